@@ -1,0 +1,100 @@
+#pragma once
+// The one conversion job record: the only channel between the window (or the
+// command line) and the conversion worker.
+//
+// Threads: the UI thread fills every input field before it starts the worker
+// and then, while the worker runs, writes only `stop_requested`. The worker
+// writes `progress_percent`, `current_input`, `input_status`,
+// `written_position`, the current entries of `clip_start` and `clip_length`
+// and its own working fields. No lock guards the record: the fields shared
+// while the worker runs are atomics written by one side only.
+//
+// Ordering: the worker publishes an input's status with publish_status() and
+// only then steps `current_input` with advance_input() (release); a reader that
+// loads `current_input` with acquire sees the status of every input behind it.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/av_ptr.h"
+
+namespace tonvale {
+
+inline constexpr int kMaxInputs = 999;
+
+// Per-input result codes in `input_status`.
+inline constexpr std::int8_t kStatusPending = -1;
+inline constexpr std::int8_t kStatusDone = 1;
+inline constexpr std::int8_t kStatusFailed = 2;
+
+struct ConversionJob {
+    // Worker-owned working fields (touched by the worker thread only while it runs).
+    FramePtr decoded_frame;          // per input, re-encoding jobs
+    int audio_encoder_id = 0;        // AVCodecID; launches that re-encode set AV_CODEC_ID_MP3
+    SwrPtr resampler;                // present only while an input needs conversion
+    int current_stream = 0;
+    double input_start_offset = 0.0;  // seconds
+    double written_position = 0.0;    // seconds, output time of the last packet written
+    AVRational output_time_base{0, 0};
+
+    std::atomic<std::uint8_t> stop_requested{0};  // written by the UI thread
+    std::uint8_t merge_mode = 0;
+    std::uint8_t reencode = 0;
+
+    // Written by the probe (UI thread).
+    std::uint8_t aac_in_mp3 = 0;
+    std::uint8_t mp2_in_mp3 = 0;
+    std::uint8_t pcm_in_mp3 = 0;
+    std::uint8_t flac_in_mp3 = 0;
+
+    std::string probe_path;                 // UTF-8
+    std::vector<std::string> input_paths;   // UTF-8, input_count entries
+    std::vector<std::string> output_paths;  // UTF-8, input_count entries; only [0] is written
+
+    std::array<std::atomic<std::int8_t>, kMaxInputs + 1> input_status{};
+    std::array<double, kMaxInputs> clip_start{};   // seconds
+    std::array<double, kMaxInputs> clip_end{};     // seconds
+    std::array<double, kMaxInputs> clip_length{};  // seconds
+
+    int merge_total_seconds = 0;
+    std::atomic<int> progress_percent{0};  // 0..100; -1 while a launch fills the job
+
+    std::int64_t probe_start_time = 0;  // microseconds
+    std::int64_t media_duration = 0;    // microseconds
+
+    int audio_bit_rate = 0;     // bit/s
+    int audio_sample_rate = 0;  // Hz
+    int audio_channels = 0;
+
+    std::atomic<int> current_input{-1};
+    int display_total = 0;
+    int input_count = 0;
+
+    ConversionJob() = default;
+    ConversionJob(const ConversionJob&) = delete;
+    ConversionJob& operator=(const ConversionJob&) = delete;
+
+    // Replaces both path arrays with `count` empty entries and sets
+    // `input_count`. Refuses (returns false, changes nothing) a count outside
+    // 1..kMaxInputs. UI thread, while no worker runs.
+    bool reset_inputs(int count);
+
+    // Worker side.
+    void publish_status(int index, std::int8_t status) {
+        input_status[static_cast<std::size_t>(index)].store(status, std::memory_order_release);
+    }
+    void advance_input() { current_input.fetch_add(1, std::memory_order_release); }
+
+    // Reader side.
+    int read_current_input() const { return current_input.load(std::memory_order_acquire); }
+    std::int8_t read_status(int index) const {
+        if (index < 0 || index > kMaxInputs) return kStatusPending;
+        return input_status[static_cast<std::size_t>(index)].load(std::memory_order_acquire);
+    }
+    bool stop_is_requested() const { return stop_requested.load(std::memory_order_relaxed) != 0; }
+};
+
+}  // namespace tonvale

@@ -1,0 +1,83 @@
+#include "engine/probe.h"
+
+#include <string_view>
+#include <vector>
+
+#include "engine/output_naming.h"
+
+namespace tonvale {
+namespace {
+
+bool is_skipped_codec(AVCodecID id) {
+    return id == AV_CODEC_ID_PNG || id == AV_CODEC_ID_DVD_NAV || id == AV_CODEC_ID_MJPEG;
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int probe(ConversionJob& job, const InterruptSource* interrupt) {
+    job.aac_in_mp3 = job.mp2_in_mp3 = job.pcm_in_mp3 = job.flac_in_mp3 = 0;
+    job.probe_start_time = 0;
+    job.media_duration = 0;
+
+    InputFormatPtr fmt;
+    if (open_input_file(job.probe_path, fmt, interrupt) < 0) return -1;
+    if (avformat_find_stream_info(fmt.get(), nullptr) < 0) return -2;
+
+    const bool named_mp3 =
+        equals_ignoring_case(path_extension_text(fmt->url ? fmt->url : ""), "mp3");
+
+    std::vector<CodecContextPtr> decoders;
+    try {
+        decoders.resize(fmt->nb_streams);
+    } catch (const std::bad_alloc&) {
+        return -12;
+    }
+
+    bool has_video = false;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        const AVCodecParameters* par = fmt->streams[i]->codecpar;
+        if (is_skipped_codec(par->codec_id) || par->codec_type == AVMEDIA_TYPE_SUBTITLE) continue;
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO) has_video = true;
+        const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+        if (!codec) continue;
+        CodecContextPtr ctx(avcodec_alloc_context3(codec));
+        if (!ctx) return -12;
+        int ret = avcodec_parameters_to_context(ctx.get(), par);
+        if (ret < 0) return ret;
+        if (ctx->codec_type == AVMEDIA_TYPE_VIDEO || ctx->codec_type == AVMEDIA_TYPE_AUDIO) {
+            ret = avcodec_open2(ctx.get(), codec, nullptr);
+            if (ret < 0) return ret;
+        }
+        decoders[i] = std::move(ctx);
+
+        job.media_duration = fmt->duration;
+        job.probe_start_time = 0;
+        if (named_mp3) {
+            switch (par->codec_id) {
+                case AV_CODEC_ID_AAC: job.aac_in_mp3 = 1; break;
+                case AV_CODEC_ID_MP2: job.mp2_in_mp3 = 1; break;
+                case AV_CODEC_ID_PCM_S16LE: job.pcm_in_mp3 = 1; break;
+                case AV_CODEC_ID_FLAC: job.flac_in_mp3 = 1; break;
+                default: break;
+            }
+        }
+    }
+    return has_video ? -1 : 0;
+}
+
+bool probe_accepted(int probe_result, const ConversionJob& job) {
+    return probe_result >= 0 && job.probe_start_time >= 0 && job.media_duration > 0;
+}
+
+}  // namespace tonvale

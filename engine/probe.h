@@ -1,0 +1,22 @@
+#pragma once
+// The media probe: decides whether a file the user adds is usable audio.
+// Runs synchronously on the caller's thread (the window's UI thread, or the
+// command line); it must not run while a conversion worker uses the job.
+
+#include "engine/av_input.h"
+#include "engine/conversion_job.h"
+
+namespace tonvale {
+
+// Opens job.probe_path and writes probe_start_time, media_duration and the
+// four mislabel flags. Returns 0 when the file opened and holds no video
+// stream other than a cover picture; -1 when opening failed or a video stream
+// is present; -2 when reading the stream information failed; -12 when a
+// decoder context could not be allocated; another negative FFmpeg code when a
+// decoder could not be set up. Nothing it opens survives the call.
+int probe(ConversionJob& job, const InterruptSource* interrupt = nullptr);
+
+// The rule by which the window and the command line accept a probed file.
+bool probe_accepted(int probe_result, const ConversionJob& job);
+
+}  // namespace tonvale
