@@ -1,0 +1,34 @@
+#pragma once
+// The window's side of a conversion: the three launches (Convert, the MP3
+// retry of a failed copy cut, Merge) and the monitor that follows the worker
+// on timer 1. UI thread only.
+
+#include <QString>
+
+namespace tonvale {
+
+class LaunchHost;
+
+class ConversionLauncher {
+public:
+    explicit ConversionLauncher(LaunchHost& host);
+    ~ConversionLauncher();
+    ConversionLauncher(const ConversionLauncher&) = delete;
+    ConversionLauncher& operator=(const ConversionLauncher&) = delete;
+
+    void launch_cut();
+    void launch_reencode_cut();
+    void launch_merge();
+
+    // Body of timer 1.
+    void monitor_conversion();
+
+    // True from a launch's start of the worker until the monitor has seen the end.
+    bool running() const;
+
+private:
+    struct State;
+    State* state_;
+};
+
+}  // namespace tonvale

@@ -1,0 +1,63 @@
+#pragma once
+// What the conversion launches and their monitor need from the main window.
+// The main window implements it; tests may use a stand-in. UI thread only.
+
+#include <QString>
+
+class QWidget;
+
+namespace tonvale {
+
+struct ConversionJob;
+
+class LaunchHost {
+public:
+    virtual ~LaunchHost() = default;
+
+    // The window everything is shown over (parent of message boxes and dialogs).
+    virtual QWidget* host_widget() = 0;
+
+    // The one job record of the process, created on first use.
+    virtual ConversionJob& job() = 0;
+
+    // True while the cut tab is shown, false in the merge mode.
+    virtual bool cut_mode() const = 0;
+
+    // The file loaded in the cut mode (empty when none); renames of a
+    // mislabelled input replace it.
+    virtual QString current_file() const = 0;
+    virtual void set_current_file(const QString& path) = 0;
+
+    // Clip points from the two time entry controls, in milliseconds.
+    virtual int clip_start_ms() const = 0;
+    virtual int clip_end_ms() const = 0;
+
+    // Merge list: rows 0..n-1; columns as the list shows them (1 path,
+    // 2 clip start, 3 clip end, 5 status).
+    virtual int merge_row_count() const = 0;
+    virtual bool merge_row_checked(int row) const = 0;
+    virtual void set_merge_row_checked(int row, bool checked) = 0;
+    virtual QString merge_row_text(int row, int column) const = 0;
+    virtual void set_merge_row_text(int row, int column, const QString& text) = 0;
+
+    // The selected entry of the (hidden) output format list,
+    // e.g. "MP3-MPEG Layer-3 Audio(*.mp3)".
+    virtual QString output_format_entry() const = 0;
+
+    // The text of the output folder box, and the folder the window keeps.
+    virtual QString output_folder_text() const = 0;
+    virtual void set_output_folder(const QString& folder) = 0;
+
+    // "Open the output folder when done" (saved as [DIR] open by the progress window).
+    virtual bool open_folder_when_done() const = 0;
+    virtual void set_open_folder_when_done(bool open) = 0;
+
+    // Stops the preview player (does not block the window).
+    virtual void stop_player() = 0;
+
+    // Timer 1 (500 ms): the window calls ConversionLauncher::monitor_conversion on each tick.
+    virtual void start_monitor_timer() = 0;
+    virtual void stop_monitor_timer() = 0;
+};
+
+}  // namespace tonvale
