@@ -35,12 +35,14 @@ for len in 600 60; do
 done
 reset
 
-printf '%-34s %9s %9s %7s %10s %10s\n' job "ours s" "ffmpeg s" ratio "ours MiB" "ffmpeg MiB"
+fmt='%-32s %7s %7s %6s | %7s %7s %6s | %8s %8s\n'
+printf "$fmt" job "ours s" "ff s" ratio "ours cpu" "ff cpu" ratio "ours MiB" "ff MiB"
 row() {
-    local label=$1 key=$2 s_ours s_ff k_ours k_ff
+    local label=$1 key=$2 s_ours s_ff c_ours c_ff k_ours k_ff
     s_ours=SECONDS_${key}_ours s_ff=SECONDS_${key}_ffmpeg k_ours=KIB_${key}_ours k_ff=KIB_${key}_ffmpeg
-    printf '%-34s %9s %9s %7s %10s %10s\n' "$label" "${!s_ours}" "${!s_ff}" \
-        "$(ratio "${!s_ours}" "${!s_ff}")" "$(mib "${!k_ours}")" "$(mib "${!k_ff}")"
+    c_ours=CPU_${key}_ours c_ff=CPU_${key}_ffmpeg
+    printf "$fmt" "$label" "${!s_ours}" "${!s_ff}" "$(ratio "${!s_ours}" "${!s_ff}")" \
+        "${!c_ours}" "${!c_ff}" "$(ratio "${!c_ours}" "${!c_ff}")" "$(mib "${!k_ours}")" "$(mib "${!k_ff}")"
 }
 row "copy cut 10 min of a 1-hour MP3" cut
 row "merge 3 x 10 min into MP3" merge600

@@ -385,6 +385,8 @@ int Worker::open_output_file() {
         if (ret < 0) return ret;
         ctx->pb = output_.file.io();
         ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
+        // Write whole buffers, not one system call per packet.
+        ctx->flush_packets = 0;
     }
     const int ret = avformat_write_header(ctx, nullptr);
     if (ret < 0) return ret;
