@@ -1,14 +1,13 @@
 #include "i18n/profile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tonvale {
@@ -72,7 +71,8 @@ void classify(Line& line, std::string_view utf8_text) {
     if (t.starts_with('[')) {
         line.kind = Line::Kind::section;
         const auto close = t.find(']');
-        line.name = std::string(trim(t.substr(1, close == std::string_view::npos ? t.npos : close - 1)));
+        line.name =
+            std::string(trim(t.substr(1, close == std::string_view::npos ? t.npos : close - 1)));
     } else if (t.starts_with(';')) {
         line.kind = Line::Kind::other;
     } else if (const auto eq = t.find('='); eq != std::string_view::npos) {
@@ -153,7 +153,7 @@ bool has_forbidden_char(std::string_view s) {
 // The index range [first, end) of the first section called `section`, the
 // header at `first`; nullopt when there is none.
 std::optional<std::pair<std::size_t, std::size_t>> find_section(const Document& doc,
-                                                                 std::string_view section) {
+                                                                std::string_view section) {
     for (std::size_t i = 0; i < doc.lines.size(); ++i) {
         if (doc.lines[i].kind != Line::Kind::section || !same_name(doc.lines[i].name, section)) {
             continue;

@@ -22,8 +22,8 @@ std::string shipped_language(std::string_view file_name) {
 }
 
 TEST(Language, PositionsCompareExactly) {
-    const char* names[] = {"english.ini", "spanish.ini",  "german.ini",    "french.ini",
-                           "italian.ini", "japanese.ini", "hungarian.ini", "turkish.ini",
+    const char* names[] = {"english.ini", "spanish.ini",  "german.ini",           "french.ini",
+                           "italian.ini", "japanese.ini", "hungarian.ini",        "turkish.ini",
                            "arabic.ini",  "romanian.ini", "chinese_tradition.ini"};
     for (int i = 0; i < kLanguageCount; ++i) {
         EXPECT_EQ(language_position(names[i]), i) << names[i];
@@ -75,7 +75,7 @@ TEST(Language, EveryShippedFileIsCompleteAndValid) {
 
 // Two language files side by side, one lacking keys the other has.
 class LanguageFiles : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         write_file(english_,
                    "[APPLICATION]\nname=Tonvale\nversion=1.0.0\n"

@@ -2,16 +2,15 @@
 // Small file systems for tests of read-only and full folders. Tests run as
 // root; where mounting is not permitted, a test skips.
 
-#include <sys/mount.h>
-
 #include <string>
+#include <sys/mount.h>
 
 namespace tonvale::test {
 
 // A tmpfs of `size` (mount option text, e.g. "64k") mounted on `dir` for the
 // life of the object.
 class TmpfsMount {
-public:
+  public:
     TmpfsMount(const std::string& dir, const std::string& size) : dir_(dir) {
         const std::string options = "size=" + size + ",mode=0755";
         mounted_ = ::mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) == 0;
@@ -27,7 +26,7 @@ public:
         return ::mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
     }
 
-private:
+  private:
     std::string dir_;
     bool mounted_ = false;
 };

@@ -1,12 +1,11 @@
 #include "i18n/profile.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <random>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -71,16 +70,16 @@ TEST(ProfileRead, FollowsTheProfileRules) {
     };
     const Case cases[] = {
         {"Alpha", "Key1", "value one"},
-        {"ALPHA", "key1", "value one"},        // names ignore letter case
-        {" alpha ", " KEY1 ", "value one"},    // and surrounding blanks
-        {"Alpha", "key2", "  quoted  "},       // quotes keep inner blanks
+        {"ALPHA", "key1", "value one"},      // names ignore letter case
+        {" alpha ", " KEY1 ", "value one"},  // and surrounding blanks
+        {"Alpha", "key2", "  quoted  "},     // quotes keep inner blanks
         {"Alpha", "key3", "single"},
         {"Alpha", "key4", "\"unbalanced"},
-        {"Alpha", "empty", ""},                // present but empty: not the default
-        {"Alpha", "dup", "first"},             // first key wins
-        {"Alpha", "path", "C:=D=E"},           // split at the first "="
+        {"Alpha", "empty", ""},       // present but empty: not the default
+        {"Alpha", "dup", "first"},    // first key wins
+        {"Alpha", "path", "C:=D=E"},  // split at the first "="
         {"Beta", "x", "1"},
-        {"Alpha", "onlyhere", "DEFAULT"},      // first section wins
+        {"Alpha", "onlyhere", "DEFAULT"},  // first section wins
         {"Gamma", "g", "unclosed header"},
         {"Alpha", "a line without an equals sign", "DEFAULT"},
         {"Alpha", "orphan", "DEFAULT"},
@@ -124,7 +123,8 @@ struct EncodedText {
     std::string utf8;
     std::u16string utf16;
 };
-#define BOTH(s) EncodedText{s, u"" s}
+#define BOTH(s) \
+    EncodedText { s, u"" s }
 
 enum class Enc { utf8, utf8_bom, utf16 };
 
@@ -176,10 +176,9 @@ TEST_P(ProfileEncoding, NonAsciiValuesSurviveWriteAndRead) {
                                   "open=1\r\n"
                                   "extra=Árvíztűrő tükörfúrógép\r\n"));
     EXPECT_EQ(read_file(path), expected);
-    EXPECT_EQ(Profile::read(path).encoding(),
-              enc == Enc::utf8 ? TextEncoding::utf8
-                               : enc == Enc::utf8_bom ? TextEncoding::utf8_bom
-                                                      : TextEncoding::utf16le_bom);
+    EXPECT_EQ(Profile::read(path).encoding(), enc == Enc::utf8       ? TextEncoding::utf8
+                                              : enc == Enc::utf8_bom ? TextEncoding::utf8_bom
+                                                                     : TextEncoding::utf16le_bom);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllEncodings, ProfileEncoding,
@@ -219,16 +218,13 @@ TEST(ProfileWrite, ChangesOnlyTheOneValue) {
          "[A]\nx=1\n\n[B]\ny=2\nz=3\n"},
         {"new section", "[A]\nx=1\n\n[B]\ny=2", "C", "k", "v",
          "[A]\nx=1\n\n[B]\ny=2\n\n[C]\nk=v\n"},
-        {"new section after a blank line", "[A]\nx=1\n\n", "C", "k", "v",
-         "[A]\nx=1\n\n[C]\nk=v\n"},
-        {"section without entries", "[A]\n; note\n[B]\n", "A", "k", "v",
-         "[A]\nk=v\n; note\n[B]\n"},
+        {"new section after a blank line", "[A]\nx=1\n\n", "C", "k", "v", "[A]\nx=1\n\n[C]\nk=v\n"},
+        {"section without entries", "[A]\n; note\n[B]\n", "A", "k", "v", "[A]\nk=v\n; note\n[B]\n"},
         {"duplicate sections: the first", "[A]\nk=1\n[A]\nk=2\n", "a", "k", "9",
          "[A]\nk=9\n[A]\nk=2\n"},
         {"duplicate keys: the first", "[A]\nk=1\nk=2\n", "A", "K", "9", "[A]\nk=9\nk=2\n"},
         {"last line without a line end", "[A]\nk=1", "A", "k", "2", "[A]\nk=2"},
-        {"value with blanks at its ends", "[A]\n", "A", "k", "  padded ",
-         "[A]\nk=\"  padded \"\n"},
+        {"value with blanks at its ends", "[A]\n", "A", "k", "  padded ", "[A]\nk=\"  padded \"\n"},
         {"value in quotes", "[A]\n", "A", "k", "'q'", "[A]\nk=\"'q'\"\n"},
         {"lines without equals kept", "junk\n[A]\nmore junk\nk=1\n", "A", "k", "2",
          "junk\n[A]\nmore junk\nk=2\n"},
@@ -311,13 +307,15 @@ TEST(ProfileBadInput, BinaryFile) {
     EXPECT_EQ(after.substr(0, junk.size()), junk) << "the existing bytes were not kept";
 
     // A UTF-16 mark over an odd number of bytes and lone surrogates.
-    write_file(path, std::string("\xFF\xFE", 2) + le_bytes(u"[A]\nk=") +
-                         std::string("\x00\xD8\x41", 3));
+    write_file(path,
+               std::string("\xFF\xFE", 2) + le_bytes(u"[A]\nk=") + std::string("\x00\xD8\x41", 3));
     EXPECT_EQ(read_profile_string(path, "A", "k"), "\xEF\xBF\xBD");  // U+FFFD
 }
 
 TEST(ProfileBadInput, TenMegabyteFile) {
     TempDir dir;
+    // In memory where possible: the test is about size, not about the disk.
+    test::TmpfsMount memory(dir.path().string(), "48m");
     const std::string path = dir.file("setting.ini");
     std::string big;
     big.reserve(10u << 20);

@@ -1,10 +1,9 @@
 #include "i18n/settings.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -41,9 +40,9 @@ TEST(Settings, OnlyExactlyOneOpensTheFolder) {
         const char* stored;
         bool open;
     };
-    const Case cases[] = {{"1", true},      {" 1 ", true},   {"\"1\"", true}, {"0", false},
-                          {"yes", false},   {"true", false}, {"01", false},   {"1.0", false},
-                          {"", false},      {"I", false},    {"１", false}};
+    const Case cases[] = {{"1", true},    {" 1 ", true},   {"\"1\"", true}, {"0", false},
+                          {"yes", false}, {"true", false}, {"01", false},   {"1.0", false},
+                          {"", false},    {"I", false},    {"１", false}};
     TempDir dir;
     const std::string path = dir.file("setting.ini");
     for (const Case& c : cases) {
@@ -59,8 +58,9 @@ TEST(Settings, OnlyExactlyOneOpensTheFolder) {
 TEST(Settings, LanguageSwitchWritesTheFileName) {
     TempDir dir;
     const std::string path = dir.file("setting.ini");
-    const std::string before = "[DIR]\nopen=1\n[LANGUAGE]\nname1=English\nfile=english.ini\n"
-                               "[PATH]\nname=/music\n";
+    const std::string before =
+        "[DIR]\nopen=1\n[LANGUAGE]\nname1=English\nfile=english.ini\n"
+        "[PATH]\nname=/music\n";
     write_file(path, before);
     EXPECT_EQ(read_language_file_name(path), "english.ini");
     ASSERT_TRUE(write_language_file_name("german.ini", path));
@@ -73,9 +73,8 @@ TEST(Settings, LanguageSwitchWritesTheFileName) {
 TEST(Settings, OutputFolderKeepsAnyName) {
     TempDir dir;
     const std::string path = dir.file("setting.ini");
-    const std::string folders[] = {"/home/田中/音楽", "/srv/موسيقى", "/mnt/Müller Señor",
-                                   "/tmp/ trailing space ", "/tmp/\"quoted\"",
-                                   "/tmp/a=b;c[d]"};
+    const std::string folders[] = {"/home/田中/音楽",       "/srv/موسيقى",     "/mnt/Müller Señor",
+                                   "/tmp/ trailing space ", "/tmp/\"quoted\"", "/tmp/a=b;c[d]"};
     for (const std::string& folder : folders) {
         ASSERT_TRUE(write_output_folder(folder, path)) << folder;
         EXPECT_EQ(read_output_folder(path), folder);
