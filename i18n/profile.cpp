@@ -290,7 +290,9 @@ bool write_profile_string(const std::string& path, std::string_view section_in,
     if (read == ReadResult::failed) return false;
     std::optional<mode_t> mode;
     if (read == ReadResult::ok) {
-        if (stat(target.c_str(), &st) != 0) return false;
+        // A file its owner made read-only stays as it is, although its
+        // folder would let a new file take its place.
+        if (access(target.c_str(), W_OK) != 0 || stat(target.c_str(), &st) != 0) return false;
         mode = st.st_mode & 07777;
     }
 
