@@ -163,7 +163,8 @@ int CBitmapSlider::PositionFromX(int centre_x) const {
 }
 
 void CBitmapSlider::post(int message) {
-    platform::post_notify(parentWidget(), message, platform::control_id(this), position_);
+    const int id = platform::control_id(this);
+    platform::post_notify(parentWidget(), message, id, id, position_);
 }
 
 void CBitmapSlider::DragTo(int pointer_x) {
@@ -171,8 +172,11 @@ void CBitmapSlider::DragTo(int pointer_x) {
     const int hi = width_ - margin_right_ - thumb_width_ / 2;
     const int x = qBound(lo, pointer_x - drag_offset_, qMax(lo, hi));
     if (x != ThumbCentreX(position_)) {
+        // The x -> position -> x round trip truncates, so an unchanged position
+        // can follow a changed x; only a changed position is announced.
+        const int before = position_;
         SetPosition(PositionFromX(x));
-        post(kDragMessage);
+        if (position_ != before) post(kDragMessage);
     }
 }
 

@@ -7,7 +7,8 @@
 //   mode 1: from the start mark to the right end (everything when the start is 0);
 //   mode 2: from the start mark to the end mark (to the right end when the end
 //           mark is the range's maximum).
-// Notifications posted to the parent (wparam = control id, lparam = position):
+// Notifications posted to the parent (control id and wparam = this control's
+// id, lparam = the position):
 //   10449 while the thumb is dragged, each time the position changes;
 //   10450 when the mouse button is released, and after each keyboard move.
 // Disabling the widget (setEnabled(false)) disables input and hides the thumb.

@@ -112,8 +112,8 @@ bool CTimeWnd::Clamp() {
 }
 
 void CTimeWnd::Notify() {
-    platform::post_notify(parentWidget(), kChangedMessage, platform::control_id(this), 0,
-                          static_cast<qint64>(GetValue()));
+    const int id = platform::control_id(this);
+    platform::post_notify(parentWidget(), kChangedMessage, id, id, static_cast<qint64>(GetValue()));
 }
 
 void CTimeWnd::Step(int amount) {

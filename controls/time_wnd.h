@@ -4,7 +4,7 @@
 // The user picks a field with the mouse or Left/Right and changes it by digits,
 // Up/Down or the spin button; every user change is clamped to
 // [minimum, maximum] and posted to the parent as NotifyEvent 1074 with
-// wparam = this control's id and lparam = the value in whole seconds
+// control id and wparam = this control's id and lparam = the value in whole seconds
 // (truncated). Setters clamp but never notify.
 // Threads: user-interface thread only.
 

@@ -58,7 +58,7 @@ TEST_F(TimeWndTest, UpOnMinutesIsClampedToTheMaximumAndNotified) {
     const auto notes = parent.take();
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].message, 1074);
-    EXPECT_EQ(notes[0].wparam, 0);
+    EXPECT_EQ(notes[0].wparam, 1981) << "first parameter: the control id";
     EXPECT_EQ(notes[0].id, 1981);
     EXPECT_EQ(notes[0].lparam, 90) << "value in whole seconds";
 }
