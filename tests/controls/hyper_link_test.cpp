@@ -154,10 +154,15 @@ TEST(Label, PaintsItsBackgroundAndFormatsByAlignment) {
     CLabel label(QStringLiteral("a\tb"));
     label.resize(120, 30);
     EXPECT_TRUE(label.TextFlags() & Qt::TextExpandTabs);
-    label.setAlignment(Qt::AlignCenter);
     label.setText(QStringLiteral("one line"));
+    EXPECT_EQ(label.TextFlags() & Qt::AlignHorizontal_Mask, Qt::AlignLeft) << "default: left";
+    label.SetCentreImage(true);
     EXPECT_EQ(label.TextFlags() & (Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine),
               Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine);
+    label.setText(QStringLiteral("two\nlines"));
+    EXPECT_EQ(label.TextFlags() & (Qt::AlignVCenter | Qt::TextSingleLine), 0);
+    EXPECT_TRUE(label.TextFlags() & Qt::AlignHCenter);
+    label.SetCentreImage(false);
     label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label.setWordWrap(true);
     EXPECT_TRUE(label.TextFlags() & Qt::TextWordWrap);
