@@ -12,7 +12,7 @@ namespace tonvale {
 
 class CLabel : public QLabel {
     Q_OBJECT
-public:
+  public:
     explicit CLabel(QWidget* parent = nullptr);
     explicit CLabel(const QString& text, QWidget* parent = nullptr);
 
@@ -28,11 +28,11 @@ public:
     // The text format flags the painting uses.
     int TextFlags() const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     QColor text_colour_;
     QColor own_background_;  // invalid: follow the button-face colour
     bool centre_image_ = false;

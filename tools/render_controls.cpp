@@ -7,11 +7,12 @@
 // tabs selected, the label and the link in its states. Runs on the offscreen
 // platform unless QT_QPA_PLATFORM says otherwise.
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
 #include <QTest>
-#include <cstdio>
 
 #include "controls/bitmap_slider.h"
 #include "controls/check_list_ctrl.h"
@@ -160,7 +161,8 @@ void check_list() {
     tonvale::CCheckListCtrl list;
     list.resize(420, 150);
     list.setColumnCount(3);
-    list.setHeaderLabels({QStringLiteral("File"), QStringLiteral("Duration"), QStringLiteral("Folder")});
+    list.setHeaderLabels(
+        {QStringLiteral("File"), QStringLiteral("Duration"), QStringLiteral("Folder")});
     QPalette pal = list.palette();
     pal.setColor(QPalette::Base, QColor(241, 250, 233));
     list.setPalette(pal);

@@ -2,9 +2,8 @@
 // properties the controls rely on (white outside a button's outline and only
 // there, one outline per button, the thumb's key pixel, the header strip).
 
-#include <gtest/gtest.h>
-
 #include <QImage>
+#include <gtest/gtest.h>
 
 #include "platform/resources.h"
 #include "tests/controls/control_test_support.h"
@@ -42,10 +41,10 @@ TEST(Artwork, EachButtonKeepsOneOutlineCutAtItsWhitePixels) {
     // The shape the window gives each button, and every picture drawn in it
     // (including the looks the player buttons take later).
     const std::vector<std::vector<int>> groups = {
-        {186, 333},      {178, 331},      {188, 334},           {199, 332},
-        {204, 336},      {326, 339},      {254, 330},           {301, 302, 342, 310, 341},
-        {303, 304, 343}, {320, 340},      {321, 335},           {325, 337},
-        {328, 338},      {344, 345},      {346, 347},
+        {186, 333},      {178, 331}, {188, 334}, {199, 332},
+        {204, 336},      {326, 339}, {254, 330}, {301, 302, 342, 310, 341},
+        {303, 304, 343}, {320, 340}, {321, 335}, {325, 337},
+        {328, 338},      {344, 345}, {346, 347},
     };
     for (const auto& group : groups) {
         const QImage shape = tp::bitmap_image(group.front());
@@ -61,7 +60,8 @@ TEST(Artwork, EachButtonKeepsOneOutlineCutAtItsWhitePixels) {
         }
     }
     // Hover looks differ visibly from the normal looks.
-    for (const auto& [normal, hover] : std::vector<std::pair<int, int>>{{178, 331}, {302, 342}, {186, 333}}) {
+    for (const auto& [normal, hover] :
+         std::vector<std::pair<int, int>>{{178, 331}, {302, 342}, {186, 333}}) {
         const QImage a = tp::bitmap_image(normal).convertToFormat(QImage::Format_RGB32);
         const QImage b = tp::bitmap_image(hover).convertToFormat(QImage::Format_RGB32);
         int differing = 0;

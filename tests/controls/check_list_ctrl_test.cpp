@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
+#include "controls/check_list_ctrl.h"
 
 #include <QTest>
+#include <gtest/gtest.h>
 
-#include "controls/check_list_ctrl.h"
 #include "tests/controls/control_test_support.h"
 
 using tonvale::CCheckListCtrl;
@@ -11,16 +11,16 @@ using namespace tonvale::test;
 namespace {
 
 class CheckListTest : public ::testing::Test, protected WithQtApp {
-protected:
+  protected:
     void SetUp() override {
         list.resize(400, 200);
         list.setColumnCount(3);
-        list.setHeaderLabels({QStringLiteral("File"), QStringLiteral("Length"),
-                              QStringLiteral("Folder")});
+        list.setHeaderLabels(
+            {QStringLiteral("File"), QStringLiteral("Length"), QStringLiteral("Folder")});
         for (int i = 0; i < 4; ++i)
-            list.AddRow({QStringLiteral("f%1.mp3").arg(i), QStringLiteral("00:01"),
-                         QStringLiteral("/m")},
-                        true);
+            list.AddRow(
+                {QStringLiteral("f%1.mp3").arg(i), QStringLiteral("00:01"), QStringLiteral("/m")},
+                true);
         ASSERT_TRUE(list.SetupHeaderCheckBox());
         list.SettleHeaderImage();
         list.show();
@@ -76,7 +76,8 @@ TEST_F(CheckListTest, OtherHeadersChangeNothing) {
 TEST_F(CheckListTest, HeaderShowsTheBoxPicture) {
     auto* h = list.header_ctrl();
     const QImage shown = h->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage strip = QImage(QStringLiteral(":/artwork/292.png")).convertToFormat(QImage::Format_RGB32);
+    const QImage strip =
+        QImage(QStringLiteral(":/artwork/292.png")).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(strip.size(), QSize(48, 16));
     // The checked box (image 2) has its filled blue at its centre.
     const QColor box_fill(strip.pixel(32 + 4, 12));

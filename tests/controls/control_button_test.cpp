@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
+#include "controls/control_button.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
 #include <QWindow>
+#include <gtest/gtest.h>
 
-#include "controls/control_button.h"
 #include "platform/resources.h"
 #include "tests/controls/control_test_support.h"
 
@@ -37,10 +37,10 @@ QPixmap disc(QSize size = QSize(40, 40)) {
 }
 
 class ClickRecorder : public QWidget {
-public:
+  public:
     int presses = 0;
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* e) override {
         ++presses;
         QWidget::mousePressEvent(e);
@@ -48,7 +48,7 @@ protected:
 };
 
 class ButtonTest : public ::testing::Test, protected WithQtApp {
-protected:
+  protected:
     void SetUp() override {
         window.resize(200, 120);
         button = new CControlButton(&window);
@@ -126,7 +126,8 @@ TEST_F(ButtonTest, ImagesAndShapesFromResourcesByIdUseTheTopLeftCorner) {
     EXPECT_TRUE(button->SetShapeFromImage(301, 1));
     button->SetShapeImage(301, 0);
     button->SetImages(342, 302, 302, 342);
-    const QImage normal = tonvale::platform::bitmap_image(302).convertToFormat(QImage::Format_RGB32);
+    const QImage normal =
+        tonvale::platform::bitmap_image(302).convertToFormat(QImage::Format_RGB32);
     const QImage shown = render(*button);
     EXPECT_EQ(pixel(shown, 17, 17), QColor(normal.pixel(17, 17)));
     EXPECT_EQ(pixel(shown, 8, 17), QColor(normal.pixel(8, 17)));

@@ -1,6 +1,7 @@
+#include "controls/en_tab_ctrl.h"
+
 #include <gtest/gtest.h>
 
-#include "controls/en_tab_ctrl.h"
 #include "tests/controls/control_test_support.h"
 
 using tonvale::CBaseTabCtrl;
@@ -10,7 +11,7 @@ using namespace tonvale::test;
 namespace {
 
 class TabTest : public ::testing::Test, protected WithQtApp {
-protected:
+  protected:
     void SetUp() override {
         tabs.addTab(QStringLiteral("Cut"));
         tabs.addTab(QStringLiteral("Merge"));
@@ -54,9 +55,9 @@ TEST_F(TabTest, SelectedTabIsDrawnLastInTheButtonFaceColour) {
         EXPECT_EQ(pixel(img, oth.left() + 6, oth.bottom() - 3), other) << "selected " << selected;
         // Where the tabs meet, the selected tab's own border is on top.
         const int seam = selected == 0 ? sel.right() : sel.left();
-        EXPECT_EQ(pixel(img, seam, sel.center().y()),
-                  selected == 0 ? CBaseTabCtrl::Darken(face, 0.75)
-                                : CBaseTabCtrl::Lighten(face, 1.5))
+        EXPECT_EQ(pixel(img, seam, sel.center().y()), selected == 0
+                                                          ? CBaseTabCtrl::Darken(face, 0.75)
+                                                          : CBaseTabCtrl::Lighten(face, 1.5))
             << "selected " << selected;
         // Texts: window text on the selected tab, grey on the other.
         EXPECT_GT(count_colour(img, tabs.palette().color(QPalette::WindowText), sel), 0);

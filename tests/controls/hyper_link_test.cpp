@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
+#include "controls/hyper_link.h"
 
 #include <QCursor>
 #include <QMouseEvent>
 #include <QTest>
+#include <gtest/gtest.h>
 
-#include "controls/hyper_link.h"
 #include "controls/label.h"
 #include "platform/test_services.h"
 #include "tests/controls/control_test_support.h"
@@ -17,7 +17,7 @@ namespace tp = tonvale::platform;
 namespace {
 
 class LinkTest : public ::testing::Test, protected WithQtApp {
-protected:
+  protected:
     void SetUp() override {
         window.resize(400, 100);
         link = new CHyperLink(QStringLiteral("Tonvale home"), &window);
@@ -34,9 +34,7 @@ protected:
                       Qt::NoModifier);
         QApplication::sendEvent(link, &e);
     }
-    void click() {
-        QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(3, 3));
-    }
+    void click() { QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(3, 3)); }
     int pixels_of(const QColor& c) { return count_colour(render(*link), c); }
 
     tp::TestServices services;
@@ -54,7 +52,8 @@ TEST_F(LinkTest, AttachesWithHandCursorTooltipAndFittedSize) {
     CHyperLink empty(&window);
     empty.SetLinkTarget(QStringLiteral("https://example.org/"));
     empty.Attach();
-    EXPECT_EQ(empty.text(), QStringLiteral("https://example.org/")) << "empty text shows the target";
+    EXPECT_EQ(empty.text(), QStringLiteral("https://example.org/"))
+        << "empty text shows the target";
     CHyperLink text_only(QStringLiteral("https://example.org/x"), &window);
     text_only.Attach();
     EXPECT_EQ(text_only.link_target(), QStringLiteral("https://example.org/x"));
@@ -115,7 +114,7 @@ TEST_F(LinkTest, FailureTextsByCode) {
     }
     // A subclass's own code reaches the message.
     class Failing : public CHyperLink {
-    public:
+      public:
         using CHyperLink::CHyperLink;
         int OpenLinkTarget(const QString&, int) override { return 4; }
     };
