@@ -179,3 +179,14 @@ TEST(Label, PaintsItsBackgroundAndFormatsByAlignment) {
     EXPECT_EQ(pixel(coloured, 119, 29), QColor(1, 2, 3));
     EXPECT_GT(count_colour(coloured, QColor(250, 0, 0)), 0);
 }
+
+TEST_F(LinkTest, HoverTimerEndsTheHoverOnceThePointerHasLeft) {
+    QCursor::setPos(link->mapToGlobal(QPoint(2, 2)));
+    move_over();
+    ASSERT_TRUE(link->hover_timer_active());
+    QCursor::setPos(window.mapToGlobal(QPoint(390, 90)));
+    // Timer 100 ticks through the event loop; wait for it, however long it takes.
+    QTest::qWaitFor([&] { return !link->pointer_over(); }, 10000);
+    EXPECT_FALSE(link->pointer_over());
+    EXPECT_FALSE(link->hover_timer_active());
+}
