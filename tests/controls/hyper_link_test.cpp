@@ -186,7 +186,6 @@ TEST_F(LinkTest, HoverTimerEndsTheHoverOnceThePointerHasLeft) {
     ASSERT_TRUE(link->hover_timer_active());
     QCursor::setPos(window.mapToGlobal(QPoint(390, 90)));
     // Timer 100 ticks through the event loop; wait for it, however long it takes.
-    QTest::qWaitFor([&] { return !link->pointer_over(); }, 10000);
-    EXPECT_FALSE(link->pointer_over());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !link->pointer_over(); }, 10000));
     EXPECT_FALSE(link->hover_timer_active());
 }
