@@ -40,8 +40,9 @@ public:
     // a marker leaves `packet` blank), 0 when the queue stayed empty for
     // `wait_ms` milliseconds (0: do not wait), -1 when the queue is aborted.
     int get(AVPacket* packet, bool* flush_marker, int wait_ms = 0);
-    // Releases every queued packet; the running state is unchanged.
-    void flush();
+    // Releases every queued packet and marker; the running state is
+    // unchanged. Returns the number of flush markers dropped.
+    int flush();
     // flush() and abort(); the queue can be init()ed again.
     void destroy();
 

@@ -79,7 +79,7 @@ void do_pending_seek(PlayerState& ps) {
                                        target, 0);
     if (ret >= 0 && ps.audio_stream_index >= 0) {
         std::lock_guard<std::mutex> g(ps.fifo_lock);
-        ps.audio_queue.flush();
+        ps.pending_flushes.fetch_sub(ps.audio_queue.flush());
         if (ps.audio_queue.put_flush_marker() == 0) ps.pending_flushes.fetch_add(1);
         av_audio_fifo_reset(ps.sample_fifo.get());
         ps.audio_drained = 0;
