@@ -15,7 +15,7 @@ using namespace tonvale::test;
 
 namespace {
 
-std::string tone_file() { return fixture("player-cli.wav", tone_args(440, 1.0, 44100, 2)); }
+std::string tone_file() { return fixture("player-cli-1s.wav", tone_args(440, 1.0, 44100, 2)); }
 
 std::vector<std::string> device_env(const DiskDevice& dev) {
     return {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + dev.file()};
