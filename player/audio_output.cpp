@@ -21,13 +21,6 @@ int fifo_frames(PlayerState& ps) {
     return av_audio_fifo_size(ps.sample_fifo.get());
 }
 
-// Lets the device run once there is something to play (or nothing more will
-// come), so playback does not begin with a device buffer of silence.
-void start_device(PlayerState& ps) {
-    if (ps.device_id != 0 && !ps.quit && ps.first_audio_out.exchange(1) == 0)
-        SDL_PauseAudioDevice(ps.device_id, 0);
-}
-
 // Appends the converted samples of `out` to the FIFO, unless a seek asked
 // since they were decoded (a flush marker is still pending): those belong to
 // the old position and are dropped.
@@ -123,6 +116,14 @@ int audio_open(PlayerState& ps) {
     if (ps.audio_stream_index < 0) return 0;  // no audio: no device
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return AVERROR(EIO);
     ps.sdl_audio_up = true;
+    return 0;
+}
+
+// The device is opened only when the first buffer of samples is ready: its
+// first callback then comes at once and hands them over, instead of a whole
+// device buffer of silence first.
+void open_device(PlayerState& ps) {
+    if (ps.quit || ps.device_opening.exchange(1) != 0) return;
     SDL_AudioSpec want{};
     want.freq = kOutputRate;
     want.format = AUDIO_S16LSB;
@@ -133,9 +134,14 @@ int audio_open(PlayerState& ps) {
     want.userdata = &ps;
     // No changes allowed: SDL converts when the hardware differs, so the
     // callback always fills the format above.
-    ps.device_id = SDL_OpenAudioDevice(nullptr, 0, &want, &ps.obtained_spec, 0);
-    if (ps.device_id == 0) return AVERROR(EIO);
-    return 0;
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &ps.obtained_spec, 0);
+    if (id == 0) {
+        if (ps.owner) ps.owner->open_result = AVERROR(EIO);
+        finish_playback(ps, true);
+        return;
+    }
+    ps.device_id = id;
+    SDL_PauseAudioDevice(id, 0);
 }
 
 int audio_thread(PlayerState& ps) {
@@ -174,7 +180,7 @@ int audio_thread(PlayerState& ps) {
                     std::lock_guard<std::mutex> g(ps.fifo_lock);
                     if (ps.pending_flushes.load() == 0) ps.audio_drained = 1;
                 }
-                start_device(ps);
+                open_device(ps);
             }
             continue;
         }
@@ -190,7 +196,7 @@ int audio_thread(PlayerState& ps) {
         }
         if (ps.decoder_context) {
             decode(ps, pkt.get(), out.get());
-            if (fifo_frames(ps) >= kDeviceBufferFrames) start_device(ps);
+            if (fifo_frames(ps) >= kDeviceBufferFrames) open_device(ps);
         }
         av_packet_unref(pkt.get());
     }

@@ -47,8 +47,6 @@ struct PlayerState {
     PlayerOwner* owner = nullptr;
     InterruptSource interrupt;  // wired to `quit`
     bool sdl_audio_up = false;  // SDL's audio subsystem initialised by audio_open
-    SDL_AudioDeviceID device_id = 0;
-    SDL_AudioSpec obtained_spec{};
 
     // --- Read thread only. ---
     PacketPtr packet;
@@ -81,7 +79,12 @@ struct PlayerState {
     // written to the FIFO. Cleared by a seek (under fifo_lock).
     std::atomic<int> audio_drained{0};
     std::atomic<int> end_reported{0};  // callback: the end was reported to the owner
-    std::atomic<int> first_audio_out{0};  // audio thread unpaused the device
+    // The output device: opened and started by the audio thread once the
+    // first device buffer of samples is ready (or the stream has ended),
+    // paused and closed by the worker after the threads have ended.
+    std::atomic<int> device_opening{0};
+    std::atomic<SDL_AudioDeviceID> device_id{0};
+    SDL_AudioSpec obtained_spec{};  // written by the audio thread on opening
     std::atomic<int> run_state{kClosed};
 
     // Sleeps of the read and audio threads end early on a stop or seek request.
@@ -118,6 +121,9 @@ int open_audio_decoder(PlayerState& ps, int stream_index);
 // Steps of a playback (see player_control.cpp for the order).
 int stream_open(PlayerState& ps);
 int audio_open(PlayerState& ps);
+// Opens the output device and starts it; audio thread only, once per playback.
+// A device that cannot be opened ends the playback (reported to the owner).
+void open_device(PlayerState& ps);
 int read_thread(PlayerState& ps);
 void do_pending_seek(PlayerState& ps);
 int audio_thread(PlayerState& ps);
