@@ -23,28 +23,32 @@ std::vector<std::string> device_env(const DiskDevice& dev) {
 
 }  // namespace
 
-TEST(CliPlay, PlaysTheWholeFileOrTheStretchBetweenThePoints) {
-    const struct {
-        std::vector<std::string> options;
-        double seconds;
-    } cases[] = {
-        {{}, 1.0},
-        {{"--start", "00:00:00.500"}, 0.5},
-        {{"--start", "00:00:00.300", "--end", "00:00:00.700"}, 0.4},
-        {{"--end", "00:00:00.250"}, 0.25},
-    };
-    for (const auto& c : cases) {
-        DiskDevice dev;
-        std::vector<std::string> argv = {built_program("tonvale-cli"), "play", tone_file()};
-        argv.insert(argv.end(), c.options.begin(), c.options.end());
-        const CommandResult r = run_command(argv, 20, device_env(dev));
-        SCOPED_TRACE(testing::PrintToString(c.options) + "\n" + r.err);
-        EXPECT_EQ(r.exit_code, 0);
-        EXPECT_NEAR(measure_sound(dev.left()).seconds(), c.seconds, 0.05);
-        // stderr is a pipe here, not a terminal: no position display.
-        EXPECT_EQ(r.err.find("00:00:0"), std::string::npos);
-    }
+struct StretchCase {
+    std::vector<std::string> options;
+    double seconds;  // of the 1 s file that should be heard
+};
+
+void PrintTo(const StretchCase& c, std::ostream* os) { *os << testing::PrintToString(c.options); }
+
+class CliPlayStretch : public ::testing::TestWithParam<StretchCase> {};
+
+TEST_P(CliPlayStretch, PlaysTheWholeFileOrTheStretchBetweenThePoints) {
+    const StretchCase& c = GetParam();
+    DiskDevice dev;
+    std::vector<std::string> argv = {built_program("tonvale-cli"), "play", tone_file()};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    const CommandResult r = run_command(argv, 20, device_env(dev));
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NEAR(measure_sound(dev.left()).seconds(), c.seconds, 0.05);
+    // stderr is a pipe here, not a terminal: no position display.
+    EXPECT_EQ(r.err.find("00:00:0"), std::string::npos) << r.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, CliPlayStretch,
+    ::testing::Values(StretchCase{{}, 1.0}, StretchCase{{"--start", "00:00:00.500"}, 0.5},
+                      StretchCase{{"--start", "00:00:00.300", "--end", "00:00:00.700"}, 0.4},
+                      StretchCase{{"--end", "00:00:00.250"}, 0.25}));
 
 TEST(CliPlay, RefusesBadUseAndUnplayableFiles) {
     TempDir dir;

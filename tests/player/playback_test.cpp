@@ -47,34 +47,40 @@ std::string wav_tone(const char* name, double freq, double seconds) {
 
 }  // namespace
 
-TEST_F(Playback, RatesAndLayoutsPlayAtTheRightPitchAndLength) {
-    struct Case {
-        const char* name;
-        double freq, seconds;
-        int rate, channels;
-    };
-    const Case cases[] = {
-        {"player-mono-48k.mp3", 440, 1.5, 48000, 1},
-        {"player-stereo-22k.flac", 1000, 1.5, 22050, 2},
-        {"player-stereo-44k.m4a", 660, 1.5, 44100, 2},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        DiskDevice dev;
-        play_to_end(fixture(c.name, tone_args(c.freq, c.seconds, c.rate, c.channels)));
-        EXPECT_EQ(owner.playback_ended.load(), 1);
-        EXPECT_EQ(owner.open_result.load(), 0);
-        const auto s = dev.left();
-        const Sound sound = measure_sound(s);
-        EXPECT_NEAR(sound.seconds(), c.seconds, 0.1) << "played " << sound.seconds() << " s";
-        EXPECT_EQ(sound.longest_gap, 0u) << "a gap of " << sound.longest_gap << " samples";
-        const std::size_t margin = static_cast<std::size_t>(0.1 * kDeviceRate);
-        const double f = tone_frequency(s, sound.first + margin, sound.last - margin);
-        EXPECT_NEAR(f, c.freq, c.freq * 0.01) << "measured " << f << " Hz";
-        // The position ends where the file ends.
-        EXPECT_NEAR(owner.playback_position_ms.load(), c.seconds * 1000, 100);
-    }
+struct ToneCase {
+    const char* name;
+    double freq, seconds;
+    int rate, channels;
+};
+
+void PrintTo(const ToneCase& c, std::ostream* os) { *os << c.name; }
+
+class PlaybackOfTone : public Playback, public ::testing::WithParamInterface<ToneCase> {};
+
+TEST_P(PlaybackOfTone, PlaysAtTheRightPitchAndLengthOnA44kStereoDevice) {
+    const ToneCase& c = GetParam();
+    play_to_end(fixture(c.name, tone_args(c.freq, c.seconds, c.rate, c.channels)));
+    EXPECT_EQ(owner.playback_ended.load(), 1);
+    EXPECT_EQ(owner.open_result.load(), 0);
+    const auto s = device.left();
+    const Sound sound = measure_sound(s);
+    EXPECT_NEAR(sound.seconds(), c.seconds, 0.1) << "played " << sound.seconds() << " s";
+    EXPECT_EQ(sound.longest_gap, 0u) << "a gap of " << sound.longest_gap << " samples";
+    const std::size_t margin = static_cast<std::size_t>(0.1 * kDeviceRate);
+    const double f = tone_frequency(s, sound.first + margin, sound.last - margin);
+    EXPECT_NEAR(f, c.freq, c.freq * 0.01) << "measured " << f << " Hz";
+    // The position ends where the file ends.
+    EXPECT_NEAR(owner.playback_position_ms.load(), c.seconds * 1000, 100);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    RatesAndLayouts, PlaybackOfTone,
+    ::testing::Values(ToneCase{"player-mono-48k.mp3", 440, 1.5, 48000, 1},
+                      ToneCase{"player-stereo-22k.flac", 1000, 1.5, 22050, 2},
+                      ToneCase{"player-stereo-44k.m4a", 660, 1.5, 44100, 2},
+                      // Sun audio stores a channel count but no layout.
+                      ToneCase{"player-3ch-32k.au", 550, 1.0, 32000, 3}),
+    [](const auto& info) { return std::to_string(info.index); });
 
 TEST_F(Playback, PauseSilencesAndHoldsTheClockThenResumesInPlace) {
     const std::string path = wav_tone("player-pause.wav", 440, 1.5);
