@@ -57,6 +57,9 @@ void player_close(PlayerState& ps) {
     if (ps.sdl_audio_up) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         ps.sdl_audio_up = false;
+        // When the player was SDL's only user (the command line), SDL's
+        // remaining globals go too; a program that set SDL up itself keeps it.
+        if (SDL_WasInit(0) == 0) SDL_Quit();
     }
     ps.resampler.reset();
     ps.decode_frame.reset();
