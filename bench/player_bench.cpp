@@ -6,14 +6,13 @@
 //   player_bench memory FILE SECONDS   resident memory while playing and while paused
 // Prints one "name value unit" line per figure.
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 

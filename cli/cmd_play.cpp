@@ -1,13 +1,12 @@
 // tonvale-cli play FILE [--start HH:MM:SS.mmm] [--end HH:MM:SS.mmm]: plays the
 // file, or the stretch between the two points, through the window's player.
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
+#include <signal.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 extern "C" {
 #include <libavutil/log.h>

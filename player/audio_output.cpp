@@ -80,8 +80,9 @@ int open_audio_decoder(PlayerState& ps, int stream_index) {
     int ret = AVERROR(ENOMEM);
     if (ps.decoder_context) {
         ret = avcodec_parameters_to_context(ps.decoder_context.get(), st->codecpar);
-        if (ret >= 0) ret = codec ? avcodec_open2(ps.decoder_context.get(), codec, nullptr)
-                              : AVERROR_DECODER_NOT_FOUND;
+        if (ret >= 0)
+            ret = codec ? avcodec_open2(ps.decoder_context.get(), codec, nullptr)
+                        : AVERROR_DECODER_NOT_FOUND;
     }
     if (st->codecpar->ch_layout.nb_channels == 0) {
         ps.audio_stream_index = -1;
@@ -235,8 +236,8 @@ void audio_callback(void* user_data, Uint8* stream, int len) {
         ran_out = ps.audio_drained == 1 && av_audio_fifo_size(fifo) <= 0;
     }
     if (got > 0) {
-        const double clock = ps.clock_ms.fetch_add(got * 1000.0 / kOutputRate) +
-                             got * 1000.0 / kOutputRate;
+        const double clock =
+            ps.clock_ms.fetch_add(got * 1000.0 / kOutputRate) + got * 1000.0 / kOutputRate;
         if (ps.owner) ps.owner->playback_position_ms = clock - ps.start_ms;
     }
     if (limit_reached || ran_out) finish_playback(ps, true);

@@ -16,7 +16,7 @@
 namespace tonvale {
 
 class PacketQueue {
-public:
+  public:
     PacketQueue() = default;
     ~PacketQueue() { destroy(); }
     PacketQueue(const PacketQueue&) = delete;
@@ -53,7 +53,7 @@ public:
     // Entries queued, markers included.
     std::size_t size() const;
 
-private:
+  private:
     struct Node {
         PacketPtr packet;  // null for a flush marker
     };

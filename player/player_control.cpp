@@ -1,10 +1,9 @@
 // A playback from start to close, and the requests of the controlling thread.
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <pthread.h>
 #include <system_error>
 
 #include "player/player_state.h"

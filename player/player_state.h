@@ -62,14 +62,14 @@ struct PlayerState {
     std::mutex fifo_lock;      // guards every read, write and reset of sample_fifo
 
     // --- Shared flags, atomics without a lock. ---
-    std::atomic<bool> quit{false};          // set by stop, end of playback; cleared by player_start
-    std::atomic<int> eof{0};                // read thread: reading failed since start or last seek
-    std::atomic<int> pause_state{kPlaying}; // controller, read thread (after a seek)
-    std::atomic<int> seek_request{0};       // controller sets, read thread clears
+    std::atomic<bool> quit{false};  // set by stop, end of playback; cleared by player_start
+    std::atomic<int> eof{0};        // read thread: reading failed since start or last seek
+    std::atomic<int> pause_state{kPlaying};  // controller, read thread (after a seek)
+    std::atomic<int> seek_request{0};        // controller sets, read thread clears
     std::atomic<double> seek_target_seconds{0.0};
-    std::atomic<int> clock_resync{0};       // read thread
-    std::atomic<double> clock_ms{0.0};      // callback adds, read thread sets after a seek
-    std::atomic<double> stop_at_ms{-1.0};   // controller; < 0: no limit
+    std::atomic<int> clock_resync{0};           // read thread
+    std::atomic<double> clock_ms{0.0};          // callback adds, read thread sets after a seek
+    std::atomic<double> stop_at_ms{-1.0};       // controller; < 0: no limit
     std::atomic<double> duration_seconds{0.0};  // worker, after opening
     // Flush markers put and not yet taken by the audio thread. Changed only
     // while fifo_lock is held, so the audio thread can tell, under that lock,

@@ -20,7 +20,7 @@ inline constexpr double kDeviceRate = 44100.0;
 
 // Makes SDL's next audio device write to a file in a fresh folder.
 class DiskDevice {
-public:
+  public:
     DiskDevice() : file_(dir_.file("device.raw")) {
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", file_.c_str(), 1);
@@ -37,7 +37,7 @@ public:
         return out;
     }
 
-private:
+  private:
     TempDir dir_;
     std::string file_;
 };
@@ -48,7 +48,9 @@ struct Sound {
     std::size_t first = 0, last = 0;  // first and one past the last loud sample
     std::size_t longest_gap = 0;      // longest silent run inside, in samples
     std::size_t gaps_total = 0;       // sum of silent runs longer than 10 ms inside
-    double seconds() const { return last > first ? (last - first - gaps_total) / kDeviceRate : 0.0; }
+    double seconds() const {
+        return last > first ? (last - first - gaps_total) / kDeviceRate : 0.0;
+    }
 };
 
 inline Sound measure_sound(const std::vector<std::int16_t>& s, int threshold = 300) {

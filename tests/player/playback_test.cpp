@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 namespace {
 
 class Playback : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { av_log_set_level(AV_LOG_ERROR); }
     void TearDown() override {
         // A failed case never leaves a playback behind for the next one.
@@ -73,14 +73,13 @@ TEST_P(PlaybackOfTone, PlaysAtTheRightPitchAndLengthOnA44kStereoDevice) {
     EXPECT_NEAR(owner.playback_position_ms.load(), c.seconds * 1000, 100);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RatesAndLayouts, PlaybackOfTone,
-    ::testing::Values(ToneCase{"player-mono-48k.mp3", 440, 1.5, 48000, 1},
-                      ToneCase{"player-stereo-22k.flac", 1000, 1.5, 22050, 2},
-                      ToneCase{"player-stereo-44k.m4a", 660, 1.5, 44100, 2},
-                      // Sun audio stores a channel count but no layout.
-                      ToneCase{"player-3ch-32k.au", 550, 1.0, 32000, 3}),
-    [](const auto& info) { return std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(RatesAndLayouts, PlaybackOfTone,
+                         ::testing::Values(ToneCase{"player-mono-48k.mp3", 440, 1.5, 48000, 1},
+                                           ToneCase{"player-stereo-22k.flac", 1000, 1.5, 22050, 2},
+                                           ToneCase{"player-stereo-44k.m4a", 660, 1.5, 44100, 2},
+                                           // Sun audio stores a channel count but no layout.
+                                           ToneCase{"player-3ch-32k.au", 550, 1.0, 32000, 3}),
+                         [](const auto& info) { return std::to_string(info.index); });
 
 TEST_F(Playback, PauseSilencesAndHoldsTheClockThenResumesInPlace) {
     const std::string path = wav_tone("player-pause.wav", 440, 1.5);
@@ -167,9 +166,9 @@ TEST_F(Playback, EndedIsReportedOnceAfterTheLastSample) {
 }
 
 TEST_F(Playback, FileWithoutAudioOpensNoDeviceAndEndsOnStop) {
-    const std::string path = fixture(
-        "player-video-only.mkv", {"-f", "lavfi", "-i", "testsrc=size=32x32:rate=10:duration=1",
-                                  "-c:v", "mpeg4"});
+    const std::string path =
+        fixture("player-video-only.mkv",
+                {"-f", "lavfi", "-i", "testsrc=size=32x32:rate=10:duration=1", "-c:v", "mpeg4"});
     ASSERT_EQ(player_start(owner, path), 0);
     std::this_thread::sleep_for(400ms);
     EXPECT_FALSE(player_closed());
