@@ -80,8 +80,9 @@ struct PlayerState {
     std::atomic<int> audio_drained{0};
     std::atomic<int> end_reported{0};  // callback: the end was reported to the owner
     // The output device: opened and started by the audio thread once the
-    // first device buffer of samples is ready (or the stream has ended),
-    // paused and closed by the worker after the threads have ended.
+    // first device buffer of samples is ready (or the stream has ended);
+    // paused by the worker once the read thread has ended, closed once the
+    // audio thread has too.
     std::atomic<int> device_opening{0};
     std::atomic<SDL_AudioDeviceID> device_id{0};
     SDL_AudioSpec obtained_spec{};  // written by the audio thread on opening
