@@ -83,8 +83,11 @@ void classify(Line& line, std::string_view utf8_text) {
 }
 
 void split_lines(Document& doc) {
-    const std::string_view body = std::string_view(doc.bytes).substr(doc.bom_length);
+    std::string_view body = std::string_view(doc.bytes).substr(doc.bom_length);
     const bool wide = doc.encoding == TextEncoding::utf16le_bom;
+    // A stray last byte of a UTF-16 file is half a code unit: it reads as
+    // nothing, and keeping it would put everything written after it out of step.
+    if (wide && body.size() % 2 != 0) body.remove_suffix(1);
     const std::size_t unit = wide ? 2 : 1;
     std::size_t start = 0;
     while (start < body.size()) {
