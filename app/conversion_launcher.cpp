@@ -1,27 +1,500 @@
 #include "app/conversion_launcher.h"
 
+#include <QFileInfo>
+#include <QTimer>
+#include <memory>
+#include <vector>
+
 #include "app/launch_host.h"
+#include "app/launch_support.h"
+#include "dialogs/cav_convert_dlg.h"
+#include "dialogs/ccut_settings.h"
+#include "dialogs/output_format.h"
+#include "engine/conversion_job.h"
+#include "engine/output_naming.h"
+#include "engine/probe.h"
+#include "engine/time_code.h"
+#include "platform/services.h"
+
+extern "C" {
+#include <libavcodec/codec_id.h>
+}
 
 namespace tonvale {
 
+namespace {
+
+const char* const kClipTimeWrong =
+    "Set clip time is not correct! End Point must more than Start Point, please reset clip time!";
+const char* const kNoWriteRight =
+    "Can not create mp3 file, please click browse button to save as a different folder!";
+const char* const kNoWriteRightRetry = "MP3文件生成失败，请点击浏览按钮选择保存到其他目录!";
+const char* const kNoSpace =
+    "Not enough disk space，Please click browse button to save as other directory!";
+const char* const kNoSpaceRetry = "磁盘可用容量不够，请点击浏览按钮选择保存到其他盘!";
+
+enum class LaunchKind { cut, reencode_cut, merge };
+
+// Column numbers of the merge list.
+constexpr int kPathColumn = 1;
+constexpr int kClipStartColumn = 2;
+constexpr int kClipEndColumn = 3;
+constexpr int kStatusColumn = 5;
+
+// The title an output is named after: the file name cut before its last ".",
+// or, for an MP3 written by re-encoding, the whole name when it has no ".".
+std::optional<std::string> output_title(const QString& input, bool reencode) {
+    const std::string path = utf8(input);
+    if (auto title = path_title(path)) return title;
+    if (reencode) return std::string(path_file_name(path));
+    return std::nullopt;
+}
+
+}  // namespace
+
 struct ConversionLauncher::State {
     explicit State(LaunchHost& h) : host(h) {}
+
     LaunchHost& host;
-    bool running = false;
+    std::unique_ptr<CAVConvertDlg> progress_window;
+
+    // Ticked merge rows in list order (index = input of the job).
+    std::vector<int> merge_row_table;
+    int finished_count = 0;
+    QString last_output_path;
+    QString output_folder;  // the folder the running job writes into
+
+    bool running = false;      // a worker started; the monitor has not seen its end
+    bool merge_job = false;    // the running (or last) job is a merge
+    bool modal_open = false;   // a launch waits in run_modal for the progress window
+    bool retry_pending = false;  // a failed copy cut asks for launch_reencode_cut
+
+    // A mislabelled input renamed for the running cut: the user's name and the
+    // substitute. The input gets its own name back however the job ends.
+    QString input_original;
+    QString input_renamed;
+    // The output was named with the substitute extension and goes back to
+    // ".mp3" once the worker has finished with it.
+    bool output_substitute = false;
+
+    // After a stop: polls until the worker has finished with its files.
+    QTimer settle_timer;
+
+    void message(const QString& text) {
+        platform::services().message_box(host.host_widget(), text,
+                                         language_text("APPLICATION", "name"));
+    }
+    void message(const char* fixed_text) { message(QString::fromUtf8(fixed_text)); }
+    void tishi(const char* key) { message(language_text("TISHI", key)); }
+
+    CAVConvertDlg& window();
+    bool shared_checks(LaunchKind kind, std::uint64_t needed_bytes);
+    void shared_start(bool merge, bool reencode);
+    void restore_input_name();
+    void restore_output_name();
+    void settle_after_stop();
+    bool output_present() const;
+
+    void cut();
+    void reencode_cut_once();
+    void reencode_cut();
+    void merge();
+    void monitor();
 };
 
-ConversionLauncher::ConversionLauncher(LaunchHost& host) : state_(new State(host)) {}
+CAVConvertDlg& ConversionLauncher::State::window() {
+    if (!progress_window) {
+        progress_window = std::make_unique<CAVConvertDlg>(host.host_widget());
+        progress_window->set_owner(CAVConvertDlg::Owner{
+            [this] { host.job().stop_requested.store(1); },
+            [this] { host.stop_monitor_timer(); },
+            [this](bool open) { host.set_open_folder_when_done(open); },
+        });
+    }
+    return *progress_window;
+}
 
-ConversionLauncher::~ConversionLauncher() { delete state_; }
+bool ConversionLauncher::State::shared_checks(LaunchKind kind, std::uint64_t needed_bytes) {
+    const QString folder = host.output_folder_text();
+    if (folder == QStringLiteral("\\")) return false;
+    const bool retry = kind == LaunchKind::reencode_cut;
+    switch (check_output_folder(folder, needed_bytes, retry)) {
+    case FolderVerdict::missing: tishi("mlbcz"); return false;
+    case FolderVerdict::not_writable: message(retry ? kNoWriteRightRetry : kNoWriteRight); return false;
+    case FolderVerdict::no_space: message(retry ? kNoSpaceRetry : kNoSpace); return false;
+    case FolderVerdict::ok: break;
+    }
+    host.set_output_folder(folder);
+    output_folder = folder;
+    return true;
+}
 
-void ConversionLauncher::launch_cut() {}
+bool ConversionLauncher::State::output_present() const {
+    const QFileInfo info(last_output_path);
+    return info.isFile() && info.size() > 0;
+}
 
-void ConversionLauncher::launch_reencode_cut() {}
+void ConversionLauncher::State::restore_input_name() {
+    if (input_renamed.isEmpty()) return;
+    const QString renamed = input_renamed;
+    const QString original = input_original;
+    input_renamed.clear();
+    input_original.clear();
+    const int err = rename_user_file(renamed, original);
+    if (err != 0) {
+        // The user's file stays under the substitute name; say where it is.
+        message(QStringLiteral("Can not give \"%1\" its name back (\"%2\"): %3")
+                    .arg(renamed, original, error_text(err)));
+        return;
+    }
+    if (host.current_file() == renamed) host.set_current_file(original);
+}
 
-void ConversionLauncher::launch_merge() {}
+void ConversionLauncher::State::restore_output_name() {
+    if (!output_substitute) return;
+    output_substitute = false;
+    if (!QFileInfo::exists(last_output_path)) return;
+    const QString mp3 = with_extension(last_output_path, QStringLiteral(".mp3"));
+    // Refused (kept under its substitute name) when a file of that name exists.
+    if (rename_user_file(last_output_path, mp3) == 0) last_output_path = mp3;
+}
 
-void ConversionLauncher::monitor_conversion() {}
+void ConversionLauncher::State::settle_after_stop() {
+    if (worker_active()) return;
+    settle_timer.stop();
+    restore_output_name();
+    running = false;
+}
+
+void ConversionLauncher::State::shared_start(bool merge, bool reencode) {
+    ConversionJob& job = host.job();
+    job.current_input.store(-1);
+    job.stop_requested.store(0);
+    job.progress_percent.store(0);
+    job.merge_mode = merge ? 1 : 0;
+    job.reencode = reencode ? 1 : 0;
+    merge_job = merge;
+    start_worker(job);
+    running = true;
+    host.start_monitor_timer();
+
+    CAVConvertDlg& dlg = window();
+    if (dlg.isVisible() || modal_open) return;
+    dlg.set_input_progress(0);
+    dlg.set_overall_progress(0);
+    dlg.set_file_line(QString());
+    dlg.set_count_line(QString());
+    modal_open = true;
+    platform::services().run_modal(dlg);
+    modal_open = false;
+
+    // The window closed while the job still runs: the user stopped it (stop
+    // button or close box). The monitor will not see the end; the input gets
+    // its name back now, the output once the worker has let go of it.
+    if (running) {
+        restore_input_name();
+        settle_timer.start();
+        settle_after_stop();
+    }
+}
+
+ConversionLauncher::ConversionLauncher(LaunchHost& host) : state_(new State(host)) {
+    state_->settle_timer.setInterval(20);
+    QObject::connect(&state_->settle_timer, &QTimer::timeout,
+                     [s = state_] { s->settle_after_stop(); });
+}
+
+ConversionLauncher::~ConversionLauncher() {
+    // A worker still running holds the job, which outlives this object (it is
+    // the window's); the window waits for it when it closes.
+    delete state_;
+}
 
 bool ConversionLauncher::running() const { return state_->running; }
+
+void ConversionLauncher::launch_cut() { state_->cut(); }
+void ConversionLauncher::launch_reencode_cut() { state_->reencode_cut(); }
+void ConversionLauncher::launch_merge() { state_->merge(); }
+void ConversionLauncher::monitor_conversion() { state_->monitor(); }
+
+void ConversionLauncher::State::cut() {
+    State& s = *this;
+    if (s.running) return;
+    const int start_ms = host.clip_start_ms();
+    const int end_ms = host.clip_end_ms();
+    if (end_ms <= start_ms) {
+        s.message(kClipTimeWrong);
+        return;
+    }
+    host.stop_player();
+    QString file = host.current_file();
+    if (file.isEmpty()) {
+        s.tishi("qxtjsp");
+        return;
+    }
+    if (!s.shared_checks(LaunchKind::cut, file_size_or_zero(file))) return;
+    wait_for_worker();
+
+    ConversionJob& job = host.job();
+    // The mislabel flags are those of the file being cut, not of whatever file
+    // was probed last (the merge list probes its files too).
+    job.probe_path = utf8(file);
+    probe(job);
+    const QString substitute = mislabel_extension(job);
+    if (!substitute.isEmpty()) {
+        const QString renamed = with_extension(file, substitute);
+        const int err = rename_user_file(file, renamed);
+        if (err == EEXIST) {
+            s.message(QStringLiteral("Can not cut \"%1\": it holds %2 audio and must be renamed to "
+                                     "\"%3\" for the cut, but a file of that name already exists. "
+                                     "Please move or rename that file and try again.")
+                          .arg(QFileInfo(file).fileName(), substitute.mid(1).toUpper(),
+                               QFileInfo(renamed).fileName()));
+            return;
+        }
+        if (err != 0) {
+            s.message(QStringLiteral("Can not rename \"%1\" to \"%2\" for the cut: %3")
+                          .arg(file, renamed, error_text(err)));
+            return;
+        }
+        s.input_original = file;
+        s.input_renamed = renamed;
+        host.set_current_file(renamed);
+        file = renamed;
+    }
+
+    s.finished_count = 0;
+    job.reset_inputs(1);
+    job.display_total = 0;
+    job.progress_percent.store(-1);
+    job.input_paths[0] = utf8(file);
+    job.clip_start[0] = start_ms / 1000.0;
+    job.clip_end[0] = end_ms / 1000.0;
+    job.clip_length[0] = job.clip_end[0] - job.clip_start[0];
+    s.last_output_path.clear();
+    if (auto title = output_title(file, false)) {
+        const std::string out = unique_output_path(utf8(s.output_folder), *title,
+                                                   path_extension(utf8(file)));
+        s.last_output_path = from_utf8(out);
+        job.output_paths[0] = out;
+    }
+    s.output_substitute = !substitute.isEmpty();
+    s.shared_start(false, false);
+    if (s.retry_pending) reencode_cut();
+}
+
+// A failed re-encoding cut asks for another one; the chain ends when the user
+// cancels the encode settings or a refusal stops it.
+void ConversionLauncher::State::reencode_cut() {
+    do {
+        retry_pending = false;
+        reencode_cut_once();
+    } while (retry_pending);
+}
+
+void ConversionLauncher::State::reencode_cut_once() {
+    State& s = *this;
+    if (s.running) return;
+    host.stop_player();
+    const QString file = host.current_file();
+    if (file.isEmpty()) {
+        s.tishi("qxtjsp");
+        return;
+    }
+    if (!s.shared_checks(LaunchKind::reencode_cut, file_size_or_zero(file))) return;
+
+    CCutSettings settings(host.host_widget());
+    if (platform::services().run_modal(settings) != QDialog::Accepted) return;
+
+    const int start_ms = host.clip_start_ms();
+    const int end_ms = host.clip_end_ms();
+    if (end_ms <= start_ms) {
+        s.message(kClipTimeWrong);
+        return;
+    }
+    wait_for_worker();
+    ConversionJob& job = host.job();
+    job.audio_bit_rate = cut_output_format.bit_rate;
+    job.audio_sample_rate = cut_output_format.sample_rate;
+    job.audio_channels = cut_output_format.channels;
+    job.audio_encoder_id = AV_CODEC_ID_MP3;
+
+    s.finished_count = 0;
+    job.reset_inputs(1);
+    job.display_total = 0;
+    job.progress_percent.store(-1);
+    job.input_paths[0] = utf8(file);
+    job.clip_start[0] = start_ms / 1000.0;
+    job.clip_end[0] = end_ms / 1000.0;
+    job.clip_length[0] = job.clip_end[0] - job.clip_start[0];
+    const std::string out =
+        unique_output_path(utf8(s.output_folder), *output_title(file, true), ".mp3");
+    s.last_output_path = from_utf8(out);
+    job.output_paths[0] = out;
+    s.output_substitute = false;
+    s.shared_start(false, true);
+}
+
+void ConversionLauncher::State::merge() {
+    State& s = *this;
+    if (s.running) return;
+    host.stop_player();
+    const int rows = host.merge_row_count();
+    if (rows <= 0) {
+        s.tishi("qxtjsp");
+        return;
+    }
+    std::vector<int> ticked;
+    for (int row = 0; row < rows; ++row)
+        if (host.merge_row_checked(row)) ticked.push_back(row);
+    if (ticked.size() < 2) {
+        s.tishi("zslgwj");
+        return;
+    }
+    if (ticked.size() > static_cast<std::size_t>(kMaxInputs)) {
+        s.message(QStringLiteral("%1 files are ticked, but one merge joins at most %2 files. "
+                                 "Please untick some files and merge again.")
+                      .arg(ticked.size())
+                      .arg(kMaxInputs));
+        return;
+    }
+    std::uint64_t needed = 0;
+    for (int row : ticked) needed += file_size_or_zero(host.merge_row_text(row, kPathColumn));
+    if (!s.shared_checks(LaunchKind::merge, needed)) return;
+    wait_for_worker();
+
+    const QString extension = format_entry_extension(host.output_format_entry());
+    ConversionJob& job = host.job();
+    const int count = static_cast<int>(ticked.size());
+    s.merge_row_table = ticked;
+    s.finished_count = 0;
+    job.reset_inputs(count);
+    job.display_total = count;
+    job.progress_percent.store(-1);
+    job.merge_total_seconds = 0;
+    for (int i = 0; i < count; ++i) {
+        const int row = ticked[static_cast<std::size_t>(i)];
+        const QString path = host.merge_row_text(row, kPathColumn);
+        job.input_paths[static_cast<std::size_t>(i)] = utf8(path);
+        job.clip_start[static_cast<std::size_t>(i)] =
+            parse_time_code(host.merge_row_text(row, kClipStartColumn).toStdString()) / 1000.0;
+        job.clip_end[static_cast<std::size_t>(i)] =
+            parse_time_code(host.merge_row_text(row, kClipEndColumn).toStdString()) / 1000.0;
+        job.merge_total_seconds = static_cast<int>(job.clip_end[static_cast<std::size_t>(i)] -
+                                                   job.clip_start[static_cast<std::size_t>(i)] +
+                                                   job.merge_total_seconds);
+    }
+    // The merged file is named after the first ticked row.
+    const QString first = host.merge_row_text(ticked.front(), kPathColumn);
+    const std::string out = unique_output_path(utf8(s.output_folder),
+                                               *output_title(first, true), utf8(extension));
+    s.last_output_path = from_utf8(out);
+    for (auto& entry : job.output_paths) entry = out;
+    job.audio_bit_rate = merge_output_format.bit_rate;
+    job.audio_sample_rate = merge_output_format.sample_rate;
+    job.audio_channels = merge_output_format.channels;
+    job.audio_encoder_id = AV_CODEC_ID_MP3;
+    s.output_substitute = false;
+    s.shared_start(true, true);
+}
+
+void ConversionLauncher::State::monitor() {
+    State& s = *this;
+    if (!s.running) return;  // a stray tick: no job of ours runs
+    ConversionJob& job = host.job();
+
+    if (!s.merge_job) job.display_total = 1;
+    const int total = job.display_total;
+    const int current = job.read_current_input();
+    const int percent = job.progress_percent.load();
+
+    QString name;
+    if (s.merge_job) {
+        const int index = std::clamp(current, 0, total - 1);
+        name = host.merge_row_text(s.merge_row_table[static_cast<std::size_t>(index)], kPathColumn);
+    } else {
+        name = host.current_file();
+    }
+
+    CAVConvertDlg& dlg = s.window();
+    if (percent >= 0 && current < total)
+        dlg.set_file_line(QStringLiteral("%1   %2% %3")
+                              .arg(name)
+                              .arg(percent)
+                              .arg(language_text("TISHI", "wjwc")));
+    dlg.set_count_line(QStringLiteral("%1 %2 %3 %4")
+                           .arg(s.finished_count)
+                           .arg(language_text("TISHI", "wjwczg"))
+                           .arg(total)
+                           .arg(language_text("TISHI", "wj1")));
+    dlg.set_overall_progress(s.finished_count * 100 / total);
+    if (percent >= 0 && percent <= 100) dlg.set_input_progress(percent);
+
+    if (s.merge_job && current > 0) {
+        const int k = current - 1;
+        const std::int8_t status = job.read_status(k);
+        if (status == kStatusFailed) {
+            host.set_merge_row_text(s.merge_row_table[static_cast<std::size_t>(k)], kStatusColumn,
+                                    language_text("TISHI", "sb"));
+        } else if (status == kStatusDone) {
+            s.finished_count = current;
+            for (int i = 0; i < current; ++i) {
+                const int row = s.merge_row_table[static_cast<std::size_t>(i)];
+                if (!host.merge_row_checked(row)) continue;
+                host.set_merge_row_text(row, kStatusColumn, language_text("TISHI", "wc"));
+                host.set_merge_row_checked(row, false);
+            }
+            dlg.set_overall_progress(s.finished_count * 100 / total);
+        }
+        if (current == total) {
+            host.stop_monitor_timer();
+            s.running = false;
+            dlg.close();
+            if (job.read_status(total - 1) == kStatusFailed || !s.output_present()) {
+                s.tishi("hbsb");
+            } else {
+                s.tishi("hbcg");
+                if (host.open_folder_when_done())
+                    platform::services().shell_open(shell_target(s.output_folder));
+            }
+            return;
+        }
+    }
+
+    if (!s.merge_job && current == total) {
+        host.stop_monitor_timer();
+        s.running = false;
+        dlg.close();
+        s.restore_input_name();
+        s.restore_output_name();
+        if (job.read_status(0) == kStatusDone && s.output_present()) {
+            s.tishi("jqcg");
+            if (host.open_folder_when_done())
+                platform::services().shell_open(shell_target(s.output_folder));
+        } else {
+            s.tishi("jqsb");
+            platform::services().shell_open(shell_target(language_text("APPLICATION", "url")));
+        }
+        return;
+    }
+
+    if (current >= 0 && current < job.input_count && job.read_status(current) == kStatusFailed) {
+        host.stop_monitor_timer();
+        s.running = false;
+        dlg.discard();
+        if (s.merge_job) {
+            s.tishi("hbsb");
+            return;
+        }
+        s.restore_input_name();
+        s.tishi("jqsb");
+        // Inside a launch's modal run the retry waits until that run has
+        // returned, so modal windows never nest.
+        if (s.modal_open)
+            s.retry_pending = true;
+        else
+            reencode_cut();
+    }
+}
 
 }  // namespace tonvale
