@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QWindow>
 
-#include "dialogs/language_snapshot.h"
 #include "dialogs/output_format.h"
 #include "dialogs/rate_text.h"
+#include "i18n/language.h"
 #include "platform/control_id.h"
 #include "platform/dialog_units.h"
 
@@ -35,20 +35,23 @@ void refill(QComboBox* list, const char* const (&entries)[N], const char* select
 
 CSettings::CSettings(QWidget* parent) : QDialog(parent) {
     // Texts come from the current language file, read anew at every opening.
-    const LanguageSnapshot texts = LanguageSnapshot::current();
+    const LanguageTexts language = LanguageTexts::read(language_file_path(read_language_file_name()));
+    auto text = [&language](const char* key) {
+        return QString::fromStdString(language.text("JIEMIAN", key));
+    };
     QFont font = this->font();
     font.setPointSize(8);
     setFont(font);
     const platform::DialogUnits du(font);
 
-    setWindowTitle(texts.text("JIEMIAN", "cssz"));
+    setWindowTitle(text("cssz"));
     setFixedSize(du.size(177, 177));
 
     auto place = [&](QWidget* w, int id, int x, int y, int cx, int cy) {
         platform::set_control_id(w, id);
         w->setGeometry(du.rect(x, y, cx, cy));
     };
-    auto* preview_label = new QLabel(texts.text("JIEMIAN", "yzfa"), this);
+    auto* preview_label = new QLabel(text("yzfa"), this);
     place(preview_label, kPreviewLabel, 7, 2, 161, 13);
     auto* preview = new QPushButton(QStringLiteral("MP3 - MPEG Layer-3 Audio(*.MP3)"), this);
     place(preview, kPreviewLine, 7, 15, 161, 16);
@@ -61,13 +64,13 @@ CSettings::CSettings(QWidget* parent) : QDialog(parent) {
             p.setColor(group, QPalette::ButtonText, QColor(255, 0, 0));
         preview->setPalette(p);
     }
-    auto* group = new QGroupBox(texts.text("JIEMIAN", "ypcs"), this);
+    auto* group = new QGroupBox(text("ypcs"), this);
     place(group, kParameterGroup, 7, 36, 161, 107);
 
     // Labels run from x 17 to the lists at x 73; the template's narrower
     // label widths would cut longer translations.
     auto label = [&](int id, const char* key, int y) {
-        auto* l = new QLabel(texts.text("JIEMIAN", key), this);
+        auto* l = new QLabel(text(key), this);
         place(l, id, 17, y - 2, 55, 12);
     };
     auto list = [&](int id, int y) {
@@ -84,9 +87,9 @@ CSettings::CSettings(QWidget* parent) : QDialog(parent) {
     label(kChannelLabel, "td", 124);
     channel_list_ = list(kChannelList, 121);
 
-    ok_button_ = new QPushButton(texts.text("JIEMIAN", "qd"), this);
+    ok_button_ = new QPushButton(text("qd"), this);
     place(ok_button_, kOk, 72, 155, 45, 19);
-    cancel_button_ = new QPushButton(texts.text("JIEMIAN", "qx"), this);
+    cancel_button_ = new QPushButton(text("qx"), this);
     place(cancel_button_, kCancel, 122, 155, 46, 19);
     // Enter must not press OK (see keyPressEvent), so no button is default.
     ok_button_->setAutoDefault(false);
