@@ -79,13 +79,14 @@ struct ConversionLauncher::State {
 
     // After a stop: polls until the worker has finished with its files.
     QTimer settle_timer;
+    WorkerThread worker;
 
     void message(const QString& text) {
         platform::services().message_box(host.host_widget(), text,
-                                         language_text("APPLICATION", "name"));
+                                         ui_text("APPLICATION", "name"));
     }
     void message(const char* fixed_text) { message(QString::fromUtf8(fixed_text)); }
-    void tishi(const char* key) { message(language_text("TISHI", key)); }
+    void tishi(const char* key) { message(ui_text("TISHI", key)); }
 
     CAVConvertDlg& window();
     bool shared_checks(LaunchKind kind, std::uint64_t needed_bytes);
@@ -160,7 +161,7 @@ void ConversionLauncher::State::restore_output_name() {
 }
 
 void ConversionLauncher::State::settle_after_stop() {
-    if (worker_active()) return;
+    if (worker.active()) return;
     settle_timer.stop();
     restore_output_name();
     running = false;
@@ -174,7 +175,7 @@ void ConversionLauncher::State::shared_start(bool merge, bool reencode) {
     job.merge_mode = merge ? 1 : 0;
     job.reencode = reencode ? 1 : 0;
     merge_job = merge;
-    start_worker(job);
+    worker.start(job);
     running = true;
     host.start_monitor_timer();
 
@@ -205,8 +206,8 @@ ConversionLauncher::ConversionLauncher(LaunchHost& host) : state_(new State(host
 }
 
 ConversionLauncher::~ConversionLauncher() {
-    // A worker still running holds the job, which outlives this object (it is
-    // the window's); the window waits for it when it closes.
+    // A worker still running is asked to stop and waited for (WorkerThread),
+    // so the job (the window's) must outlive this object.
     delete state_;
 }
 
@@ -233,7 +234,7 @@ void ConversionLauncher::State::cut() {
         return;
     }
     if (!s.shared_checks(LaunchKind::cut, file_size_or_zero(file))) return;
-    wait_for_worker();
+    worker.wait();
 
     ConversionJob& job = host.job();
     // The mislabel flags are those of the file being cut, not of whatever file
@@ -312,7 +313,7 @@ void ConversionLauncher::State::reencode_cut_once() {
         s.message(kClipTimeWrong);
         return;
     }
-    wait_for_worker();
+    worker.wait();
     ConversionJob& job = host.job();
     job.audio_bit_rate = cut_output_format.bit_rate;
     job.audio_sample_rate = cut_output_format.sample_rate;
@@ -361,7 +362,7 @@ void ConversionLauncher::State::merge() {
     std::uint64_t needed = 0;
     for (int row : ticked) needed += file_size_or_zero(host.merge_row_text(row, kPathColumn));
     if (!s.shared_checks(LaunchKind::merge, needed)) return;
-    wait_for_worker();
+    worker.wait();
 
     const QString extension = format_entry_extension(host.output_format_entry());
     ConversionJob& job = host.job();
@@ -421,12 +422,12 @@ void ConversionLauncher::State::monitor() {
         dlg.set_file_line(QStringLiteral("%1   %2% %3")
                               .arg(name)
                               .arg(percent)
-                              .arg(language_text("TISHI", "wjwc")));
+                              .arg(ui_text("TISHI", "wjwc")));
     dlg.set_count_line(QStringLiteral("%1 %2 %3 %4")
                            .arg(s.finished_count)
-                           .arg(language_text("TISHI", "wjwczg"))
+                           .arg(ui_text("TISHI", "wjwczg"))
                            .arg(total)
-                           .arg(language_text("TISHI", "wj1")));
+                           .arg(ui_text("TISHI", "wj1")));
     dlg.set_overall_progress(s.finished_count * 100 / total);
     if (percent >= 0 && percent <= 100) dlg.set_input_progress(percent);
 
@@ -435,13 +436,13 @@ void ConversionLauncher::State::monitor() {
         const std::int8_t status = job.read_status(k);
         if (status == kStatusFailed) {
             host.set_merge_row_text(s.merge_row_table[static_cast<std::size_t>(k)], kStatusColumn,
-                                    language_text("TISHI", "sb"));
+                                    ui_text("TISHI", "sb"));
         } else if (status == kStatusDone) {
             s.finished_count = current;
             for (int i = 0; i < current; ++i) {
                 const int row = s.merge_row_table[static_cast<std::size_t>(i)];
                 if (!host.merge_row_checked(row)) continue;
-                host.set_merge_row_text(row, kStatusColumn, language_text("TISHI", "wc"));
+                host.set_merge_row_text(row, kStatusColumn, ui_text("TISHI", "wc"));
                 host.set_merge_row_checked(row, false);
             }
             dlg.set_overall_progress(s.finished_count * 100 / total);
@@ -473,7 +474,7 @@ void ConversionLauncher::State::monitor() {
                 platform::services().shell_open(shell_target(s.output_folder));
         } else {
             s.tishi("jqsb");
-            platform::services().shell_open(shell_target(language_text("APPLICATION", "url")));
+            platform::services().shell_open(shell_target(ui_text("APPLICATION", "url")));
         }
         return;
     }

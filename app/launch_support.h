@@ -12,7 +12,7 @@ namespace tonvale {
 struct ConversionJob;
 
 // A language text by section and key; empty when missing.
-QString language_text(const char* section, const char* key);
+QString ui_text(const char* section, const char* key);
 
 inline std::string utf8(const QString& s) { return s.toStdString(); }
 inline QString from_utf8(const std::string& s) { return QString::fromStdString(s); }
@@ -44,12 +44,28 @@ FolderVerdict check_output_folder(const QString& folder, std::uint64_t needed_by
 // errno value (EEXIST when `to` exists).
 int rename_user_file(const QString& from, const QString& to);
 
-// The conversion worker: starts it on `job` (detached); whether a worker
-// started here is still running (it may still be releasing what it opened
-// after it has published its last status); and waiting for it to end.
-void start_worker(ConversionJob& job);
-bool worker_active();
-void wait_for_worker();
+// The conversion worker's thread. The worker publishes its last status
+// before it has let go of the job (it still releases what it opened), so the
+// launches wait for the thread itself before they refill the job.
+class WorkerThread {
+public:
+    WorkerThread() = default;
+    ~WorkerThread();  // asks a running worker to stop and waits for it
+    WorkerThread(const WorkerThread&) = delete;
+    WorkerThread& operator=(const WorkerThread&) = delete;
+
+    // Waits for an earlier worker, then runs the worker on `job` (which must
+    // outlive it) on a new thread.
+    void start(ConversionJob& job);
+    // True from start() until the worker's run has returned.
+    bool active() const;
+    // Waits until the worker's run has returned (at once when none runs).
+    void wait();
+
+private:
+    struct Impl;
+    Impl* impl_ = nullptr;
+};
 
 // A text for an errno value.
 QString error_text(int errno_value);

@@ -7,7 +7,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "controls/clabel.h"
 #include "i18n/language.h"
 #include "i18n/settings.h"
 #include "platform/control_id.h"
@@ -17,8 +16,8 @@ namespace tonvale {
 
 namespace {
 
-QString language_text(const char* section, const char* key) {
-    return QString::fromStdString(i18n::text(section, key));
+QString text_of(const char* section, const char* key) {
+    return QString::fromStdString(language_text(section, key));
 }
 
 QProgressBar* make_bar(QWidget* parent, int id, const QRect& at) {
@@ -33,7 +32,8 @@ QProgressBar* make_bar(QWidget* parent, int id, const QRect& at) {
 
 }  // namespace
 
-CAVConvertDlg::CAVConvertDlg(QWidget* parent) : QDialog(parent) {
+CAVConvertDlg::CAVConvertDlg(QWidget* parent, std::string settings_file)
+    : QDialog(parent), settings_file_(std::move(settings_file)) {
     setModal(true);
     const platform::DialogUnits du(font());
     setFixedSize(du.size(319, 90));
@@ -42,7 +42,7 @@ CAVConvertDlg::CAVConvertDlg(QWidget* parent) : QDialog(parent) {
     platform::set_control_id(file_label_, 1158);
     file_label_->setGeometry(du.rect(14, 5, 60, 8));
 
-    file_line_ = new CLabel(this);
+    file_line_ = new QLabel(this);
     platform::set_control_id(file_line_, 1018);
     file_line_->setGeometry(du.rect(79, 5, 218, 8));
 
@@ -52,7 +52,7 @@ CAVConvertDlg::CAVConvertDlg(QWidget* parent) : QDialog(parent) {
     platform::set_control_id(count_label_, 1159);
     count_label_->setGeometry(du.rect(13, 36, 64, 8));
 
-    count_line_ = new CLabel(this);
+    count_line_ = new QLabel(this);
     platform::set_control_id(count_line_, 1019);
     count_line_->setGeometry(du.rect(79, 36, 183, 8));
 
@@ -75,17 +75,17 @@ CAVConvertDlg::CAVConvertDlg(QWidget* parent) : QDialog(parent) {
 }
 
 void CAVConvertDlg::initialise() {
-    open_box_->setChecked(i18n::open_folder_setting());
-    const QString dkml = language_text("JIEMIAN", "dkml");
-    const QString dqwj = language_text("JIEMIAN", "dqwj");
-    const QString zgwj = language_text("JIEMIAN", "zgwj");
-    const QString tz = language_text("JIEMIAN", "tz");
+    open_box_->setChecked(read_open_folder_when_done(settings_file()));
+    const QString dkml = text_of("JIEMIAN", "dkml");
+    const QString dqwj = text_of("JIEMIAN", "dqwj");
+    const QString zgwj = text_of("JIEMIAN", "zgwj");
+    const QString tz = text_of("JIEMIAN", "tz");
     open_box_->setText(dkml);
     file_label_->setText(dqwj);
     count_label_->setText(zgwj);
     stop_button_->setText(tz);
     stop_button_->setToolTip(tz);
-    setWindowTitle(language_text("APPLICATION", "name"));
+    setWindowTitle(text_of("APPLICATION", "name"));
 }
 
 void CAVConvertDlg::showEvent(QShowEvent* event) {
@@ -110,6 +110,10 @@ void CAVConvertDlg::set_overall_progress(int percent) {
     if (overall_bar_->value() != percent) overall_bar_->setValue(percent);
 }
 
+std::string CAVConvertDlg::settings_file() const {
+    return settings_file_.empty() ? settings_path() : settings_file_;
+}
+
 QString CAVConvertDlg::file_line() const { return file_line_->text(); }
 
 QString CAVConvertDlg::count_line() const { return count_line_->text(); }
@@ -128,7 +132,7 @@ void CAVConvertDlg::closeEvent(QCloseEvent* event) {
     event->accept();
     if (closing_) return;
     closing_ = true;
-    i18n::set_open_folder_setting(open_box_->isChecked());
+    write_open_folder_when_done(open_box_->isChecked(), settings_file());
     stop_clicked();
 }
 

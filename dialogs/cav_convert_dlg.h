@@ -16,6 +16,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <string>
 
 class QCheckBox;
 class QLabel;
@@ -23,8 +24,6 @@ class QProgressBar;
 class QPushButton;
 
 namespace tonvale {
-
-class CLabel;
 
 class CAVConvertDlg : public QDialog {
     Q_OBJECT
@@ -37,7 +36,9 @@ public:
         std::function<void(bool)> set_open_folder_when_done;  // box 1148 clicked
     };
 
-    explicit CAVConvertDlg(QWidget* parent = nullptr);
+    // `settings_file`: where [DIR] open is read and written; empty for the
+    // program's settings file (settings_path()).
+    explicit CAVConvertDlg(QWidget* parent = nullptr, std::string settings_file = {});
 
     void set_owner(Owner owner) { owner_ = std::move(owner); }
 
@@ -69,11 +70,14 @@ private:
     void initialise();
     void stop_clicked();
 
+    std::string settings_file() const;
+
     Owner owner_;
+    std::string settings_file_;
     QLabel* file_label_ = nullptr;
     QLabel* count_label_ = nullptr;
-    CLabel* file_line_ = nullptr;
-    CLabel* count_line_ = nullptr;
+    QLabel* file_line_ = nullptr;
+    QLabel* count_line_ = nullptr;
     QProgressBar* input_bar_ = nullptr;
     QProgressBar* overall_bar_ = nullptr;
     QCheckBox* open_box_ = nullptr;
