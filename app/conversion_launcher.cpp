@@ -11,14 +11,12 @@
 #include "dialogs/ccut_settings.h"
 #include "dialogs/output_format.h"
 #include "engine/conversion_job.h"
+#include "engine/file_ops.h"
+#include "engine/launch_checks.h"
 #include "engine/output_naming.h"
 #include "engine/probe.h"
 #include "engine/time_code.h"
 #include "platform/services.h"
-
-extern "C" {
-#include <libavcodec/codec_id.h>
-}
 
 namespace tonvale {
 
@@ -41,13 +39,8 @@ constexpr int kClipStartColumn = 2;
 constexpr int kClipEndColumn = 3;
 constexpr int kStatusColumn = 5;
 
-// The title an output is named after: the file name cut before its last ".",
-// or, for an MP3 written by re-encoding, the whole name when it has no ".".
-std::optional<std::string> output_title(const QString& input, bool reencode) {
-    const std::string path = utf8(input);
-    if (auto title = path_title(path)) return title;
-    if (reencode) return std::string(path_file_name(path));
-    return std::nullopt;
+EncodeParams params_of(const OutputFormat& format) {
+    return EncodeParams{format.bit_rate, format.sample_rate, format.channels};
 }
 
 }  // namespace
@@ -119,11 +112,16 @@ bool ConversionLauncher::State::shared_checks(LaunchKind kind, std::uint64_t nee
     const QString folder = host.output_folder_text();
     if (folder == QStringLiteral("\\")) return false;
     const bool retry = kind == LaunchKind::reencode_cut;
-    switch (check_output_folder(folder, needed_bytes, retry)) {
-    case FolderVerdict::missing: tishi("mlbcz"); return false;
-    case FolderVerdict::not_writable: message(retry ? kNoWriteRightRetry : kNoWriteRight); return false;
-    case FolderVerdict::no_space: message(retry ? kNoSpaceRetry : kNoSpace); return false;
-    case FolderVerdict::ok: break;
+    const FolderCheck check =
+        check_output_folder(utf8(folder), needed_bytes,
+                            retry ? FolderRequirement::AnyExisting : FolderRequirement::Directory);
+    switch (check.problem) {
+    case FolderProblem::NotSet:
+    case FolderProblem::Missing:
+    case FolderProblem::NotADirectory: tishi("mlbcz"); return false;
+    case FolderProblem::NotWritable: message(retry ? kNoWriteRightRetry : kNoWriteRight); return false;
+    case FolderProblem::NotEnoughSpace: message(retry ? kNoSpaceRetry : kNoSpace); return false;
+    case FolderProblem::None: break;
     }
     host.set_output_folder(folder);
     output_folder = folder;
@@ -141,7 +139,7 @@ void ConversionLauncher::State::restore_input_name() {
     const QString original = input_original;
     input_renamed.clear();
     input_original.clear();
-    const int err = rename_user_file(renamed, original);
+    const int err = rename_no_replace(utf8(renamed), utf8(original));
     if (err != 0) {
         // The user's file stays under the substitute name; say where it is.
         message(QStringLiteral("Can not give \"%1\" its name back (\"%2\"): %3")
@@ -157,7 +155,7 @@ void ConversionLauncher::State::restore_output_name() {
     if (!QFileInfo::exists(last_output_path)) return;
     const QString mp3 = with_extension(last_output_path, QStringLiteral(".mp3"));
     // Refused (kept under its substitute name) when a file of that name exists.
-    if (rename_user_file(last_output_path, mp3) == 0) last_output_path = mp3;
+    if (rename_no_replace(utf8(last_output_path), utf8(mp3)) == 0) last_output_path = mp3;
 }
 
 void ConversionLauncher::State::settle_after_stop() {
@@ -169,9 +167,7 @@ void ConversionLauncher::State::settle_after_stop() {
 
 void ConversionLauncher::State::shared_start(bool merge, bool reencode) {
     ConversionJob& job = host.job();
-    job.current_input.store(-1);
-    job.stop_requested.store(0);
-    job.progress_percent.store(0);
+    prepare_start(job);
     job.merge_mode = merge ? 1 : 0;
     job.reencode = reencode ? 1 : 0;
     merge_job = merge;
@@ -233,7 +229,7 @@ void ConversionLauncher::State::cut() {
         s.tishi("qxtjsp");
         return;
     }
-    if (!s.shared_checks(LaunchKind::cut, file_size_or_zero(file))) return;
+    if (!s.shared_checks(LaunchKind::cut, total_file_bytes({utf8(file)}))) return;
     worker.wait();
 
     ConversionJob& job = host.job();
@@ -241,10 +237,10 @@ void ConversionLauncher::State::cut() {
     // was probed last (the merge list probes its files too).
     job.probe_path = utf8(file);
     probe(job);
-    const QString substitute = mislabel_extension(job);
+    const QString substitute = from_utf8(real_format_extension(job));
     if (!substitute.isEmpty()) {
         const QString renamed = with_extension(file, substitute);
-        const int err = rename_user_file(file, renamed);
+        const int err = rename_no_replace(utf8(file), utf8(renamed));
         if (err == EEXIST) {
             s.message(QStringLiteral("Can not cut \"%1\": it holds %2 audio and must be renamed to "
                                      "\"%3\" for the cut, but a file of that name already exists. "
@@ -265,20 +261,11 @@ void ConversionLauncher::State::cut() {
     }
 
     s.finished_count = 0;
-    job.reset_inputs(1);
-    job.display_total = 0;
-    job.progress_percent.store(-1);
-    job.input_paths[0] = utf8(file);
-    job.clip_start[0] = start_ms / 1000.0;
-    job.clip_end[0] = end_ms / 1000.0;
-    job.clip_length[0] = job.clip_end[0] - job.clip_start[0];
-    s.last_output_path.clear();
-    if (auto title = output_title(file, false)) {
-        const std::string out = unique_output_path(utf8(s.output_folder), *title,
-                                                   path_extension(utf8(file)));
-        s.last_output_path = from_utf8(out);
-        job.output_paths[0] = out;
-    }
+    std::string output;
+    // NoTitle (a name without ".") leaves the job without an output; the
+    // worker then fails at once and the MP3 retry follows.
+    fill_cut_job(job, CutRequest{utf8(file), start_ms, end_ms, utf8(s.output_folder), {}}, output);
+    s.last_output_path = from_utf8(output);
     s.output_substitute = !substitute.isEmpty();
     s.shared_start(false, false);
     if (s.retry_pending) reencode_cut();
@@ -302,7 +289,7 @@ void ConversionLauncher::State::reencode_cut_once() {
         s.tishi("qxtjsp");
         return;
     }
-    if (!s.shared_checks(LaunchKind::reencode_cut, file_size_or_zero(file))) return;
+    if (!s.shared_checks(LaunchKind::reencode_cut, total_file_bytes({utf8(file)}))) return;
 
     CCutSettings settings(host.host_widget());
     if (platform::services().run_modal(settings) != QDialog::Accepted) return;
@@ -315,23 +302,18 @@ void ConversionLauncher::State::reencode_cut_once() {
     }
     worker.wait();
     ConversionJob& job = host.job();
-    job.audio_bit_rate = cut_output_format.bit_rate;
-    job.audio_sample_rate = cut_output_format.sample_rate;
-    job.audio_channels = cut_output_format.channels;
-    job.audio_encoder_id = AV_CODEC_ID_MP3;
-
     s.finished_count = 0;
-    job.reset_inputs(1);
-    job.display_total = 0;
-    job.progress_percent.store(-1);
-    job.input_paths[0] = utf8(file);
-    job.clip_start[0] = start_ms / 1000.0;
-    job.clip_end[0] = end_ms / 1000.0;
-    job.clip_length[0] = job.clip_end[0] - job.clip_start[0];
-    const std::string out =
-        unique_output_path(utf8(s.output_folder), *output_title(file, true), ".mp3");
-    s.last_output_path = from_utf8(out);
-    job.output_paths[0] = out;
+    std::string output;
+    const CutRequest request{utf8(file), start_ms, end_ms, utf8(s.output_folder), ".mp3"};
+    if (fill_reencode_cut_job(job, request, params_of(cut_output_format), output) ==
+        FillResult::NoTitle) {
+        // An MP3 can be named after the whole file name; without this the
+        // retry would fail the same way for ever.
+        output = unique_output_path(request.output_folder, path_file_name(request.input_path),
+                                    ".mp3");
+        job.output_paths[0] = output;
+    }
+    s.last_output_path = from_utf8(output);
     s.output_substitute = false;
     s.shared_start(false, true);
 }
@@ -359,42 +341,37 @@ void ConversionLauncher::State::merge() {
                       .arg(kMaxInputs));
         return;
     }
-    std::uint64_t needed = 0;
-    for (int row : ticked) needed += file_size_or_zero(host.merge_row_text(row, kPathColumn));
-    if (!s.shared_checks(LaunchKind::merge, needed)) return;
+    std::vector<std::string> paths;
+    paths.reserve(ticked.size());
+    for (int row : ticked) paths.push_back(utf8(host.merge_row_text(row, kPathColumn)));
+    if (!s.shared_checks(LaunchKind::merge, total_file_bytes(paths))) return;
     worker.wait();
 
     const QString extension = format_entry_extension(host.output_format_entry());
+    std::vector<MergeItem> items;
+    items.reserve(ticked.size());
+    for (int row : ticked) {
+        items.push_back(MergeItem{utf8(host.merge_row_text(row, kPathColumn)),
+                                  parse_time_code(utf8(host.merge_row_text(row, kClipStartColumn))),
+                                  parse_time_code(utf8(host.merge_row_text(row, kClipEndColumn)))});
+    }
     ConversionJob& job = host.job();
-    const int count = static_cast<int>(ticked.size());
     s.merge_row_table = ticked;
     s.finished_count = 0;
-    job.reset_inputs(count);
-    job.display_total = count;
-    job.progress_percent.store(-1);
-    job.merge_total_seconds = 0;
-    for (int i = 0; i < count; ++i) {
-        const int row = ticked[static_cast<std::size_t>(i)];
-        const QString path = host.merge_row_text(row, kPathColumn);
-        job.input_paths[static_cast<std::size_t>(i)] = utf8(path);
-        job.clip_start[static_cast<std::size_t>(i)] =
-            parse_time_code(host.merge_row_text(row, kClipStartColumn).toStdString()) / 1000.0;
-        job.clip_end[static_cast<std::size_t>(i)] =
-            parse_time_code(host.merge_row_text(row, kClipEndColumn).toStdString()) / 1000.0;
-        job.merge_total_seconds = static_cast<int>(job.clip_end[static_cast<std::size_t>(i)] -
-                                                   job.clip_start[static_cast<std::size_t>(i)] +
-                                                   job.merge_total_seconds);
+    std::string output;
+    const FillResult filled = fill_merge_job(job, items, utf8(s.output_folder), utf8(extension),
+                                             params_of(merge_output_format), output);
+    if (filled == FillResult::NoTitle) {
+        for (const MergeItem& item : items) {
+            if (path_title(item.path)) continue;
+            s.message(QStringLiteral("Can not merge \"%1\": its file name has no extension.")
+                          .arg(from_utf8(item.path)));
+            break;
+        }
+        return;
     }
-    // The merged file is named after the first ticked row.
-    const QString first = host.merge_row_text(ticked.front(), kPathColumn);
-    const std::string out = unique_output_path(utf8(s.output_folder),
-                                               *output_title(first, true), utf8(extension));
-    s.last_output_path = from_utf8(out);
-    for (auto& entry : job.output_paths) entry = out;
-    job.audio_bit_rate = merge_output_format.bit_rate;
-    job.audio_sample_rate = merge_output_format.sample_rate;
-    job.audio_channels = merge_output_format.channels;
-    job.audio_encoder_id = AV_CODEC_ID_MP3;
+    if (filled != FillResult::Ok) return;
+    s.last_output_path = from_utf8(output);
     s.output_substitute = false;
     s.shared_start(true, true);
 }
@@ -417,20 +394,6 @@ void ConversionLauncher::State::monitor() {
         name = host.current_file();
     }
 
-    CAVConvertDlg& dlg = s.window();
-    if (percent >= 0 && current < total)
-        dlg.set_file_line(QStringLiteral("%1   %2% %3")
-                              .arg(name)
-                              .arg(percent)
-                              .arg(ui_text("TISHI", "wjwc")));
-    dlg.set_count_line(QStringLiteral("%1 %2 %3 %4")
-                           .arg(s.finished_count)
-                           .arg(ui_text("TISHI", "wjwczg"))
-                           .arg(total)
-                           .arg(ui_text("TISHI", "wj1")));
-    dlg.set_overall_progress(s.finished_count * 100 / total);
-    if (percent >= 0 && percent <= 100) dlg.set_input_progress(percent);
-
     if (s.merge_job && current > 0) {
         const int k = current - 1;
         const std::int8_t status = job.read_status(k);
@@ -445,21 +408,35 @@ void ConversionLauncher::State::monitor() {
                 host.set_merge_row_text(row, kStatusColumn, ui_text("TISHI", "wc"));
                 host.set_merge_row_checked(row, false);
             }
-            dlg.set_overall_progress(s.finished_count * 100 / total);
         }
-        if (current == total) {
-            host.stop_monitor_timer();
-            s.running = false;
-            dlg.close();
-            if (job.read_status(total - 1) == kStatusFailed || !s.output_present()) {
-                s.tishi("hbsb");
-            } else {
-                s.tishi("hbcg");
-                if (host.open_folder_when_done())
-                    platform::services().shell_open(shell_target(s.output_folder));
-            }
-            return;
+    }
+
+    CAVConvertDlg& dlg = s.window();
+    if (percent >= 0 && current < total)
+        dlg.set_file_line(QStringLiteral("%1   %2% %3")
+                              .arg(name)
+                              .arg(percent)
+                              .arg(ui_text("TISHI", "wjwc")));
+    dlg.set_count_line(QStringLiteral("%1 %2 %3 %4")
+                           .arg(s.finished_count)
+                           .arg(ui_text("TISHI", "wjwczg"))
+                           .arg(total)
+                           .arg(ui_text("TISHI", "wj1")));
+    dlg.set_overall_progress(s.finished_count * 100 / total);
+    if (percent >= 0 && percent <= 100) dlg.set_input_progress(percent);
+
+    if (s.merge_job && current == total) {
+        host.stop_monitor_timer();
+        s.running = false;
+        dlg.close();
+        if (job.read_status(total - 1) == kStatusFailed || !s.output_present()) {
+            s.tishi("hbsb");
+        } else {
+            s.tishi("hbcg");
+            if (host.open_folder_when_done())
+                platform::services().shell_open(shell_target(s.output_folder));
         }
+        return;
     }
 
     if (!s.merge_job && current == total) {

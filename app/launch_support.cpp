@@ -19,27 +19,12 @@ QString ui_text(const char* section, const char* key) {
     return QString::fromStdString(language_text(section, key));
 }
 
-std::uint64_t file_size_or_zero(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.isFile()) return 0;
-    return static_cast<std::uint64_t>(std::max<qint64>(info.size(), 0));
-}
-
 QString format_entry_extension(const QString& entry) {
     const qsizetype star = entry.lastIndexOf(QLatin1Char('*'));
     if (star < 0) return QString();
     const QString rest = entry.mid(star + 1);
     const qsizetype paren = rest.indexOf(QLatin1Char(')'));
     return paren < 0 ? rest : rest.left(paren);
-}
-
-QString mislabel_extension(const ConversionJob& job) {
-    QString ext;
-    if (job.aac_in_mp3) ext = QStringLiteral(".aac");
-    if (job.mp2_in_mp3) ext = QStringLiteral(".mp2");
-    if (job.pcm_in_mp3) ext = QStringLiteral(".wav");
-    if (job.flac_in_mp3) ext = QStringLiteral(".flac");
-    return ext;
 }
 
 QString with_extension(const QString& path, const QString& extension) {

@@ -1,7 +1,7 @@
 #pragma once
 // Small pieces the conversion launches share: language texts as QString,
-// path conversions, the output folder checks and the renames of a
-// mislabelled input. UI thread only.
+// path conversions, shell targets and the worker's thread. UI thread only,
+// except where said.
 
 #include <QString>
 #include <cstdint>
@@ -17,32 +17,13 @@ QString ui_text(const char* section, const char* key);
 inline std::string utf8(const QString& s) { return s.toStdString(); }
 inline QString from_utf8(const std::string& s) { return QString::fromStdString(s); }
 
-// Size in bytes of a file; 0 when it cannot be read.
-std::uint64_t file_size_or_zero(const QString& path);
-
 // The extension of an output format list entry: the text after its last "*"
 // up to its first ")" ("MP3-MPEG Layer-3 Audio(*.mp3)" gives ".mp3").
 QString format_entry_extension(const QString& entry);
 
-// The substitute extension a mislabelled ".mp3" input gets for a copy cut,
-// from the probe's flags (the last flag set in the order AAC, MP2, PCM, FLAC
-// wins); empty when none is set.
-QString mislabel_extension(const ConversionJob& job);
-
 // `path` with everything from its file name's last "." replaced by
 // `extension` (".aac"); `path` + `extension` when the name has no ".".
 QString with_extension(const QString& path, const QString& extension);
-
-// The output folder checks of a launch, in order: the folder exists (a
-// directory, unless `any_entry_will_do`), a test file can be created in it,
-// and its volume has at least `needed_bytes` free.
-enum class FolderVerdict { ok, missing, not_writable, no_space };
-FolderVerdict check_output_folder(const QString& folder, std::uint64_t needed_bytes,
-                                  bool any_entry_will_do);
-
-// Renames a user's file; never replaces an existing file. Returns 0, or an
-// errno value (EEXIST when `to` exists).
-int rename_user_file(const QString& from, const QString& to);
 
 // The conversion worker's thread. The worker publishes its last status
 // before it has let go of the job (it still releases what it opened), so the

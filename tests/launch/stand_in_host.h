@@ -4,15 +4,23 @@
 // language file of marked texts so every message can be told apart.
 
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "app/conversion_launcher.h"
 #include "app/launch_host.h"
 #include "engine/conversion_job.h"
+
+// Failing checks print Qt strings as text.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << "[" << l.join(QStringLiteral(" | ")).toStdString() << "]";
+}
 
 namespace tonvale::test {
 
