@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "controls/label.h"
 #include "i18n/language.h"
 #include "i18n/settings.h"
 #include "platform/control_id.h"
@@ -42,7 +43,7 @@ CAVConvertDlg::CAVConvertDlg(QWidget* parent, std::string settings_file)
     platform::set_control_id(file_label_, 1158);
     file_label_->setGeometry(du.rect(14, 5, 60, 8));
 
-    file_line_ = new QLabel(this);
+    file_line_ = new CLabel(this);
     platform::set_control_id(file_line_, 1018);
     file_line_->setGeometry(du.rect(79, 5, 218, 8));
 
@@ -52,7 +53,7 @@ CAVConvertDlg::CAVConvertDlg(QWidget* parent, std::string settings_file)
     platform::set_control_id(count_label_, 1159);
     count_label_->setGeometry(du.rect(13, 36, 64, 8));
 
-    count_line_ = new QLabel(this);
+    count_line_ = new CLabel(this);
     platform::set_control_id(count_line_, 1019);
     count_line_->setGeometry(du.rect(79, 36, 183, 8));
 

@@ -25,6 +25,8 @@ class QPushButton;
 
 namespace tonvale {
 
+class CLabel;
+
 class CAVConvertDlg : public QDialog {
     Q_OBJECT
 
@@ -76,8 +78,8 @@ private:
     std::string settings_file_;
     QLabel* file_label_ = nullptr;
     QLabel* count_label_ = nullptr;
-    QLabel* file_line_ = nullptr;
-    QLabel* count_line_ = nullptr;
+    CLabel* file_line_ = nullptr;
+    CLabel* count_line_ = nullptr;
     QProgressBar* input_bar_ = nullptr;
     QProgressBar* overall_bar_ = nullptr;
     QCheckBox* open_box_ = nullptr;
