@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include "dialogs/output_format.h"
+#include "dialogs/program_files.h"
 #include "dialogs/rate_text.h"
 #include "i18n/language.h"
 #include "platform/control_id.h"
@@ -35,7 +36,8 @@ void refill(QComboBox* list, const char* const (&entries)[N], const char* select
 
 CSettings::CSettings(QWidget* parent) : QDialog(parent) {
     // Texts come from the current language file, read anew at every opening.
-    const LanguageTexts language = LanguageTexts::read(language_file_path(read_language_file_name()));
+    const LanguageTexts language = LanguageTexts::read(
+        program_language_path(read_language_file_name(program_settings_path())));
     auto text = [&language](const char* key) {
         return QString::fromStdString(language.text("JIEMIAN", key));
     };
