@@ -11,7 +11,7 @@
 #include "engine/conversion_job.h"
 #include "engine/conversion_worker.h"
 #include "i18n/language.h"
-#include "i18n/paths.h"
+#include "dialogs/program_files.h"
 
 namespace tonvale {
 
@@ -38,7 +38,7 @@ QString shell_target(const QString& folder_or_url) {
     const QUrl url(folder_or_url);
     if (url.scheme().size() >= 2 || folder_or_url.isEmpty()) return folder_or_url;
     if (QDir::isAbsolutePath(folder_or_url)) return folder_or_url;
-    return QString::fromStdString(module_folder()) + QLatin1Char('/') + folder_or_url;
+    return QString::fromStdString(program_folder()) + QLatin1Char('/') + folder_or_url;
 }
 
 QString error_text(int errno_value) { return QString::fromLocal8Bit(std::strerror(errno_value)); }

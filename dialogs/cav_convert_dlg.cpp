@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "controls/label.h"
+#include "dialogs/program_files.h"
 #include "i18n/language.h"
 #include "i18n/settings.h"
 #include "platform/control_id.h"
@@ -112,7 +113,7 @@ void CAVConvertDlg::set_overall_progress(int percent) {
 }
 
 std::string CAVConvertDlg::settings_file() const {
-    return settings_file_.empty() ? settings_path() : settings_file_;
+    return settings_file_.empty() ? program_settings_path() : settings_file_;
 }
 
 QString CAVConvertDlg::file_line() const { return file_line_->text(); }

@@ -39,7 +39,7 @@ public:
     };
 
     // `settings_file`: where [DIR] open is read and written; empty for the
-    // program's settings file (settings_path()).
+    // program's settings file (program_settings_path()).
     explicit CAVConvertDlg(QWidget* parent = nullptr, std::string settings_file = {});
 
     void set_owner(Owner owner) { owner_ = std::move(owner); }
