@@ -263,7 +263,11 @@ Worker::Step Worker::process_input(int index) {
         ret = finish_output();
         if (ret < 0) return give_up("cannot finish the output file", ret);
     }
-    if (!stopped() && status_ != kStatusFailed) status_ = kStatusDone;
+    if (!stopped() && status_ != kStatusFailed) {
+        status_ = kStatusDone;
+        // Progress is sampled as packets are read; a finished job shows all of it.
+        if (last) job_.progress_percent.store(100, std::memory_order_relaxed);
+    }
     return {true, 0};
 }
 
@@ -381,6 +385,8 @@ int Worker::open_output_file() {
         if (ret < 0) return ret;
         ctx->pb = output_.file.io();
         ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
+        // Write whole buffers, not one system call per packet.
+        ctx->flush_packets = 0;
     }
     const int ret = avformat_write_header(ctx, nullptr);
     if (ret < 0) return ret;
