@@ -179,7 +179,7 @@ void ConversionLauncher::State::shared_start(bool merge, bool reencode) {
     if (dlg.isVisible() || modal_open) return;
     dlg.set_input_progress(0);
     dlg.set_overall_progress(0);
-    dlg.set_file_line(QString());
+    dlg.set_file_line(QString(), QString());
     dlg.set_count_line(QString());
     modal_open = true;
     platform::services().run_modal(dlg);
@@ -413,10 +413,7 @@ void ConversionLauncher::State::monitor() {
 
     CAVConvertDlg& dlg = s.window();
     if (percent >= 0 && current < total)
-        dlg.set_file_line(QStringLiteral("%1   %2% %3")
-                              .arg(name)
-                              .arg(percent)
-                              .arg(ui_text("TISHI", "wjwc")));
+        dlg.set_file_line(name, QStringLiteral("   %1% %2").arg(percent).arg(ui_text("TISHI", "wjwc")));
     dlg.set_count_line(QStringLiteral("%1 %2 %3 %4")
                            .arg(s.finished_count)
                            .arg(ui_text("TISHI", "wjwczg"))

@@ -2,10 +2,12 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <algorithm>
 
 #include "controls/label.h"
 #include "dialogs/program_files.h"
@@ -47,6 +49,7 @@ CAVConvertDlg::CAVConvertDlg(QWidget* parent, std::string settings_file)
     file_line_ = new CLabel(this);
     platform::set_control_id(file_line_, 1018);
     file_line_->setGeometry(du.rect(79, 5, 218, 8));
+    file_line_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     input_bar_ = make_bar(this, 1011, du.rect(13, 17, 289, 14));
 
@@ -57,6 +60,7 @@ CAVConvertDlg::CAVConvertDlg(QWidget* parent, std::string settings_file)
     count_line_ = new CLabel(this);
     platform::set_control_id(count_line_, 1019);
     count_line_->setGeometry(du.rect(79, 36, 183, 8));
+    count_line_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     overall_bar_ = make_bar(this, 1012, du.rect(13, 47, 289, 14));
 
@@ -96,8 +100,12 @@ void CAVConvertDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-void CAVConvertDlg::set_file_line(const QString& text) {
+void CAVConvertDlg::set_file_line(const QString& name, const QString& progress) {
+    const QFontMetrics metrics(file_line_->font());
+    const int room = file_line_->contentsRect().width() - metrics.horizontalAdvance(progress);
+    const QString text = metrics.elidedText(name, Qt::ElideMiddle, std::max(room, 0)) + progress;
     if (file_line_->text() != text) file_line_->setText(text);
+    if (file_line_->toolTip() != name) file_line_->setToolTip(name);
 }
 
 void CAVConvertDlg::set_count_line(const QString& text) {

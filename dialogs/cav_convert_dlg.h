@@ -45,7 +45,10 @@ public:
     void set_owner(Owner owner) { owner_ = std::move(owner); }
 
     // Monitor side; each writes only when the value differs from what is shown.
-    void set_file_line(const QString& text);
+    // The file line is `name` followed by `progress`; a name too long for the
+    // line loses its middle ("…"), so the progress stays in view, and the
+    // whole name is the line's tooltip.
+    void set_file_line(const QString& name, const QString& progress);
     void set_count_line(const QString& text);
     void set_input_progress(int percent);    // 0..100
     void set_overall_progress(int percent);  // 0..100

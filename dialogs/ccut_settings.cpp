@@ -48,10 +48,10 @@ CCutSettings::CCutSettings(QWidget* parent) : QDialog(parent) {
     group->setGeometry(du.rect(7, 7, 158, 107));
 
     // Labels and lists sit on the dialog (not in the group) at template positions.
-    make_label(this, 1198, QStringLiteral("Encode:"), du.rect(16, 29, 45, 8));
+    make_label(this, 1198, QStringLiteral("Encode:"), du.rect(15, 29, 45, 8));
     encoder_list_ = make_list(this, 1208, du.rect(71, 27, 80, 25));
     make_label(this, 1199, QStringLiteral("Bit Rate:"), du.rect(15, 62, 50, 8));
-    bit_rate_list_ = make_list(this, 1207, du.rect(72, 60, 80, 62));
+    bit_rate_list_ = make_list(this, 1207, du.rect(71, 60, 80, 62));
     make_label(this, 1200, QStringLiteral("Sample:"), du.rect(15, 96, 41, 8));
     sample_list_ = make_list(this, 1206, du.rect(71, 92, 80, 69));
 

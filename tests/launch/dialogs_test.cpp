@@ -132,12 +132,19 @@ TEST_F(ProgressWindow, DiscardNeitherSavesNorStops) {
 
 TEST_F(ProgressWindow, LinesAndBarsShowWhatTheMonitorWrites) {
     CAVConvertDlg dlg(nullptr, settings);
-    dlg.set_file_line(QStringLiteral("a.mp3   40% done"));
+    dlg.set_file_line(QStringLiteral("a.mp3"), QStringLiteral("   40% done"));
     dlg.set_count_line(QStringLiteral("1 of 3"));
     dlg.set_input_progress(40);
     dlg.set_overall_progress(33);
     EXPECT_EQ(dlg.file_line(), QStringLiteral("a.mp3   40% done"));
     EXPECT_EQ(dlg.count_line(), QStringLiteral("1 of 3"));
+    // A name too long for the line loses its middle; the progress stays.
+    const QString long_name = QStringLiteral("/music/") + QString(300, QLatin1Char('x')) +
+                              QStringLiteral("/end.mp3");
+    dlg.set_file_line(long_name, QStringLiteral("   7% done"));
+    EXPECT_TRUE(dlg.file_line().endsWith(QStringLiteral("   7% done"))) << dlg.file_line().toStdString();
+    EXPECT_TRUE(dlg.file_line().startsWith(QStringLiteral("/music/")));
+    EXPECT_LT(dlg.file_line().size(), long_name.size());
     EXPECT_EQ(dlg.input_bar()->value(), 40);
     EXPECT_EQ(dlg.overall_bar()->value(), 33);
 }

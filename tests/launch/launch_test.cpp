@@ -292,6 +292,10 @@ TEST_F(Launch, EscapeInTheEncodeSettingsStartsNothing) {
 
 class Merge : public Launch {
 protected:
+    void SetUp() override {
+        Launch::SetUp();
+        merge_output_format = OutputFormat{"MP3", 128000, 44100, 2};
+    }
     void add_row(const std::string& path, const char* clip_end, bool checked = true) {
         test::MergeRow row;
         row.path = QString::fromStdString(path);
@@ -309,7 +313,6 @@ TEST_F(Merge, ThreeFormatsJoinIntoOneMp3NamedAfterTheFirstRow) {
     add_row(test::fixture("launch_m2.wav", test::tone_args(550, 2, 48000, 1)), "00:00:02.000");
     add_row(test::fixture("launch_m3.flac", test::tone_args(660, 2, 22050, 2)), "00:00:02.000");
     host.cut = false;
-    merge_output_format = OutputFormat{"MP3", 128000, 44100, 2};
 
     host.launcher->launch_merge();
     host.wait_until_idle();
