@@ -290,6 +290,24 @@ TEST_F(Launch, EscapeInTheEncodeSettingsStartsNothing) {
     EXPECT_FALSE(host.launcher->running());
 }
 
+// A tmpfs of our own: read-only, or too small. Tests run as root; where
+// mounting is not permitted they are skipped.
+class MountedFolder {
+public:
+    MountedFolder(const fs::path& where, const std::string& options) : where_(where) {
+        fs::create_directories(where_);
+        mounted_ = ::mount("tonvale-test", where_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~MountedFolder() {
+        if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    fs::path where_;
+    bool mounted_ = false;
+};
+
 class Merge : public Launch {
 protected:
     void SetUp() override {
@@ -488,24 +506,6 @@ TEST_F(Launch, RefusalsStartNoWorker) {
     }
 }
 
-// A tmpfs of our own: read-only, or too small. Tests run as root; where
-// mounting is not permitted they are skipped.
-class MountedFolder {
-public:
-    MountedFolder(const fs::path& where, const std::string& options) : where_(where) {
-        fs::create_directories(where_);
-        mounted_ = ::mount("tonvale-test", where_.c_str(), "tmpfs", 0, options.c_str()) == 0;
-    }
-    ~MountedFolder() {
-        if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-
-private:
-    fs::path where_;
-    bool mounted_ = false;
-};
-
 TEST_F(Launch, ReadOnlyOutputFolderIsRefused) {
     MountedFolder ro(work.path() / "ro", "ro,size=1m");
     if (!ro.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
@@ -515,6 +515,29 @@ TEST_F(Launch, ReadOnlyOutputFolderIsRefused) {
     host.launcher->launch_cut();
     EXPECT_EQ(texts(services), QStringList{kNoWriteRight});
     EXPECT_EQ(host.timer_starts, 0);
+}
+
+TEST_F(Merge, DiskFilledByTheOutputIsNeverASuccess) {
+    // Silence packs into a few kB of FLAC, so the free-space check passes,
+    // but a minute of 128 kbit/s MP3 (about 1 MB) does not fit.
+    MountedFolder small(work.path() / "small", "size=256k");
+    if (!small.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+    const std::vector<std::string> silence = {"-f", "lavfi", "-i",
+                                              "anullsrc=sample_rate=44100:channel_layout=stereo",
+                                              "-t", "40"};
+    add_row(test::fixture("launch_silence40a.flac", silence), "00:00:40.000");
+    add_row(test::fixture("launch_silence40b.flac", silence), "00:00:40.000");
+    ASSERT_LT(fs::file_size(host.rows[0].path.toStdString()) * 2, 200u * 1024u);
+    host.cut = false;
+    host.folder_text = QString::fromStdString((work.path() / "small").string());
+
+    host.launcher->launch_merge();
+    host.wait_until_idle();
+
+    EXPECT_EQ(texts(services), QStringList{marked("TISHI", "hbsb")});
+    EXPECT_TRUE(services.shell_opened.isEmpty());
+    // The unfinished output is not left behind as if it were a result.
+    EXPECT_TRUE(names_in(work.path() / "small").empty()) << names_in(work.path() / "small").front();
 }
 
 TEST_F(Launch, FullOutputFolderIsRefused) {
