@@ -33,4 +33,10 @@ void load_language_texts(const QString& file);
 // A kept text, e.g. text("TISHI", "wj"); empty when missing.
 QString text(const char* section, const char* key);
 
+// An address to hand to the shell: one with a scheme ("https:", "mailto:")
+// as it is; one without (such as the shipped "help/index.html") names a
+// file relative to the program's folder and becomes its absolute path.
+// Empty stays empty.
+QString resolve_program_url(const QString& url);
+
 }  // namespace tonvale::app

@@ -102,6 +102,7 @@ CSettings::CSettings(QWidget* parent) : QDialog(parent) {
     encoder_list_->addItem(QStringLiteral("MP3"));
     encoder_list_->setCurrentIndex(0);
     connect(encoder_list_, &QComboBox::currentIndexChanged, this, [this] { fill_encoder_lists(); });
+    fill_encoder_lists();
 }
 
 void CSettings::fill_encoder_lists() {
