@@ -178,6 +178,9 @@ bool CBrellixDlg::eventFilter(QObject* watched, QEvent* event) {
             if (id == 0) continue;
             const QString text = tooltip_text(id);
             if (text.isEmpty()) {
+                // Controls without a text of their own (the title link shows
+                // its target) answer for themselves.
+                if (id == kTitleLink) break;
                 QToolTip::hideText();
             } else {
                 QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text, w);

@@ -18,6 +18,7 @@
 #include "engine/conversion_job.h"
 #include "engine/time_code.h"
 #include "i18n/profile.h"
+#include "platform/notify.h"
 #include "tests/app/window_fixture.h"
 
 namespace tonvale::test {
@@ -253,8 +254,10 @@ TEST_F(WindowTest, ClipPointsSwapAndLengthNeverNegative) {
     EXPECT_EQ(w.position_slider()->GetSelectionMode(), 1);
 
     // A typed end before the start: length 0, the slider follows the end.
+    // (posted by the time control, as after a user's typing)
     set_time(w.end_time_control(), 30000);
-    w.clip_time_changed(W::kEndTime);
+    platform::post_notify(&w, W::kMsgClipTimeChanged, W::kEndTime, W::kEndTime);
+    QCoreApplication::sendPostedEvents(&w);
     EXPECT_EQ(w.control_text(W::kClipLength), tc(0));
     EXPECT_EQ(w.position_slider()->GetPosition(), 166);
 
