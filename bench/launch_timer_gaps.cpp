@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -55,7 +56,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication app(argc, argv);
-    tonvale::load_language("english.ini");
+    // TONVALE_LANGUAGE picks another shipped language file for the screenshots.
+    const char* language = std::getenv("TONVALE_LANGUAGE");
+    tonvale::load_language(language && *language ? language : "english.ini");
     tonvale::merge_output_format = tonvale::OutputFormat{"MP3", 128000, 44100, 2};
 
     const QString folder = QString::fromLocal8Bit(argv[1]);
