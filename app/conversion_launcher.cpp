@@ -88,6 +88,7 @@ struct ConversionLauncher::State {
     void restore_output_name();
     void settle_after_stop();
     bool output_present() const;
+    bool input_present(const QString& file);
 
     void cut();
     void reencode_cut_once();
@@ -131,6 +132,16 @@ bool ConversionLauncher::State::shared_checks(LaunchKind kind, std::uint64_t nee
 bool ConversionLauncher::State::output_present() const {
     const QFileInfo info(last_output_path);
     return info.isFile() && info.size() > 0;
+}
+
+// A loaded file that has gone since it was added would only fail in the
+// worker, and then again in every MP3 retry.
+bool ConversionLauncher::State::input_present(const QString& file) {
+    if (QFileInfo(file).isFile()) return true;
+    message(QStringLiteral("Can not find \"%1\". It was moved or deleted after it was added; "
+                           "please add it again.")
+                .arg(file));
+    return false;
 }
 
 void ConversionLauncher::State::restore_input_name() {
@@ -229,6 +240,7 @@ void ConversionLauncher::State::cut() {
         s.tishi("qxtjsp");
         return;
     }
+    if (!s.input_present(file)) return;
     if (!s.shared_checks(LaunchKind::cut, total_file_bytes({utf8(file)}))) return;
     worker.wait();
 
@@ -289,6 +301,7 @@ void ConversionLauncher::State::reencode_cut_once() {
         s.tishi("qxtjsp");
         return;
     }
+    if (!s.input_present(file)) return;
     if (!s.shared_checks(LaunchKind::reencode_cut, total_file_bytes({utf8(file)}))) return;
 
     CCutSettings settings(host.host_widget());

@@ -453,6 +453,15 @@ TEST_F(Launch, RefusalsStartNoWorker) {
         {"end before start", cut_of(3000, 1000), false, kClipTimeWrong},
         {"no file loaded", [](test::StandInHost& h) { h.end_ms = 1000; }, false,
          marked("TISHI", "qxtjsp")},
+        {"loaded file gone",
+         [&](test::StandInHost& h) {
+             h.file = QString::fromStdString((in_dir / "gone.mp3").string());
+             h.end_ms = 1000;
+         },
+         false,
+         QStringLiteral("Can not find \"%1\". It was moved or deleted after it was added; "
+                        "please add it again.")
+             .arg(QString::fromStdString((in_dir / "gone.mp3").string()))},
         {"folder missing",
          [&](test::StandInHost& h) {
              cut_of(0, 1000)(h);
