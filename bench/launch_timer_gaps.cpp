@@ -7,15 +7,17 @@
 //   launch_timer_gaps OUTPUT_FOLDER INPUT... [--shot PNG] [--settings-shot PNG]
 //
 // With --shot, the progress window is saved as PNG once it shows the first
-// input finished; with --settings-shot, the encode settings dialog. Messages are recorded, not shown.
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QTimer>
+// input finished; with --settings-shot, the encode settings dialog. Messages are recorded, not
+// shown.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include "dialogs/cav_convert_dlg.h"
 #include "dialogs/ccut_settings.h"
@@ -127,7 +129,8 @@ int main(int argc, char** argv) {
                 static_cast<long long>(std::max<qint64>(0, timer1.longest - 500)));
     std::printf("heartbeat (10 ms): %d ticks, longest gap %lld ms\n", heartbeat.ticks,
                 static_cast<long long>(heartbeat.longest));
-    for (const auto& m : services.messages) std::printf("message: %s\n", m.text.toUtf8().constData());
+    for (const auto& m : services.messages)
+        std::printf("message: %s\n", m.text.toUtf8().constData());
     if (!shot.isEmpty()) std::printf("screenshot: %s\n", shot_taken ? "saved" : "not taken");
     return services.messages.size() == 1 ? 0 : 2;
 }
