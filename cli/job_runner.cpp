@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -124,22 +125,25 @@ RunOutcome run_job(ConversionJob& job, const char* label) {
             done.store(true, std::memory_order_release);
         });
         int shown = -2, shown_input = -2;
-        while (!done.load(std::memory_order_acquire)) {
+        auto show = [&] {
             const int percent = job.progress_percent.load(std::memory_order_relaxed);
-            const int input = job.read_current_input();
-            if ((percent != shown || input != shown_input) && input < job.input_count) {
-                if (job.input_count > 1)
-                    std::fprintf(stderr, "\r%s %d/%d: %3d%%", label, input + 1, job.input_count,
-                                 percent < 0 ? 0 : percent);
-                else
-                    std::fprintf(stderr, "\r%s: %3d%%", label, percent < 0 ? 0 : percent);
-                std::fflush(stderr);
-                shown = percent;
-                shown_input = input;
-            }
+            const int input = std::min(job.read_current_input(), job.input_count - 1);
+            if (percent == shown && input == shown_input) return;
+            if (job.input_count > 1)
+                std::fprintf(stderr, "\r%s %d/%d: %3d%%", label, input + 1, job.input_count,
+                             percent < 0 ? 0 : percent);
+            else
+                std::fprintf(stderr, "\r%s: %3d%%", label, percent < 0 ? 0 : percent);
+            std::fflush(stderr);
+            shown = percent;
+            shown_input = input;
+        };
+        while (!done.load(std::memory_order_acquire)) {
+            show();
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         worker.join();
+        show();  // where it ended
         std::fprintf(stderr, "\n");
     } else {
         run_conversion(job, &hooks);

@@ -176,9 +176,13 @@ private:
 
 int Worker::run() {
     const int count = job_.input_count;
-    if (count < 1 || count > kMaxInputs || static_cast<int>(job_.input_paths.size()) < count ||
-        job_.output_paths.empty())
+    if (count < 1 || count > kMaxInputs) return kFailed;
+    if (static_cast<int>(job_.input_paths.size()) < count || job_.output_paths.empty()) {
+        // A job filled without its paths: fail where the monitor looks.
+        job_.publish_status(0, kStatusFailed);
+        job_.current_input.store(0, std::memory_order_release);
         return kFailed;
+    }
     interrupt_.stop = &job_.stop_requested;
     for (int i = 0; i < count; ++i) job_.publish_status(i, kStatusPending);
     job_.progress_percent.store(0, std::memory_order_relaxed);

@@ -162,3 +162,16 @@ TEST(CliMerge, JoinsFilesIntoOneMp3NamedAfterTheFirst) {
     EXPECT_EQ(audio.channels, 1);
     EXPECT_NEAR(double(audio.samples), 5.0 * 32000, 2 * 1152.0);
 }
+
+TEST(CliCut, ShowsALivePercentageOnATerminal) {
+    test::TempDir dir;
+    const std::string in = fixture("cli-tone.mp3", tone_args(440, 4, 44100, 2));
+    // script(1) gives the command a terminal; its output is what the terminal showed.
+    const std::string command = "'" + test::built_program("tonvale-cli") + "' cut '" + in +
+                                "' --start 00:00:01.000 --end 00:00:03.000 --out '" +
+                                dir.path().string() + "'";
+    const auto r = run_command({"script", "-qefc", command, "/dev/null"}, 60);
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("100%"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(dir.file("cli-tone.mp3")), std::string::npos) << r.out;
+}

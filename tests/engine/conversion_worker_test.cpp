@@ -140,42 +140,53 @@ TEST(CopyCut, ContainerStartTimeShiftsTheSeek) {
 // Every container a copy cut is asked for most: the file opens, decodes, and
 // the length its header reports is the clip's within the two packets the seek
 // and the end rule allow.
-TEST(CopyCut, OutputsAreValidInEveryCommonFormat) {
-    struct Case {
-        const char* name;
-        const char* codec;
-    };
-    const Case cases[] = {
-        {"worker-fmt.mp3", ""},   {"worker-fmt.aac", ""},  {"worker-fmt.m4a", ""},
-        {"worker-fmt.flac", ""},  {"worker-fmt.wav", ""},  {"worker-fmt.ogg", "libvorbis"},
-        {"worker-fmt.opus", ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string in = tone(c.name, 8, 48000, 2, c.codec);
-        const std::string before = test::read_file(in);
-        test::TempDir dir;
-        std::string out;
-        auto job = cut_job(in, 2000, 6000, dir.path().string(), out);
-        ASSERT_EQ(run_conversion(*job), 0);
-        ASSERT_EQ(job->read_status(0), kStatusDone);
+struct FormatCase {
+    const char* name;
+    const char* codec;
+};
 
-        const auto packets = test::read_packets(out);
-        ASSERT_TRUE(packets.opened);
-        ConversionJob probed;
-        probed.probe_path = out;
-        const int result = probe(probed);
-        EXPECT_TRUE(probe_accepted(result, probed)) << "probe result " << result;
-        const double header_s = probed.media_duration / 1e6;
-        const double slack = 2 * packets.max_packet_s + 0.002;
-        EXPECT_GE(header_s, 4.0 - slack) << "header duration " << header_s;
-        EXPECT_LE(header_s, 4.0 + slack) << "header duration " << header_s;
-        const auto audio = test::decode_audio(out);
-        ASSERT_TRUE(audio.ok);
-        EXPECT_NEAR(double(audio.samples) / audio.sample_rate, 4.0, slack);
-        EXPECT_EQ(test::read_file(in), before) << "the input was modified";
-    }
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+
+class CopyCutFormat : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(CopyCutFormat, OutputIsValidAndHoldsTheClip) {
+    const FormatCase c = GetParam();
+    const std::string in = tone(c.name, 8, 48000, 2, c.codec);
+    const std::string before = test::read_file(in);
+    test::TempDir dir;
+    std::string out;
+    auto job = cut_job(in, 2000, 6000, dir.path().string(), out);
+    ASSERT_EQ(run_conversion(*job), 0);
+    ASSERT_EQ(job->read_status(0), kStatusDone);
+
+    const auto packets = test::read_packets(out);
+    ASSERT_TRUE(packets.opened);
+    ConversionJob probed;
+    probed.probe_path = out;
+    const int result = probe(probed);
+    EXPECT_TRUE(probe_accepted(result, probed)) << "probe result " << result;
+    const double header_s = probed.media_duration / 1e6;
+    const double slack = 2 * packets.max_packet_s + 0.002;
+    EXPECT_GE(header_s, 4.0 - slack) << "header duration " << header_s;
+    EXPECT_LE(header_s, 4.0 + slack) << "header duration " << header_s;
+    const auto audio = test::decode_audio(out);
+    ASSERT_TRUE(audio.ok);
+    EXPECT_NEAR(double(audio.samples) / audio.sample_rate, 4.0, slack);
+    EXPECT_EQ(test::read_file(in), before) << "the input was modified";
 }
+
+INSTANTIATE_TEST_SUITE_P(CommonFormats, CopyCutFormat,
+                         testing::Values(FormatCase{"worker-fmt.mp3", ""},
+                                         FormatCase{"worker-fmt.aac", ""},
+                                         FormatCase{"worker-fmt.m4a", ""},
+                                         FormatCase{"worker-fmt.flac", ""},
+                                         FormatCase{"worker-fmt.wav", ""},
+                                         FormatCase{"worker-fmt.ogg", "libvorbis"},
+                                         FormatCase{"worker-fmt.opus", ""}),
+                         [](const testing::TestParamInfo<FormatCase>& info) {
+                             std::string n = info.param.name;
+                             return n.substr(n.rfind('.') + 1);
+                         });
 
 TEST(CopyCut, FlacStreamHeaderCountsTheClip) {
     const std::string in = tone("worker-streaminfo.flac", 12, 44100, 2);
