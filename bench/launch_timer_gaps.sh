@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Longest gap between two ticks of timer 1 while the window merges 10 minutes
 # of audio (three inputs: MP3 44.1 kHz stereo, WAV 48 kHz mono, FLAC
-# 22.05 kHz), with the progress window shown under Xvfb. Target: no more
+# 22.05 kHz) in the real main window, with the progress window shown under
+# Xvfb. Target: no more
 # than 100 ms beyond the 500 ms period. Also saves a screenshot of the
 # progress window during the merge (bench/work/progress_window.png) and one
 # of the encode settings dialog (bench/work/encode_settings.png).
@@ -32,7 +33,7 @@ make_once "$WORK/gaps_c.flac" -f lavfi -i "sine=frequency=660:sample_rate=22050:
 
 out=$(mktemp -d "$WORK/gaps_out.XXXXXX")
 trap 'rm -rf "$out"' EXIT
-run=("$HARNESS" "$out" "$WORK/gaps_a.mp3" "$WORK/gaps_b.wav" "$WORK/gaps_c.flac"
+run=("$HARNESS" --window "$out" "$WORK/gaps_a.mp3" "$WORK/gaps_b.wav" "$WORK/gaps_c.flac"
      --shot "$WORK/progress_window.png" --settings-shot "$WORK/encode_settings.png")
 if [[ -n "${DISPLAY:-}" ]]; then
     "${run[@]}"
