@@ -1,7 +1,5 @@
 #include "cli/job_runner.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -9,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <unistd.h>
 
 #include "engine/av_input.h"
 #include "engine/conversion_worker.h"
@@ -24,15 +23,21 @@ extern "C" void on_stop_signal(int) {
 
 std::string folder_problem_text(const FolderCheck& check) {
     switch (check.problem) {
-        case FolderProblem::None: return {};
-        case FolderProblem::NotSet: return "no output folder given";
-        case FolderProblem::Missing: return "output folder does not exist";
-        case FolderProblem::NotADirectory: return "output folder is not a folder";
+        case FolderProblem::None:
+            return {};
+        case FolderProblem::NotSet:
+            return "no output folder given";
+        case FolderProblem::Missing:
+            return "output folder does not exist";
+        case FolderProblem::NotADirectory:
+            return "output folder is not a folder";
         case FolderProblem::NotWritable:
-            return std::string("cannot create a file in the output folder (") + std::strerror(check.error) + ")";
+            return std::string("cannot create a file in the output folder (") +
+                   std::strerror(check.error) + ")";
         case FolderProblem::NotEnoughSpace:
-            return "not enough free space in the output folder (" + std::to_string(check.free_bytes) +
-                   " bytes free, " + std::to_string(check.needed_bytes) + " needed)";
+            return "not enough free space in the output folder (" +
+                   std::to_string(check.free_bytes) + " bytes free, " +
+                   std::to_string(check.needed_bytes) + " needed)";
     }
     return "output folder refused";
 }
@@ -114,7 +119,8 @@ RunOutcome run_job(ConversionJob& job, const char* label) {
     struct sigaction action {};
     action.sa_handler = on_stop_signal;
     sigemptyset(&action.sa_mask);
-    struct sigaction old_int {}, old_term {};
+    struct sigaction old_int {
+    }, old_term{};
     sigaction(SIGINT, &action, &old_int);
     sigaction(SIGTERM, &action, &old_term);
 

@@ -1,9 +1,8 @@
 // tonvale-cli cut and merge, run as a user would: exit codes, what they
 // print, and the files they leave.
 
-#include <sys/stat.h>
-
 #include <filesystem>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -44,10 +43,12 @@ TEST(CliCut, UsageErrorsExitWithOne) {
     const std::string out = dir.path().string();
     const std::vector<std::vector<std::string>> cases = {
         {"cut"},
-        {"cut", in, "--start", "00:00:01.000", "--end", "00:00:02.000"},            // no --out
-        {"cut", in, "--start", "00:00:02.000", "--end", "00:00:01.000", "--out", out},  // end < start
+        {"cut", in, "--start", "00:00:01.000", "--end", "00:00:02.000"},  // no --out
+        {"cut", in, "--start", "00:00:02.000", "--end", "00:00:01.000", "--out",
+         out},  // end < start
         {"cut", in, "--start", "00:00:01.000", "--end", "00:00:02.000", "--out", out, "--bogus"},
-        {"cut", in, "--start", "00:00:01.000", "--end", "00:00:02.000", "--out", out, "--bitrate", "x"},
+        {"cut", in, "--start", "00:00:01.000", "--end", "00:00:02.000", "--out", out, "--bitrate",
+         "x"},
         {"cut", in, "--start"},
         {"merge", in, "--out", out},  // one file
     };
@@ -131,9 +132,11 @@ TEST(CliCut, RefusedInputsAndFoldersExitWithTwoNamingTheFile) {
         std::string named;
     };
     const Case cases[] = {
-        {{"cut", src.file("missing.mp3"), "--start", "0:0:0.0", "--end", "0:0:1.0", "--out", dir.path().string()},
+        {{"cut", src.file("missing.mp3"), "--start", "0:0:0.0", "--end", "0:0:1.0", "--out",
+          dir.path().string()},
          src.file("missing.mp3")},
-        {{"cut", garbage, "--start", "0:0:0.0", "--end", "0:0:1.0", "--out", dir.path().string()}, garbage},
+        {{"cut", garbage, "--start", "0:0:0.0", "--end", "0:0:1.0", "--out", dir.path().string()},
+         garbage},
         {{"cut", good, "--start", "0:0:0.0", "--end", "0:0:1.0", "--out", src.file("nowhere")},
          src.file("nowhere")},
         {{"merge", good, garbage, "--out", dir.path().string()}, garbage},
