@@ -1,9 +1,10 @@
 #include "app/conversion_launcher.h"
 
-#include <QFileInfo>
-#include <QTimer>
 #include <memory>
 #include <vector>
+
+#include <QFileInfo>
+#include <QTimer>
 
 #include "app/launch_host.h"
 #include "app/launch_support.h"
@@ -57,9 +58,9 @@ struct ConversionLauncher::State {
     QString last_output_path;
     QString output_folder;  // the folder the running job writes into
 
-    bool running = false;      // a worker started; the monitor has not seen its end
-    bool merge_job = false;    // the running (or last) job is a merge
-    bool modal_open = false;   // a launch waits in run_modal for the progress window
+    bool running = false;        // a worker started; the monitor has not seen its end
+    bool merge_job = false;      // the running (or last) job is a merge
+    bool modal_open = false;     // a launch waits in run_modal for the progress window
     bool retry_pending = false;  // a failed copy cut asks for launch_reencode_cut
 
     // A mislabelled input renamed for the running cut: the user's name and the
@@ -75,8 +76,7 @@ struct ConversionLauncher::State {
     WorkerThread worker;
 
     void message(const QString& text) {
-        platform::services().message_box(host.host_widget(), text,
-                                         ui_text("APPLICATION", "name"));
+        platform::services().message_box(host.host_widget(), text, ui_text("APPLICATION", "name"));
     }
     void message(const char* fixed_text) { message(QString::fromUtf8(fixed_text)); }
     void tishi(const char* key) { message(ui_text("TISHI", key)); }
@@ -88,6 +88,7 @@ struct ConversionLauncher::State {
     void restore_output_name();
     void settle_after_stop();
     bool output_present() const;
+    bool input_present(const QString& file);
 
     void cut();
     void reencode_cut_once();
@@ -116,12 +117,19 @@ bool ConversionLauncher::State::shared_checks(LaunchKind kind, std::uint64_t nee
         check_output_folder(utf8(folder), needed_bytes,
                             retry ? FolderRequirement::AnyExisting : FolderRequirement::Directory);
     switch (check.problem) {
-    case FolderProblem::NotSet:
-    case FolderProblem::Missing:
-    case FolderProblem::NotADirectory: tishi("mlbcz"); return false;
-    case FolderProblem::NotWritable: message(retry ? kNoWriteRightRetry : kNoWriteRight); return false;
-    case FolderProblem::NotEnoughSpace: message(retry ? kNoSpaceRetry : kNoSpace); return false;
-    case FolderProblem::None: break;
+        case FolderProblem::NotSet:
+        case FolderProblem::Missing:
+        case FolderProblem::NotADirectory:
+            tishi("mlbcz");
+            return false;
+        case FolderProblem::NotWritable:
+            message(retry ? kNoWriteRightRetry : kNoWriteRight);
+            return false;
+        case FolderProblem::NotEnoughSpace:
+            message(retry ? kNoSpaceRetry : kNoSpace);
+            return false;
+        case FolderProblem::None:
+            break;
     }
     host.set_output_folder(folder);
     output_folder = folder;
@@ -131,6 +139,16 @@ bool ConversionLauncher::State::shared_checks(LaunchKind kind, std::uint64_t nee
 bool ConversionLauncher::State::output_present() const {
     const QFileInfo info(last_output_path);
     return info.isFile() && info.size() > 0;
+}
+
+// A loaded file that has gone since it was added would only fail in the
+// worker, and then again in every MP3 retry.
+bool ConversionLauncher::State::input_present(const QString& file) {
+    if (QFileInfo(file).isFile()) return true;
+    message(QStringLiteral("Can not find \"%1\". It was moved or deleted after it was added; "
+                           "please add it again.")
+                .arg(file));
+    return false;
 }
 
 void ConversionLauncher::State::restore_input_name() {
@@ -229,6 +247,7 @@ void ConversionLauncher::State::cut() {
         s.tishi("qxtjsp");
         return;
     }
+    if (!s.input_present(file)) return;
     if (!s.shared_checks(LaunchKind::cut, total_file_bytes({utf8(file)}))) return;
     worker.wait();
 
@@ -289,6 +308,7 @@ void ConversionLauncher::State::reencode_cut_once() {
         s.tishi("qxtjsp");
         return;
     }
+    if (!s.input_present(file)) return;
     if (!s.shared_checks(LaunchKind::reencode_cut, total_file_bytes({utf8(file)}))) return;
 
     CCutSettings settings(host.host_widget());
@@ -309,8 +329,8 @@ void ConversionLauncher::State::reencode_cut_once() {
         FillResult::NoTitle) {
         // An MP3 can be named after the whole file name; without this the
         // retry would fail the same way for ever.
-        output = unique_output_path(request.output_folder, path_file_name(request.input_path),
-                                    ".mp3");
+        output =
+            unique_output_path(request.output_folder, path_file_name(request.input_path), ".mp3");
         job.output_paths[0] = output;
     }
     s.last_output_path = from_utf8(output);
@@ -413,7 +433,8 @@ void ConversionLauncher::State::monitor() {
 
     CAVConvertDlg& dlg = s.window();
     if (percent >= 0 && current < total)
-        dlg.set_file_line(name, QStringLiteral("   %1% %2").arg(percent).arg(ui_text("TISHI", "wjwc")));
+        dlg.set_file_line(name,
+                          QStringLiteral("   %1% %2").arg(percent).arg(ui_text("TISHI", "wjwc")));
     dlg.set_count_line(QStringLiteral("%1 %2 %3 %4")
                            .arg(s.finished_count)
                            .arg(ui_text("TISHI", "wjwczg"))

@@ -1,17 +1,18 @@
 #include "app/launch_support.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QUrl>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <thread>
 
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include "dialogs/program_files.h"
 #include "engine/conversion_job.h"
 #include "engine/conversion_worker.h"
 #include "i18n/language.h"
-#include "dialogs/program_files.h"
 
 namespace tonvale {
 

@@ -3,9 +3,10 @@
 // path conversions, shell targets and the worker's thread. UI thread only,
 // except where said.
 
-#include <QString>
 #include <cstdint>
 #include <string>
+
+#include <QString>
 
 namespace tonvale {
 
@@ -29,7 +30,7 @@ QString with_extension(const QString& path, const QString& extension);
 // before it has let go of the job (it still releases what it opened), so the
 // launches wait for the thread itself before they refill the job.
 class WorkerThread {
-public:
+  public:
     WorkerThread() = default;
     ~WorkerThread();  // asks a running worker to stop and waits for it
     WorkerThread(const WorkerThread&) = delete;
@@ -43,7 +44,7 @@ public:
     // Waits until the worker's run has returned (at once when none runs).
     void wait();
 
-private:
+  private:
     struct Impl;
     Impl* impl_ = nullptr;
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Longest gap between two ticks of timer 1 while the window merges 10 minutes
 # of audio (three inputs: MP3 44.1 kHz stereo, WAV 48 kHz mono, FLAC
-# 22.05 kHz), with the progress window shown under Xvfb. Target: no more
+# 22.05 kHz) in the real main window, with the progress window shown under
+# Xvfb. Target: no more
 # than 100 ms beyond the 500 ms period. Also saves a screenshot of the
 # progress window during the merge (bench/work/progress_window.png) and one
 # of the encode settings dialog (bench/work/encode_settings.png).
@@ -25,14 +26,18 @@ make_once() {
     ff "$@" "$out.tmp.${out##*.}" && mv "$out.tmp.${out##*.}" "$out"
 }
 
-make_once "$WORK/gaps_a.mp3" -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=240" \
+# GAPS_MINUTES: minutes of audio in the merge (default 10), split 4:3:3.
+minutes=${GAPS_MINUTES:-10}
+a_s=$((minutes * 24)) b_s=$((minutes * 18))
+a=$WORK/gaps_a_${a_s}s.mp3 b=$WORK/gaps_b_${b_s}s.wav c=$WORK/gaps_c_${b_s}s.flac
+make_once "$a" -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=$a_s" \
     -ac 2 -c:a libmp3lame -b:a 192k
-make_once "$WORK/gaps_b.wav" -f lavfi -i "sine=frequency=550:sample_rate=48000:duration=180" -ac 1
-make_once "$WORK/gaps_c.flac" -f lavfi -i "sine=frequency=660:sample_rate=22050:duration=180" -ac 2
+make_once "$b" -f lavfi -i "sine=frequency=550:sample_rate=48000:duration=$b_s" -ac 1
+make_once "$c" -f lavfi -i "sine=frequency=660:sample_rate=22050:duration=$b_s" -ac 2
 
 out=$(mktemp -d "$WORK/gaps_out.XXXXXX")
 trap 'rm -rf "$out"' EXIT
-run=("$HARNESS" "$out" "$WORK/gaps_a.mp3" "$WORK/gaps_b.wav" "$WORK/gaps_c.flac"
+run=("$HARNESS" --window "$out" "$a" "$b" "$c"
      --shot "$WORK/progress_window.png" --settings-shot "$WORK/encode_settings.png")
 if [[ -n "${DISPLAY:-}" ]]; then
     "${run[@]}"

@@ -14,9 +14,10 @@
 //
 // UI thread only. The owner hooks must be set before the window is shown.
 
-#include <QDialog>
 #include <functional>
 #include <string>
+
+#include <QDialog>
 
 class QCheckBox;
 class QLabel;
@@ -30,11 +31,11 @@ class CLabel;
 class CAVConvertDlg : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     // What the window needs from its owner (the main window's launch side).
     struct Owner {
-        std::function<void()> request_stop;                     // sets the job's stop flag
-        std::function<void()> stop_monitor_timer;               // kills timer 1
+        std::function<void()> request_stop;                   // sets the job's stop flag
+        std::function<void()> stop_monitor_timer;             // kills timer 1
         std::function<void(bool)> set_open_folder_when_done;  // box 1148 clicked
     };
 
@@ -63,13 +64,13 @@ public:
     QCheckBox* open_box() const { return open_box_; }
     QPushButton* stop_button() const { return stop_button_; }
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void reject() override;
 
-private:
+  private:
     // The window's initialisation, run each time it is shown: texts from the
     // current language, box 1148 from [DIR] open.
     void initialise();

@@ -16,7 +16,7 @@ namespace tonvale {
 class CCutSettings : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     explicit CCutSettings(QWidget* parent = nullptr);
 
     QComboBox* encoder_list() const { return encoder_list_; }
@@ -24,7 +24,7 @@ public:
     QComboBox* sample_list() const { return sample_list_; }
     QPushButton* begin_cut_button() const { return begin_cut_; }
 
-private:
+  private:
     void begin_cut();
 
     QComboBox* encoder_list_ = nullptr;

@@ -43,7 +43,7 @@ struct Recorder {
 };
 
 class ProgressWindow : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         app();
         settings = dir.file("setting.ini");
@@ -61,7 +61,9 @@ TEST_F(ProgressWindow, BoxStartsFromTheSettingAndClosingSavesItsState) {
         const char* saved;
     };
     const Case cases[] = {
-        {"0", false, false, "0"}, {"0", false, true, "1"}, {"1", true, true, "0"},
+        {"0", false, false, "0"},
+        {"0", false, true, "1"},
+        {"1", true, true, "0"},
         {"yes", false, false, "0"},
     };
     for (const Case& c : cases) {
@@ -139,10 +141,11 @@ TEST_F(ProgressWindow, LinesAndBarsShowWhatTheMonitorWrites) {
     EXPECT_EQ(dlg.file_line(), QStringLiteral("a.mp3   40% done"));
     EXPECT_EQ(dlg.count_line(), QStringLiteral("1 of 3"));
     // A name too long for the line loses its middle; the progress stays.
-    const QString long_name = QStringLiteral("/music/") + QString(300, QLatin1Char('x')) +
-                              QStringLiteral("/end.mp3");
+    const QString long_name =
+        QStringLiteral("/music/") + QString(300, QLatin1Char('x')) + QStringLiteral("/end.mp3");
     dlg.set_file_line(long_name, QStringLiteral("   7% done"));
-    EXPECT_TRUE(dlg.file_line().endsWith(QStringLiteral("   7% done"))) << dlg.file_line().toStdString();
+    EXPECT_TRUE(dlg.file_line().endsWith(QStringLiteral("   7% done")))
+        << dlg.file_line().toStdString();
     EXPECT_TRUE(dlg.file_line().startsWith(QStringLiteral("/music/")));
     EXPECT_LT(dlg.file_line().size(), long_name.size());
     EXPECT_EQ(dlg.input_bar()->value(), 40);
@@ -150,7 +153,7 @@ TEST_F(ProgressWindow, LinesAndBarsShowWhatTheMonitorWrites) {
 }
 
 class EncodeSettings : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         app();
         cut_output_format = OutputFormat{"none", 1, 2, 3};

@@ -1,7 +1,12 @@
 // The three launches and the monitor over a stand-in main window, the real
 // conversion worker and the real progress and encode settings dialogs. The
 // test services record every message box and answer the dialogs.
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <sstream>
 #include <sys/mount.h>
+#include <thread>
 #include <unistd.h>
 
 #include <QApplication>
@@ -11,12 +16,7 @@
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QPushButton>
-#include <chrono>
-#include <filesystem>
 #include <gtest/gtest.h>
-#include <map>
-#include <sstream>
-#include <thread>
 
 #include "app/conversion_launcher.h"
 #include "dialogs/cav_convert_dlg.h"
@@ -51,10 +51,10 @@ const QString kClipTimeWrong = QStringLiteral(
 // What ffprobe reads from a file: format duration and the first audio
 // stream's fields, by name.
 std::map<std::string, std::string> ffprobe(const std::string& path) {
-    const auto r = test::run_command({"ffprobe", "-v", "error", "-select_streams", "a:0",
-                                      "-show_entries",
-                                      "format=duration:stream=codec_name,sample_rate,channels,bit_rate",
-                                      "-of", "default=nw=1", path});
+    const auto r =
+        test::run_command({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                           "format=duration:stream=codec_name,sample_rate,channels,bit_rate", "-of",
+                           "default=nw=1", path});
     std::map<std::string, std::string> out;
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);) {
@@ -72,7 +72,8 @@ double duration_of(const std::string& path) {
 
 std::vector<std::string> names_in(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -88,7 +89,7 @@ std::string tone_mp3() {
 }
 
 class Launch : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { app(); }
     void SetUp() override {
         test::load_marked_language(lang.path().string());
@@ -156,7 +157,8 @@ TEST_F(Launch, CutWritesTheClipUnderAUniqueNameAndReports) {
         if (open_folder)
             EXPECT_EQ(services.shell_opened, QStringList{host.folder_text});
         else
-            EXPECT_TRUE(services.shell_opened.isEmpty()) << services.shell_opened.join(", ").toStdString();
+            EXPECT_TRUE(services.shell_opened.isEmpty())
+                << services.shell_opened.join(", ").toStdString();
         EXPECT_FALSE(host.timer1.isActive());
         EXPECT_EQ(services.modal_dialogs, QStringList{"tonvale::CAVConvertDlg"});
         services.modal_dialogs.clear();
@@ -184,7 +186,8 @@ TEST_F(Launch, MislabelledInputGetsItsNameBackAfterTheCut) {
         services.messages.clear();
         host.file = input(adts, "song.mp3");
         const std::string original = test::read_file(host.file.toStdString());
-        host.folder_text = QString::fromStdString((c.output_beside_input ? in_dir : out_dir).string());
+        host.folder_text =
+            QString::fromStdString((c.output_beside_input ? in_dir : out_dir).string());
         host.start_ms = 1000;
         host.end_ms = 4000;
 
@@ -215,7 +218,8 @@ TEST_F(Launch, MislabelledInputIsNotRenamedOverAnExistingFile) {
     host.launcher->launch_cut();
 
     ASSERT_EQ(services.messages.size(), 1);
-    EXPECT_TRUE(services.messages[0].text.contains("song.aac")) << services.messages[0].text.toStdString();
+    EXPECT_TRUE(services.messages[0].text.contains("song.aac"))
+        << services.messages[0].text.toStdString();
     EXPECT_EQ(test::read_file((in_dir / "song.aac").string()), "the user's other file");
     EXPECT_TRUE(fs::exists(in_dir / "song.mp3"));
     EXPECT_EQ(host.job_.current_input.load(), -7);
@@ -259,8 +263,9 @@ TEST_F(Launch, FailedCopyCutOffersTheMp3Retry) {
     host.wait_until_idle();
 
     EXPECT_EQ(texts(services), QStringList({marked("TISHI", "jqsb"), marked("TISHI", "jqcg")}));
-    EXPECT_EQ(services.modal_dialogs, QStringList({"tonvale::CAVConvertDlg", "tonvale::CCutSettings",
-                                                   "tonvale::CAVConvertDlg"}));
+    EXPECT_EQ(
+        services.modal_dialogs,
+        QStringList({"tonvale::CAVConvertDlg", "tonvale::CCutSettings", "tonvale::CAVConvertDlg"}));
     ASSERT_EQ(names_in(out_dir), std::vector<std::string>{"tone.mp3"});
     auto info = ffprobe((out_dir / "tone.mp3").string());
     EXPECT_EQ(info["codec_name"], "mp3");
@@ -293,7 +298,7 @@ TEST_F(Launch, EscapeInTheEncodeSettingsStartsNothing) {
 // A tmpfs of our own: read-only, or too small. Tests run as root; where
 // mounting is not permitted they are skipped.
 class MountedFolder {
-public:
+  public:
     MountedFolder(const fs::path& where, const std::string& options) : where_(where) {
         fs::create_directories(where_);
         mounted_ = ::mount("tonvale-test", where_.c_str(), "tmpfs", 0, options.c_str()) == 0;
@@ -303,13 +308,13 @@ public:
     }
     bool mounted() const { return mounted_; }
 
-private:
+  private:
     fs::path where_;
     bool mounted_ = false;
 };
 
 class Merge : public Launch {
-protected:
+  protected:
     void SetUp() override {
         Launch::SetUp();
         merge_output_format = OutputFormat{"MP3", 128000, 44100, 2};
@@ -326,8 +331,8 @@ protected:
 TEST_F(Merge, ThreeFormatsJoinIntoOneMp3NamedAfterTheFirstRow) {
     add_row(test::fixture("launch_m1.mp3", test::tone_args(440, 3, 44100, 2, "libmp3lame")),
             "00:00:03.000");
-    add_row(test::fixture("launch_unticked.wav", test::tone_args(330, 1, 44100, 1)),
-            "00:00:01.000", false);
+    add_row(test::fixture("launch_unticked.wav", test::tone_args(330, 1, 44100, 1)), "00:00:01.000",
+            false);
     add_row(test::fixture("launch_m2.wav", test::tone_args(550, 2, 48000, 1)), "00:00:02.000");
     add_row(test::fixture("launch_m3.flac", test::tone_args(660, 2, 22050, 2)), "00:00:02.000");
     host.cut = false;
@@ -337,7 +342,8 @@ TEST_F(Merge, ThreeFormatsJoinIntoOneMp3NamedAfterTheFirstRow) {
 
     EXPECT_EQ(texts(services), QStringList{marked("TISHI", "hbcg")});
     for (int row : {0, 2, 3}) {
-        EXPECT_EQ(host.rows[static_cast<std::size_t>(row)].status, marked("TISHI", "wc")) << "row " << row;
+        EXPECT_EQ(host.rows[static_cast<std::size_t>(row)].status, marked("TISHI", "wc"))
+            << "row " << row;
         EXPECT_FALSE(host.rows[static_cast<std::size_t>(row)].checked) << "row " << row;
     }
     EXPECT_FALSE(host.rows[1].checked);
@@ -369,13 +375,14 @@ TEST_F(Merge, ProgressWindowShowsTheCountOfFinishedInputs) {
     host.launcher->launch_merge();
     host.wait_until_idle();
 
-    EXPECT_EQ(last_count_line, QStringLiteral("2 %1 2 %2").arg(marked("TISHI", "wjwczg"),
-                                                               marked("TISHI", "wj1")));
+    EXPECT_EQ(last_count_line,
+              QStringLiteral("2 %1 2 %2").arg(marked("TISHI", "wjwczg"), marked("TISHI", "wj1")));
     EXPECT_EQ(last_overall, 100);
 }
 
 TEST_F(Merge, VanishedOutputIsNeverASuccess) {
-    add_row(test::fixture("launch_long40.flac", test::tone_args(440, 40, 44100, 2)), "00:00:40.000");
+    add_row(test::fixture("launch_long40.flac", test::tone_args(440, 40, 44100, 2)),
+            "00:00:40.000");
     add_row(test::fixture("launch_m2.wav", test::tone_args(550, 2, 48000, 1)), "00:00:02.000");
     host.cut = false;
     const fs::path output = out_dir / "launch_long40.mp3";
@@ -398,7 +405,8 @@ TEST_F(Merge, VanishedOutputIsNeverASuccess) {
 }
 
 TEST_F(Merge, StopEndsTheJobWithoutAMessage) {
-    add_row(test::fixture("launch_long40.flac", test::tone_args(440, 40, 44100, 2)), "00:00:40.000");
+    add_row(test::fixture("launch_long40.flac", test::tone_args(440, 40, 44100, 2)),
+            "00:00:40.000");
     add_row(test::fixture("launch_m2.wav", test::tone_args(550, 2, 48000, 1)), "00:00:02.000");
     host.cut = false;
     services.on_modal("tonvale::CAVConvertDlg", [&](QDialog& d) {
@@ -453,6 +461,15 @@ TEST_F(Launch, RefusalsStartNoWorker) {
         {"end before start", cut_of(3000, 1000), false, kClipTimeWrong},
         {"no file loaded", [](test::StandInHost& h) { h.end_ms = 1000; }, false,
          marked("TISHI", "qxtjsp")},
+        {"loaded file gone",
+         [&](test::StandInHost& h) {
+             h.file = QString::fromStdString((in_dir / "gone.mp3").string());
+             h.end_ms = 1000;
+         },
+         false,
+         QStringLiteral("Can not find \"%1\". It was moved or deleted after it was added; "
+                        "please add it again.")
+             .arg(QString::fromStdString((in_dir / "gone.mp3").string()))},
         {"folder missing",
          [&](test::StandInHost& h) {
              cut_of(0, 1000)(h);
@@ -522,9 +539,8 @@ TEST_F(Merge, DiskFilledByTheOutputIsNeverASuccess) {
     // but a minute of 128 kbit/s MP3 (about 1 MB) does not fit.
     MountedFolder small(work.path() / "small", "size=256k");
     if (!small.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
-    const std::vector<std::string> silence = {"-f", "lavfi", "-i",
-                                              "anullsrc=sample_rate=44100:channel_layout=stereo",
-                                              "-t", "40"};
+    const std::vector<std::string> silence = {
+        "-f", "lavfi", "-i", "anullsrc=sample_rate=44100:channel_layout=stereo", "-t", "40"};
     add_row(test::fixture("launch_silence40a.flac", silence), "00:00:40.000");
     add_row(test::fixture("launch_silence40b.flac", silence), "00:00:40.000");
     ASSERT_LT(fs::file_size(host.rows[0].path.toStdString()) * 2, 200u * 1024u);

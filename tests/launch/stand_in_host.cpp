@@ -1,8 +1,9 @@
 #include "tests/launch/stand_in_host.h"
 
+#include <fstream>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <fstream>
 
 #include "i18n/language.h"
 
@@ -19,22 +20,36 @@ StandInHost::~StandInHost() { launcher.reset(); }
 QString StandInHost::merge_row_text(int row, int column) const {
     const MergeRow& r = rows.at(row);
     switch (column) {
-    case 1: return r.path;
-    case 2: return r.clip_start;
-    case 3: return r.clip_end;
-    case 5: return r.status;
-    default: return QString();
+        case 1:
+            return r.path;
+        case 2:
+            return r.clip_start;
+        case 3:
+            return r.clip_end;
+        case 5:
+            return r.status;
+        default:
+            return QString();
     }
 }
 
 void StandInHost::set_merge_row_text(int row, int column, const QString& text) {
     MergeRow& r = rows.at(row);
     switch (column) {
-    case 1: r.path = text; break;
-    case 2: r.clip_start = text; break;
-    case 3: r.clip_end = text; break;
-    case 5: r.status = text; break;
-    default: break;
+        case 1:
+            r.path = text;
+            break;
+        case 2:
+            r.clip_start = text;
+            break;
+        case 3:
+            r.clip_end = text;
+            break;
+        case 5:
+            r.status = text;
+            break;
+        default:
+            break;
     }
 }
 

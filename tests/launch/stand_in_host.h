@@ -3,14 +3,15 @@
 // timer 1 as a real Qt timer (short period, so the tests run fast), and a
 // language file of marked texts so every message can be told apart.
 
-#include <QString>
-#include <QStringList>
-#include <QTimer>
-#include <QWidget>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
 
 #include "app/conversion_launcher.h"
 #include "app/launch_host.h"
@@ -33,7 +34,7 @@ struct MergeRow {
 };
 
 class StandInHost : public LaunchHost {
-public:
+  public:
     StandInHost();
     ~StandInHost() override;
 

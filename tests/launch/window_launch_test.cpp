@@ -2,17 +2,17 @@
 // real worker, progress window and encode settings dialog. The test services
 // answer the dialogs and record the message boxes; SDL plays to its dummy
 // driver.
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <sstream>
 #include <sys/mount.h>
+#include <thread>
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <chrono>
-#include <filesystem>
-#include <map>
-#include <sstream>
-#include <thread>
 
 #include "app/conversion_launcher.h"
 #include "controls/en_tab_ctrl.h"
@@ -51,7 +51,8 @@ std::map<std::string, std::string> ffprobe(const std::string& path) {
 
 std::vector<std::string> names_in(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -71,7 +72,7 @@ std::string adts_tone() {
 }
 
 class WindowLaunch : public WindowTest {
-protected:
+  protected:
     void SetUp() override {
         WindowTest::SetUp();
         install_shipped_settings();
@@ -127,7 +128,8 @@ protected:
 TEST_F(WindowLaunch, WholeCutRoad) {
     for (const char* open_setting : {"1", "0"}) {
         SCOPED_TRACE(std::string("[DIR] open=") + open_setting);
-        write_settings(std::string("[LANGUAGE]\nfile=english.ini\n[DIR]\nopen=") + open_setting + "\n");
+        write_settings(std::string("[LANGUAGE]\nfile=english.ini\n[DIR]\nopen=") + open_setting +
+                       "\n");
         services_.messages.clear();
         services_.shell_opened.clear();
         fs::remove_all(out_);
@@ -146,7 +148,8 @@ TEST_F(WindowLaunch, WholeCutRoad) {
         if (std::string(open_setting) == "1")
             EXPECT_EQ(services_.shell_opened, QStringList{QString::fromStdString(out_.string())});
         else
-            EXPECT_TRUE(services_.shell_opened.isEmpty()) << services_.shell_opened.join(",").toStdString();
+            EXPECT_TRUE(services_.shell_opened.isEmpty())
+                << services_.shell_opened.join(",").toStdString();
         // The progress window wrote its box state back at the normal end.
         EXPECT_EQ(settings_value("DIR", "open"), open_setting);
         window_.reset();
@@ -214,7 +217,8 @@ TEST_F(WindowLaunch, FailedCopyOffersTheEncodeDialog) {
         finish(w);
 
         if (begin_cut) {
-            EXPECT_EQ(texts(services_), QStringList({text("TISHI", "jqsb"), text("TISHI", "jqcg")}));
+            EXPECT_EQ(texts(services_),
+                      QStringList({text("TISHI", "jqsb"), text("TISHI", "jqcg")}));
             ASSERT_EQ(names_in(out_), std::vector<std::string>{"tone.mp3"});
             auto info = ffprobe((out_ / "tone.mp3").string());
             EXPECT_EQ(info["codec_name"], "mp3");
@@ -281,7 +285,7 @@ TEST_F(WindowLaunch, MergeRefusals) {
 }
 
 class MountedFolder {
-public:
+  public:
     MountedFolder(const fs::path& where, unsigned long flags, const char* options) : where_(where) {
         fs::create_directories(where_);
         mounted_ = ::mount("tonvale-test", where_.c_str(), "tmpfs", flags, options) == 0;
@@ -291,7 +295,7 @@ public:
     }
     bool mounted() const { return mounted_; }
 
-private:
+  private:
     fs::path where_;
     bool mounted_ = false;
 };
