@@ -13,13 +13,7 @@ namespace {
 
 const WaveformGeometry kSlider = WaveformGeometry::for_slider(660, 236, 0, 2, 3);
 
-// Pixels of picture column x, between the top and the ruler, that differ
-// from the same pixels of `empty` (the picture with nothing decoded).
-int wave_pixels(const QImage& img, const QImage& empty, int x) {
-    int n = 0;
-    for (int y = 0; y < kSlider.height - kSlider.ruler_height; ++y) n += img.pixel(x, y) != empty.pixel(x, y);
-    return n;
-}
+int wave_pixels(const QImage& img, const QImage& empty, int x) { return test::wave_pixels(img, empty, x, kSlider); }
 
 // Fonts need the application object.
 class WaveformRenderer : public ::testing::Test {
