@@ -17,6 +17,7 @@ void WaveformPresenter::load(const QString& path) {
     cancel();
     current_.reset();
     drawn_columns_ = -1;
+    images_ = {};
 
     const QFileInfo info(path);
     const QString canonical = info.canonicalFilePath();
@@ -67,10 +68,15 @@ void WaveformPresenter::poll() {
 
 void WaveformPresenter::draw(const WaveformPeaks& peaks) {
     const auto done = peaks.done_columns();
-    const WaveformImages images = render_waveform(done, peaks.columns(), peaks.duration_us(), geometry_);
+    // Only the columns that arrived since the last picture are drawn.
+    if (drawn_columns_ < 0 || images_.channel.isNull()) {
+        images_ = render_waveform_background(peaks.duration_us(), geometry_);
+        drawn_columns_ = 0;
+    }
+    draw_waveform_columns(images_, done, drawn_columns_, peaks.columns(), geometry_);
     drawn_columns_ = static_cast<int>(done.size());
     showing_waveform_ = true;
-    if (target_.show) target_.show(images.channel, images.active);
+    if (target_.show) target_.show(images_.channel, images_.active);
 }
 
 void WaveformPresenter::show_artwork() {

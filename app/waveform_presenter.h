@@ -80,7 +80,8 @@ private:
     QTimer poll_timer_;
     std::shared_ptr<const WaveformPeaks> current_;
     CacheKey current_key_;
-    int drawn_columns_ = -1;  // columns on the channel from current_; −1 = none
+    int drawn_columns_ = -1;  // columns of current_ drawn into images_; −1 = none
+    WaveformImages images_;   // the pictures of current_, grown column by column
     bool showing_waveform_ = false;
     std::list<CacheEntry> cache_;  // most recently used first
 };

@@ -31,10 +31,10 @@ int amp_y(double a, int h) {
     return static_cast<int>(std::lround(h / 2.0 - std::clamp(a, -1.0, 1.0) * half));
 }
 
-QImage render_one(std::span<const WaveformColumn> done, int total_columns, std::int64_t duration_us,
-                  const WaveformGeometry& g, const Palette& pal) {
+QImage background(std::int64_t duration_us, const WaveformGeometry& g, const Palette& pal) {
     QImage img(std::max(1, g.width), std::max(1, g.height), QImage::Format_RGB32);
     const int wave_h = std::max(1, g.height - g.ruler_height);
+    const int cols = std::max(1, g.columns);
     QPainter p(&img);
 
     QLinearGradient grad(0, 0, 0, wave_h);
@@ -42,28 +42,6 @@ QImage render_one(std::span<const WaveformColumn> done, int total_columns, std::
     grad.setColorAt(1, pal.bottom);
     p.fillRect(0, 0, img.width(), wave_h, grad);
 
-    // Columns: each picture column x shows the build column under it, so a
-    // build of another width still fills the same span.
-    const int cols = std::max(1, g.columns);
-    const int total = std::max(1, total_columns);
-    const int n_done = static_cast<int>(done.size());
-    for (int i = 0; i < cols; ++i) {
-        const int c = static_cast<int>(static_cast<std::int64_t>(i) * total / cols);
-        if (c >= n_done) break;
-        const WaveformColumn& col = done[static_cast<std::size_t>(c)];
-        const int x = g.first_x + i;
-        const int y_top = amp_y(col.max, wave_h);
-        const int y_bot = amp_y(col.min, wave_h);
-        p.fillRect(x, y_top, 1, std::max(1, y_bot - y_top + 1), pal.peak);
-        const double rms = std::min<double>(col.rms, std::max(std::fabs(col.max), std::fabs(col.min)));
-        if (rms > 0) {
-            const int r_top = amp_y(rms, wave_h);
-            const int r_bot = amp_y(-rms, wave_h);
-            p.fillRect(x, r_top, 1, std::max(1, r_bot - r_top + 1), pal.body);
-        }
-    }
-
-    // Ruler.
     if (g.ruler_height > 0) {
         p.fillRect(0, wave_h, img.width(), g.ruler_height, pal.ruler_bg);
         p.setPen(pal.ruler_line);
@@ -88,13 +66,41 @@ QImage render_one(std::span<const WaveformColumn> done, int total_columns, std::
                     p.setPen(pal.ruler_text);
                     const QString text = ruler_label(t, duration_s, scale.major_s);
                     const int w = p.fontMetrics().horizontalAdvance(text);
-                    if (x + 3 + w < img.width())
-                        p.drawText(x + 3, wave_h + g.ruler_height - 4, text);
+                    if (x + 3 + w < img.width()) p.drawText(x + 3, wave_h + g.ruler_height - 4, text);
                 }
             }
         }
     }
     return img;
+}
+
+// Draws picture columns whose build column lies in [from, done.size()).
+void draw_columns(QImage& img, std::span<const WaveformColumn> done, int from, int total_columns,
+                  const WaveformGeometry& g, const Palette& pal) {
+    const int wave_h = std::max(1, g.height - g.ruler_height);
+    const int cols = std::max(1, g.columns);
+    const int total = std::max(1, total_columns);
+    const int n_done = static_cast<int>(done.size());
+    if (from >= n_done) return;
+    QPainter p(&img);
+    // Each picture column x shows the build column under it, so a build of
+    // another width still fills the same span.
+    const int first_i = static_cast<int>((static_cast<std::int64_t>(std::max(0, from)) * cols + total - 1) / total);
+    for (int i = first_i; i < cols; ++i) {
+        const int c = static_cast<int>(static_cast<std::int64_t>(i) * total / cols);
+        if (c >= n_done) break;
+        const WaveformColumn& col = done[static_cast<std::size_t>(c)];
+        const int x = g.first_x + i;
+        const int y_top = amp_y(col.max, wave_h);
+        const int y_bot = amp_y(col.min, wave_h);
+        p.fillRect(x, y_top, 1, std::max(1, y_bot - y_top + 1), pal.peak);
+        const double rms = std::min<double>(col.rms, std::max(std::fabs(col.max), std::fabs(col.min)));
+        if (rms > 0) {
+            const int r_top = amp_y(rms, wave_h);
+            const int r_bot = amp_y(-rms, wave_h);
+            p.fillRect(x, r_top, 1, std::max(1, r_bot - r_top + 1), pal.body);
+        }
+    }
 }
 
 }  // namespace
@@ -146,10 +152,21 @@ QString ruler_label(double t_s, double duration_s, double major_s) {
     return text;
 }
 
+WaveformImages render_waveform_background(std::int64_t duration_us, const WaveformGeometry& geometry) {
+    return {background(duration_us, geometry, kNormal), background(duration_us, geometry, kActive)};
+}
+
+void draw_waveform_columns(WaveformImages& images, std::span<const WaveformColumn> done, int from,
+                           int total_columns, const WaveformGeometry& geometry) {
+    draw_columns(images.channel, done, from, total_columns, geometry, kNormal);
+    draw_columns(images.active, done, from, total_columns, geometry, kActive);
+}
+
 WaveformImages render_waveform(std::span<const WaveformColumn> done, int total_columns, std::int64_t duration_us,
                                const WaveformGeometry& geometry) {
-    return {render_one(done, total_columns, duration_us, geometry, kNormal),
-            render_one(done, total_columns, duration_us, geometry, kActive)};
+    WaveformImages images = render_waveform_background(duration_us, geometry);
+    draw_waveform_columns(images, done, 0, total_columns, geometry);
+    return images;
 }
 
 }  // namespace tonvale

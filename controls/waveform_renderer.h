@@ -39,6 +39,14 @@ struct WaveformImages {
 WaveformImages render_waveform(std::span<const WaveformColumn> done, int total_columns, std::int64_t duration_us,
                                const WaveformGeometry& geometry = {});
 
+// The same in two steps, for a picture that grows while a build runs: the
+// empty pictures (background and ruler), then the columns from build column
+// `from` up to the end of `done` drawn onto them. Drawing every column at
+// once or in any number of steps gives the same pictures.
+WaveformImages render_waveform_background(std::int64_t duration_us, const WaveformGeometry& geometry = {});
+void draw_waveform_columns(WaveformImages& images, std::span<const WaveformColumn> done, int from,
+                           int total_columns, const WaveformGeometry& geometry = {});
+
 // Time ruler spacing that suits a file of `duration_s` seconds spread over
 // `pixels` pixels: labelled ticks every `major_s` seconds, at least about 70
 // pixels apart, and unlabelled ticks every `minor_s`.

@@ -67,6 +67,23 @@ TEST_F(WaveformRenderer, APartialBuildFillsFromTheLeftOnly) {
         else
             ASSERT_EQ(n, 0) << "column " << i << " is not decoded yet";
     }
+    // Growing the picture step by step gives the picture drawn at once, also
+    // when the build has another column count than the picture.
+    for (int total : {kSlider.columns, 1000, 300}) {
+        std::vector<WaveformColumn> varied(static_cast<std::size_t>(total));
+        for (int i = 0; i < total; ++i) {
+            const float a = static_cast<float>((i * 37) % 100) / 100.0f;
+            varied[static_cast<std::size_t>(i)] = {-a, a * 0.9f, a * 0.3f};
+        }
+        auto grown = render_waveform_background(10'000'000, kSlider);
+        for (int from = 0, to = 0; from < total; from = to) {
+            to = std::min(total, from + 1 + from % 97);
+            draw_waveform_columns(grown, std::span<const WaveformColumn>(varied.data(), to), from, total, kSlider);
+        }
+        const auto whole = render_waveform(varied, total, 10'000'000, kSlider);
+        EXPECT_EQ(grown.channel, whole.channel) << total << " columns";
+        EXPECT_EQ(grown.active, whole.active) << total << " columns";
+    }
 }
 
 TEST_F(WaveformRenderer, TheSelectedLookHasTheSameWaveformInOtherColours) {
