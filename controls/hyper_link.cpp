@@ -1,0 +1,206 @@
+#include "controls/hyper_link.h"
+
+#include <QCursor>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "platform/resources.h"
+#include "platform/services.h"
+
+namespace tonvale {
+
+CHyperLink::CHyperLink(QWidget* parent) : CHyperLink(QString(), parent) {}
+
+CHyperLink::CHyperLink(const QString& text, QWidget* parent)
+    : QLabel(text, parent), timers_([this](int id) {
+          if (id == kHoverTimer) OnHoverTimer();
+      }) {
+    setMouseTracking(true);
+}
+
+void CHyperLink::Attach() {
+    if (attached_) return;
+    attached_ = true;
+    if (link_target_.isEmpty()) link_target_ = text();
+    if (text().isEmpty()) setText(link_target_);
+    underlined_ = underline_mode_ == 1;
+    FitToText();
+    setCursor(platform::hand_cursor());
+    setToolTip(link_target_);
+    update();
+}
+
+bool CHyperLink::event(QEvent* event) {
+    if (event->type() == QEvent::Polish && !attached_) Attach();
+    return QLabel::event(event);
+}
+
+void CHyperLink::SetLinkTarget(const QString& target) {
+    link_target_ = target;
+    if (attached_) {
+        FitToText();
+        setToolTip(link_target_);
+    }
+}
+
+void CHyperLink::SetUnderlineMode(int mode) {
+    if (mode != underline_mode_ && attached_) {
+        underlined_ = mode == 1;
+        update();
+    }
+    underline_mode_ = mode;
+}
+
+void CHyperLink::SetColours(const QColor& link, const QColor& visited, const QColor& hover) {
+    link_colour_ = link;
+    visited_colour_ = visited;
+    hover_colour_ = hover;
+    update();
+}
+
+QColor CHyperLink::CurrentTextColour() const {
+    if (pointer_over_) return hover_colour_;
+    return visited_ ? visited_colour_ : link_colour_;
+}
+
+bool CHyperLink::CurrentlyUnderlined() const { return underlined_; }
+
+QSize CHyperLink::sizeHint() const {
+    QFont f = font();
+    f.setUnderline(true);
+    const QFontMetrics fm(f);
+    const QSize text_size = fm.size(Qt::TextSingleLine, text());
+    return text_size + QSize(2 * frameWidth(), 2 * frameWidth());
+}
+
+void CHyperLink::FitToText() {
+    if (!fit_to_text_) return;
+    const QSize size = sizeHint();
+    QRect r = geometry();
+    const Qt::Alignment a = alignment();
+    if (a & Qt::AlignVCenter) {
+        r = QRect(r.left(), r.top() + (r.height() - size.height()) / 2, r.width(), size.height());
+    } else {
+        r.setHeight(size.height());
+    }
+    if (a & Qt::AlignHCenter) {
+        r = QRect(r.left() + (r.width() - size.width()) / 2, r.top(), size.width(), r.height());
+    } else if (a & Qt::AlignRight) {
+        r.setLeft(r.right() + 1 - size.width());
+    } else {
+        r.setWidth(size.width());
+    }
+    setGeometry(r);
+}
+
+void CHyperLink::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QFont f = font();
+    f.setUnderline(underlined_);
+    p.setFont(f);
+    p.setPen(CurrentTextColour());
+    p.drawText(contentsRect(), static_cast<int>(alignment()) | Qt::TextSingleLine, text());
+}
+
+void CHyperLink::mouseMoveEvent(QMouseEvent* event) {
+    if (!pointer_over_) {
+        pointer_over_ = true;
+        if (underline_mode_ == -1) underlined_ = true;
+        update();
+        timers_.start(kHoverTimer, kHoverPeriodMs);
+    }
+    QLabel::mouseMoveEvent(event);
+}
+
+void CHyperLink::OnHoverTimer() {
+    if (rect().contains(mapFromGlobal(QCursor::pos()))) return;
+    pointer_over_ = false;
+    timers_.kill(kHoverTimer);
+    if (underline_mode_ != 1) underlined_ = false;
+    update();
+}
+
+void CHyperLink::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Clicked();
+    QLabel::mouseReleaseEvent(event);
+}
+
+void CHyperLink::Clicked() {
+    pointer_over_ = false;
+    const int result = OpenLinkTarget(link_target_, kShowNormal);
+    visited_ = result > 32;
+    update();
+    if (!visited_) {
+        platform::services().beep();
+        ReportOpenFailure(result);
+    }
+}
+
+int CHyperLink::OpenLinkTarget(const QString& target, int) {
+    if (target.isEmpty()) return 2;
+    return platform::services().shell_open(target) ? 33 : 31;
+}
+
+QString CHyperLink::OpenFailureMessage(int code) {
+    QString text;
+    switch (code) {
+        case 0:
+            text = QStringLiteral("The operating system is out\nof memory or resources.");
+            break;
+        case 2:
+            text = QStringLiteral("The specified file was not found.");
+            break;
+        case 3:
+            text = QStringLiteral("The specified path was not found.");
+            break;
+        case 5:
+            text = QStringLiteral("The operating system denied\naccess to the specified file.");
+            break;
+        case 8:
+            text = QStringLiteral("There was not enough memory to complete the operation.");
+            break;
+        case 11:
+            text = QStringLiteral(
+                "The .EXE file is invalid\n(non-Win32 .EXE or error in .EXE image).");
+            break;
+        case 26:
+            text = QStringLiteral("A sharing violation occurred. ");
+            break;
+        case 27:
+            text = QStringLiteral("The filename association is\nincomplete or invalid.");
+            break;
+        case 28:
+            text = QStringLiteral(
+                "The DDE transaction could not\nbe completed because the request timed out.");
+            break;
+        case 29:
+            text = QStringLiteral("The DDE transaction failed.");
+            break;
+        case 30:
+            text = QStringLiteral(
+                "The DDE transaction could not\nbe completed because other DDE "
+                "transactions\nwere being processed.");
+            break;
+        case 31:
+            text = QStringLiteral(
+                "There is no application associated\nwith the given filename extension.");
+            break;
+        case 32:
+            text = QStringLiteral("The specified dynamic-link library was not found.");
+            break;
+        default:
+            text = QStringLiteral("Unknown Error (%1) occurred.").arg(code);
+            break;
+    }
+    return QStringLiteral("Unable to open hyperlink:\n\n") + text;
+}
+
+void CHyperLink::ReportOpenFailure(int code) {
+    platform::services().message_box(this, OpenFailureMessage(code),
+                                     QGuiApplication::applicationDisplayName());
+}
+
+}  // namespace tonvale

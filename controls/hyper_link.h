@@ -1,0 +1,90 @@
+#pragma once
+// CHyperLink: a static text that is a link. Its text colour follows its state:
+// hover colour while the pointer is over it, else the visited colour after a
+// successful open, else the link colour. It shows a hand cursor and a tooltip
+// with the target, underlines by `underline_mode` (1 always, -1 only while the
+// pointer is over it, else never) and opens the target through the platform
+// services when clicked. A failed open beeps, clears `visited` and shows a
+// message box with the text for the result code.
+//
+// The pointer-over state starts at the first mouse move over the control and
+// ends at the first tick of timer 100 (100 ms) that finds the pointer outside.
+// Threads: user-interface thread only.
+
+#include <QColor>
+#include <QLabel>
+
+#include "platform/logical_timer.h"
+
+namespace tonvale {
+
+class CHyperLink : public QLabel {
+    Q_OBJECT
+public:
+    static constexpr int kHoverTimer = 100;
+    static constexpr int kHoverPeriodMs = 100;
+    static constexpr int kShowNormal = 1;
+
+    explicit CHyperLink(QWidget* parent = nullptr);
+    explicit CHyperLink(const QString& text, QWidget* parent = nullptr);
+
+    // The attach steps: an empty target takes the text, an empty text shows the
+    // target; fonts, fit to text, cursor, tooltip. Runs by itself before the
+    // control is first shown; idempotent.
+    void Attach();
+
+    void SetLinkTarget(const QString& target);
+    QString link_target() const { return link_target_; }
+    void SetUnderlineMode(int mode);
+    int underline_mode() const { return underline_mode_; }
+    void SetColours(const QColor& link, const QColor& visited, const QColor& hover);
+    void SetFitToText(bool fit) { fit_to_text_ = fit; }
+
+    // Opens `target`; a result above 32 is success. Through the platform
+    // services: 33 when the desktop accepted it, 2 for an empty target and 31
+    // (no program for it) otherwise.
+    virtual int OpenLinkTarget(const QString& target, int show_mode);
+    // The warning message box for a failed open.
+    void ReportOpenFailure(int code);
+    // "Unable to open hyperlink:\n\n" + the text for the code.
+    static QString OpenFailureMessage(int code);
+
+    bool visited() const { return visited_; }
+    bool pointer_over() const { return pointer_over_; }
+    QColor CurrentTextColour() const;
+    bool CurrentlyUnderlined() const;
+    QColor link_colour() const { return link_colour_; }
+    QColor visited_colour() const { return visited_colour_; }
+    QColor hover_colour() const { return hover_colour_; }
+    bool hover_timer_active() const { return timers_.is_active(kHoverTimer); }
+
+    // One tick of the hover timer: ends the hover state when the pointer is
+    // outside the control.
+    void OnHoverTimer();
+
+    QSize sizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void FitToText();
+    void Clicked();
+
+    QString link_target_;
+    QColor link_colour_{0, 0, 238};
+    QColor visited_colour_{85, 26, 139};
+    QColor hover_colour_{255, 0, 0};
+    bool pointer_over_ = false;
+    bool visited_ = false;
+    int underline_mode_ = -1;
+    bool fit_to_text_ = true;
+    bool attached_ = false;
+    bool underlined_ = false;  // the selected font: underline_font (true) or plain_font
+    platform::LogicalTimers timers_;
+};
+
+}  // namespace tonvale

@@ -1,0 +1,59 @@
+#include "controls/label.h"
+
+#include <QEvent>
+#include <QPainter>
+
+#include "controls/xc_mem_dc.h"
+
+namespace tonvale {
+
+CLabel::CLabel(QWidget* parent) : CLabel(QString(), parent) {}
+
+CLabel::CLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    text_colour_ = palette().color(QPalette::WindowText);
+}
+
+void CLabel::SetTextColour(const QColor& colour) {
+    text_colour_ = colour;
+    update();
+}
+
+void CLabel::SetBackgroundColour(const QColor& colour) {
+    own_background_ = colour;
+    update();
+}
+
+QColor CLabel::background_colour() const {
+    return own_background_.isValid() ? own_background_ : palette().color(QPalette::Button);
+}
+
+int CLabel::TextFlags() const {
+    int flags = static_cast<int>(alignment());
+    const bool v_centred = alignment() & Qt::AlignVCenter;
+    const bool single_line = !text().contains(QLatin1Char('\n'));
+    if (v_centred && single_line) {
+        flags = Qt::AlignCenter | Qt::TextSingleLine;
+    } else if (wordWrap()) {
+        flags |= Qt::TextWordWrap;
+    }
+    if (text().contains(QLatin1Char('\t'))) flags |= Qt::TextExpandTabs;
+    return flags;
+}
+
+void CLabel::paintEvent(QPaintEvent*) {
+    QPainter screen(this);
+    XCMemDC mem(screen, rect(), background_colour());
+    QPainter& p = mem.painter();
+    p.setFont(font());
+    p.setPen(text_colour_);
+    p.drawText(contentsRect(), TextFlags(), text());
+}
+
+void CLabel::changeEvent(QEvent* event) {
+    // A changed system palette gives a new button-face colour: redraw with it.
+    if (event->type() == QEvent::PaletteChange) update();
+    QLabel::changeEvent(event);
+}
+
+}  // namespace tonvale

@@ -1,0 +1,37 @@
+#pragma once
+// CLabel: a static text painted in one block copy (no flicker) on a solid
+// background, the system button-face colour unless set, in its own copy of the
+// font. The text format follows the label's alignment and word wrap; tabs are
+// expanded; a vertically centred label draws its single-line text centred both
+// ways. Threads: user-interface thread only.
+
+#include <QColor>
+#include <QLabel>
+
+namespace tonvale {
+
+class CLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit CLabel(QWidget* parent = nullptr);
+    explicit CLabel(const QString& text, QWidget* parent = nullptr);
+
+    void SetTextColour(const QColor& colour);
+    QColor text_colour() const { return text_colour_; }
+    // An invalid colour returns to the button-face colour.
+    void SetBackgroundColour(const QColor& colour);
+    QColor background_colour() const;
+
+    // The text format flags the painting uses.
+    int TextFlags() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QColor text_colour_;
+    QColor own_background_;  // invalid: follow the button-face colour
+};
+
+}  // namespace tonvale

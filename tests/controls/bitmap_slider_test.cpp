@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTest>
+
+#include "controls/bitmap_slider.h"
+#include "platform/control_id.h"
+#include "platform/resources.h"
+#include "tests/controls/control_test_support.h"
+
+using tonvale::CBitmapSlider;
+using namespace tonvale::test;
+
+namespace {
+
+const QColor kChannel(200, 30, 30);
+const QColor kActive(30, 180, 60);
+constexpr int kW = 660, kH = 120;
+
+class SliderTest : public ::testing::Test, protected WithQtApp {
+protected:
+    void SetUp() override {
+        parent.resize(700, 200);
+        slider = new CBitmapSlider(&parent);
+        tonvale::platform::set_control_id(slider, 1140);
+        QImage channel(kW, kH, QImage::Format_RGB32), active(kW, kH, QImage::Format_RGB32);
+        channel.fill(kChannel);
+        active.fill(kActive);
+        ASSERT_TRUE(slider->set_channel_images(channel, active));
+        // The window's own thumb: 3 pixels, key colour from its pixel (0, 0).
+        ASSERT_TRUE(slider->LoadThumbBitmaps(308, 308, true, QColor(), 0, 0));
+        slider->ShowFocusFrame(false, false);
+        slider->SetMargins(0, -1, 2, 0);
+        slider->SetLimits(0, 1000, false);
+        slider->SetPosition(0);
+        parent.show();
+        parent.take();
+    }
+
+    // Sends a mouse event straight to the slider (x in its client pixels).
+    void mouse(QEvent::Type type, int x) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+        const QPointF local(x, 50);
+        QMouseEvent e(type, local, slider->mapToGlobal(local), button, held, Qt::NoModifier);
+        QApplication::sendEvent(slider, &e);
+    }
+
+    int expected_x(int p) const {
+        // centre = left + thumb/2 + (p - min) / (max - min) * (width - left - right - thumb)
+        return 0 + 3 / 2 + static_cast<int>(p / 1000.0 * (kW - 0 - 2 - 3));
+    }
+
+    NotifyRecorder parent;
+    CBitmapSlider* slider = nullptr;
+};
+
+std::vector<int> messages(const std::vector<Notice>& notes) {
+    std::vector<int> out;
+    for (const auto& n : notes) out.push_back(n.message);
+    return out;
+}
+
+}  // namespace
+
+TEST_F(SliderTest, ResizesToTheChannelAndMapsPositionsBothWays) {
+    EXPECT_EQ(slider->size(), QSize(kW, kH));
+    for (int p : {0, 1, 333, 500, 999, 1000}) {
+        EXPECT_EQ(slider->ThumbCentreX(p), expected_x(p)) << "position " << p;
+        // Back from x: truncation may lose one step, never more.
+        const int back = slider->PositionFromX(slider->ThumbCentreX(p));
+        EXPECT_LE(back, p);
+        EXPECT_GE(back, p - 2) << "position " << p;
+    }
+    EXPECT_EQ(slider->PositionFromX(1 + 655), 1000);
+    slider->SetPosition(5000);
+    EXPECT_EQ(slider->GetPosition(), 1000);
+    slider->SetPosition(-3);
+    EXPECT_EQ(slider->GetPosition(), 0);
+}
+
+TEST_F(SliderTest, PressFarFromTheThumbJumpsAndPostsOnlyDragMessagesUntilRelease) {
+    mouse(QEvent::MouseButtonPress, 300);
+    const int jumped = slider->PositionFromX(300);
+    EXPECT_EQ(slider->GetPosition(), jumped);
+    EXPECT_TRUE(slider->dragging());
+    EXPECT_TRUE(slider->hasFocus());
+    mouse(QEvent::MouseMove, 400);
+    mouse(QEvent::MouseMove, 400);  // same position again (x round trip truncates): no message
+    const auto during = parent.take();
+    ASSERT_EQ(messages(during), (std::vector<int>{10449, 10449}));
+    EXPECT_EQ(during[0].lparam, jumped);
+    EXPECT_EQ(during[0].id, 1140);
+    EXPECT_EQ(during[0].wparam, 1140);
+    EXPECT_EQ(during[1].lparam, slider->PositionFromX(400));
+    mouse(QEvent::MouseButtonRelease, 400);
+    const auto after = parent.take();
+    ASSERT_EQ(messages(after), (std::vector<int>{10450}));
+    EXPECT_EQ(after[0].lparam, slider->GetPosition());
+    EXPECT_FALSE(slider->dragging());
+}
+
+TEST_F(SliderTest, GrabNearTheThumbKeepsTheGrip) {
+    slider->SetPosition(500);
+    const int centre = slider->ThumbCentreX(500);
+    mouse(QEvent::MouseButtonPress, centre + 1);  // within thumb_width / 2
+    EXPECT_EQ(slider->GetPosition(), 500) << "no jump";
+    mouse(QEvent::MouseMove, centre + 101);
+    EXPECT_EQ(slider->ThumbCentreX(slider->GetPosition()),
+              slider->ThumbCentreX(slider->PositionFromX(centre + 100)));
+    mouse(QEvent::MouseButtonRelease, centre + 101);
+}
+
+TEST_F(SliderTest, DragsStopAtTheEndsOfTheTravel) {
+    slider->SetPosition(500);
+    mouse(QEvent::MouseButtonPress, 330);
+    mouse(QEvent::MouseMove, -200);
+    EXPECT_EQ(slider->GetPosition(), 0);
+    EXPECT_EQ(slider->ThumbCentreX(slider->GetPosition()), 1) << "left margin + thumb / 2";
+    mouse(QEvent::MouseMove, 5000);
+    EXPECT_EQ(slider->GetPosition(), 1000) << "the far end of the travel, clamped to the range";
+    mouse(QEvent::MouseButtonRelease, 5000);
+    const auto notes = parent.take();
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.back().message, 10450);
+    EXPECT_EQ(notes.back().lparam, 1000);
+}
+
+TEST_F(SliderTest, KeyboardMovesPostOnlyReleaseMessages) {
+    slider->setFocus();
+    struct Case {
+        Qt::Key key;
+        int from, to;
+    };
+    const Case cases[] = {
+        {Qt::Key_PageDown, 990, 1000},  // stays at the top and still posts
+        {Qt::Key_PageDown, 1000, 1000}, {Qt::Key_PageUp, 500, 480}, {Qt::Key_Right, 5, 6},
+        {Qt::Key_Down, 5, 6},           {Qt::Key_Left, 5, 4},       {Qt::Key_Up, 0, 0},
+        {Qt::Key_End, 3, 1000},         {Qt::Key_Home, 700, 0},
+    };
+    for (const Case& c : cases) {
+        slider->SetPosition(c.from);
+        QTest::keyClick(slider, c.key);
+        EXPECT_EQ(slider->GetPosition(), c.to) << "key " << c.key << " from " << c.from;
+        const auto notes = parent.take();
+        ASSERT_EQ(messages(notes), (std::vector<int>{10450})) << "key " << c.key;
+        EXPECT_EQ(notes[0].lparam, c.to);
+    }
+    QTest::keyClick(slider, Qt::Key_A);
+    EXPECT_TRUE(parent.take().empty());
+}
+
+TEST_F(SliderTest, MarkModesDrawTheSecondChannelOverTheirStretch) {
+    slider->SetPosition(0);  // the thumb sits at x = 0..2
+    const int y = kH / 2;
+    auto look = [&](int x) { return pixel(render(*slider), x, y); };
+    struct Case {
+        int mode, start, end;
+        // Expected colour left of the start mark, between the marks, right of the end mark.
+        QColor before, between, after;
+    };
+    const Case cases[] = {
+        {0, 250, 750, kActive, kActive, kActive},
+        {1, 250, 750, kChannel, kActive, kActive},
+        {1, 0, 750, kActive, kActive, kActive},       // start mark 0: all second look
+        {2, 250, 750, kChannel, kActive, kChannel},
+        {2, 250, 1000, kChannel, kActive, kActive},   // end at the maximum: to the right end
+        {2, 0, 750, kActive, kActive, kChannel},
+        {7, 250, 750, kActive, kActive, kActive},     // out of range: mode 0
+    };
+    for (const Case& c : cases) {
+        slider->SetSelectionStart(c.start);
+        slider->SetSelectionEnd(c.end);
+        slider->SetSelectionMode(c.mode);
+        const QImage img = render(*slider);
+        const int sx = slider->ThumbCentreX(250), ex = slider->ThumbCentreX(750);
+        EXPECT_EQ(pixel(img, sx - 20, y), c.before) << "mode " << c.mode << " start " << c.start;
+        EXPECT_EQ(pixel(img, (sx + ex) / 2, y), c.between) << "mode " << c.mode;
+        EXPECT_EQ(pixel(img, ex + 20, y), c.after) << "mode " << c.mode << " end " << c.end;
+        if (c.start != 0 && c.mode != 0 && c.mode != 7) {
+            EXPECT_EQ(pixel(img, sx - 1, y), kChannel) << "the start mark's x is the boundary";
+            EXPECT_EQ(pixel(img, sx, y), kActive);
+        }
+    }
+    EXPECT_EQ(slider->GetSelectionMode(), 0);
+
+    // Without input the channel alone is drawn, and no thumb.
+    slider->SetSelectionMode(1);
+    slider->setEnabled(false);
+    const QImage off = render(*slider);
+    EXPECT_EQ(count_colour(off, kActive), 0);
+    EXPECT_EQ(pixel(off, 1, y), kChannel) << "no thumb while disabled";
+    slider->setEnabled(true);
+    EXPECT_NE(look(1), kChannel) << "the thumb is back";
+}
+
+TEST_F(SliderTest, ThumbIsDrawnThroughItsKeyColourAtItsPosition) {
+    slider->SetSelectionMode(0);
+    slider->SetLimits(0, 1000, true);
+    slider->SetPosition(500);
+    const QImage img = render(*slider);
+    const QImage thumb = tonvale::platform::bitmap_image(308).convertToFormat(QImage::Format_RGB32);
+    const int left = slider->ThumbCentreX(500) - 1;
+    // Row 0 of the picture lies at y = -1 (top margin); row 1 at y = 0.
+    EXPECT_EQ(pixel(img, left + 1, 10), QColor(thumb.pixel(1, 11)));
+    EXPECT_EQ(pixel(img, left, 10), QColor(thumb.pixel(0, 11)));
+    EXPECT_EQ(pixel(img, left + 3, 10), kActive);
+}
+
+TEST_F(SliderTest, DisablingDuringADragEndsIt) {
+    mouse(QEvent::MouseButtonPress, 100);
+    slider->setEnabled(false);
+    EXPECT_FALSE(slider->dragging());
+    slider->setEnabled(true);
+    mouse(QEvent::MouseMove, 300);
+    EXPECT_EQ(slider->GetPosition(), slider->PositionFromX(100));
+}
+
+TEST_F(SliderTest, MissingBitmapsAreRefusedAndUnloadWorks) {
+    EXPECT_FALSE(slider->LoadChannelBitmaps(99999, 0, false, QColor(), 0, 0));
+    EXPECT_FALSE(slider->LoadThumbBitmaps(308, 99999, true, QColor(), 0, 0));
+    EXPECT_TRUE(slider->LoadChannelBitmaps(306, 307, false, QColor(), 0, 0));
+    EXPECT_EQ(slider->size(), tonvale::platform::bitmap(306).size());
+    EXPECT_TRUE(slider->LoadChannelBitmaps(0, 0, false, QColor(), 0, 0));
+}

@@ -1,0 +1,73 @@
+#pragma once
+// Shared by the control tests: a parent widget that records the notifications
+// its children post, pixel helpers and printers for Qt colours.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+#include <ostream>
+#include <vector>
+
+#include "platform/notify.h"
+#include "tests/platform/qt_app.h"
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QColor& c, std::ostream* os) {
+    *os << c.name().toStdString();
+}
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace tonvale::test {
+
+// A test fixture's first base: the QApplication exists before any member widget.
+struct WithQtApp {
+    WithQtApp() { qt_app(); }
+};
+
+struct Notice {
+    int message;
+    int id;
+    qint64 wparam;
+    qint64 lparam;
+};
+
+class NotifyRecorder : public QWidget {
+public:
+    std::vector<Notice> seen;
+
+    // Delivers what is queued and returns it, clearing the record.
+    std::vector<Notice> take() {
+        drain_events();
+        std::vector<Notice> out;
+        out.swap(seen);
+        return out;
+    }
+
+protected:
+    void customEvent(QEvent* e) override {
+        if (e->type() == platform::NotifyEvent::kType) {
+            auto* n = static_cast<platform::NotifyEvent*>(e);
+            seen.push_back({n->message(), n->control_id(), n->wparam(), n->lparam()});
+        }
+    }
+};
+
+inline QColor pixel(const QImage& image, int x, int y) { return QColor(image.pixel(x, y)); }
+
+inline QImage render(QWidget& w) { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+// Counts the pixels of `colour` inside `area` of the image.
+inline int count_colour(const QImage& image, const QColor& colour, QRect area = QRect()) {
+    if (area.isNull()) area = image.rect();
+    area &= image.rect();
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if ((image.pixel(x, y) & 0xffffff) == (colour.rgb() & 0xffffff)) ++n;
+    return n;
+}
+
+}  // namespace tonvale::test
