@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace tonvale {
 
 WaveformPresenter::WaveformPresenter(const WaveformGeometry& geometry, Target target, QObject* parent)
@@ -13,11 +15,31 @@ WaveformPresenter::WaveformPresenter(const WaveformGeometry& geometry, Target ta
 
 WaveformPresenter::~WaveformPresenter() { builder_.cancel(); }
 
+WaveformPresenter* WaveformPresenter::for_slider(CBitmapSlider* slider) {
+    constexpr int kChannelArtwork = 306, kSelectedArtwork = 307;
+    Target target;
+    target.show = [slider](const QImage& channel, const QImage& active) {
+        slider->set_channel_images(channel, active);
+    };
+    target.restore_artwork = [slider] {
+        slider->LoadChannelBitmaps(kChannelArtwork, kSelectedArtwork, false, QColor(), 0, 0);
+    };
+    target.geometry = [slider] {
+        WaveformGeometry g = WaveformGeometry::for_slider(slider->channel_width(), slider->channel_height(), 0, 0, 0);
+        g.first_x = slider->ThumbCentreX(slider->GetRangeMin());
+        g.columns = std::max(1, slider->ThumbCentreX(slider->GetRangeMax()) - g.first_x);
+        return g;
+    };
+    const WaveformGeometry now = target.geometry();
+    return new WaveformPresenter(now, std::move(target), slider);
+}
+
 void WaveformPresenter::load(const QString& path) {
     cancel();
     current_.reset();
     drawn_columns_ = -1;
     images_ = {};
+    if (target_.geometry) geometry_ = target_.geometry();
 
     const QFileInfo info(path);
     const QString canonical = info.canonicalFilePath();

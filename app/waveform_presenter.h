@@ -14,6 +14,7 @@
 #include <list>
 #include <memory>
 
+#include "controls/bitmap_slider.h"
 #include "controls/waveform_renderer.h"
 #include "engine/waveform_builder.h"
 
@@ -24,14 +25,21 @@ class WaveformPresenter : public QObject {
 public:
     // Where the pictures go. `show` receives the normal and selected looks
     // (the slider's set_channel_images); `restore_artwork` puts the channel
-    // artwork back when a file has no waveform to show.
+    // artwork back when a file has no waveform to show; `geometry`, when
+    // set, is asked at each load (else the constructor's geometry stays).
     struct Target {
         std::function<void(const QImage& channel, const QImage& active)> show;
         std::function<void()> restore_artwork;
+        std::function<WaveformGeometry()> geometry;
     };
 
     WaveformPresenter(const WaveformGeometry& geometry, Target target, QObject* parent = nullptr);
     ~WaveformPresenter() override;
+
+    // A presenter that feeds `slider`'s channel, owned by the slider. The
+    // waveform spans the thumb's travel; the artwork is the slider's channel
+    // bitmaps 306 and 307.
+    static WaveformPresenter* for_slider(CBitmapSlider* slider);
 
     // How often a running build is looked at, milliseconds.
     static constexpr int kPollInterval_ms = 30;

@@ -32,7 +32,7 @@ int amp_y(double a, int h) {
 }
 
 QImage background(std::int64_t duration_us, const WaveformGeometry& g, const Palette& pal) {
-    QImage img(std::max(1, g.width), std::max(1, g.height), QImage::Format_RGB32);
+    QImage img(std::max(1, g.width), std::max(1, g.height), QImage::Format_ARGB32);
     const int wave_h = std::max(1, g.height - g.ruler_height);
     const int cols = std::max(1, g.columns);
     QPainter p(&img);

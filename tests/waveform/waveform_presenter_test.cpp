@@ -32,7 +32,8 @@ struct Recorder {
                     const auto cur = presenter ? presenter->current() : nullptr;
                     shown.push_back({c, a, cur && !cur->finished()});
                 },
-                [this] { ++artwork_restores; }};
+                [this] { ++artwork_restores; },
+                {}};
     }
 };
 
