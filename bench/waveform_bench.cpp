@@ -29,6 +29,7 @@
 #include <QTimer>
 
 #include "app/waveform_presenter.h"
+#include "controls/bitmap_slider.h"
 #include "controls/waveform_renderer.h"
 #include "engine/waveform_builder.h"
 
@@ -188,11 +189,23 @@ int main(int argc, char** argv) {
     QElapsedTimer since_load;
     qint64 first_picture_ms = -1;
     int pictures = 0;
-    WaveformPresenter presenter(g, {[&](const QImage&, const QImage&) {
+    // A shown slider set up as the window's, so handing over and painting
+    // the pictures count in the event loop's time.
+    QWidget window;
+    window.resize(700, 300);
+    auto* slider = new CBitmapSlider(&window);
+    slider->LoadChannelBitmaps(306, 307, false, QColor(), 0, 0);
+    slider->LoadThumbBitmaps(308, 308, true, QColor(), 0, 0);
+    slider->SetMargins(0, -1, 2, 0);
+    slider->SetLimits(0, 1000, false);
+    window.show();
+    WaveformPresenter presenter(g, {[&](const QImage& channel, const QImage& active) {
                                         if (first_picture_ms < 0) first_picture_ms = since_load.elapsed();
                                         ++pictures;
+                                        slider->set_channel_images(channel, active);
                                     },
-                                    [] {}});
+                                    [] {},
+                                    {}});
     bool finished = false;
     QObject::connect(&presenter, &WaveformPresenter::build_finished, [&](bool) { finished = true; });
 
