@@ -57,7 +57,9 @@ void CBrellixDlg::load_language() {
 
     mode_tab_->setTabText(0, text("JIEMIAN", "mp3jq"));
     mode_tab_->setTabText(1, text("JIEMIAN", "mp3hb"));
-    mode_tab_->SetItemSize(QSize(309, 32));
+    // Both tabs share the control's width (two 309-pixel tabs would not fit
+    // the control the template gives them).
+    mode_tab_->SetItemSize(QSize(mode_tab_->width() / 2, mode_tab_->height()));
     mode_tab_->SetBackgroundColour(QColor(0xBB, 0xDE, 0xFB));
     mode_tab_->SetPaintMode(2);
 

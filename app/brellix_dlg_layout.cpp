@@ -76,6 +76,9 @@ void CBrellixDlg::create_controls() {
     };
     auto label = [&](int id, const QString& text, int x, int y, int cx, int cy) {
         auto* l = new QLabel(text, this);
+        // Left-aligned in every language, so right-to-left texts stay beside
+        // the fields they name.
+        l->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
         place(l, id, x, y, cx, cy);
         return l;
     };

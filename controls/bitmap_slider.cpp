@@ -143,9 +143,7 @@ void CBitmapSlider::ShowFocusFrame(bool on, bool redraw) {
     if (redraw) update();
 }
 
-int CBitmapSlider::travel() const {
-    return width_ - margin_left_ - margin_right_ - thumb_width_;
-}
+int CBitmapSlider::travel() const { return width_ - margin_left_ - margin_right_ - thumb_width_; }
 
 int CBitmapSlider::ThumbCentreX(int position) const {
     const int base = margin_left_ + thumb_width_ / 2;
@@ -157,9 +155,9 @@ int CBitmapSlider::ThumbCentreX(int position) const {
 int CBitmapSlider::PositionFromX(int centre_x) const {
     const int t = travel();
     if (t <= 0) return range_min_;
-    return range_min_ + static_cast<int>(static_cast<double>(centre_x - margin_left_ -
-                                                             thumb_width_ / 2) /
-                                         t * (range_max_ - range_min_));
+    return range_min_ +
+           static_cast<int>(static_cast<double>(centre_x - margin_left_ - thumb_width_ / 2) / t *
+                            (range_max_ - range_min_));
 }
 
 void CBitmapSlider::post(int message) {
@@ -274,8 +272,8 @@ void CBitmapSlider::paintEvent(QPaintEvent*) {
         auto part = [&](const QImage& image, int x0, int x1) {
             x0 = qMax(0, x0);
             x1 = qMin(width_, x1);
-            if (x1 > x0) p.drawImage(QRect(x0, 0, x1 - x0, height_), image,
-                                     QRect(x0, 0, x1 - x0, height_));
+            if (x1 > x0)
+                p.drawImage(QRect(x0, 0, x1 - x0, height_), image, QRect(x0, 0, x1 - x0, height_));
         };
         if (second_channel_.isNull() || !input) {
             part(channel_, 0, width_);

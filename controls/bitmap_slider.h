@@ -22,7 +22,7 @@ namespace tonvale {
 
 class CBitmapSlider : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kDragMessage = 10449;
     static constexpr int kReleaseMessage = 10450;
 
@@ -64,7 +64,7 @@ public:
     int channel_width() const { return width_; }
     int channel_height() const { return height_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -75,7 +75,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     static QImage keyed(const QImage& image, bool transparent, const QColor& colour, int x, int y);
     int travel() const;
     void DragTo(int pointer_x);

@@ -89,6 +89,7 @@ QSize CCheckHeadCtrl::sectionSizeFromContents(int logical_index) const {
 CCheckListCtrl::CCheckListCtrl(QWidget* parent) : QTreeWidget(parent) {
     header_ = new CCheckHeadCtrl(this);
     setHeader(header_);
+    header_->setSectionsClickable(true);  // the view resets it when given a header
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);

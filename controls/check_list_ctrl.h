@@ -15,7 +15,7 @@ namespace tonvale {
 
 class CCheckHeadCtrl : public QHeaderView {
     Q_OBJECT
-public:
+  public:
     explicit CCheckHeadCtrl(QWidget* parent = nullptr);
 
     // Images cut from a strip of 16-pixel-wide pictures.
@@ -28,18 +28,18 @@ public:
     // of the parent list to match. Runs on a click on section 0.
     void OnHeaderClicked(int logical_index);
 
-protected:
+  protected:
     void paintSection(QPainter* painter, const QRect& rect, int logical_index) const override;
     QSize sectionSizeFromContents(int logical_index) const override;
 
-private:
+  private:
     QVector<QPixmap> images_;
     int header_image_ = -1;
 };
 
 class CCheckListCtrl : public QTreeWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kHeaderBitmapId = 292;
     static constexpr int kUnchecked = 1;
     static constexpr int kChecked = 2;
@@ -58,7 +58,7 @@ public:
     // Adds a checkable row (column 0 text first).
     QTreeWidgetItem* AddRow(const QStringList& texts, bool checked);
 
-private:
+  private:
     bool header_ready_ = false;
     CCheckHeadCtrl* header_ = nullptr;
 };

@@ -18,7 +18,7 @@ namespace tonvale {
 
 class CControlButton : public QAbstractButton {
     Q_OBJECT
-public:
+  public:
     explicit CControlButton(QWidget* parent = nullptr);
 
     // Replaces the four pictures by bitmap ids (a missing id leaves that slot
@@ -39,14 +39,14 @@ public:
 
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void customEvent(QEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
 
-private:
+  private:
     QPixmap normal_image_, pressed_image_, hover_image_, spare_image_, shape_image_;
     bool use_shape_ = false;
     QRegion shape_;

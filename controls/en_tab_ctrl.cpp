@@ -43,7 +43,8 @@ QSize CBaseTabCtrl::tabSizeHint(int index) const {
 
 QColor CBaseTabCtrl::Darken(const QColor& colour, double factor) {
     factor = qBound(0.0, factor, 1.0);
-    return QColor(static_cast<int>(colour.red() * factor), static_cast<int>(colour.green() * factor),
+    return QColor(static_cast<int>(colour.red() * factor),
+                  static_cast<int>(colour.green() * factor),
                   static_cast<int>(colour.blue() * factor));
 }
 

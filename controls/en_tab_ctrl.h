@@ -17,7 +17,7 @@ namespace tonvale {
 
 class CBaseTabCtrl : public QTabBar {
     Q_OBJECT
-public:
+  public:
     explicit CBaseTabCtrl(int paint_mode, QWidget* parent = nullptr);
 
     void SetBackgroundColour(const QColor& colour);
@@ -38,7 +38,7 @@ public:
     // The frame rectangle: the client area from 2 pixels above the page area.
     QRect FrameRect() const;
 
-protected:
+  protected:
     virtual void DrawTab(QPainter& p, const QRect& rect, int index, bool selected);
     virtual void DrawFrame(QPainter& p, const QRect& rect);
     virtual void DrawTabBorder(QPainter& p, const QRect& rect, bool selected);
@@ -48,7 +48,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     QSize tabSizeHint(int index) const override;
 
-private:
+  private:
     void EraseBackground(QPainter& p);
 
     QColor background_colour_;
@@ -58,7 +58,7 @@ private:
 
 class CEnTabCtrl : public CBaseTabCtrl {
     Q_OBJECT
-public:
+  public:
     explicit CEnTabCtrl(QWidget* parent = nullptr);
 
     // The text DrawTab shows for this tab: shortened to `width` pixels with an
@@ -67,7 +67,7 @@ public:
     // The text rectangle DrawTab uses for a tab drawn in `rect`.
     static QRect TextRect(const QRect& rect, bool selected);
 
-protected:
+  protected:
     void DrawTab(QPainter& p, const QRect& rect, int index, bool selected) override;
     void DrawFrame(QPainter& p, const QRect& rect) override;
     void DrawTabBorder(QPainter& p, const QRect& rect, bool selected) override;

@@ -20,7 +20,7 @@ namespace tonvale {
 
 class CHyperLink : public QLabel {
     Q_OBJECT
-public:
+  public:
     static constexpr int kHoverTimer = 100;
     static constexpr int kHoverPeriodMs = 100;
     static constexpr int kShowNormal = 1;
@@ -64,13 +64,13 @@ public:
 
     QSize sizeHint() const override;
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     void FitToText();
     void Clicked();
 

@@ -29,16 +29,22 @@ QColor CLabel::background_colour() const {
 }
 
 int CLabel::TextFlags() const {
-    int flags = static_cast<int>(alignment());
-    const bool v_centred = alignment() & Qt::AlignVCenter;
     const bool single_line = !text().contains(QLatin1Char('\n'));
-    if (v_centred && single_line) {
-        flags = Qt::AlignCenter | Qt::TextSingleLine;
-    } else if (wordWrap()) {
-        flags |= Qt::TextWordWrap;
+    int flags;
+    if (centre_image_) {
+        flags = single_line ? (Qt::AlignCenter | Qt::TextSingleLine)
+                            : static_cast<int>(Qt::AlignHCenter | Qt::AlignTop);
+    } else {
+        flags = static_cast<int>(alignment());
+        if (wordWrap()) flags |= Qt::TextWordWrap;
     }
     if (text().contains(QLatin1Char('\t'))) flags |= Qt::TextExpandTabs;
     return flags;
+}
+
+void CLabel::SetCentreImage(bool on) {
+    centre_image_ = on;
+    update();
 }
 
 void CLabel::paintEvent(QPaintEvent*) {

@@ -2,8 +2,8 @@
 // CLabel: a static text painted in one block copy (no flicker) on a solid
 // background, the system button-face colour unless set, in its own copy of the
 // font. The text format follows the label's alignment and word wrap; tabs are
-// expanded; a vertically centred label draws its single-line text centred both
-// ways. Threads: user-interface thread only.
+// expanded. In centre-image mode a single-line text is centred both ways and a
+// longer one centred horizontally. Threads: user-interface thread only.
 
 #include <QColor>
 #include <QLabel>
@@ -12,7 +12,7 @@ namespace tonvale {
 
 class CLabel : public QLabel {
     Q_OBJECT
-public:
+  public:
     explicit CLabel(QWidget* parent = nullptr);
     explicit CLabel(const QString& text, QWidget* parent = nullptr);
 
@@ -22,16 +22,20 @@ public:
     void SetBackgroundColour(const QColor& colour);
     QColor background_colour() const;
 
+    void SetCentreImage(bool on);
+    bool centre_image() const { return centre_image_; }
+
     // The text format flags the painting uses.
     int TextFlags() const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     QColor text_colour_;
     QColor own_background_;  // invalid: follow the button-face colour
+    bool centre_image_ = false;
 };
 
 }  // namespace tonvale

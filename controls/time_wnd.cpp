@@ -1,5 +1,7 @@
 #include "controls/time_wnd.h"
 
+#include <cmath>
+
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -7,7 +9,6 @@
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <cmath>
 
 #include "platform/control_id.h"
 #include "platform/notify.h"

@@ -8,10 +8,11 @@
 // (truncated). Setters clamp but never notify.
 // Threads: user-interface thread only.
 
+#include <array>
+
 #include <QFont>
 #include <QRect>
 #include <QWidget>
-#include <array>
 
 class QToolButton;
 
@@ -19,7 +20,7 @@ namespace tonvale {
 
 class CTimeWnd : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int kChangedMessage = 1074;
     static constexpr int kSpinId = 1051;
 
@@ -51,7 +52,7 @@ public:
 
     QSize sizeHint() const override;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -59,7 +60,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     bool Clamp();  // true when the value had to change
     void Step(int amount);
     void TypeDigit(int digit);

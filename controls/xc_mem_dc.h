@@ -12,7 +12,7 @@
 namespace tonvale {
 
 class XCMemDC {
-public:
+  public:
     // `background`: the colour the surface starts with; Qt::transparent lets
     // what lies under the control show through (the "copy the background" mode).
     XCMemDC(QPainter& target, const QRect& rect, const QColor& background);
@@ -23,7 +23,7 @@ public:
     // Painter on the surface, in the target's coordinates (origin moved to rect).
     QPainter& painter() { return painter_; }
 
-private:
+  private:
     QPainter& target_;
     QRect rect_;
     QPixmap surface_;

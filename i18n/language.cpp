@@ -65,7 +65,9 @@ const std::string& LanguageTexts::text(std::string_view section, std::string_vie
     return empty;
 }
 
-void load_language(std::string_view file_name) { load_language_path(language_file_path(file_name)); }
+void load_language(std::string_view file_name) {
+    load_language_path(language_file_path(file_name));
+}
 
 void load_language_path(const std::string& path) {
     LanguageTexts texts = LanguageTexts::read(path);

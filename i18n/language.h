@@ -16,9 +16,9 @@ namespace tonvale {
 
 // The eleven language files, by position in the language box.
 inline constexpr std::array<std::string_view, kLanguageCount> kLanguageFiles = {
-    "english.ini", "spanish.ini",  "german.ini",   "french.ini",
-    "italian.ini", "japanese.ini", "hungarian.ini", "turkish.ini",
-    "arabic.ini",  "romanian.ini", "chinese_tradition.ini",
+    "english.ini",           "spanish.ini",   "german.ini",  "french.ini", "italian.ini",
+    "japanese.ini",          "hungarian.ini", "turkish.ini", "arabic.ini", "romanian.ini",
+    "chinese_tradition.ini",
 };
 
 // The position of `file_name` in kLanguageFiles, compared exactly (letter
@@ -39,37 +39,39 @@ struct LanguageKey {
 
 // Every key a language file holds. The same key in two sections is two
 // texts (JIEMIAN/ksjq and HINT/ksjq).
+// clang-format off
 inline constexpr std::array<LanguageKey, 68> kLanguageKeys = {{
-    {"APPLICATION", "name"},   {"APPLICATION", "version"}, {"APPLICATION", "url"},
-    {"JIEMIAN", "yy"},         {"JIEMIAN", "zysybrj"},     {"JIEMIAN", "zb"},
-    {"JIEMIAN", "ksjq"},       {"JIEMIAN", "jsjq"},        {"JIEMIAN", "jqsj"},
-    {"JIEMIAN", "symtwj"},     {"JIEMIAN", "mp3wj"},       {"JIEMIAN", "sywj"},
-    {"JIEMIAN", "output"},     {"JIEMIAN", "nykyzjsr"},    {"JIEMIAN", "mp3jq"},
-    {"JIEMIAN", "mp3hb"},      {"JIEMIAN", "ywj"},         {"JIEMIAN", "kssj"},
-    {"JIEMIAN", "jssj"},       {"JIEMIAN", "scgs"},        {"JIEMIAN", "zt"},
-    {"JIEMIAN", "tfwj"},       {"JIEMIAN", "scsywj"},      {"JIEMIAN", "up"},
-    {"JIEMIAN", "down"},       {"JIEMIAN", "dqwj"},        {"JIEMIAN", "tz"},
-    {"JIEMIAN", "zgwj"},       {"JIEMIAN", "dkml"},        {"JIEMIAN", "cssz"},
-    {"JIEMIAN", "yzfa"},       {"JIEMIAN", "ypcs"},        {"JIEMIAN", "bmq"},
-    {"JIEMIAN", "ypzl"},       {"JIEMIAN", "cyl"},         {"JIEMIAN", "td"},
-    {"JIEMIAN", "qd"},         {"JIEMIAN", "qx"},          {"TISHI", "wj"},
-    {"TISHI", "wx"},           {"TISHI", "qxtjsp"},        {"TISHI", "mlbcz"},
-    {"TISHI", "zslgwj"},       {"TISHI", "wjwc"},          {"TISHI", "wjwczg"},
-    {"TISHI", "wj1"},          {"TISHI", "sb"},            {"TISHI", "wc"},
-    {"TISHI", "jqcg"},         {"TISHI", "jqsb"},          {"TISHI", "hbcg"},
-    {"TISHI", "hbsb"},         {"TISHI", "bnzjhb"},        {"HINT", "tjspwj"},
-    {"HINT", "sc"},            {"HINT", "ksjq"},           {"HINT", "hbcygwj"},
-    {"HINT", "bf"},            {"HINT", "zanting"},        {"HINT", "bftz"},
-    {"HINT", "bfjqdl"},        {"HINT", "szksjqd"},        {"HINT", "szjsjqd"},
-    {"HINT", "djsbzj"},        {"HINT", "cssz"},           {"HINT", "szscml"},
-    {"HINT", "dkml"},          {"HINT", "bz"},
+    {"APPLICATION", "name"}, {"APPLICATION", "version"}, {"APPLICATION", "url"},
+    // main window
+    {"JIEMIAN", "yy"}, {"JIEMIAN", "zysybrj"}, {"JIEMIAN", "zb"}, {"JIEMIAN", "ksjq"},
+    {"JIEMIAN", "jsjq"}, {"JIEMIAN", "jqsj"}, {"JIEMIAN", "symtwj"}, {"JIEMIAN", "mp3wj"},
+    {"JIEMIAN", "sywj"}, {"JIEMIAN", "output"}, {"JIEMIAN", "nykyzjsr"}, {"JIEMIAN", "mp3jq"},
+    {"JIEMIAN", "mp3hb"}, {"JIEMIAN", "ywj"}, {"JIEMIAN", "kssj"}, {"JIEMIAN", "jssj"},
+    {"JIEMIAN", "scgs"}, {"JIEMIAN", "zt"}, {"JIEMIAN", "tfwj"}, {"JIEMIAN", "scsywj"},
+    {"JIEMIAN", "up"}, {"JIEMIAN", "down"},
+    // progress window
+    {"JIEMIAN", "dqwj"}, {"JIEMIAN", "tz"}, {"JIEMIAN", "zgwj"}, {"JIEMIAN", "dkml"},
+    // output settings dialog
+    {"JIEMIAN", "cssz"}, {"JIEMIAN", "yzfa"}, {"JIEMIAN", "ypcs"}, {"JIEMIAN", "bmq"},
+    {"JIEMIAN", "ypzl"}, {"JIEMIAN", "cyl"}, {"JIEMIAN", "td"}, {"JIEMIAN", "qd"},
+    {"JIEMIAN", "qx"},
+    // messages
+    {"TISHI", "wj"}, {"TISHI", "wx"}, {"TISHI", "qxtjsp"}, {"TISHI", "mlbcz"}, {"TISHI", "zslgwj"},
+    {"TISHI", "wjwc"}, {"TISHI", "wjwczg"}, {"TISHI", "wj1"}, {"TISHI", "sb"}, {"TISHI", "wc"},
+    {"TISHI", "jqcg"}, {"TISHI", "jqsb"}, {"TISHI", "hbcg"}, {"TISHI", "hbsb"}, {"TISHI", "bnzjhb"},
+    // tooltips
+    {"HINT", "tjspwj"}, {"HINT", "sc"}, {"HINT", "ksjq"}, {"HINT", "hbcygwj"}, {"HINT", "bf"},
+    {"HINT", "zanting"}, {"HINT", "bftz"}, {"HINT", "bfjqdl"}, {"HINT", "szksjqd"},
+    {"HINT", "szjsjqd"}, {"HINT", "djsbzj"}, {"HINT", "cssz"}, {"HINT", "szscml"}, {"HINT", "dkml"},
+    {"HINT", "bz"},
 }};
+// clang-format on
 
 // The texts of every key of kLanguageKeys as read from one language file,
 // each cut to 999 characters. Value type; cheap enough to read at each
 // opening of a dialog.
 class LanguageTexts {
-public:
+  public:
     LanguageTexts() = default;  // every text empty
 
     // Reads the file at `path`; whatever cannot be read is empty.
@@ -79,7 +81,7 @@ public:
     // case); empty for a key that is not in kLanguageKeys or not in the file.
     const std::string& text(std::string_view section, std::string_view key) const;
 
-private:
+  private:
     std::array<std::string, kLanguageKeys.size()> texts_;
 };
 

@@ -1,13 +1,12 @@
 #include "i18n/paths.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 #include "i18n/profile.h"
 
@@ -64,8 +63,7 @@ std::string user_config_folder() {
     return {};
 }
 
-std::string choose_settings_path(const std::string& exe_folder,
-                                 const std::string& config_folder) {
+std::string choose_settings_path(const std::string& exe_folder, const std::string& config_folder) {
     const std::string shipped = exe_folder + "/" + kSettingsFileName;
     const std::string exe_dir = exe_folder.empty() ? "/" : exe_folder;
     if (access(exe_dir.c_str(), W_OK | X_OK) == 0) return shipped;

@@ -1,13 +1,13 @@
 #include "i18n/profile.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tonvale {
@@ -71,7 +71,8 @@ void classify(Line& line, std::string_view utf8_text) {
     if (t.starts_with('[')) {
         line.kind = Line::Kind::section;
         const auto close = t.find(']');
-        line.name = std::string(trim(t.substr(1, close == std::string_view::npos ? t.npos : close - 1)));
+        line.name =
+            std::string(trim(t.substr(1, close == std::string_view::npos ? t.npos : close - 1)));
     } else if (t.starts_with(';')) {
         line.kind = Line::Kind::other;
     } else if (const auto eq = t.find('='); eq != std::string_view::npos) {
@@ -152,7 +153,7 @@ bool has_forbidden_char(std::string_view s) {
 // The index range [first, end) of the first section called `section`, the
 // header at `first`; nullopt when there is none.
 std::optional<std::pair<std::size_t, std::size_t>> find_section(const Document& doc,
-                                                                 std::string_view section) {
+                                                                std::string_view section) {
     for (std::size_t i = 0; i < doc.lines.size(); ++i) {
         if (doc.lines[i].kind != Line::Kind::section || !same_name(doc.lines[i].name, section)) {
             continue;
@@ -180,21 +181,36 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
-// Writes `bytes` to a new file beside `target` and renames it over `target`.
-bool replace_file(const std::string& target, std::string_view bytes, mode_t mode) {
+// Creates a new file beside `target` (named after it, hidden) for writing;
+// -1 when the folder takes no new file. A new file gets 0666 less the umask.
+int create_temp_beside(const std::string& target, std::string* temp) {
     const std::string folder = directory_of(target);
     const auto slash = target.rfind('/');
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp = folder + "/." + name + ".XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *temp = folder + "/." + name + "." + std::to_string(getpid()) + "." +
+                std::to_string(counter.fetch_add(1)) + ".tmp";
+        const int fd = ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Writes `bytes` to a new file beside `target` and renames it over `target`.
+// `mode`: the permission bits to give it, or nullopt for those of a new file.
+bool replace_file(const std::string& target, std::string_view bytes, std::optional<mode_t> mode) {
+    std::string temp;
+    const int fd = create_temp_beside(target, &temp);
     if (fd < 0) return false;
-    const bool written = write_all(fd, bytes) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+    const bool written =
+        write_all(fd, bytes) && (!mode || fchmod(fd, *mode) == 0) && fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || ::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;
     }
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(directory_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
         ::close(dir);
@@ -272,14 +288,12 @@ bool write_profile_string(const std::string& path, std::string_view section_in,
     Document doc;
     const ReadResult read = read_document(target, doc);
     if (read == ReadResult::failed) return false;
-    mode_t mode = 0;
+    std::optional<mode_t> mode;
     if (read == ReadResult::ok) {
-        if (stat(target.c_str(), &st) != 0) return false;
+        // A file its owner made read-only stays as it is, although its
+        // folder would let a new file take its place.
+        if (access(target.c_str(), W_OK) != 0 || stat(target.c_str(), &st) != 0) return false;
         mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
     }
 
     // New lines end like the file's first line does.
@@ -312,32 +326,28 @@ bool write_profile_string(const std::string& path, std::string_view section_in,
     } else {
         new_section = true;
     }
-    const std::string entry = encode(doc.encoding, key_text + "=" + stored_value(value)) + eol;
+    const std::string entry = encode(doc.encoding, key_text + "=" + stored_value(value));
 
     std::string out(byte_order_mark(doc.encoding));
     out.reserve(doc.bytes.size() + entry.size() + section.size() + 16);
     for (std::size_t i = 0; i < doc.lines.size(); ++i) {
-        if (i == at) {
+        const Line& line = doc.lines[i];
+        if (i == at && replace) {
             out += entry;
-            if (replace) {
-                // A replaced last line without a line break keeps having none.
-                if (doc.lines[i].eol.empty()) out.resize(out.size() - eol.size());
-                continue;
-            }
+            out += line.eol;  // the replaced line keeps its own line end (or none)
+            continue;
         }
-        out += doc.lines[i].raw;
-        if (doc.lines[i].eol.empty() && i + 1 == doc.lines.size() && at == doc.lines.size()) {
-            out += eol;  // something follows the old last line now
-        } else {
-            out += doc.lines[i].eol;
-        }
+        if (i == at) out += entry + eol;
+        out += line.raw;
+        // When something is appended after the old last line, it needs a line end.
+        out += (line.eol.empty() && at == doc.lines.size()) ? std::string_view(eol) : line.eol;
     }
     if (at == doc.lines.size()) {
         if (new_section) {
             if (!doc.lines.empty() && !doc.lines.back().raw.empty()) out += eol;
             out += encode(doc.encoding, "[" + std::string(section) + "]") + eol;
         }
-        out += entry;
+        out += entry + eol;
     }
     if (read == ReadResult::ok && out == doc.bytes) return true;
     return replace_file(target, out, mode);

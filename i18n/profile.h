@@ -34,7 +34,7 @@ inline constexpr std::size_t kMaxProfileFileBytes = 64u << 20;
 
 // Every value of one file, read once: for callers that look up many keys.
 class Profile {
-public:
+  public:
     Profile() = default;
 
     // Reads `path`. A missing, unreadable, oversized or non-regular file gives
@@ -51,7 +51,7 @@ public:
     std::string get(std::string_view section, std::string_view key,
                     std::string_view default_value = {}) const;
 
-private:
+  private:
     bool loaded_ = false;
     TextEncoding encoding_ = TextEncoding::utf8;
     std::unordered_map<std::string, std::string> values_;  // folded "section\nkey" -> value

@@ -15,12 +15,12 @@
 namespace tonvale {
 
 inline constexpr std::string_view kDirSection = "DIR";
-inline constexpr std::string_view kOpenKey = "open";            // "1" opens the output folder
+inline constexpr std::string_view kOpenKey = "open";  // "1" opens the output folder
 inline constexpr std::string_view kOpenDefault = "1";
 inline constexpr std::string_view kLanguageSection = "LANGUAGE";
-inline constexpr std::string_view kLanguageFileKey = "file";    // e.g. "english.ini"
+inline constexpr std::string_view kLanguageFileKey = "file";  // e.g. "english.ini"
 inline constexpr std::string_view kPathSection = "PATH";
-inline constexpr std::string_view kOutputFolderKey = "name";    // full path, no trailing "/"
+inline constexpr std::string_view kOutputFolderKey = "name";  // full path, no trailing "/"
 inline constexpr int kLanguageCount = 11;
 
 // [DIR] open: true only when the value is exactly "1" (default "1"); "yes",

@@ -12,9 +12,7 @@ void set_control_id(QWidget* widget, int id) {
     if (widget) widget->setProperty(kIdProperty, id);
 }
 
-int control_id(const QWidget* widget) {
-    return widget ? widget->property(kIdProperty).toInt() : 0;
-}
+int control_id(const QWidget* widget) { return widget ? widget->property(kIdProperty).toInt() : 0; }
 
 QWidget* find_control(QWidget* root, int id) {
     if (!root || id == 0) return nullptr;

@@ -1,8 +1,9 @@
 #include "platform/dialog_units.h"
 
+#include <cmath>
+
 #include <QFontMetrics>
 #include <QString>
-#include <cmath>
 
 namespace tonvale::platform {
 

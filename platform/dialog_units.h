@@ -10,7 +10,7 @@
 namespace tonvale::platform {
 
 class DialogUnits {
-public:
+  public:
     explicit DialogUnits(const QFont& font);
 
     int base_x() const { return base_x_; }
@@ -21,7 +21,7 @@ public:
     QRect rect(int x, int y, int w, int h) const;
     QSize size(int w, int h) const;
 
-private:
+  private:
     int base_x_;
     int base_y_;
 };

@@ -4,15 +4,16 @@
 // does not run does nothing. Each tick calls the callback with the logical id.
 // Threads: user-interface thread (the object's thread).
 
+#include <functional>
+
 #include <QHash>
 #include <QObject>
-#include <functional>
 
 namespace tonvale::platform {
 
 class LogicalTimers : public QObject {
     Q_OBJECT
-public:
+  public:
     using Callback = std::function<void(int logical_id)>;
 
     explicit LogicalTimers(Callback callback, QObject* parent = nullptr);
@@ -23,10 +24,10 @@ public:
     void kill_all();
     bool is_active(int logical_id) const;
 
-protected:
+  protected:
     void timerEvent(QTimerEvent* event) override;
 
-private:
+  private:
     Callback callback_;
     QHash<int, int> qt_ids_;  // logical id -> Qt timer id
 };

@@ -20,11 +20,14 @@
 namespace tonvale::platform {
 
 class NotifyEvent : public QEvent {
-public:
+  public:
     static const QEvent::Type kType;
 
     NotifyEvent(int message, int control_id, qint64 wparam, qint64 lparam)
-        : QEvent(kType), message_(message), control_id_(control_id), wparam_(wparam),
+        : QEvent(kType),
+          message_(message),
+          control_id_(control_id),
+          wparam_(wparam),
           lparam_(lparam) {}
 
     int message() const { return message_; }
@@ -32,7 +35,7 @@ public:
     qint64 wparam() const { return wparam_; }
     qint64 lparam() const { return lparam_; }
 
-private:
+  private:
     int message_;
     int control_id_;
     qint64 wparam_;

@@ -30,7 +30,8 @@ void QtServices::message_box(QWidget* parent, const QString& text, const QString
 
 QStringList QtServices::open_file_names(QWidget* parent, const QString& title,
                                         const QStringList& filters, const QString& start_dir) {
-    return QFileDialog::getOpenFileNames(parent, title, start_dir, filters.join(QStringLiteral(";;")));
+    return QFileDialog::getOpenFileNames(parent, title, start_dir,
+                                         filters.join(QStringLiteral(";;")));
 }
 
 QString QtServices::browse_folder(QWidget* parent, const QString& title, const QString& start_dir) {

@@ -17,7 +17,7 @@ class QWidget;
 namespace tonvale::platform {
 
 class Services {
-public:
+  public:
     virtual ~Services() = default;
 
     // A message box with an OK button; returns when the user has closed it.
@@ -56,7 +56,7 @@ Services* installed_services();
 // The Qt implementation (QMessageBox, QFileDialog, QDesktopServices,
 // QApplication::beep, QDialog::exec).
 class QtServices : public Services {
-public:
+  public:
     void message_box(QWidget* parent, const QString& text, const QString& caption) override;
     QStringList open_file_names(QWidget* parent, const QString& title, const QStringList& filters,
                                 const QString& start_dir) override;

@@ -37,9 +37,7 @@ void TestServices::on_modal(const QString& class_name, std::function<int(QDialog
     modal_handlers_.insert(class_name, std::move(handler));
 }
 
-ScopedServices::ScopedServices(Services& s) : previous_(installed_services()) {
-    set_services(&s);
-}
+ScopedServices::ScopedServices(Services& s) : previous_(installed_services()) { set_services(&s); }
 
 ScopedServices::~ScopedServices() { set_services(previous_); }
 

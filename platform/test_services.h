@@ -11,18 +11,19 @@
 //
 // Install with ScopedServices for the length of a test.
 
+#include <functional>
+
 #include <QDialog>
 #include <QList>
 #include <QMap>
 #include <QQueue>
-#include <functional>
 
 #include "platform/services.h"
 
 namespace tonvale::platform {
 
 class TestServices : public Services {
-public:
+  public:
     struct Message {
         QString text;
         QString caption;
@@ -41,29 +42,29 @@ public:
     // accept()/reject() itself; the dialog is not shown.
     void on_modal(const QString& class_name, std::function<int(QDialog&)> handler);
 
-    QList<Message> messages;            // every message box, in order
-    QQueue<QStringList> file_answers;   // answers for open_file_names
-    QQueue<QString> folder_answers;     // answers for browse_folder
-    QStringList shell_opened;           // every shell_open argument, in order
-    bool shell_result = true;           // what shell_open returns
+    QList<Message> messages;           // every message box, in order
+    QQueue<QStringList> file_answers;  // answers for open_file_names
+    QQueue<QString> folder_answers;    // answers for browse_folder
+    QStringList shell_opened;          // every shell_open argument, in order
+    bool shell_result = true;          // what shell_open returns
     int beeps = 0;
-    QStringList modal_dialogs;          // class names given to run_modal, in order
-    QStringList file_dialog_filters;    // filters of the last open_file_names
-    QString last_start_dir;             // start folder of the last picker
+    QStringList modal_dialogs;        // class names given to run_modal, in order
+    QStringList file_dialog_filters;  // filters of the last open_file_names
+    QString last_start_dir;           // start folder of the last picker
 
-private:
+  private:
     QMap<QString, std::function<int(QDialog&)>> modal_handlers_;
 };
 
 // Installs a Services for its lifetime and restores the previous one after.
 class ScopedServices {
-public:
+  public:
     explicit ScopedServices(Services& s);
     ~ScopedServices();
     ScopedServices(const ScopedServices&) = delete;
     ScopedServices& operator=(const ScopedServices&) = delete;
 
-private:
+  private:
     Services* previous_;
 };
 

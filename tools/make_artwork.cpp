@@ -10,6 +10,9 @@
 // pixel inside an outline is pure white. Buttons that share an outline (normal,
 // hover, disabled) are drawn from one path.
 
+#include <cstdio>
+#include <functional>
+
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -17,20 +20,18 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QString>
-#include <cstdio>
-#include <functional>
 
 namespace {
 
 const QColor kWindow(0xBB, 0xDE, 0xFB);
-const QColor kInk(0x0D, 0x47, 0xA1);        // glyphs on the normal look
-const QColor kEdge(0x1E, 0x88, 0xE5);       // normal outline
+const QColor kInk(0x0D, 0x47, 0xA1);   // glyphs on the normal look
+const QColor kEdge(0x1E, 0x88, 0xE5);  // normal outline
 const QColor kFaceTop(0xFF, 0xFF, 0xFF);
 const QColor kFaceBottom(0xE3, 0xF2, 0xFD);
 const QColor kHoverTop(0x42, 0xA5, 0xF5);
 const QColor kHoverBottom(0x15, 0x65, 0xC0);
 const QColor kHoverEdge(0x0D, 0x47, 0xA1);
-const QColor kOnHover(0xFE, 0xFE, 0xFE);    // near white: pure white is "outside"
+const QColor kOnHover(0xFE, 0xFE, 0xFE);  // near white: pure white is "outside"
 const QColor kDisabledFace(0xEC, 0xEF, 0xF1);
 const QColor kDisabledEdge(0xB0, 0xBE, 0xC5);
 const QColor kDisabledInk(0x90, 0xA4, 0xAE);
@@ -137,17 +138,20 @@ QPainterPath circle(QSize size) {
 void g_plus(QPainter& p, const QRectF& r, const QColor& ink) {
     const qreal t = r.width() * 0.18;
     p.setBrush(ink);
-    p.drawRoundedRect(QRectF(r.center().x() - t / 2, r.top() + r.height() * 0.12, t,
-                             r.height() * 0.76), t / 3, t / 3);
-    p.drawRoundedRect(QRectF(r.left() + r.width() * 0.12, r.center().y() - t / 2,
-                             r.width() * 0.76, t), t / 3, t / 3);
+    p.drawRoundedRect(
+        QRectF(r.center().x() - t / 2, r.top() + r.height() * 0.12, t, r.height() * 0.76), t / 3,
+        t / 3);
+    p.drawRoundedRect(
+        QRectF(r.left() + r.width() * 0.12, r.center().y() - t / 2, r.width() * 0.76, t), t / 3,
+        t / 3);
 }
 
 void g_minus(QPainter& p, const QRectF& r, const QColor& ink) {
     const qreal t = r.width() * 0.18;
     p.setBrush(ink);
-    p.drawRoundedRect(QRectF(r.left() + r.width() * 0.12, r.center().y() - t / 2,
-                             r.width() * 0.76, t), t / 3, t / 3);
+    p.drawRoundedRect(
+        QRectF(r.left() + r.width() * 0.12, r.center().y() - t / 2, r.width() * 0.76, t), t / 3,
+        t / 3);
 }
 
 void g_cross(QPainter& p, const QRectF& r, const QColor& ink) {
@@ -165,8 +169,9 @@ void g_info(QPainter& p, const QRectF& r, const QColor& ink, const QColor& face)
     p.setBrush(face == kHoverBottom ? kHoverBottom : kFaceTop);
     const qreal w = r.width() * 0.16;
     p.drawEllipse(QPointF(r.center().x(), r.top() + r.height() * 0.27), w * 0.62, w * 0.62);
-    p.drawRoundedRect(QRectF(r.center().x() - w / 2, r.top() + r.height() * 0.42, w,
-                             r.height() * 0.40), w / 3, w / 3);
+    p.drawRoundedRect(
+        QRectF(r.center().x() - w / 2, r.top() + r.height() * 0.42, w, r.height() * 0.40), w / 3,
+        w / 3);
 }
 
 void g_gear(QPainter& p, const QRectF& r, const QColor& ink, const QColor& face) {
@@ -248,8 +253,9 @@ void g_play(QPainter& p, const QRectF& r, const QColor& ink) {
 
 void g_stop(QPainter& p, const QRectF& r, const QColor& ink) {
     p.setBrush(ink);
-    p.drawRoundedRect(r.adjusted(r.width() * 0.08, r.height() * 0.08, -r.width() * 0.08,
-                                 -r.height() * 0.08), 1.5, 1.5);
+    p.drawRoundedRect(
+        r.adjusted(r.width() * 0.08, r.height() * 0.08, -r.width() * 0.08, -r.height() * 0.08), 1.5,
+        1.5);
 }
 
 void g_pause(QPainter& p, const QRectF& r, const QColor& ink) {
@@ -314,7 +320,9 @@ using PlayerGlyph = std::function<void(QPainter&, const QRectF&, const QColor&)>
 void player(int id, Look look, const PlayerGlyph& g) {
     const QSize size(34, 34);
     save(button(size, circle(size), look,
-                [&](QPainter& p, const QColor& ink, const QColor&) { g(p, QRectF(10, 10, 14, 14), ink); }),
+                [&](QPainter& p, const QColor& ink, const QColor&) {
+                    g(p, QRectF(10, 10, 14, 14), ink);
+                }),
          id);
 }
 
@@ -326,8 +334,8 @@ void convert_button(int id, Look look) {
                     p.setBrush(ink);
                     const qreal heights[] = {14, 26, 18};
                     for (int i = 0; i < 3; ++i)
-                        p.drawRoundedRect(QRectF(17 + i * 8, 36 - heights[i] / 2, 5, heights[i]),
-                                          2, 2);
+                        p.drawRoundedRect(QRectF(17 + i * 8, 36 - heights[i] / 2, 5, heights[i]), 2,
+                                          2);
                     QPainterPath a;
                     a.moveTo(44, 28);
                     a.lineTo(56, 28);
@@ -443,13 +451,20 @@ int main(int argc, char** argv) {
     using P = QPainter;
     using R = QRectF;
     using C = QColor;
-    large(178, 331, QStringLiteral("Add"), [](P& p, const R& r, const C& ink, const C&) { g_plus(p, r, ink); });
-    large(188, 334, QStringLiteral("Remove"), [](P& p, const R& r, const C& ink, const C&) { g_minus(p, r, ink); });
-    large(254, 330, QStringLiteral("About"), [](P& p, const R& r, const C& ink, const C& face) { g_info(p, r, ink, face); });
-    large(326, 339, QStringLiteral("Settings"), [](P& p, const R& r, const C& ink, const C& face) { g_gear(p, r, ink, face); });
-    large(328, 338, QStringLiteral("Clear"), [](P& p, const R& r, const C& ink, const C&) { g_cross(p, r, ink); });
-    large(344, 345, QStringLiteral("Up"), [](P& p, const R& r, const C& ink, const C&) { g_arrow(p, r, ink, 0); });
-    large(346, 347, QStringLiteral("Down"), [](P& p, const R& r, const C& ink, const C&) { g_arrow(p, r, ink, 180); });
+    large(178, 331, QStringLiteral("Add"),
+          [](P& p, const R& r, const C& ink, const C&) { g_plus(p, r, ink); });
+    large(188, 334, QStringLiteral("Remove"),
+          [](P& p, const R& r, const C& ink, const C&) { g_minus(p, r, ink); });
+    large(254, 330, QStringLiteral("About"),
+          [](P& p, const R& r, const C& ink, const C& face) { g_info(p, r, ink, face); });
+    large(326, 339, QStringLiteral("Settings"),
+          [](P& p, const R& r, const C& ink, const C& face) { g_gear(p, r, ink, face); });
+    large(328, 338, QStringLiteral("Clear"),
+          [](P& p, const R& r, const C& ink, const C&) { g_cross(p, r, ink); });
+    large(344, 345, QStringLiteral("Up"),
+          [](P& p, const R& r, const C& ink, const C&) { g_arrow(p, r, ink, 0); });
+    large(346, 347, QStringLiteral("Down"),
+          [](P& p, const R& r, const C& ink, const C&) { g_arrow(p, r, ink, 180); });
 
     convert_button(186, Look::Normal);
     convert_button(333, Look::Hover);
@@ -457,7 +472,9 @@ int main(int argc, char** argv) {
     small_with_word(QSize(96, 35), 204, 336, QStringLiteral("Open"), true);
 
     const PlayerGlyph play = [](P& p, const R& r, const C& ink) { g_play(p, r, ink); };
-    const PlayerGlyph stop = [](P& p, const R& r, const C& ink) { g_stop(p, r.adjusted(1, 1, -1, -1), ink); };
+    const PlayerGlyph stop = [](P& p, const R& r, const C& ink) {
+        g_stop(p, r.adjusted(1, 1, -1, -1), ink);
+    };
     const PlayerGlyph pause = [](P& p, const R& r, const C& ink) { g_pause(p, r, ink); };
     const PlayerGlyph start_point = [](P& p, const R& r, const C& ink) {
         g_bracket(p, QRectF(r.left(), r.top(), 5, r.height()), ink, true, 2.5);

@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
+#include "controls/bitmap_slider.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTest>
+#include <gtest/gtest.h>
 
-#include "controls/bitmap_slider.h"
 #include "platform/control_id.h"
 #include "platform/resources.h"
 #include "tests/controls/control_test_support.h"
@@ -19,7 +19,7 @@ const QColor kActive(30, 180, 60);
 constexpr int kW = 660, kH = 120;
 
 class SliderTest : public ::testing::Test, protected WithQtApp {
-protected:
+  protected:
     void SetUp() override {
         parent.resize(700, 200);
         slider = new CBitmapSlider(&parent);
@@ -164,11 +164,11 @@ TEST_F(SliderTest, MarkModesDrawTheSecondChannelOverTheirStretch) {
     const Case cases[] = {
         {0, 250, 750, kActive, kActive, kActive},
         {1, 250, 750, kChannel, kActive, kActive},
-        {1, 0, 750, kActive, kActive, kActive},       // start mark 0: all second look
+        {1, 0, 750, kActive, kActive, kActive},  // start mark 0: all second look
         {2, 250, 750, kChannel, kActive, kChannel},
-        {2, 250, 1000, kChannel, kActive, kActive},   // end at the maximum: to the right end
+        {2, 250, 1000, kChannel, kActive, kActive},  // end at the maximum: to the right end
         {2, 0, 750, kActive, kActive, kChannel},
-        {7, 250, 750, kActive, kActive, kActive},     // out of range: mode 0
+        {7, 250, 750, kActive, kActive, kActive},  // out of range: mode 0
     };
     for (const Case& c : cases) {
         slider->SetSelectionStart(c.start);

@@ -2,21 +2,19 @@
 // Shared by the control tests: a parent widget that records the notifications
 // its children post, pixel helpers and printers for Qt colours.
 
-#include <gtest/gtest.h>
+#include <ostream>
+#include <vector>
 
 #include <QColor>
 #include <QImage>
 #include <QWidget>
-#include <ostream>
-#include <vector>
+#include <gtest/gtest.h>
 
 #include "platform/notify.h"
 #include "tests/platform/qt_app.h"
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QColor& c, std::ostream* os) {
-    *os << c.name().toStdString();
-}
+inline void PrintTo(const QColor& c, std::ostream* os) { *os << c.name().toStdString(); }
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 QT_END_NAMESPACE
 
@@ -35,7 +33,7 @@ struct Notice {
 };
 
 class NotifyRecorder : public QWidget {
-public:
+  public:
     std::vector<Notice> seen;
 
     // Delivers what is queued and returns it, clearing the record.
@@ -46,7 +44,7 @@ public:
         return out;
     }
 
-protected:
+  protected:
     void customEvent(QEvent* e) override {
         if (e->type() == platform::NotifyEvent::kType) {
             auto* n = static_cast<platform::NotifyEvent*>(e);
@@ -57,7 +55,9 @@ protected:
 
 inline QColor pixel(const QImage& image, int x, int y) { return QColor(image.pixel(x, y)); }
 
-inline QImage render(QWidget& w) { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+inline QImage render(QWidget& w) {
+    return w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
 
 // Counts the pixels of `colour` inside `area` of the image.
 inline int count_colour(const QImage& image, const QColor& colour, QRect area = QRect()) {

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
+#include "controls/time_wnd.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+#include <gtest/gtest.h>
 
-#include "controls/time_wnd.h"
 #include "platform/control_id.h"
 #include "tests/controls/control_test_support.h"
 
@@ -15,7 +15,7 @@ using namespace tonvale::test;
 namespace {
 
 class TimeWndTest : public ::testing::Test, protected WithQtApp {
-protected:
+  protected:
     void SetUp() override {
         qt_app();
         parent.resize(300, 80);

@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include <vector>
 
 #include <QDialog>
 #include <QFont>
@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QTimer>
-#include <vector>
+#include <gtest/gtest.h>
 
 #include "platform/control_id.h"
 #include "platform/dialog_units.h"
@@ -23,14 +23,14 @@ using tonvale::test::qt_app;
 namespace {
 
 class Receiver : public QWidget {
-public:
+  public:
     struct Seen {
         int message, id;
         qint64 w, l;
     };
     std::vector<Seen> seen;
 
-protected:
+  protected:
     void customEvent(QEvent* e) override {
         if (e->type() == tp::NotifyEvent::kType) {
             auto* n = static_cast<tp::NotifyEvent*>(e);
