@@ -1,7 +1,8 @@
-// Pictures for judging the waveform's look: builds the waveform of a
-// music-like, a speech-like and a partly silent file and saves, for each,
-// the channel without a selection and with one (the normal look outside the
-// marks, the selected look inside), as the slider composes them.
+// Pictures for judging the waveform's look: makes a music-like, a
+// speech-like and a partly silent file and saves, for each, the channel
+// pictures alone and the main window in the cut mode with the file loaded,
+// without a selection and with one. Runs beside the built program (its
+// setting.ini and languages/), on Qt's offscreen platform or under Xvfb.
 // Usage: waveform_shots OUT_DIR
 
 #include <sys/wait.h>
@@ -18,8 +19,17 @@
 #include <QImage>
 #include <QPainter>
 
+#include <QElapsedTimer>
+#include <QThread>
+
+#include "app/brellix_dlg.h"
+#include "app/waveform_presenter.h"
+#include "controls/bitmap_slider.h"
+#include "controls/en_tab_ctrl.h"
+#include "controls/time_wnd.h"
 #include "controls/waveform_renderer.h"
 #include "engine/waveform_builder.h"
+#include "platform/test_services.h"
 
 namespace fs = std::filesystem;
 using namespace tonvale;
@@ -95,6 +105,51 @@ QImage compose(const WaveformImages& im, int x0, int x1) {
     return out;
 }
 
+void pump(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+// Types `ms` into a time entry control as the user would, then tells the window.
+void type_time(CBrellixDlg& window, CTimeWnd* control, int id, int ms) {
+    control->SetFieldValue(0, ms / 3600000);
+    control->SetFieldValue(1, ms / 60000 % 60);
+    control->SetFieldValue(2, ms / 1000 % 60);
+    control->SetFieldValue(3, ms % 1000);
+    window.clip_time_changed(id);
+}
+
+void window_shots(const fs::path& out, const char* name, const std::string& path, double from, double to,
+                  double duration_s) {
+    platform::TestServices services;
+    platform::ScopedServices scoped(services);
+    CBrellixDlg window;
+    window.move(20, 20);
+    window.show();
+    pump(200);
+    services.file_answers.enqueue({QString::fromStdString(path)});
+    window.add_files();
+    auto* presenter = window.position_slider()->findChild<WaveformPresenter*>();
+    QElapsedTimer guard;
+    guard.start();
+    while (presenter && (!presenter->current() || !presenter->current()->finished()) && guard.elapsed() < 30000)
+        pump(50);
+    pump(1300);  // the playback starts 1000 ms after the load
+    window.Stop();
+    pump(200);
+    const QString base = QString::fromStdString((out / name).string());
+    window.grab().save(base + QStringLiteral("_window.png"));
+    type_time(window, window.start_time_control(), CBrellixDlg::kStartTime, static_cast<int>(from * duration_s * 1000));
+    type_time(window, window.end_time_control(), CBrellixDlg::kEndTime, static_cast<int>(to * duration_s * 1000));
+    pump(200);
+    window.grab().save(base + QStringLiteral("_window_selected.png"));
+    for (const auto& m : services.messages) std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,6 +179,7 @@ int main(int argc, char** argv) {
         const int x1 = g.first_x + static_cast<int>(in.sel_to * g.columns);
         im.channel.save(QString::fromStdString((out / (std::string(in.name) + "_channel.png")).string()));
         compose(im, x0, x1).save(QString::fromStdString((out / (std::string(in.name) + "_selected.png")).string()));
+        window_shots(out, in.name, in.path, in.sel_from, in.sel_to, peaks->duration_us() / 1e6);
         std::printf("%s: %.1f s, pictures saved\n", in.name, peaks->duration_us() / 1e6);
     }
     return 0;
