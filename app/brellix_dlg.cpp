@@ -2,6 +2,7 @@
 
 #include "app/brellix_dlg.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -187,6 +188,18 @@ bool CBrellixDlg::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void CBrellixDlg::keyPressEvent(QKeyEvent* event) {
+    // Enter while no button has the focus is the dialog's default command
+    // (OK): it closes the window like Escape and the close button do.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !qobject_cast<QAbstractButton*>(focusWidget())) {
+        event->accept();
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void CBrellixDlg::mousePressEvent(QMouseEvent* event) {

@@ -201,9 +201,30 @@ void CBrellixDlg::skin_controls() {
         {down_button_, 346, 347, 346, 346, 347},
     };
     for (const Skin& s : skins) {
+        // A button is as large as its picture, at its template place.
+        const QSize picture = platform::bitmap(s.normal).size();
+        if (!picture.isEmpty()) s.button->resize(picture);
         s.button->SetShapeFromImage(s.shape, 1);
         s.button->SetShapeImage(s.shape, 0);
         s.button->SetImages(s.hover, s.normal, s.pressed, s.spare);
+    }
+    // The output row: box, Browse and Find Target side by side, clear of
+    // Convert, whatever the pictures' widths.
+    const int gap = 4;
+    QRect find = find_target_button_->geometry();
+    find.moveRight(std::min(find.right(), convert_button_->geometry().left() - 2 * gap));
+    find_target_button_->setGeometry(find);
+    QRect browse = browse_button_->geometry();
+    browse.moveRight(std::min(browse.right(), find.left() - gap));
+    browse_button_->setGeometry(browse);
+    QRect box = output_box_->geometry();
+    box.setRight(std::min(box.right(), browse.left() - gap));
+    box.moveTop(browse.center().y() - box.height() / 2);
+    output_box_->setGeometry(box);
+    if (QWidget* label = control(kOutputLabel)) {
+        QRect r = label->geometry();
+        r.moveTop(browse.center().y() - r.height() / 2);
+        label->setGeometry(r);
     }
     play_button_->setEnabled(false);
     stop_button_->setEnabled(false);

@@ -4,13 +4,10 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "app/app_settings.h"
 #include "app/brellix_dlg.h"
 #include "dialogs/csettings.h"
+#include "engine/launch_checks.h"
 #include "platform/services.h"
 
 namespace tonvale {
@@ -20,26 +17,6 @@ namespace {
 const char* const kInvalidFolder =
     "Invalid directory! please click browse button to save as other directory";
 const char* const kNoWriteRight = "No write right, please save to other directory!";
-
-// True when a new file can be created in `folder`. The test file is created
-// exclusively, so a user's file of the same name is never opened or removed;
-// when the name is taken another is tried. Only a file made here is deleted.
-bool folder_writable(const QString& folder) {
-    const QByteArray base = QFile::encodeName(folder);
-    for (int i = 0; i < 100; ++i) {
-        const QByteArray name = i == 0 ? QByteArray("jlewhqlhqwenqfwk.mp3")
-                                       : "jlewhqlhqwenqfwk" + QByteArray::number(i) + ".mp3";
-        const QByteArray path = base + '/' + name;
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            ::close(fd);
-            ::unlink(path.constData());
-            return true;
-        }
-        if (errno != EEXIST) return false;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -69,11 +46,14 @@ void CBrellixDlg::browse_output_folder() {
                                                 output_folder_);
         if (folder.isEmpty()) return;
         if (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
-        if (!QFileInfo(folder).isDir()) {
+        const FolderCheck check = check_output_folder(folder.toStdString(), 0);
+        if (check.problem == FolderProblem::Missing || check.problem == FolderProblem::NotADirectory) {
             services.message_box(this, QString::fromLatin1(kInvalidFolder), QString());
             continue;  // the picker again; the invalid folder is not used
         }
-        if (!folder_writable(folder)) {
+        if (!check.ok()) {
+            // The write test failed: the file it tries is created
+            // exclusively and only that file is removed again.
             services.message_box(this, QString::fromLatin1(kNoWriteRight), QString());
             return;
         }

@@ -62,9 +62,9 @@ int run_cut_command(const std::vector<std::string>& raw) {
     job.probe_path = request.input_path;
     const int probed = probe(job);
     if (!probe_accepted(probed, job)) {
-        report(request.input_path, probed == -1 ? "cannot be opened as audio, or holds video"
-                                                : "not a usable audio file (code " +
-                                                      std::to_string(probed) + ")");
+        report(request.input_path,
+               probed == -1 ? "cannot be opened as audio, or holds video"
+                            : "not a usable audio file (code " + std::to_string(probed) + ")");
         return kExitFailed;
     }
     if (!output_folder_ready(request.output_folder, total_file_bytes({request.input_path})))
@@ -94,7 +94,8 @@ int run_cut_command(const std::vector<std::string>& raw) {
         report(request.input_path, "its name has no extension, so no output name can be made");
         return kExitFailed;
     }
-    return run_cut(job, request.input_path, output_path, "cut (MP3)", stopped) ? kExitOk : kExitFailed;
+    return run_cut(job, request.input_path, output_path, "cut (MP3)", stopped) ? kExitOk
+                                                                               : kExitFailed;
 }
 
 const Registration reg({"cut", kUsage, run_cut_command});

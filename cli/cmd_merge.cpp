@@ -1,8 +1,7 @@
 // tonvale-cli merge: the window's Merge on the command line.
 
-#include <sys/stat.h>
-
 #include <cstdio>
+#include <sys/stat.h>
 
 #include "cli/command.h"
 #include "cli/job_runner.h"
@@ -40,8 +39,9 @@ int run_merge_command(const std::vector<std::string>& raw) {
         job.probe_path = path;
         const int probed = probe(job);
         if (!probe_accepted(probed, job)) {
-            report(path, probed == -1 ? "cannot be opened as audio, or holds video"
-                                      : "not a usable audio file (code " + std::to_string(probed) + ")");
+            report(path, probed == -1
+                             ? "cannot be opened as audio, or holds video"
+                             : "not a usable audio file (code " + std::to_string(probed) + ")");
             return kExitFailed;
         }
         // As the merge list holds it: the whole file, in whole milliseconds.
@@ -54,13 +54,15 @@ int run_merge_command(const std::vector<std::string>& raw) {
     std::string output_path;
     const EncodeParams params{*bit_rate, *sample_rate, *channels};
     switch (fill_merge_job(job, items, folder, ".mp3", params, output_path)) {
-        case FillResult::Ok: break;
+        case FillResult::Ok:
+            break;
         case FillResult::NoTitle:
             for (const auto& path : args.positional)
                 if (!path_title(path))
                     report(path, "its name has no extension, so no output name can be made");
             return kExitFailed;
-        default: return usage();
+        default:
+            return usage();
     }
 
     const RunOutcome outcome = run_job(job, "merge");

@@ -1,13 +1,13 @@
 #include "cli/job_runner.h"
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <unistd.h>
 
 #include "engine/av_input.h"
 #include "engine/conversion_worker.h"
@@ -23,15 +23,21 @@ extern "C" void on_stop_signal(int) {
 
 std::string folder_problem_text(const FolderCheck& check) {
     switch (check.problem) {
-        case FolderProblem::None: return {};
-        case FolderProblem::NotSet: return "no output folder given";
-        case FolderProblem::Missing: return "output folder does not exist";
-        case FolderProblem::NotADirectory: return "output folder is not a folder";
+        case FolderProblem::None:
+            return {};
+        case FolderProblem::NotSet:
+            return "no output folder given";
+        case FolderProblem::Missing:
+            return "output folder does not exist";
+        case FolderProblem::NotADirectory:
+            return "output folder is not a folder";
         case FolderProblem::NotWritable:
-            return std::string("cannot create a file in the output folder (") + std::strerror(check.error) + ")";
+            return std::string("cannot create a file in the output folder (") +
+                   std::strerror(check.error) + ")";
         case FolderProblem::NotEnoughSpace:
-            return "not enough free space in the output folder (" + std::to_string(check.free_bytes) +
-                   " bytes free, " + std::to_string(check.needed_bytes) + " needed)";
+            return "not enough free space in the output folder (" +
+                   std::to_string(check.free_bytes) + " bytes free, " +
+                   std::to_string(check.needed_bytes) + " needed)";
     }
     return "output folder refused";
 }
@@ -113,7 +119,8 @@ RunOutcome run_job(ConversionJob& job, const char* label) {
     struct sigaction action {};
     action.sa_handler = on_stop_signal;
     sigemptyset(&action.sa_mask);
-    struct sigaction old_int {}, old_term {};
+    struct sigaction old_int {
+    }, old_term{};
     sigaction(SIGINT, &action, &old_int);
     sigaction(SIGTERM, &action, &old_term);
 
@@ -124,22 +131,25 @@ RunOutcome run_job(ConversionJob& job, const char* label) {
             done.store(true, std::memory_order_release);
         });
         int shown = -2, shown_input = -2;
-        while (!done.load(std::memory_order_acquire)) {
+        auto show = [&] {
             const int percent = job.progress_percent.load(std::memory_order_relaxed);
-            const int input = job.read_current_input();
-            if ((percent != shown || input != shown_input) && input < job.input_count) {
-                if (job.input_count > 1)
-                    std::fprintf(stderr, "\r%s %d/%d: %3d%%", label, input + 1, job.input_count,
-                                 percent < 0 ? 0 : percent);
-                else
-                    std::fprintf(stderr, "\r%s: %3d%%", label, percent < 0 ? 0 : percent);
-                std::fflush(stderr);
-                shown = percent;
-                shown_input = input;
-            }
+            const int input = std::min(job.read_current_input(), job.input_count - 1);
+            if (percent == shown && input == shown_input) return;
+            if (job.input_count > 1)
+                std::fprintf(stderr, "\r%s %d/%d: %3d%%", label, input + 1, job.input_count,
+                             percent < 0 ? 0 : percent);
+            else
+                std::fprintf(stderr, "\r%s: %3d%%", label, percent < 0 ? 0 : percent);
+            std::fflush(stderr);
+            shown = percent;
+            shown_input = input;
+        };
+        while (!done.load(std::memory_order_acquire)) {
+            show();
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         worker.join();
+        show();  // where it ended
         std::fprintf(stderr, "\n");
     } else {
         run_conversion(job, &hooks);

@@ -36,10 +36,10 @@ void report(const std::string& path, const std::string& cause);
 bool output_folder_ready(const std::string& folder, std::uint64_t needed_bytes);
 
 struct RunOutcome {
-    bool all_done = false;   // every input reached status 1
-    bool stopped = false;    // an interrupt (Ctrl+C) stopped it
-    int failed_input = -1;   // the input that failed, -1 when none
-    std::string cause;       // what failed, when something did
+    bool all_done = false;  // every input reached status 1
+    bool stopped = false;   // an interrupt (Ctrl+C) stopped it
+    int failed_input = -1;  // the input that failed, -1 when none
+    std::string cause;      // what failed, when something did
 };
 
 // Starts the worker on the filled job (prepare_start included) and waits

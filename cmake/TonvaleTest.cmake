@@ -25,5 +25,6 @@ function(tonvale_add_test name)
   # unless the environment already says. A QT test creates its QApplication.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    TEST_PREFIX "${name}."
     PROPERTIES TIMEOUT ${T_TIMEOUT})
 endfunction()

@@ -73,11 +73,11 @@ struct Output {
 };
 
 class Worker {
-public:
+  public:
     Worker(ConversionJob& job, const ConversionHooks* hooks) : job_(job), hooks_(hooks) {}
     int run();
 
-private:
+  private:
     // Outcome of one input: go on with the next, or end the run with `code`.
     struct Step {
         bool go_on;
@@ -137,7 +137,7 @@ private:
     ConversionJob& job_;
     const ConversionHooks* hooks_;
     InterruptSource interrupt_;
-    bool stop_seen_ = false;  // sticky: a stop is never forgotten within a run
+    bool stop_seen_ = false;               // sticky: a stop is never forgotten within a run
     std::int8_t status_ = kStatusPending;  // of the current input, published at its end
     const char* failure_what_ = "conversion failed";
     int failure_error_ = kFailed;
@@ -235,7 +235,8 @@ Worker::Step Worker::process_input(int index) {
             status_ = kStatusFailed;
             output_.abandon();
             if (hooks_ && hooks_->failed)
-                hooks_->failed(index, "the output container cannot take the input's streams", kFailed);
+                hooks_->failed(index, "the output container cannot take the input's streams",
+                               kFailed);
             return {true, 0};
         }
     } else if (index == 0) {
@@ -251,10 +252,13 @@ Worker::Step Worker::process_input(int index) {
 
     if (job_.reencode) set_up_resampler();
     seek_to_start(index);
-    if (hooks_ && hooks_->input_ready) hooks_->input_ready(index, resampler_created_, seek_target_us_);
+    if (hooks_ && hooks_->input_ready)
+        hooks_->input_ready(index, resampler_created_, seek_target_us_);
 
     ret = job_.reencode ? reencode_packets(index) : copy_packets(index);
-    if (ret < 0) return give_up("conversion failed while writing the output", ret, ret == AVERROR_EXIT ? ret : kFailed);
+    if (ret < 0)
+        return give_up("conversion failed while writing the output", ret,
+                       ret == AVERROR_EXIT ? ret : kFailed);
     if (job_.reencode) {
         ret = finish_reencode(last);
         if (ret < 0) return give_up("cannot finish the encoded stream", ret);
@@ -498,7 +502,8 @@ int Worker::copy_packets(int index) {
         if (pkt->dts != AV_NOPTS_VALUE) pkt->dts -= first_packet_pts_;
         const std::int64_t t = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
         if (t != AV_NOPTS_VALUE) {
-            job_.written_position = static_cast<double>(t) * out->time_base.num / out->time_base.den;
+            job_.written_position =
+                static_cast<double>(t) * out->time_base.num / out->time_base.den;
             if (out_index == output_audio_stream_) {
                 if (copy_first_pts_ == AV_NOPTS_VALUE || t < copy_first_pts_) copy_first_pts_ = t;
                 const std::int64_t end = t + std::max<std::int64_t>(pkt->duration, 0);
@@ -585,9 +590,9 @@ int Worker::feed_frame(int index, const AVFrame* frame) {
     if (wanted > std::numeric_limits<int>::max() / 2) return AVERROR(EINVAL);
     int ret = ensure_converted_capacity(static_cast<int>(wanted));
     if (ret < 0) return ret;
-    const int got = swr_convert(resampler_.get(), converted_->extended_data, converted_capacity_,
-                                const_cast<const uint8_t**>(frame->extended_data),
-                                frame->nb_samples);
+    const int got =
+        swr_convert(resampler_.get(), converted_->extended_data, converted_capacity_,
+                    const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     if (got < 0) return got;
     return push_samples(converted_->extended_data, got);
 }
@@ -724,12 +729,12 @@ int Worker::write_flac_stream_info() {
         size -= 8;
     }
     if (!info || size < kFlacStreamInfoBytes) return 0;
-    const std::int64_t total =
-        av_rescale_q(copy_end_pts_ - copy_first_pts_, st->time_base, AVRational{1, par->sample_rate});
+    const std::int64_t total = av_rescale_q(copy_end_pts_ - copy_first_pts_, st->time_base,
+                                            AVRational{1, par->sample_rate});
     PacketPtr pkt(av_packet_alloc());
     if (!pkt) return AVERROR(ENOMEM);
-    uint8_t* header = av_packet_new_side_data(pkt.get(), AV_PKT_DATA_NEW_EXTRADATA,
-                                              kFlacStreamInfoBytes);
+    uint8_t* header =
+        av_packet_new_side_data(pkt.get(), AV_PKT_DATA_NEW_EXTRADATA, kFlacStreamInfoBytes);
     if (!header) return AVERROR(ENOMEM);
     std::memcpy(header, info, kFlacStreamInfoBytes);
     // 36-bit total sample count: low nibble of byte 13 and bytes 14..17.

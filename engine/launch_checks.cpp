@@ -1,11 +1,10 @@
 #include "engine/launch_checks.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 extern "C" {
 #include <libavcodec/codec_id.h>
@@ -31,7 +30,8 @@ int write_test(const std::string& folder) {
     for (int n = -1; n < kWriteTestAttempts; ++n) {
         const std::string name = n < 0 ? base : stem + "(" + std::to_string(n) + ")" + ext;
         const std::string path = join(folder, name);
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        const int fd =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (fd >= 0) {
             ::close(fd);
             ::unlink(path.c_str());
@@ -109,14 +109,15 @@ std::uint64_t total_file_bytes(const std::vector<std::string>& paths) {
     std::uint64_t total = 0;
     for (const auto& p : paths) {
         struct stat st;
-        if (stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode)) total += static_cast<std::uint64_t>(st.st_size);
+        if (stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            total += static_cast<std::uint64_t>(st.st_size);
     }
     return total;
 }
 
 FillResult fill_cut_job(ConversionJob& job, const CutRequest& request, std::string& output_path) {
-    const std::string ext =
-        request.output_extension.empty() ? path_extension(request.input_path) : request.output_extension;
+    const std::string ext = request.output_extension.empty() ? path_extension(request.input_path)
+                                                             : request.output_extension;
     const FillResult result = fill_cut(job, request, ext, output_path);
     if (result != FillResult::BadClip) job.reencode = 0;
     return result;

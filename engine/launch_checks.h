@@ -38,8 +38,8 @@ enum class FolderRequirement {
 
 struct FolderCheck {
     FolderProblem problem = FolderProblem::None;
-    int error = 0;                  // errno of the failed step, when there was one
-    std::uint64_t free_bytes = 0;   // free bytes of the folder's own file system
+    int error = 0;                 // errno of the failed step, when there was one
+    std::uint64_t free_bytes = 0;  // free bytes of the folder's own file system
     std::uint64_t needed_bytes = 0;
     bool ok() const { return problem == FolderProblem::None; }
 };
@@ -67,10 +67,10 @@ enum class FillResult {
 };
 
 struct CutRequest {
-    std::string input_path;        // UTF-8
+    std::string input_path;  // UTF-8
     int start_ms = 0;
     int end_ms = 0;
-    std::string output_folder;     // UTF-8, "/" separated
+    std::string output_folder;  // UTF-8, "/" separated
     // Extension of the output, "." included. Empty: the input's own (copy
     // cut) or ".mp3" (re-encoding cut).
     std::string output_extension;

@@ -1,10 +1,9 @@
 #include "engine/output_file.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 extern "C" {
 #include <libavutil/error.h>
@@ -65,7 +64,8 @@ int OutputFile::create(const std::string& path) {
     dev_ = st.st_dev;
     ino_ = st.st_ino;
     auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
-    if (buffer) io_ = avio_alloc_context(buffer, kIoBufferBytes, 1, &fd_, nullptr, write_all, seek_fd);
+    if (buffer)
+        io_ = avio_alloc_context(buffer, kIoBufferBytes, 1, &fd_, nullptr, write_all, seek_fd);
     if (!io_) {
         av_free(buffer);
         discard();

@@ -7,9 +7,8 @@
 //
 // Owned and used by the conversion worker thread only.
 
-#include <sys/types.h>
-
 #include <string>
+#include <sys/types.h>
 
 extern "C" {
 #include <libavformat/avio.h>
@@ -18,7 +17,7 @@ extern "C" {
 namespace tonvale {
 
 class OutputFile {
-public:
+  public:
     OutputFile() = default;
     ~OutputFile();  // closes the descriptor; keeps the file
     OutputFile(const OutputFile&) = delete;
@@ -45,7 +44,7 @@ public:
     // outputs that must not be left behind (failed, or stopped unfinished).
     void discard();
 
-private:
+  private:
     void release_io();
 
     std::string path_;

@@ -21,13 +21,6 @@ int fifo_frames(PlayerState& ps) {
     return av_audio_fifo_size(ps.sample_fifo.get());
 }
 
-// Lets the device run once there is something to play (or nothing more will
-// come), so playback does not begin with a device buffer of silence.
-void start_device(PlayerState& ps) {
-    if (ps.device_id != 0 && !ps.quit && ps.first_audio_out.exchange(1) == 0)
-        SDL_PauseAudioDevice(ps.device_id, 0);
-}
-
 // Appends the converted samples of `out` to the FIFO, unless a seek asked
 // since they were decoded (a flush marker is still pending): those belong to
 // the old position and are dropped.
@@ -87,8 +80,9 @@ int open_audio_decoder(PlayerState& ps, int stream_index) {
     int ret = AVERROR(ENOMEM);
     if (ps.decoder_context) {
         ret = avcodec_parameters_to_context(ps.decoder_context.get(), st->codecpar);
-        if (ret >= 0) ret = codec ? avcodec_open2(ps.decoder_context.get(), codec, nullptr)
-                              : AVERROR_DECODER_NOT_FOUND;
+        if (ret >= 0)
+            ret = codec ? avcodec_open2(ps.decoder_context.get(), codec, nullptr)
+                        : AVERROR_DECODER_NOT_FOUND;
     }
     if (st->codecpar->ch_layout.nb_channels == 0) {
         ps.audio_stream_index = -1;
@@ -121,8 +115,19 @@ int open_audio_decoder(PlayerState& ps, int stream_index) {
 
 int audio_open(PlayerState& ps) {
     if (ps.audio_stream_index < 0) return 0;  // no audio: no device
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return AVERROR(EIO);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        if (SDL_WasInit(0) == 0) SDL_Quit();  // what the failed start left behind
+        return AVERROR(EIO);
+    }
     ps.sdl_audio_up = true;
+    return 0;
+}
+
+// The device is opened only when the first buffer of samples is ready: its
+// first callback then comes at once and hands them over, instead of a whole
+// device buffer of silence first.
+void open_device(PlayerState& ps) {
+    if (ps.quit || ps.device_opening.exchange(1) != 0) return;
     SDL_AudioSpec want{};
     want.freq = kOutputRate;
     want.format = AUDIO_S16LSB;
@@ -133,9 +138,14 @@ int audio_open(PlayerState& ps) {
     want.userdata = &ps;
     // No changes allowed: SDL converts when the hardware differs, so the
     // callback always fills the format above.
-    ps.device_id = SDL_OpenAudioDevice(nullptr, 0, &want, &ps.obtained_spec, 0);
-    if (ps.device_id == 0) return AVERROR(EIO);
-    return 0;
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &ps.obtained_spec, 0);
+    if (id == 0) {
+        if (ps.owner) ps.owner->open_result = AVERROR(EIO);
+        finish_playback(ps, true);
+        return;
+    }
+    ps.device_id = id;
+    SDL_PauseAudioDevice(id, 0);
 }
 
 int audio_thread(PlayerState& ps) {
@@ -174,7 +184,7 @@ int audio_thread(PlayerState& ps) {
                     std::lock_guard<std::mutex> g(ps.fifo_lock);
                     if (ps.pending_flushes.load() == 0) ps.audio_drained = 1;
                 }
-                start_device(ps);
+                open_device(ps);
             }
             continue;
         }
@@ -190,7 +200,7 @@ int audio_thread(PlayerState& ps) {
         }
         if (ps.decoder_context) {
             decode(ps, pkt.get(), out.get());
-            if (fifo_frames(ps) >= kDeviceBufferFrames) start_device(ps);
+            if (fifo_frames(ps) >= kDeviceBufferFrames) open_device(ps);
         }
         av_packet_unref(pkt.get());
     }
@@ -226,8 +236,8 @@ void audio_callback(void* user_data, Uint8* stream, int len) {
         ran_out = ps.audio_drained == 1 && av_audio_fifo_size(fifo) <= 0;
     }
     if (got > 0) {
-        const double clock = ps.clock_ms.fetch_add(got * 1000.0 / kOutputRate) +
-                             got * 1000.0 / kOutputRate;
+        const double clock =
+            ps.clock_ms.fetch_add(got * 1000.0 / kOutputRate) + got * 1000.0 / kOutputRate;
         if (ps.owner) ps.owner->playback_position_ms = clock - ps.start_ms;
     }
     if (limit_reached || ran_out) finish_playback(ps, true);

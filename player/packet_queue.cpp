@@ -88,7 +88,7 @@ int PacketQueue::get(AVPacket* packet, bool* flush_marker, int wait_ms) {
     }
 }
 
-void PacketQueue::flush() {
+int PacketQueue::flush() {
     std::deque<Node> dropped;
     {
         std::lock_guard<std::mutex> g(lock_);
@@ -96,7 +96,9 @@ void PacketQueue::flush() {
         duration_ = 0;
         bytes_ = 0;
     }
-    // The packets are released outside the lock as `dropped` goes away.
+    int markers = 0;
+    for (const Node& n : dropped) markers += n.packet ? 0 : 1;
+    return markers;  // the packets are released as `dropped` goes away
 }
 
 void PacketQueue::destroy() {

@@ -16,7 +16,7 @@
 namespace tonvale {
 
 class PacketQueue {
-public:
+  public:
     PacketQueue() = default;
     ~PacketQueue() { destroy(); }
     PacketQueue(const PacketQueue&) = delete;
@@ -40,8 +40,9 @@ public:
     // a marker leaves `packet` blank), 0 when the queue stayed empty for
     // `wait_ms` milliseconds (0: do not wait), -1 when the queue is aborted.
     int get(AVPacket* packet, bool* flush_marker, int wait_ms = 0);
-    // Releases every queued packet; the running state is unchanged.
-    void flush();
+    // Releases every queued packet and marker; the running state is
+    // unchanged. Returns the number of flush markers dropped.
+    int flush();
     // flush() and abort(); the queue can be init()ed again.
     void destroy();
 
@@ -52,7 +53,7 @@ public:
     // Entries queued, markers included.
     std::size_t size() const;
 
-private:
+  private:
     struct Node {
         PacketPtr packet;  // null for a flush marker
     };

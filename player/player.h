@@ -13,6 +13,7 @@
 // PlayerOwner record of the running playback.
 
 #include <atomic>
+#include <cstddef>
 #include <string>
 
 namespace tonvale {

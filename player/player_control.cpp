@@ -1,10 +1,9 @@
 // A playback from start to close, and the requests of the controlling thread.
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <pthread.h>
 #include <system_error>
 
 #include "player/player_state.h"
@@ -52,13 +51,14 @@ int player_open(PlayerState& ps) {
 }
 
 void player_close(PlayerState& ps) {
-    if (ps.device_id != 0) {
-        SDL_CloseAudioDevice(ps.device_id);  // waits for a running callback
-        ps.device_id = 0;
-    }
+    if (const SDL_AudioDeviceID id = ps.device_id.exchange(0); id != 0)
+        SDL_CloseAudioDevice(id);  // waits for a running callback
     if (ps.sdl_audio_up) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         ps.sdl_audio_up = false;
+        // When the player was SDL's only user (the command line), SDL's
+        // remaining globals go too; a program that set SDL up itself keeps it.
+        if (SDL_WasInit(0) == 0) SDL_Quit();
     }
     ps.resampler.reset();
     ps.decode_frame.reset();
@@ -114,7 +114,8 @@ int player_run(PlayerOwner& owner, const std::string& path_utf8) {
             finish_playback(ps, true);
         }
         if (reader.joinable()) reader.join();
-        if (ps.device_id != 0) SDL_PauseAudioDevice(ps.device_id, 1);
+        // Silence at once; the device is closed when the audio thread is done.
+        if (const SDL_AudioDeviceID id = ps.device_id.load(); id != 0) SDL_PauseAudioDevice(id, 1);
         if (decoder.joinable()) decoder.join();
     }
 
@@ -146,7 +147,7 @@ int player_start(PlayerOwner& owner, const std::string& path_utf8) {
     ps.pending_flushes = 0;
     ps.audio_drained = 0;
     ps.end_reported = 0;
-    ps.first_audio_out = 0;
+    ps.device_opening = 0;
     ps.duration_seconds = 0.0;
     ps.interrupt = InterruptSource{};
     ps.interrupt.stop_bool = &ps.quit;

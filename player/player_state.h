@@ -47,8 +47,6 @@ struct PlayerState {
     PlayerOwner* owner = nullptr;
     InterruptSource interrupt;  // wired to `quit`
     bool sdl_audio_up = false;  // SDL's audio subsystem initialised by audio_open
-    SDL_AudioDeviceID device_id = 0;
-    SDL_AudioSpec obtained_spec{};
 
     // --- Read thread only. ---
     PacketPtr packet;
@@ -64,14 +62,14 @@ struct PlayerState {
     std::mutex fifo_lock;      // guards every read, write and reset of sample_fifo
 
     // --- Shared flags, atomics without a lock. ---
-    std::atomic<bool> quit{false};          // set by stop, end of playback; cleared by player_start
-    std::atomic<int> eof{0};                // read thread: reading failed since start or last seek
-    std::atomic<int> pause_state{kPlaying}; // controller, read thread (after a seek)
-    std::atomic<int> seek_request{0};       // controller sets, read thread clears
+    std::atomic<bool> quit{false};  // set by stop, end of playback; cleared by player_start
+    std::atomic<int> eof{0};        // read thread: reading failed since start or last seek
+    std::atomic<int> pause_state{kPlaying};  // controller, read thread (after a seek)
+    std::atomic<int> seek_request{0};        // controller sets, read thread clears
     std::atomic<double> seek_target_seconds{0.0};
-    std::atomic<int> clock_resync{0};       // read thread
-    std::atomic<double> clock_ms{0.0};      // callback adds, read thread sets after a seek
-    std::atomic<double> stop_at_ms{-1.0};   // controller; < 0: no limit
+    std::atomic<int> clock_resync{0};           // read thread
+    std::atomic<double> clock_ms{0.0};          // callback adds, read thread sets after a seek
+    std::atomic<double> stop_at_ms{-1.0};       // controller; < 0: no limit
     std::atomic<double> duration_seconds{0.0};  // worker, after opening
     // Flush markers put and not yet taken by the audio thread. Changed only
     // while fifo_lock is held, so the audio thread can tell, under that lock,
@@ -81,7 +79,13 @@ struct PlayerState {
     // written to the FIFO. Cleared by a seek (under fifo_lock).
     std::atomic<int> audio_drained{0};
     std::atomic<int> end_reported{0};  // callback: the end was reported to the owner
-    std::atomic<int> first_audio_out{0};  // audio thread unpaused the device
+    // The output device: opened and started by the audio thread once the
+    // first device buffer of samples is ready (or the stream has ended);
+    // paused by the worker once the read thread has ended, closed once the
+    // audio thread has too.
+    std::atomic<int> device_opening{0};
+    std::atomic<SDL_AudioDeviceID> device_id{0};
+    SDL_AudioSpec obtained_spec{};  // written by the audio thread on opening
     std::atomic<int> run_state{kClosed};
 
     // Sleeps of the read and audio threads end early on a stop or seek request.
@@ -118,6 +122,9 @@ int open_audio_decoder(PlayerState& ps, int stream_index);
 // Steps of a playback (see player_control.cpp for the order).
 int stream_open(PlayerState& ps);
 int audio_open(PlayerState& ps);
+// Opens the output device and starts it; audio thread only, once per playback.
+// A device that cannot be opened ends the playback (reported to the owner).
+void open_device(PlayerState& ps);
 int read_thread(PlayerState& ps);
 void do_pending_seek(PlayerState& ps);
 int audio_thread(PlayerState& ps);

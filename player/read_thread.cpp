@@ -46,18 +46,21 @@ int stream_open(PlayerState& ps) {
 
     int decoder_result = 0;
     for (unsigned i = 0; i < ctx->nb_streams; ++i) {
-        if (ctx->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && ps.audio_stream_index < 0)
+        if (ctx->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO &&
+            ps.audio_stream_index < 0)
             decoder_result = open_audio_decoder(ps, static_cast<int>(i));
     }
 
-    const AVStream* audio = ps.audio_stream_index >= 0 ? ctx->streams[ps.audio_stream_index] : nullptr;
+    const AVStream* audio =
+        ps.audio_stream_index >= 0 ? ctx->streams[ps.audio_stream_index] : nullptr;
     ps.audio_time_base = audio ? audio->time_base : AVRational{0, 1};
     ps.start_ms = ctx->start_time != AV_NOPTS_VALUE ? ctx->start_time / 1000.0 : 0.0;
     ps.duration_seconds = file_duration_seconds(ctx, audio);
 
     ps.packet.reset(av_packet_alloc());
     ps.decode_frame.reset(av_frame_alloc());
-    ps.sample_fifo.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_S16, kOutputChannels, kFifoInitialFrames));
+    ps.sample_fifo.reset(
+        av_audio_fifo_alloc(AV_SAMPLE_FMT_S16, kOutputChannels, kFifoInitialFrames));
     if (!ps.packet || !ps.decode_frame || !ps.sample_fifo) {
         ps.format_context.reset();
         return AVERROR(ENOMEM);
@@ -75,11 +78,11 @@ void do_pending_seek(PlayerState& ps) {
     if (ctx->start_time != AV_NOPTS_VALUE) target += ctx->start_time;
 
     // The landing point may not lie past the target.
-    const int ret = avformat_seek_file(ctx, -1, std::numeric_limits<std::int64_t>::min(), target,
-                                       target, 0);
+    const int ret =
+        avformat_seek_file(ctx, -1, std::numeric_limits<std::int64_t>::min(), target, target, 0);
     if (ret >= 0 && ps.audio_stream_index >= 0) {
         std::lock_guard<std::mutex> g(ps.fifo_lock);
-        ps.audio_queue.flush();
+        ps.pending_flushes.fetch_sub(ps.audio_queue.flush());
         if (ps.audio_queue.put_flush_marker() == 0) ps.pending_flushes.fetch_add(1);
         av_audio_fifo_reset(ps.sample_fifo.get());
         ps.audio_drained = 0;

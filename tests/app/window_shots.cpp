@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "app/brellix_dlg.h"
+#include "controls/bitmap_slider.h"
 #include "controls/check_list_ctrl.h"
 #include "controls/en_tab_ctrl.h"
 #include "platform/test_services.h"
@@ -51,34 +52,51 @@ int main(int argc, char** argv) {
     window.show();
     pump(300);
 
-    // Cut mode with the first file loaded and playing.
-    services.file_answers.enqueue({files[0]});
-    window.add_files();
-    pump(1500);
-    // Merge mode with three files.
+    // Three files in the merge list, then the first one loaded in the cut mode.
     window.mode_tab()->setCurrentIndex(1);
     services.file_answers.enqueue(files);
     window.add_files();
     window.file_list()->topLevelItem(1)->setSelected(true);
     window.mode_tab()->setCurrentIndex(0);
-    window.Play();
+    services.file_answers.enqueue({files[0]});
+    window.add_files();
+    pump(1500);
+    window.position_slider()->SetSelectionStart(180);
+    window.position_slider()->SetSelectionEnd(620);
+    window.position_slider()->SetSelectionMode(2);
 
-    for (int position : languages) {
+    auto choose = [&](int position) {
         window.switch_language(position);
         auto* combo = static_cast<QComboBox*>(window.control(tonvale::CBrellixDlg::kLanguageCombo));
         combo->setCurrentIndex(position);
-        const QString tag = QStringLiteral("lang%1").arg(position, 2, 10, QLatin1Char('0'));
-        window.mode_tab()->setCurrentIndex(0);
+        return QStringLiteral("lang%1").arg(position, 2, 10, QLatin1Char('0'));
+    };
+    // The cut mode first: the merge mode empties the file name text.
+    for (int position : languages) {
+        const QString tag = choose(position);
         if (window.play_button_state() == QLatin1String("PLAY")) window.Play();
         pump(900);
         window.grab().save(out + QStringLiteral("/cut_") + tag + QStringLiteral(".png"));
-        window.mode_tab()->setCurrentIndex(1);
+    }
+    window.mode_tab()->setCurrentIndex(1);
+    for (int position : languages) {
+        const QString tag = choose(position);
         pump(300);
         window.grab().save(out + QStringLiteral("/merge_") + tag + QStringLiteral(".png"));
     }
     for (const auto& m : services.messages) std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
-    window.mode_tab()->setCurrentIndex(0);
-    window.Play();
-    pump(600);
+    // TONVALE_SHOTS_HOLD_MS keeps the window up in the cut mode, in the first
+    // language, for a screenshot of the whole screen.
+    const int hold_ms = qEnvironmentVariableIntValue("TONVALE_SHOTS_HOLD_MS");
+    if (hold_ms > 0) {
+        choose(languages.first());
+        window.mode_tab()->setCurrentIndex(0);
+        services.file_answers.enqueue({files[1]});
+        window.add_files();
+        window.position_slider()->SetSelectionStart(250);
+        window.position_slider()->SetSelectionEnd(600);
+        window.position_slider()->SetSelectionMode(2);
+        pump(hold_ms);
+    }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QTreeWidget>
 #include <filesystem>
 #include <sys/mount.h>
@@ -135,6 +136,38 @@ TEST_F(WindowTest, MergeAddAppendsNumberedTickedRowsAndStopsAtARefusal) {
     ASSERT_EQ(services_.messages.size(), 1);
     EXPECT_EQ(services_.messages[0].text, shipped_text("english.ini", "TISHI", "wj") + "notes.mp3 " +
                                               shipped_text("english.ini", "TISHI", "wx"));
+}
+
+TEST_F(WindowTest, AddKeepsTheWindowRespondingBetweenFiles) {
+    W& w = open_window();
+    w.mode_tab()->setCurrentIndex(1);
+    const QString a = QString::fromStdString(tone_file(1.0));
+    // A queued event runs during the Add, after some files and before all.
+    int rows_seen = -1;
+    QTimer::singleShot(0, &w, [&] { rows_seen = w.merge_row_count(); });
+    add({a, a, a});
+    EXPECT_EQ(w.merge_row_count(), 3);
+    EXPECT_GE(rows_seen, 0);
+    EXPECT_LT(rows_seen, 3);
+}
+
+TEST_F(WindowTest, EnterOutsideAButtonAndEscapeCloseTheWindowAndSave) {
+    install_shipped_settings();
+    const std::string out = folder_.file("chosen");
+    std::filesystem::create_directory(out);
+    for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(key);
+        write_profile_string(folder_.file("setting.ini"), "PATH", "name", out);
+        W& w = open_window();
+        int closings = 0;
+        QObject::connect(&w, &W::closing, [&] { ++closings; });
+        write_profile_string(folder_.file("setting.ini"), "PATH", "name", "changed meanwhile");
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(&w, &press);
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(closings, 1);
+        EXPECT_EQ(settings_value("PATH", "name"), out);
+    }
 }
 
 TEST_F(WindowTest, UpDownAndDeleteKeepNumbersTicksAndSelection) {

@@ -1,9 +1,8 @@
 // tonvale-cli cut and merge, run as a user would: exit codes, what they
 // print, and the files they leave.
 
-#include <sys/stat.h>
-
 #include <filesystem>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -44,10 +43,12 @@ TEST(CliCut, UsageErrorsExitWithOne) {
     const std::string out = dir.path().string();
     const std::vector<std::vector<std::string>> cases = {
         {"cut"},
-        {"cut", in, "--start", "00:00:01.000", "--end", "00:00:02.000"},            // no --out
-        {"cut", in, "--start", "00:00:02.000", "--end", "00:00:01.000", "--out", out},  // end < start
+        {"cut", in, "--start", "00:00:01.000", "--end", "00:00:02.000"},  // no --out
+        {"cut", in, "--start", "00:00:02.000", "--end", "00:00:01.000", "--out",
+         out},  // end < start
         {"cut", in, "--start", "00:00:01.000", "--end", "00:00:02.000", "--out", out, "--bogus"},
-        {"cut", in, "--start", "00:00:01.000", "--end", "00:00:02.000", "--out", out, "--bitrate", "x"},
+        {"cut", in, "--start", "00:00:01.000", "--end", "00:00:02.000", "--out", out, "--bitrate",
+         "x"},
         {"cut", in, "--start"},
         {"merge", in, "--out", out},  // one file
     };
@@ -131,9 +132,11 @@ TEST(CliCut, RefusedInputsAndFoldersExitWithTwoNamingTheFile) {
         std::string named;
     };
     const Case cases[] = {
-        {{"cut", src.file("missing.mp3"), "--start", "0:0:0.0", "--end", "0:0:1.0", "--out", dir.path().string()},
+        {{"cut", src.file("missing.mp3"), "--start", "0:0:0.0", "--end", "0:0:1.0", "--out",
+          dir.path().string()},
          src.file("missing.mp3")},
-        {{"cut", garbage, "--start", "0:0:0.0", "--end", "0:0:1.0", "--out", dir.path().string()}, garbage},
+        {{"cut", garbage, "--start", "0:0:0.0", "--end", "0:0:1.0", "--out", dir.path().string()},
+         garbage},
         {{"cut", good, "--start", "0:0:0.0", "--end", "0:0:1.0", "--out", src.file("nowhere")},
          src.file("nowhere")},
         {{"merge", good, garbage, "--out", dir.path().string()}, garbage},
@@ -161,4 +164,17 @@ TEST(CliMerge, JoinsFilesIntoOneMp3NamedAfterTheFirst) {
     EXPECT_EQ(audio.sample_rate, 32000);
     EXPECT_EQ(audio.channels, 1);
     EXPECT_NEAR(double(audio.samples), 5.0 * 32000, 2 * 1152.0);
+}
+
+TEST(CliCut, ShowsALivePercentageOnATerminal) {
+    test::TempDir dir;
+    const std::string in = fixture("cli-tone.mp3", tone_args(440, 4, 44100, 2));
+    // script(1) gives the command a terminal; its output is what the terminal showed.
+    const std::string command = "'" + test::built_program("tonvale-cli") + "' cut '" + in +
+                                "' --start 00:00:01.000 --end 00:00:03.000 --out '" +
+                                dir.path().string() + "'";
+    const auto r = run_command({"script", "-qefc", command, "/dev/null"}, 60);
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("100%"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(dir.file("cli-tone.mp3")), std::string::npos) << r.out;
 }

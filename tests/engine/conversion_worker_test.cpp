@@ -1,12 +1,11 @@
 #include "engine/conversion_worker.h"
 
-#include <sys/mount.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -120,8 +119,8 @@ TEST(CopyCut, Mp3From10To20StartsAtZeroAndEndsWithFirstFrameAtOrAfterTheLength) 
 
 TEST(CopyCut, ContainerStartTimeShiftsTheSeek) {
     const std::string in =
-        fixture("worker-offset.mka", {"-f", "lavfi", "-i", "sine=f=440:d=20:sample_rate=44100", "-c:a",
-                                      "flac", "-output_ts_offset", "1.5"});
+        fixture("worker-offset.mka", {"-f", "lavfi", "-i", "sine=f=440:d=20:sample_rate=44100",
+                                      "-c:a", "flac", "-output_ts_offset", "1.5"});
     test::TempDir dir;
     std::string out;
     auto job = cut_job(in, 10000, 12000, dir.path().string(), out);
@@ -175,18 +174,16 @@ TEST_P(CopyCutFormat, OutputIsValidAndHoldsTheClip) {
     EXPECT_EQ(test::read_file(in), before) << "the input was modified";
 }
 
-INSTANTIATE_TEST_SUITE_P(CommonFormats, CopyCutFormat,
-                         testing::Values(FormatCase{"worker-fmt.mp3", ""},
-                                         FormatCase{"worker-fmt.aac", ""},
-                                         FormatCase{"worker-fmt.m4a", ""},
-                                         FormatCase{"worker-fmt.flac", ""},
-                                         FormatCase{"worker-fmt.wav", ""},
-                                         FormatCase{"worker-fmt.ogg", "libvorbis"},
-                                         FormatCase{"worker-fmt.opus", ""}),
-                         [](const testing::TestParamInfo<FormatCase>& info) {
-                             std::string n = info.param.name;
-                             return n.substr(n.rfind('.') + 1);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    CommonFormats, CopyCutFormat,
+    testing::Values(FormatCase{"worker-fmt.mp3", ""}, FormatCase{"worker-fmt.aac", ""},
+                    FormatCase{"worker-fmt.m4a", ""}, FormatCase{"worker-fmt.flac", ""},
+                    FormatCase{"worker-fmt.wav", ""}, FormatCase{"worker-fmt.ogg", "libvorbis"},
+                    FormatCase{"worker-fmt.opus", ""}),
+    [](const testing::TestParamInfo<FormatCase>& info) {
+        std::string n = info.param.name;
+        return n.substr(n.rfind('.') + 1);
+    });
 
 TEST(CopyCut, FlacStreamHeaderCountsTheClip) {
     const std::string in = tone("worker-streaminfo.flac", 12, 44100, 2);
@@ -386,8 +383,8 @@ TEST(Worker, DamagedInputsEndCleanly) {
         std::string input;
         bool reencode;
     };
-    const Case cases[] = {{truncated, false}, {truncated, true}, {corrupt, false},
-                          {corrupt, true},    {garbage, false}};
+    const Case cases[] = {
+        {truncated, false}, {truncated, true}, {corrupt, false}, {corrupt, true}, {garbage, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input + (c.reencode ? " re-encoded" : " copied"));
         test::TempDir dir;

@@ -1,11 +1,10 @@
 #include "engine/launch_checks.h"
 
-#include <sys/mount.h>
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -87,7 +86,8 @@ TEST(OutputFolder, FreeSpaceIsThatOfTheFoldersOwnFileSystem) {
 TEST(OutputFolder, ReadOnlyFolderFailsTheWriteTest) {
     test::TempDir dir;
     SmallMount ro(dir.path() / "ro", "size=1m", MS_RDONLY);
-    if (!ro.mounted) GTEST_SKIP() << "cannot mount a read-only tmpfs here: " << std::strerror(errno);
+    if (!ro.mounted)
+        GTEST_SKIP() << "cannot mount a read-only tmpfs here: " << std::strerror(errno);
     const FolderCheck check = check_output_folder(ro.path.string(), 0);
     EXPECT_EQ(check.problem, FolderProblem::NotWritable);
     EXPECT_EQ(check.error, EROFS);
@@ -161,7 +161,8 @@ TEST(FillJob, MergeSumsWholeSecondsAndRefusesBadCounts) {
     test::TempDir out;
     ConversionJob job;
     std::string path;
-    const std::vector<MergeItem> items{{"/m/one.wav", 0, 1500}, {"/m/two.flac", 0, 1600}, {"/m/three.mp3", 500, 3000}};
+    const std::vector<MergeItem> items{
+        {"/m/one.wav", 0, 1500}, {"/m/two.flac", 0, 1600}, {"/m/three.mp3", 500, 3000}};
     ASSERT_EQ(fill_merge_job(job, items, out.path().string(), ".mp3", {}, path), FillResult::Ok);
     // 1.5 -> 1, 1 + 1.6 -> 2, 2 + 2.5 -> 4: truncated after each addition.
     EXPECT_EQ(job.merge_total_seconds, 4);

@@ -100,12 +100,21 @@ inline DecodedAudio decode_audio(const std::string& path, bool keep_samples = fa
                 const int idx = planar ? i : i * ch + c;
                 switch (fmt_id) {
                     case AV_SAMPLE_FMT_FLT:
-                    case AV_SAMPLE_FMT_FLTP: sum += reinterpret_cast<const float*>(f->extended_data[plane])[idx]; break;
+                    case AV_SAMPLE_FMT_FLTP:
+                        sum += reinterpret_cast<const float*>(f->extended_data[plane])[idx];
+                        break;
                     case AV_SAMPLE_FMT_S16:
-                    case AV_SAMPLE_FMT_S16P: sum += reinterpret_cast<const int16_t*>(f->extended_data[plane])[idx] / 32768.0; break;
+                    case AV_SAMPLE_FMT_S16P:
+                        sum += reinterpret_cast<const int16_t*>(f->extended_data[plane])[idx] /
+                               32768.0;
+                        break;
                     case AV_SAMPLE_FMT_S32:
-                    case AV_SAMPLE_FMT_S32P: sum += reinterpret_cast<const int32_t*>(f->extended_data[plane])[idx] / 2147483648.0; break;
-                    default: break;
+                    case AV_SAMPLE_FMT_S32P:
+                        sum += reinterpret_cast<const int32_t*>(f->extended_data[plane])[idx] /
+                               2147483648.0;
+                        break;
+                    default:
+                        break;
                 }
             }
             out.mono.push_back(static_cast<float>(sum / ch));
