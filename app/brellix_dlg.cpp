@@ -22,6 +22,7 @@
 #include "app/app_settings.h"
 #include "app/conversion_launcher.h"
 #include "app/playback_link.h"
+#include "app/waveform_attach.h"
 #include "controls/bitmap_slider.h"
 #include "controls/check_list_ctrl.h"
 #include "controls/en_tab_ctrl.h"
@@ -91,6 +92,7 @@ void CBrellixDlg::OnInitDialog() {
     setAutoFillBackground(true);
 
     skin_controls();
+    attach_waveform(*this);
     create_time_controls();
 
     {
