@@ -6,6 +6,10 @@
 
 #include <cerrno>
 
+extern "C" {
+#include <libavutil/mem.h>
+}
+
 namespace tonvale {
 namespace {
 
@@ -84,6 +88,8 @@ int InterruptSource::callback(void* opaque) {
 
 int open_input_file(const std::string& path_utf8, InputFormatPtr& out,
                     const InterruptSource* interrupt) {
+    static const bool allocation_capped = (av_max_alloc(kMaxFfmpegAllocationBytes), true);
+    (void)allocation_capped;
     out.reset();
     if (path_utf8.empty()) return AVERROR(ENOENT);
     AVFormatContext* ctx = avformat_alloc_context();

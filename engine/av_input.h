@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -32,6 +33,11 @@ inline constexpr std::int64_t kMaxAnalyzeDurationUs = 10'000'000;
 inline constexpr int kMaxProbePackets = 2500;
 // A demuxer that meets more streams than this fails; no audio file has them.
 inline constexpr int kMaxInputStreams = 64;
+// The largest single block FFmpeg may allocate in this process, set by the
+// first open_input_file(). A header that claims a 2 GB tag makes a demuxer
+// allocate (and zero) that much before it reads a byte of it; no audio file
+// needs a block this large, so such an open now fails with ENOMEM.
+inline constexpr std::size_t kMaxFfmpegAllocationBytes = std::size_t{256} << 20;
 // Wall-clock limits of opening a file and of reading its stream information,
 // each on top of any deadline the caller gives.
 inline constexpr std::chrono::milliseconds kOpenTimeLimit{10'000};
