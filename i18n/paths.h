@@ -1,0 +1,30 @@
+#pragma once
+// Where the program's own files lie. Paths are UTF-8 with "/" separators and
+// no trailing "/". Every function computes its answer anew at each call.
+
+#include <string>
+
+namespace tonvale {
+
+// The folder of the running executable (from /proc/self/exe), without a
+// trailing "/"; "" when the executable lies in "/" or cannot be found.
+// setting.ini and the "languages" folder are shipped there.
+std::string module_folder();
+
+// The user's own folder for this program's settings:
+// $XDG_CONFIG_HOME/tonvale, or $HOME/.config/tonvale when XDG_CONFIG_HOME is
+// unset, empty or relative; "" when neither can be found.
+std::string user_config_folder();
+
+// setting.ini beside the executable when that folder can be written;
+// otherwise (an installed program) the one in user_config_folder(), created
+// on first use as a copy of the shipped one beside the executable. When the
+// user's copy can be neither found nor made, the shipped file: it is still
+// read, and writes to it fail without harm.
+std::string settings_path();
+
+// The rule of settings_path() over given folders, for callers and tests that
+// choose them. May create `config_folder` (and its parents) and the copy.
+std::string choose_settings_path(const std::string& exe_folder, const std::string& config_folder);
+
+}  // namespace tonvale
