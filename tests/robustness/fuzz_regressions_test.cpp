@@ -25,6 +25,7 @@ const std::map<std::string, Target>& targets() {
     static const std::map<std::string, Target> all = {
         {"probe", tonvale::fuzz::probe_target},
         {"time_code", tonvale::fuzz::time_code_target},
+        {"ini", tonvale::fuzz::ini_target},
 #ifdef TONVALE_HAVE_CONVERT_TARGET
         {"convert", tonvale::fuzz::convert_target},
 #endif
