@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QFont>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+#include <vector>
+
+#include "platform/control_id.h"
+#include "platform/dialog_units.h"
+#include "platform/logical_timer.h"
+#include "platform/notify.h"
+#include "platform/resources.h"
+#include "platform/test_services.h"
+#include "tests/platform/qt_app.h"
+
+namespace tp = tonvale::platform;
+using tonvale::test::drain_events;
+using tonvale::test::qt_app;
+
+namespace {
+
+class Receiver : public QWidget {
+public:
+    struct Seen {
+        int message, id;
+        qint64 w, l;
+    };
+    std::vector<Seen> seen;
+
+protected:
+    void customEvent(QEvent* e) override {
+        if (e->type() == tp::NotifyEvent::kType) {
+            auto* n = static_cast<tp::NotifyEvent*>(e);
+            seen.push_back({n->message(), n->control_id(), n->wparam(), n->lparam()});
+        }
+    }
+};
+
+}  // namespace
+
+TEST(ControlId, FindsByIdInSubtreeAndByType) {
+    qt_app();
+    QWidget root;
+    auto* box = new QWidget(&root);
+    auto* label = new QLabel(box);
+    tp::set_control_id(box, 1172);
+    tp::set_control_id(label, 1155);
+    EXPECT_EQ(tp::control_id(label), 1155);
+    EXPECT_EQ(tp::control_id(&root), 0);
+    EXPECT_EQ(tp::find_control(&root, 1155), label);
+    EXPECT_EQ(tp::find_control<QLabel>(&root, 1155), label);
+    EXPECT_EQ(tp::find_control<QLabel>(&root, 1172), nullptr) << "wrong type answers null";
+    EXPECT_EQ(tp::find_control(&root, 9999), nullptr);
+    EXPECT_EQ(tp::find_control(&root, 0), nullptr);
+}
+
+TEST(Notify, IsQueuedNotDeliveredDuringTheCall) {
+    qt_app();
+    Receiver r;
+    tp::post_notify(&r, 1074, 1981, 7, -3);
+    tp::post_notify(&r, 10450, 1140, 12);
+    EXPECT_TRUE(r.seen.empty());
+    drain_events();
+    ASSERT_EQ(r.seen.size(), 2u);
+    EXPECT_EQ(r.seen[0].message, 1074);
+    EXPECT_EQ(r.seen[0].id, 1981);
+    EXPECT_EQ(r.seen[0].w, 7);
+    EXPECT_EQ(r.seen[0].l, -3);
+    EXPECT_EQ(r.seen[1].message, 10450);
+    EXPECT_EQ(r.seen[1].w, 12);
+}
+
+TEST(LogicalTimers, CallsBackWithLogicalIdAndKills) {
+    qt_app();
+    std::vector<int> ticks;
+    tp::LogicalTimers timers([&](int id) {
+        ticks.push_back(id);
+        timers.kill(id);
+    });
+    timers.start(100, 0);
+    timers.start(1, 0);
+    timers.start(7, 0);
+    timers.kill(7);
+    EXPECT_TRUE(timers.is_active(100));
+    EXPECT_FALSE(timers.is_active(7));
+    for (int i = 0; i < 1000 && ticks.size() < 2; ++i) QCoreApplication::processEvents();
+    std::sort(ticks.begin(), ticks.end());
+    EXPECT_EQ(ticks, (std::vector<int>{1, 100}));
+    EXPECT_FALSE(timers.is_active(1));
+    EXPECT_FALSE(timers.is_active(100));
+}
+
+TEST(DialogUnits, FollowsTheAverageCharacterWidthAndHeight) {
+    qt_app();
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSize(9);
+    const QFontMetrics fm(font);
+    const int avg = fm.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int bx = (avg / 26 + 1) / 2;
+    const int by = fm.height();
+    const tp::DialogUnits du(font);
+    EXPECT_EQ(du.base_x(), bx);
+    EXPECT_EQ(du.base_y(), by);
+    EXPECT_EQ(du.x(455), qRound(455.0 * bx / 4));
+    EXPECT_EQ(du.y(270), qRound(270.0 * by / 8));
+    const QRect r = du.rect(384, 29, 63, 31);
+    EXPECT_EQ(r.left(), du.x(384));
+    EXPECT_EQ(r.right() + 1, du.x(384 + 63));
+    EXPECT_EQ(r.bottom() + 1, du.y(29 + 31));
+}
+
+TEST(Resources, BitmapsByIdAndMissingIds) {
+    qt_app();
+    const QPixmap thumb = tp::bitmap(308);
+    ASSERT_FALSE(thumb.isNull());
+    EXPECT_EQ(thumb.size(), QSize(3, 236));
+    EXPECT_TRUE(tp::bitmap(99999).isNull());
+    EXPECT_TRUE(tp::bitmap(-1).isNull());
+    EXPECT_TRUE(tp::icon(99999).isNull());
+    EXPECT_EQ(tp::hand_cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST(Resources, RegionKeepsOnlyNonTransparentPixels) {
+    qt_app();
+    QImage img(10, 6, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    img.setPixel(2, 1, qRgb(0, 0, 0));
+    img.setPixel(3, 1, qRgb(254, 255, 255));  // not pure white: kept
+    img.setPixel(9, 5, qRgb(10, 200, 30));
+    const QRegion region = tp::region_from_image(img, Qt::white);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            EXPECT_EQ(region.contains(QPoint(x, y)), img.pixel(x, y) != qRgb(255, 255, 255))
+                << "pixel " << x << "," << y;
+    EXPECT_TRUE(tp::region_from_bitmap(QPixmap()).isEmpty());
+    // Another key colour.
+    const QRegion no_black = tp::region_from_image(img, Qt::black);
+    EXPECT_FALSE(no_black.contains(QPoint(2, 1)));
+    EXPECT_TRUE(no_black.contains(QPoint(0, 0)));
+}
+
+TEST(TestServices, RecordsAndAnswersWithoutBlocking) {
+    qt_app();
+    tp::TestServices ts;
+    {
+        tp::ScopedServices scope(ts);
+        auto& s = tp::services();
+        s.message_box(nullptr, QStringLiteral("one"), QStringLiteral("Cap"));
+        s.message_box(nullptr, QStringLiteral("two"), QString());
+        ts.file_answers.enqueue({QStringLiteral("/a.mp3"), QStringLiteral("/b.wav")});
+        EXPECT_EQ(s.open_file_names(nullptr, {}, {QStringLiteral("Audio (*.mp3)")},
+                                    QStringLiteral("/start")),
+                  (QStringList{QStringLiteral("/a.mp3"), QStringLiteral("/b.wav")}));
+        EXPECT_EQ(ts.file_dialog_filters, QStringList{QStringLiteral("Audio (*.mp3)")});
+        EXPECT_EQ(ts.last_start_dir, QStringLiteral("/start"));
+        EXPECT_TRUE(s.open_file_names(nullptr, {}, {}, {}).isEmpty()) << "empty queue = cancel";
+        ts.folder_answers.enqueue(QStringLiteral("/out"));
+        EXPECT_EQ(s.browse_folder(nullptr, {}, {}), QStringLiteral("/out"));
+        EXPECT_TRUE(s.browse_folder(nullptr, {}, {}).isEmpty());
+        ts.shell_result = false;
+        EXPECT_FALSE(s.shell_open(QStringLiteral("https://example.org/")));
+        s.beep();
+        s.beep();
+
+        QDialog dialog;
+        ts.on_modal(QStringLiteral("QDialog"), [](QDialog& d) {
+            d.setWindowTitle(QStringLiteral("seen"));
+            return 42;
+        });
+        EXPECT_EQ(s.run_modal(dialog), 42);
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("seen"));
+
+        // No handler: exec(), here of a dialog that closes itself.
+        tp::TestServices plain;
+        QDialog closing;
+        QTimer::singleShot(0, &closing, [&] { closing.done(5); });
+        EXPECT_EQ(plain.run_modal(closing), 5);
+    }
+    EXPECT_EQ(tp::installed_services(), nullptr) << "scope restores the Qt services";
+    ASSERT_EQ(ts.messages.size(), 2);
+    EXPECT_EQ(ts.messages[0].text, QStringLiteral("one"));
+    EXPECT_EQ(ts.messages[0].caption, QStringLiteral("Cap"));
+    EXPECT_EQ(ts.messages[1].text, QStringLiteral("two"));
+    EXPECT_EQ(ts.shell_opened, QStringList{QStringLiteral("https://example.org/")});
+    EXPECT_EQ(ts.beeps, 2);
+    EXPECT_EQ(ts.modal_dialogs, QStringList{QStringLiteral("QDialog")});
+}
+
+TEST(ShellUrl, AddressesStayFoldersBecomeLocalFiles) {
+    EXPECT_EQ(tp::shell_url(QStringLiteral("https://example.org/a?b=1")).toString(),
+              QStringLiteral("https://example.org/a?b=1"));
+    EXPECT_TRUE(tp::shell_url(QStringLiteral("/tmp/out dir")).isLocalFile());
+    EXPECT_EQ(tp::shell_url(QStringLiteral("/tmp/out dir")).toLocalFile(),
+              QStringLiteral("/tmp/out dir"));
+    EXPECT_TRUE(tp::shell_url(QStringLiteral("C:\\music")).isLocalFile());
+}
