@@ -26,6 +26,7 @@ const std::map<std::string, Target>& targets() {
         {"probe", tonvale::fuzz::probe_target},
         {"time_code", tonvale::fuzz::time_code_target},
         {"ini", tonvale::fuzz::ini_target},
+        {"rate_text", tonvale::fuzz::rate_text_target},
 #ifdef TONVALE_HAVE_CONVERT_TARGET
         {"convert", tonvale::fuzz::convert_target},
 #endif
@@ -51,19 +52,31 @@ long peak_rss_mb() {
 
 }  // namespace
 
-TEST(FuzzRegressions, EveryKeptInputKeepsItsPromise) {
-    int replayed = 0;
-    for (const auto& [name, target] : targets()) {
-        for (const fs::path& file : kept_inputs(name)) {
-            const std::string bytes = tonvale::test::read_file(file.string());
-            const std::string broken =
-                target(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-            EXPECT_EQ(broken, "") << name << "/" << file.filename().string();
-            ++replayed;
-        }
+// One test per target, so a target's open finding does not hide the others.
+class KeptInputs : public testing::TestWithParam<std::string> {};
+
+TEST_P(KeptInputs, EachKeepsItsPromise) {
+    const Target& target = targets().at(GetParam());
+    for (const fs::path& file : kept_inputs(GetParam())) {
+        const std::string bytes = tonvale::test::read_file(file.string());
+        const std::string broken =
+            target(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        EXPECT_EQ(broken, "") << GetParam() << "/" << file.filename().string();
     }
+}
+
+std::vector<std::string> target_names() {
+    std::vector<std::string> names;
+    for (const auto& entry : targets()) names.push_back(entry.first);
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(FuzzRegressions, KeptInputs, testing::ValuesIn(target_names()),
+                         [](const auto& info) { return info.param; });
+
+TEST(FuzzRegressions, InputsAreFound) {
     // The folders ship with the source; none found means the path is wrong.
-    EXPECT_GT(replayed, 0) << "no input under " << TONVALE_FUZZ_DIR << "/regressions";
+    EXPECT_FALSE(kept_inputs("probe").empty()) << "no input under " << TONVALE_FUZZ_DIR;
 }
 
 // A 100-byte file once made opening it allocate and zero 1.9 GB.
