@@ -10,6 +10,7 @@ packages=(
   libsdl2-dev
   libgtest-dev libgmock-dev
   ffmpeg
+  time
   # Fonts that cover all eleven interface languages (CJK and Arabic included).
   fonts-noto-core fonts-noto-cjk fonts-dejavu-core
 )

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Copy cut and merge: tonvale-cli against the FFmpeg command line on the same
+# inputs, in one run. Prints wall time (median of BENCH_RUNS), peak memory
+# and the ratios ours / FFmpeg.
+#   (a) 10 minutes copied from the middle of a 1-hour 192 kbit/s MP3
+#   (b) three 10-minute files (MP3 44.1 kHz stereo, WAV 48 kHz mono, FLAC
+#       22.05 kHz) joined into one 128 kbit/s 44.1 kHz stereo MP3; FFmpeg
+#       uses its concat filter and libmp3lame.
+# The merge is also run on 1-minute versions of the inputs, to show that its
+# peak memory does not grow with the inputs' length.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+make_once "$WORK/hour.mp3" -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=3600" \
+    -ac 2 -c:a libmp3lame -b:a 192k
+for len in 600 60; do
+    make_once "$WORK/m$len.mp3" -f lavfi -i "sine=frequency=330:sample_rate=44100:duration=$len" \
+        -ac 2 -c:a libmp3lame -b:a 192k
+    make_once "$WORK/w$len.wav" -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=$len" -ac 1
+    make_once "$WORK/f$len.flac" -f lavfi -i "sine=frequency=550:sample_rate=22050:duration=$len" -ac 2
+done
+
+OUT="$WORK/out"
+reset() { rm -rf "$OUT"; mkdir -p "$OUT"; }
+
+measure cut_ours -- "$CLI" cut "$WORK/hour.mp3" --start 00:25:00.000 --end 00:35:00.000 --out "$OUT"
+measure cut_ffmpeg -- ffmpeg -hide_banner -loglevel error -nostdin -y -ss 1500 -i "$WORK/hour.mp3" \
+    -t 600 -c copy "$OUT/hour.mp3"
+
+concat=(-filter_complex "[0:a][1:a][2:a]concat=n=3:v=0:a=1[out]" -map "[out]"
+        -c:a libmp3lame -b:a 128k -ar 44100 -ac 2)
+for len in 600 60; do
+    measure "merge${len}_ours" -- "$CLI" merge "$WORK/m$len.mp3" "$WORK/w$len.wav" "$WORK/f$len.flac" --out "$OUT"
+    measure "merge${len}_ffmpeg" -- ffmpeg -hide_banner -loglevel error -nostdin -y \
+        -i "$WORK/m$len.mp3" -i "$WORK/w$len.wav" -i "$WORK/f$len.flac" "${concat[@]}" "$OUT/merged.mp3"
+done
+reset
+
+printf '%-34s %9s %9s %7s %10s %10s\n' job "ours s" "ffmpeg s" ratio "ours MiB" "ffmpeg MiB"
+row() {
+    local label=$1 key=$2 s_ours s_ff k_ours k_ff
+    s_ours=SECONDS_${key}_ours s_ff=SECONDS_${key}_ffmpeg k_ours=KIB_${key}_ours k_ff=KIB_${key}_ffmpeg
+    printf '%-34s %9s %9s %7s %10s %10s\n' "$label" "${!s_ours}" "${!s_ff}" \
+        "$(ratio "${!s_ours}" "${!s_ff}")" "$(mib "${!k_ours}")" "$(mib "${!k_ff}")"
+}
+row "copy cut 10 min of a 1-hour MP3" cut
+row "merge 3 x 10 min into MP3" merge600
+row "merge 3 x 1 min into MP3" merge60
+echo "targets: copy cut ratio <= 0.5, merge ratio <= 1.0, merge memory <= 64 MiB and flat in length"

@@ -1,0 +1,163 @@
+#include "cli/job_runner.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "engine/av_input.h"
+#include "engine/conversion_worker.h"
+
+namespace tonvale::cli {
+namespace {
+
+std::atomic<std::uint8_t>* g_stop_flag = nullptr;
+
+extern "C" void on_stop_signal(int) {
+    if (g_stop_flag) g_stop_flag->store(1, std::memory_order_relaxed);
+}
+
+std::string folder_problem_text(const FolderCheck& check) {
+    switch (check.problem) {
+        case FolderProblem::None: return {};
+        case FolderProblem::NotSet: return "no output folder given";
+        case FolderProblem::Missing: return "output folder does not exist";
+        case FolderProblem::NotADirectory: return "output folder is not a folder";
+        case FolderProblem::NotWritable:
+            return std::string("cannot create a file in the output folder (") + std::strerror(check.error) + ")";
+        case FolderProblem::NotEnoughSpace:
+            return "not enough free space in the output folder (" + std::to_string(check.free_bytes) +
+                   " bytes free, " + std::to_string(check.needed_bytes) + " needed)";
+    }
+    return "output folder refused";
+}
+
+}  // namespace
+
+const std::string* ParsedArgs::find(const std::string& name) const {
+    for (const auto& [key, value] : options)
+        if (key == name) return &value;
+    return nullptr;
+}
+
+bool parse_args(const std::vector<std::string>& args, const std::vector<std::string>& valued,
+                const std::vector<std::string>& flags, ParsedArgs& out) {
+    auto listed = [](const std::vector<std::string>& list, const std::string& name) {
+        for (const auto& n : list)
+            if (n == name) return true;
+        return false;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.size() < 3 || a.compare(0, 2, "--") != 0) {
+            out.positional.push_back(a);
+            continue;
+        }
+        const std::string name = a.substr(2);
+        if (listed(flags, name)) {
+            out.options.emplace_back(name, "");
+        } else if (listed(valued, name)) {
+            if (i + 1 >= args.size()) {
+                std::fprintf(stderr, "tonvale-cli: option --%s needs a value\n", name.c_str());
+                return false;
+            }
+            out.options.emplace_back(name, args[++i]);
+        } else {
+            std::fprintf(stderr, "tonvale-cli: unknown option %s\n", a.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+std::optional<int> positive_option(const ParsedArgs& args, const std::string& name, int fallback) {
+    const std::string* text = args.find(name);
+    if (!text) return fallback;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text->c_str(), &end, 10);
+    if (text->empty() || *end != '\0' || errno != 0 || value <= 0 || value > 100000000) {
+        std::fprintf(stderr, "tonvale-cli: --%s wants a whole positive number, not '%s'\n",
+                     name.c_str(), text->c_str());
+        return std::nullopt;
+    }
+    return static_cast<int>(value);
+}
+
+void report(const std::string& path, const std::string& cause) {
+    std::fprintf(stderr, "tonvale-cli: %s: %s\n", path.c_str(), cause.c_str());
+}
+
+bool output_folder_ready(const std::string& folder, std::uint64_t needed_bytes) {
+    const FolderCheck check = check_output_folder(folder, needed_bytes);
+    if (check.ok()) return true;
+    report(folder, folder_problem_text(check));
+    return false;
+}
+
+RunOutcome run_job(ConversionJob& job, const char* label) {
+    RunOutcome outcome;
+    prepare_start(job);
+    ConversionHooks hooks;
+    hooks.failed = [&outcome](int input, const char* what, int code) {
+        outcome.failed_input = input;
+        outcome.cause = what;
+        if (code < 0 && code != -1) outcome.cause += " (" + av_error_text(code) + ")";
+    };
+
+    g_stop_flag = &job.stop_requested;
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    struct sigaction old_int {}, old_term {};
+    sigaction(SIGINT, &action, &old_int);
+    sigaction(SIGTERM, &action, &old_term);
+
+    if (isatty(STDERR_FILENO)) {
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            run_conversion(job, &hooks);
+            done.store(true, std::memory_order_release);
+        });
+        int shown = -2, shown_input = -2;
+        while (!done.load(std::memory_order_acquire)) {
+            const int percent = job.progress_percent.load(std::memory_order_relaxed);
+            const int input = job.read_current_input();
+            if ((percent != shown || input != shown_input) && input < job.input_count) {
+                if (job.input_count > 1)
+                    std::fprintf(stderr, "\r%s %d/%d: %3d%%", label, input + 1, job.input_count,
+                                 percent < 0 ? 0 : percent);
+                else
+                    std::fprintf(stderr, "\r%s: %3d%%", label, percent < 0 ? 0 : percent);
+                std::fflush(stderr);
+                shown = percent;
+                shown_input = input;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        worker.join();
+        std::fprintf(stderr, "\n");
+    } else {
+        run_conversion(job, &hooks);
+    }
+
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGTERM, &old_term, nullptr);
+    g_stop_flag = nullptr;
+
+    outcome.stopped = job.stop_is_requested();
+    outcome.all_done = true;
+    for (int i = 0; i < job.input_count; ++i) {
+        const std::int8_t status = job.read_status(i);
+        if (status != kStatusDone) outcome.all_done = false;
+        if (status == kStatusFailed && outcome.failed_input < 0) outcome.failed_input = i;
+    }
+    if (outcome.failed_input >= 0 && outcome.cause.empty()) outcome.cause = "conversion failed";
+    return outcome;
+}
+
+}  // namespace tonvale::cli

@@ -1,0 +1,49 @@
+#pragma once
+// Shared by the cut and merge commands: reading their options, checking the
+// output folder, and running a filled job with a live percentage on stderr
+// when stderr is a terminal.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/conversion_job.h"
+#include "engine/encode_params.h"
+#include "engine/launch_checks.h"
+
+namespace tonvale::cli {
+
+// Splits arguments into positionals and "--name value" / "--flag" options.
+// `flags` are the options that take no value. Returns false (and prints a
+// line on stderr) for an unknown option or one without its value.
+struct ParsedArgs {
+    std::vector<std::string> positional;
+    std::vector<std::pair<std::string, std::string>> options;  // name without "--"
+    const std::string* find(const std::string& name) const;
+    bool has(const std::string& name) const { return find(name) != nullptr; }
+};
+bool parse_args(const std::vector<std::string>& args, const std::vector<std::string>& valued,
+                const std::vector<std::string>& flags, ParsedArgs& out);
+
+// A whole positive number, or nullopt (after a line on stderr naming the option).
+std::optional<int> positive_option(const ParsedArgs& args, const std::string& name, int fallback);
+
+// Prints "tonvale-cli: PATH: CAUSE" on stderr.
+void report(const std::string& path, const std::string& cause);
+
+// Checks the output folder for `needed_bytes`; on a problem reports it and
+// returns false.
+bool output_folder_ready(const std::string& folder, std::uint64_t needed_bytes);
+
+struct RunOutcome {
+    bool all_done = false;   // every input reached status 1
+    bool stopped = false;    // an interrupt (Ctrl+C) stopped it
+    int failed_input = -1;   // the input that failed, -1 when none
+    std::string cause;       // what failed, when something did
+};
+
+// Starts the worker on the filled job (prepare_start included) and waits
+// for it. Ctrl+C or SIGTERM asks the worker to stop.
+RunOutcome run_job(ConversionJob& job, const char* label);
+
+}  // namespace tonvale::cli

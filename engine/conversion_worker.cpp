@@ -1,0 +1,766 @@
+#include "engine/conversion_worker.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libavutil/samplefmt.h>
+}
+
+#include "engine/av_input.h"
+#include "engine/output_file.h"
+
+namespace tonvale {
+namespace {
+
+constexpr int kFailed = -1;
+constexpr int kFlacStreamInfoBytes = 34;
+
+bool is_skipped_codec(AVCodecID id) {
+    return id == AV_CODEC_ID_PNG || id == AV_CODEC_ID_DVD_NAV || id == AV_CODEC_ID_MJPEG;
+}
+
+// The layout a resampler reads: the decoder's own, or the default one for
+// its channel count when the decoder leaves the order unspecified.
+int input_layout(const AVChannelLayout& given, AVChannelLayout& out) {
+    if (given.order != AV_CHANNEL_ORDER_UNSPEC && given.nb_channels > 0)
+        return av_channel_layout_copy(&out, &given);
+    av_channel_layout_default(&out, given.nb_channels > 0 ? given.nb_channels : 1);
+    return 0;
+}
+
+struct ChannelLayout {
+    AVChannelLayout layout{};
+    ~ChannelLayout() { av_channel_layout_uninit(&layout); }
+};
+
+// The audio shape a resampler was made for.
+struct AudioShape {
+    int rate = 0;
+    int channels = 0;
+    int format = AV_SAMPLE_FMT_NONE;
+    bool operator==(const AudioShape&) const = default;
+};
+
+AudioShape shape_of(const AVFrame* f) {
+    return {f->sample_rate, f->ch_layout.nb_channels, f->format};
+}
+
+// Output muxer and its file. The context borrows the file's I/O context,
+// so it gives it back before it is freed.
+struct Output {
+    OutputFile file;
+    OutputFormatPtr ctx;
+    bool header_written = false;
+    bool finished = false;
+
+    ~Output() { detach(); }
+    void detach() {
+        if (ctx) ctx->pb = nullptr;
+    }
+    // Removes an output that will not be finished (a failed run, a merge
+    // stopped before its last input).
+    void abandon() {
+        detach();
+        ctx.reset();
+        file.discard();
+    }
+};
+
+class Worker {
+public:
+    Worker(ConversionJob& job, const ConversionHooks* hooks) : job_(job), hooks_(hooks) {}
+    int run();
+
+private:
+    // Outcome of one input: go on with the next, or end the run with `code`.
+    struct Step {
+        bool go_on;
+        int code;
+    };
+    // Remembers what failed (for the failed hook) and ends the run.
+    Step give_up(const char* what, int error, int code = kFailed) {
+        failure_what_ = what;
+        failure_error_ = error;
+        return {false, code};
+    }
+
+    Step process_input(int index);
+    int open_input(int index);
+    int create_output();
+    bool add_copy_streams();
+    int open_encoder();
+    int open_output_file();
+    void set_up_resampler();
+    void seek_to_start(int index);
+    int copy_packets(int index);
+    int reencode_packets(int index);
+    int decode(int index, const AVPacket* pkt);
+    int feed_frame(int index, const AVFrame* frame);
+    int configure_resampler(const AudioShape& in, const AVChannelLayout& in_layout);
+    int ensure_converted_capacity(int samples);
+    int flush_resampler();
+    int push_samples(uint8_t** data, int count);
+    int encode_fifo(bool final);
+    int send_to_encoder(const AVFrame* frame);
+    int finish_reencode(bool last);
+    int write_flac_stream_info();
+    int finish_output();
+    void update_progress(int index);
+    int write_packet(AVPacket* pkt);
+    AudioShape encoder_shape() const {
+        return {encoder_->sample_rate, encoder_->ch_layout.nb_channels, encoder_->sample_fmt};
+    }
+    bool stopped() {
+        if (!stop_seen_ && job_.stop_is_requested()) stop_seen_ = true;
+        return stop_seen_;
+    }
+    void drop_input_state() {
+        input_.reset();
+        decoders_.clear();
+        output_index_.clear();
+        input_audio_stream_ = -1;
+        first_packet_pts_ = 0;
+        first_packet_ = true;
+        resampler_.reset();
+        resampler_refused_ = AudioShape{};
+        decoded_frame_.reset();
+        converted_.reset();
+        converted_capacity_ = 0;
+    }
+
+    ConversionJob& job_;
+    const ConversionHooks* hooks_;
+    InterruptSource interrupt_;
+    bool stop_seen_ = false;  // sticky: a stop is never forgotten within a run
+    std::int8_t status_ = kStatusPending;  // of the current input, published at its end
+    const char* failure_what_ = "conversion failed";
+    int failure_error_ = kFailed;
+
+    // Per job.
+    Output output_;
+    int output_audio_stream_ = -1;
+    CodecContextPtr encoder_;
+    AudioFifoPtr fifo_;
+    PacketPtr encoder_packet_;
+    int frame_size_ = 0;
+    std::int64_t samples_sent_ = 0;
+    std::int64_t samples_pushed_ = 0;
+    std::int64_t sample_limit_ = std::numeric_limits<std::int64_t>::max();
+    bool limit_reached_ = false;
+    // Copy cut: span of the output audio stream, in its time base.
+    std::int64_t copy_first_pts_ = AV_NOPTS_VALUE;
+    std::int64_t copy_end_pts_ = AV_NOPTS_VALUE;
+
+    // Per input.
+    InputFormatPtr input_;
+    std::vector<CodecContextPtr> decoders_;
+    std::vector<int> output_index_;
+    int input_audio_stream_ = -1;
+    std::int64_t first_packet_pts_ = 0;
+    bool first_packet_ = true;
+    SwrPtr resampler_;
+    AudioShape resampler_in_{};
+    AudioShape resampler_refused_{};
+    bool resampler_created_ = false;
+    std::int64_t seek_target_us_ = -1;
+    FramePtr decoded_frame_;
+    FramePtr converted_;
+    int converted_capacity_ = 0;
+};
+
+int Worker::run() {
+    const int count = job_.input_count;
+    if (count < 1 || count > kMaxInputs || static_cast<int>(job_.input_paths.size()) < count ||
+        job_.output_paths.empty())
+        return kFailed;
+    interrupt_.stop = &job_.stop_requested;
+    for (int i = 0; i < count; ++i) job_.publish_status(i, kStatusPending);
+    job_.progress_percent.store(0, std::memory_order_relaxed);
+    job_.written_position = 0.0;
+    job_.current_input.store(0, std::memory_order_release);
+
+    for (int index = 0; index < count; ++index) {
+        drop_input_state();
+        if (stopped()) {
+            if (!output_.finished) output_.abandon();
+            return 0;
+        }
+        status_ = kStatusPending;
+        const Step step = process_input(index);
+        // Everything of the input is released before the last word to the
+        // job: once the status is out, the window may reuse the record.
+        drop_input_state();
+        if (!step.go_on) {
+            output_.abandon();
+            encoder_.reset();
+            if (hooks_ && hooks_->failed) hooks_->failed(index, failure_what_, failure_error_);
+            job_.publish_status(index, kStatusFailed);
+            return step.code;
+        }
+        if (index == count - 1) encoder_.reset();
+        if (index < count - 1 && stopped()) {
+            // A merge stopped before its last input: its output can never be finished.
+            output_.abandon();
+            job_.advance_input();
+            return 0;
+        }
+        if (status_ != kStatusPending) job_.publish_status(index, status_);
+        job_.advance_input();
+    }
+    return 0;
+}
+
+Worker::Step Worker::process_input(int index) {
+    const bool last = index == job_.input_count - 1;
+    int ret = open_input(index);
+    if (ret < 0) return give_up("cannot open or read the input", ret);
+    if (index == 0) {
+        ret = create_output();
+        if (ret < 0) return give_up("no container can be written for the output's extension", ret);
+    }
+
+    if (!job_.reencode) {
+        if (index == 0 && !add_copy_streams()) {
+            // Nothing of this input is read and no trailer is written.
+            status_ = kStatusFailed;
+            output_.abandon();
+            if (hooks_ && hooks_->failed)
+                hooks_->failed(index, "the output container cannot take the input's streams", kFailed);
+            return {true, 0};
+        }
+    } else if (index == 0) {
+        ret = open_encoder();
+        if (ret < 0) return give_up("cannot set up the encoder", ret);
+    }
+
+    if (index == 0) {
+        av_dump_format(output_.ctx.get(), 0, job_.output_paths[0].c_str(), 1);
+        ret = open_output_file();
+        if (ret < 0) return give_up("cannot create the output file or write its header", ret);
+    }
+
+    if (job_.reencode) set_up_resampler();
+    seek_to_start(index);
+    if (hooks_ && hooks_->input_ready) hooks_->input_ready(index, resampler_created_, seek_target_us_);
+
+    ret = job_.reencode ? reencode_packets(index) : copy_packets(index);
+    if (ret < 0) return give_up("conversion failed while writing the output", ret, ret == AVERROR_EXIT ? ret : kFailed);
+    if (job_.reencode) {
+        ret = finish_reencode(last);
+        if (ret < 0) return give_up("cannot finish the encoded stream", ret);
+    }
+    if (last) {
+        if (!job_.reencode) {
+            ret = write_flac_stream_info();
+            if (ret < 0) return give_up("cannot write the stream header", ret);
+        }
+        ret = finish_output();
+        if (ret < 0) return give_up("cannot finish the output file", ret);
+    }
+    if (!stopped() && status_ != kStatusFailed) {
+        status_ = kStatusDone;
+        // Progress is sampled as packets are read; a finished job shows all of it.
+        if (last) job_.progress_percent.store(100, std::memory_order_relaxed);
+    }
+    return {true, 0};
+}
+
+int Worker::open_input(int index) {
+    const std::string& path = job_.input_paths[static_cast<std::size_t>(index)];
+    int ret = open_input_file(path, input_, &interrupt_);
+    if (ret < 0) return ret;
+    ret = avformat_find_stream_info(input_.get(), nullptr);
+    if (ret < 0) return ret;
+    const unsigned streams = input_->nb_streams;
+    decoders_.resize(streams);
+    output_index_.assign(streams, -1);
+    for (unsigned i = 0; i < streams; ++i) {
+        const AVStream* st = input_->streams[i];
+        const AVCodecParameters* par = st->codecpar;
+        if (is_skipped_codec(par->codec_id) || par->codec_type == AVMEDIA_TYPE_SUBTITLE ||
+            par->codec_type == AVMEDIA_TYPE_DATA)
+            continue;
+        const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+        if (!codec) continue;
+        CodecContextPtr ctx(avcodec_alloc_context3(codec));
+        if (!ctx) return AVERROR(ENOMEM);
+        ret = avcodec_parameters_to_context(ctx.get(), par);
+        if (ret < 0) return ret;
+        // Decoded frames carry times in the stream's time base.
+        ctx->pkt_timebase = st->time_base;
+        if (ctx->codec_type == AVMEDIA_TYPE_AUDIO || ctx->codec_type == AVMEDIA_TYPE_VIDEO) {
+            ret = avcodec_open2(ctx.get(), codec, nullptr);
+            if (ret < 0) return ret;
+        }
+        if (ctx->codec_type == AVMEDIA_TYPE_AUDIO && input_audio_stream_ < 0)
+            input_audio_stream_ = static_cast<int>(i);
+        decoders_[i] = std::move(ctx);
+    }
+    av_dump_format(input_.get(), index, path.c_str(), 0);
+    return 0;
+}
+
+int Worker::create_output() {
+    const std::string& path = job_.output_paths[0];
+    if (path.empty()) return AVERROR(EINVAL);
+    AVFormatContext* ctx = nullptr;
+    const int ret = avformat_alloc_output_context2(&ctx, nullptr, nullptr, path.c_str());
+    if (ret < 0 || !ctx) return ret < 0 ? ret : AVERROR(ENOMEM);
+    output_.ctx.reset(ctx);
+    return 0;
+}
+
+bool Worker::add_copy_streams() {
+    int counter = 0;
+    for (unsigned i = 0; i < input_->nb_streams; ++i) {
+        const AVStream* in = input_->streams[i];
+        const AVCodecParameters* par = in->codecpar;
+        if (is_skipped_codec(par->codec_id) ||
+            (par->codec_type != AVMEDIA_TYPE_AUDIO && par->codec_type != AVMEDIA_TYPE_VIDEO))
+            continue;
+        AVStream* out = avformat_new_stream(output_.ctx.get(), nullptr);
+        if (!out || avcodec_parameters_copy(out->codecpar, par) < 0) return false;
+        out->codecpar->codec_tag = 0;
+        out->time_base = in->time_base;
+        output_index_[i] = counter++;
+        if (par->codec_type == AVMEDIA_TYPE_AUDIO && output_audio_stream_ < 0)
+            output_audio_stream_ = out->index;
+    }
+    return true;
+}
+
+// One output stream and one encoder serve the whole job: a merge's joins get
+// neither an encoder start-up delay nor a lost tail.
+int Worker::open_encoder() {
+    if (input_audio_stream_ < 0) return AVERROR_STREAM_NOT_FOUND;
+    AVStream* out = avformat_new_stream(output_.ctx.get(), nullptr);
+    if (!out) return AVERROR(ENOMEM);
+    output_audio_stream_ = out->index;
+    const auto id = static_cast<AVCodecID>(job_.audio_encoder_id);
+    const AVCodec* codec = avcodec_find_encoder(id);
+    if (!codec) return AVERROR_ENCODER_NOT_FOUND;
+    if (job_.audio_sample_rate <= 0 || job_.audio_channels <= 0) return AVERROR(EINVAL);
+    encoder_.reset(avcodec_alloc_context3(codec));
+    if (!encoder_) return AVERROR(ENOMEM);
+    AVCodecContext* enc = encoder_.get();
+    enc->sample_rate = job_.audio_sample_rate;
+    enc->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
+    if (id == AV_CODEC_ID_AAC || id == AV_CODEC_ID_MP3) enc->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    enc->time_base = AVRational{1, job_.audio_sample_rate};
+    enc->bit_rate = job_.audio_bit_rate;
+    av_channel_layout_uninit(&enc->ch_layout);
+    av_channel_layout_default(&enc->ch_layout, job_.audio_channels);
+    if (output_.ctx->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    enc->thread_count = 4;
+    AVDictionary* opts = nullptr;
+    av_dict_set(&opts, "preset", "veryfast", 0);
+    int ret = avcodec_open2(enc, codec, &opts);
+    av_dict_free(&opts);
+    if (ret < 0) return ret;
+    ret = avcodec_parameters_from_context(out->codecpar, enc);
+    if (ret < 0) return ret;
+    out->time_base = enc->time_base;
+
+    frame_size_ = enc->frame_size > 0 ? enc->frame_size : 1152;
+    fifo_.reset(av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, frame_size_));
+    encoder_packet_.reset(av_packet_alloc());
+    if (!fifo_ || !encoder_packet_) return AVERROR(ENOMEM);
+    if (!job_.merge_mode) {
+        const double samples = std::floor(job_.clip_length[0] * enc->sample_rate + 0.5);
+        sample_limit_ = samples > 0 ? static_cast<std::int64_t>(samples) : 0;
+    }
+    return 0;
+}
+
+int Worker::open_output_file() {
+    AVFormatContext* ctx = output_.ctx.get();
+    if (!(ctx->oformat->flags & AVFMT_NOFILE)) {
+        const int ret = output_.file.create(job_.output_paths[0]);
+        if (ret < 0) return ret;
+        ctx->pb = output_.file.io();
+        ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
+    }
+    const int ret = avformat_write_header(ctx, nullptr);
+    if (ret < 0) return ret;
+    return output_.file.write_error();
+}
+
+void Worker::set_up_resampler() {
+    decoded_frame_.reset(av_frame_alloc());
+    converted_.reset(av_frame_alloc());
+    resampler_created_ = false;
+    if (input_audio_stream_ < 0) return;
+    const AVCodecContext* dec = decoders_[static_cast<std::size_t>(input_audio_stream_)].get();
+    const AudioShape in{dec->sample_rate, dec->ch_layout.nb_channels, dec->sample_fmt};
+    if (in == encoder_shape() || in.rate <= 0 || in.format == AV_SAMPLE_FMT_NONE) return;
+    // When this fails the input goes on without one; frames whose shape the
+    // encoder cannot take are then dropped.
+    resampler_created_ = configure_resampler(in, dec->ch_layout) == 0;
+}
+
+int Worker::configure_resampler(const AudioShape& in, const AVChannelLayout& in_layout) {
+    resampler_.reset();
+    ChannelLayout layout;
+    int ret = input_layout(in_layout, layout.layout);
+    if (ret < 0) return ret;
+    if (layout.layout.nb_channels != in.channels) {
+        av_channel_layout_uninit(&layout.layout);
+        av_channel_layout_default(&layout.layout, in.channels);
+    }
+    SwrContext* swr = nullptr;
+    ret = swr_alloc_set_opts2(&swr, &encoder_->ch_layout, encoder_->sample_fmt,
+                              encoder_->sample_rate, &layout.layout,
+                              static_cast<AVSampleFormat>(in.format), in.rate, 0, nullptr);
+    SwrPtr owner(swr);
+    if (ret < 0) return ret;
+    ret = swr_init(swr);
+    if (ret < 0) {
+        resampler_refused_ = in;
+        return ret;
+    }
+    resampler_ = std::move(owner);
+    resampler_in_ = in;
+    return 0;
+}
+
+void Worker::seek_to_start(int index) {
+    const auto i = static_cast<std::size_t>(index);
+    const std::int64_t start = input_->start_time;
+    job_.input_start_offset = start == AV_NOPTS_VALUE ? 0.0 : static_cast<double>(start) / 1e6;
+    seek_target_us_ = -1;
+    if (job_.merge_mode || !(job_.clip_start[i] > 0)) return;
+    job_.clip_start[i] += job_.input_start_offset;
+    seek_target_us_ = static_cast<std::int64_t>(job_.clip_start[i] * 1e6);
+    av_seek_frame(input_.get(), -1, seek_target_us_, AVSEEK_FLAG_BACKWARD);
+}
+
+void Worker::update_progress(int index) {
+    const double total = job_.merge_mode ? static_cast<double>(job_.merge_total_seconds)
+                                         : job_.clip_length[static_cast<std::size_t>(index)];
+    int percent = 100;
+    if (total > 0) {
+        const double value = std::max(job_.written_position, 0.0) * 100.0 / total;
+        percent = value >= 100.0 ? 100 : static_cast<int>(value);
+    }
+    job_.progress_percent.store(percent, std::memory_order_relaxed);
+}
+
+// Hands a packet to the interleaving writer. Refusals of single packets are
+// dropped as they come; a failed write to the file ends the run.
+int Worker::write_packet(AVPacket* pkt) {
+    av_interleaved_write_frame(output_.ctx.get(), pkt);
+    av_packet_unref(pkt);
+    const int error = output_.file.write_error();
+    return error < 0 ? error : 0;
+}
+
+int Worker::copy_packets(int index) {
+    PacketPtr pkt(av_packet_alloc());
+    if (!pkt) return kFailed;
+    const auto i = static_cast<std::size_t>(index);
+    for (;;) {
+        if (stopped()) break;
+        if (av_read_frame(input_.get(), pkt.get()) < 0) break;
+        if (hooks_ && hooks_->packet_read) hooks_->packet_read(index);
+        const int in_index = pkt->stream_index;
+        if (in_index < 0 || static_cast<unsigned>(in_index) >= input_->nb_streams ||
+            output_index_[static_cast<std::size_t>(in_index)] < 0) {
+            av_packet_unref(pkt.get());
+            continue;
+        }
+        if (job_.clip_length[i] <= 0 || job_.clip_length[i] <= job_.written_position) {
+            av_packet_unref(pkt.get());
+            break;
+        }
+        update_progress(index);
+        const int out_index = output_index_[static_cast<std::size_t>(in_index)];
+        const AVStream* out = output_.ctx->streams[out_index];
+        av_packet_rescale_ts(pkt.get(), input_->streams[in_index]->time_base, out->time_base);
+        pkt->pos = -1;
+        job_.output_time_base = out->time_base;
+        if (first_packet_) {
+            if (pkt->pts != AV_NOPTS_VALUE && pkt->pts > 0) first_packet_pts_ = pkt->pts;
+            first_packet_ = false;
+        }
+        if (pkt->pts != AV_NOPTS_VALUE) pkt->pts -= first_packet_pts_;
+        if (pkt->dts != AV_NOPTS_VALUE) pkt->dts -= first_packet_pts_;
+        const std::int64_t t = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+        if (t != AV_NOPTS_VALUE) {
+            job_.written_position = static_cast<double>(t) * out->time_base.num / out->time_base.den;
+            if (out_index == output_audio_stream_) {
+                if (copy_first_pts_ == AV_NOPTS_VALUE || t < copy_first_pts_) copy_first_pts_ = t;
+                const std::int64_t end = t + std::max<std::int64_t>(pkt->duration, 0);
+                if (copy_end_pts_ == AV_NOPTS_VALUE || end > copy_end_pts_) copy_end_pts_ = end;
+            }
+        }
+        pkt->stream_index = out_index;
+        const int ret = write_packet(pkt.get());
+        if (ret < 0) return ret;
+    }
+    return 0;
+}
+
+int Worker::reencode_packets(int index) {
+    PacketPtr pkt(av_packet_alloc());
+    if (!pkt || !decoded_frame_ || !converted_) return kFailed;
+    const auto i = static_cast<std::size_t>(index);
+    for (;;) {
+        if (stopped()) break;
+        if (av_read_frame(input_.get(), pkt.get()) < 0) break;
+        if (hooks_ && hooks_->packet_read) hooks_->packet_read(index);
+        if (!job_.merge_mode) {
+            if (job_.clip_length[i] <= 0 || job_.clip_length[i] <= job_.written_position) {
+                av_packet_unref(pkt.get());
+                break;
+            }
+        } else {
+            job_.clip_length[i] = job_.merge_total_seconds;
+        }
+        update_progress(index);
+        if (pkt->stream_index != input_audio_stream_) {
+            av_packet_unref(pkt.get());
+            continue;
+        }
+        job_.current_stream = pkt->stream_index;
+        const int ret = decode(index, pkt.get());
+        av_packet_unref(pkt.get());
+        if (ret < 0) return ret;
+        if (limit_reached_) break;
+    }
+    return 0;
+}
+
+// Sends one packet (or, with null, the end of the stream) to the input's
+// audio decoder and feeds every frame it gives back.
+int Worker::decode(int index, const AVPacket* pkt) {
+    if (input_audio_stream_ < 0) return 0;
+    AVCodecContext* dec = decoders_[static_cast<std::size_t>(input_audio_stream_)].get();
+    if (avcodec_send_packet(dec, pkt) < 0) return 0;  // the packet is dropped
+    AVFrame* frame = decoded_frame_.get();
+    while (avcodec_receive_frame(dec, frame) >= 0) {
+        const int ret = limit_reached_ ? 0 : feed_frame(index, frame);
+        av_frame_unref(frame);
+        if (ret < 0) return ret;
+    }
+    return 0;
+}
+
+int Worker::feed_frame(int index, const AVFrame* frame) {
+    if (!job_.merge_mode) {
+        const AVRational tb = input_->streams[input_audio_stream_]->time_base;
+        const std::int64_t ts = frame->best_effort_timestamp;
+        if (ts != AV_NOPTS_VALUE) {
+            const double t = static_cast<double>(ts) * tb.num / tb.den;
+            if (t > 0 && t < job_.clip_start[static_cast<std::size_t>(index)]) return 0;
+        }
+    }
+    const AudioShape in = shape_of(frame);
+    if (resampler_ && !(in == resampler_in_)) {
+        // The stream changed its shape: finish the old conversion first.
+        const int ret = flush_resampler();
+        if (ret < 0) return ret;
+        resampler_.reset();
+    }
+    if (!resampler_ && !(in == encoder_shape()) && !(in == resampler_refused_))
+        configure_resampler(in, frame->ch_layout);
+    if (!resampler_) {
+        if (!(in == encoder_shape())) return 0;  // nothing can convert it: dropped
+        return push_samples(frame->extended_data, frame->nb_samples);
+    }
+    const std::int64_t wanted =
+        av_rescale_rnd(swr_get_delay(resampler_.get(), in.rate) + frame->nb_samples,
+                       encoder_->sample_rate, in.rate, AV_ROUND_UP);
+    if (wanted > std::numeric_limits<int>::max() / 2) return AVERROR(EINVAL);
+    int ret = ensure_converted_capacity(static_cast<int>(wanted));
+    if (ret < 0) return ret;
+    const int got = swr_convert(resampler_.get(), converted_->extended_data, converted_capacity_,
+                                const_cast<const uint8_t**>(frame->extended_data),
+                                frame->nb_samples);
+    if (got < 0) return got;
+    return push_samples(converted_->extended_data, got);
+}
+
+int Worker::ensure_converted_capacity(int samples) {
+    if (samples <= converted_capacity_) return 0;
+    AVFrame* f = converted_.get();
+    av_frame_unref(f);
+    f->format = encoder_->sample_fmt;
+    f->sample_rate = encoder_->sample_rate;
+    int ret = av_channel_layout_copy(&f->ch_layout, &encoder_->ch_layout);
+    if (ret < 0) return ret;
+    f->nb_samples = std::max(samples, frame_size_);
+    ret = av_frame_get_buffer(f, 0);
+    if (ret < 0) return ret;
+    converted_capacity_ = f->nb_samples;
+    return 0;
+}
+
+int Worker::flush_resampler() {
+    if (!resampler_) return 0;
+    for (;;) {
+        const int wanted = std::max(frame_size_, swr_get_out_samples(resampler_.get(), 0));
+        int ret = ensure_converted_capacity(wanted);
+        if (ret < 0) return ret;
+        const int got = swr_convert(resampler_.get(), converted_->extended_data,
+                                    converted_capacity_, nullptr, 0);
+        if (got < 0) return got;
+        if (got == 0) return 0;
+        ret = push_samples(converted_->extended_data, got);
+        if (ret < 0) return ret;
+    }
+}
+
+// Appends converted samples to the FIFO (a cut stops at its length) and
+// encodes every whole encoder frame it then holds.
+int Worker::push_samples(uint8_t** data, int count) {
+    if (!job_.merge_mode) {
+        const std::int64_t left = sample_limit_ - samples_pushed_;
+        if (count >= left) {
+            count = static_cast<int>(std::max<std::int64_t>(left, 0));
+            limit_reached_ = true;
+        }
+    }
+    if (count <= 0) return 0;
+    if (av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(data), count) < count)
+        return AVERROR_EXIT;
+    samples_pushed_ += count;
+    return encode_fifo(false);
+}
+
+int Worker::encode_fifo(bool final) {
+    const bool short_last =
+        (encoder_->codec->capabilities &
+         (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) != 0;
+    for (;;) {
+        const int available = av_audio_fifo_size(fifo_.get());
+        if (available <= 0 || (available < frame_size_ && !final)) return 0;
+        const int n = std::min(available, frame_size_);
+        FramePtr frame(av_frame_alloc());
+        if (!frame) return kFailed;
+        frame->nb_samples = (n < frame_size_ && !short_last) ? frame_size_ : n;
+        frame->format = encoder_->sample_fmt;
+        frame->sample_rate = encoder_->sample_rate;
+        if (av_channel_layout_copy(&frame->ch_layout, &encoder_->ch_layout) < 0 ||
+            av_frame_get_buffer(frame.get(), 0) < 0)
+            return kFailed;
+        if (frame->nb_samples > n)
+            av_samples_set_silence(frame->extended_data, n, frame->nb_samples - n,
+                                   frame->ch_layout.nb_channels,
+                                   static_cast<AVSampleFormat>(frame->format));
+        if (av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(frame->extended_data), n) < n)
+            return kFailed;
+        frame->pts = samples_sent_;  // in the encoder's time base, 1 / sample rate
+        samples_sent_ += frame->nb_samples;
+        const int ret = send_to_encoder(frame.get());
+        if (ret < 0) return ret;
+    }
+}
+
+// Sends a frame (null: the end) and writes every packet the encoder gives.
+int Worker::send_to_encoder(const AVFrame* frame) {
+    AVCodecContext* enc = encoder_.get();
+    if (avcodec_send_frame(enc, frame) < 0) return 0;
+    AVPacket* pkt = encoder_packet_.get();
+    const AVStream* out = output_.ctx->streams[output_audio_stream_];
+    while (avcodec_receive_packet(enc, pkt) >= 0) {
+        av_packet_rescale_ts(pkt, enc->time_base, out->time_base);
+        pkt->stream_index = output_audio_stream_;
+        job_.output_time_base = out->time_base;
+        if (pkt->pts != AV_NOPTS_VALUE)
+            job_.written_position =
+                static_cast<double>(pkt->pts) * out->time_base.num / out->time_base.den;
+        const int ret = write_packet(pkt);
+        if (ret < 0) return ret;
+    }
+    return 0;
+}
+
+// End of a re-encoded input: what the decoder and resampler still hold goes
+// into the FIFO; after the last input the FIFO's rest and the encoder are
+// drained into the output.
+int Worker::finish_reencode(bool last) {
+    int ret = 0;
+    if (!stop_seen_ && !limit_reached_) {
+        ret = decode(job_.current_input.load(std::memory_order_relaxed), nullptr);
+        if (ret < 0) return ret;
+    }
+    if (!limit_reached_) {
+        ret = flush_resampler();
+        if (ret < 0) return ret;
+    }
+    if (!last) return 0;
+    ret = encode_fifo(true);
+    if (ret < 0) return ret;
+    return send_to_encoder(nullptr);
+}
+
+// A packet copy leaves a FLAC stream header with the input's totals. The
+// muxer rewrites the header at the trailer from the last stream header a
+// packet carried: hand it one with the clip's sample count and no checksum.
+int Worker::write_flac_stream_info() {
+    AVFormatContext* ctx = output_.ctx.get();
+    if (!ctx || output_audio_stream_ < 0 || copy_first_pts_ == AV_NOPTS_VALUE) return 0;
+    const AVStream* st = ctx->streams[output_audio_stream_];
+    const AVCodecParameters* par = st->codecpar;
+    if (par->codec_id != AV_CODEC_ID_FLAC || std::strcmp(ctx->oformat->name, "flac") != 0 ||
+        par->sample_rate <= 0)
+        return 0;
+    const uint8_t* info = par->extradata;
+    int size = par->extradata_size;
+    if (size >= 8 + kFlacStreamInfoBytes && std::memcmp(info, "fLaC", 4) == 0) {
+        info += 8;
+        size -= 8;
+    }
+    if (!info || size < kFlacStreamInfoBytes) return 0;
+    const std::int64_t total =
+        av_rescale_q(copy_end_pts_ - copy_first_pts_, st->time_base, AVRational{1, par->sample_rate});
+    PacketPtr pkt(av_packet_alloc());
+    if (!pkt) return AVERROR(ENOMEM);
+    uint8_t* header = av_packet_new_side_data(pkt.get(), AV_PKT_DATA_NEW_EXTRADATA,
+                                              kFlacStreamInfoBytes);
+    if (!header) return AVERROR(ENOMEM);
+    std::memcpy(header, info, kFlacStreamInfoBytes);
+    // 36-bit total sample count: low nibble of byte 13 and bytes 14..17.
+    header[13] = static_cast<uint8_t>((header[13] & 0xF0) | ((total >> 32) & 0x0F));
+    for (int b = 0; b < 4; ++b) header[14 + b] = static_cast<uint8_t>(total >> (24 - 8 * b));
+    std::memset(header + 18, 0, 16);  // the checksum of the whole input no longer holds
+    pkt->stream_index = output_audio_stream_;
+    pkt->pts = pkt->dts = copy_end_pts_;
+    const int ret = av_interleaved_write_frame(ctx, pkt.get());
+    if (ret < 0) return ret;
+    return output_.file.write_error();
+}
+
+int Worker::finish_output() {
+    AVFormatContext* ctx = output_.ctx.get();
+    int ret = av_write_trailer(ctx);
+    const bool needs_file = !(ctx->oformat->flags & AVFMT_NOFILE);
+    output_.detach();
+    if (needs_file) {
+        const int closed = output_.file.finish();
+        if (ret >= 0) ret = closed;
+    }
+    if (ret < 0) return ret;
+    output_.ctx.reset();
+    output_.finished = true;
+    return 0;
+}
+
+}  // namespace
+
+void start_conversion(ConversionJob& job) {
+    std::thread([&job] { run_conversion(job); }).detach();
+}
+
+int run_conversion(ConversionJob& job, const ConversionHooks* hooks) {
+    Worker worker(job, hooks);
+    return worker.run();
+}
+
+}  // namespace tonvale

@@ -1,0 +1,65 @@
+#pragma once
+// The conversion worker: writes the output of a filled ConversionJob.
+//
+// Three jobs, told apart by the job's flags:
+//   reencode 0, merge_mode 0: copy cut. The clip's compressed packets are
+//     copied unchanged into a container chosen by the output's extension,
+//     from the last seek point at or before clip_start[0] up to and including
+//     the first packet at or after clip_length[0] of output time; output
+//     times start at 0.
+//   reencode 1, merge_mode 0: re-encoding cut. The clip is decoded,
+//     resampled when needed and encoded with audio_encoder_id at
+//     audio_bit_rate / audio_sample_rate / audio_channels; it ends at
+//     clip_length[0] of output to the sample.
+//   reencode 1, merge_mode 1: merge. Every input is decoded in full and all
+//     are encoded, one after the other and without gaps, by one encoder into
+//     the one output output_paths[0].
+//
+// The caller fills the job (see launch_checks.h) and sets stop_requested 0,
+// progress_percent 0 and current_input -1 before the start. While the worker
+// runs it writes progress_percent, current_input, input_status (published
+// before current_input moves on), written_position, the current clip_start
+// (plus the container's start time) and clip_length (merge: the merge's
+// total), and its own working fields of the job. It reads stop_requested at
+// the start of every input and before every packet.
+//
+// Outcomes: every input processed, or a stop seen at the start of an input:
+// the run returns 0 and current_input equals the number of inputs reached.
+// A failure that ends the run at once leaves status 2 at current_input and
+// returns -1 or a negative FFmpeg code. The output file is created
+// exclusively (an existing file is never replaced); a run that fails, and a
+// merge stopped before its last input, remove their unfinished output. A
+// stopped cut keeps its shorter, valid file.
+
+#include <cstdint>
+#include <functional>
+
+#include "engine/conversion_job.h"
+
+namespace tonvale {
+
+// Optional observers of a run, called on the worker thread (tests and
+// diagnostics). Any of them may be empty.
+struct ConversionHooks {
+    // After an input is set up: whether a resampler was created for it, and
+    // the seek target in microseconds (-1 when the input is not sought).
+    std::function<void(int input, bool resampler_created, std::int64_t seek_target_us)> input_ready;
+    // After every packet read from the input, before it is handled.
+    std::function<void(int input)> packet_read;
+    // When the run gives up on an input (or a copy cut cannot set up its
+    // output streams): what failed, as a short English phrase such as
+    // "cannot open the input", and the FFmpeg error code (negative; -1 when
+    // there is none). Called before the input's status 2 is published.
+    std::function<void(int input, const char* what, int code)> failed;
+};
+
+// Starts a detached thread that runs run_conversion(job) and returns at once.
+// The job must outlive the thread: wait until current_input reaches
+// input_count or the status at current_input is 2 (or simply until the
+// thread has stopped touching the job, as the monitor does) before reusing it.
+void start_conversion(ConversionJob& job);
+
+// Runs the job on the calling thread and returns its exit code.
+int run_conversion(ConversionJob& job, const ConversionHooks* hooks = nullptr);
+
+}  // namespace tonvale

@@ -1,0 +1,13 @@
+#pragma once
+// What a re-encoding job encodes to. The window copies its output format
+// records into one of these; the command line fills it from its options.
+
+namespace tonvale {
+
+struct EncodeParams {
+    int bit_rate = 128000;    // bit/s
+    int sample_rate = 44100;  // Hz
+    int channels = 2;         // the default layout for the count is used
+};
+
+}  // namespace tonvale

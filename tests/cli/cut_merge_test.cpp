@@ -1,0 +1,164 @@
+// tonvale-cli cut and merge, run as a user would: exit codes, what they
+// print, and the files they leave.
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "engine/probe.h"
+#include "tests/engine/media_check.h"
+#include "tests/support/fixtures.h"
+
+using namespace tonvale;
+namespace fs = std::filesystem;
+using test::fixture;
+using test::run_command;
+using test::tone_args;
+
+namespace {
+
+test::CommandResult cli(std::vector<std::string> args) {
+    args.insert(args.begin(), test::built_program("tonvale-cli"));
+    return run_command(args, 60);
+}
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    return s;
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST(CliCut, UsageErrorsExitWithOne) {
+    test::TempDir dir;
+    const std::string in = fixture("cli-tone.mp3", tone_args(440, 4, 44100, 2));
+    const std::string out = dir.path().string();
+    const std::vector<std::vector<std::string>> cases = {
+        {"cut"},
+        {"cut", in, "--start", "00:00:01.000", "--end", "00:00:02.000"},            // no --out
+        {"cut", in, "--start", "00:00:02.000", "--end", "00:00:01.000", "--out", out},  // end < start
+        {"cut", in, "--start", "00:00:01.000", "--end", "00:00:02.000", "--out", out, "--bogus"},
+        {"cut", in, "--start", "00:00:01.000", "--end", "00:00:02.000", "--out", out, "--bitrate", "x"},
+        {"cut", in, "--start"},
+        {"merge", in, "--out", out},  // one file
+    };
+    for (const auto& args : cases) {
+        const auto r = cli(args);
+        EXPECT_EQ(r.exit_code, 1) << args.size() << " args; stderr: " << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+    EXPECT_TRUE(names_in(dir.path()).empty());
+}
+
+TEST(CliCut, CopyCutPrintsTheOutputAndLeavesTheInputAlone) {
+    test::TempDir dir;
+    const std::string in = fixture("cli-tone.mp3", tone_args(440, 4, 44100, 2));
+    const std::string before = test::read_file(in);
+    const auto r = cli({"cut", in, "--start", "00:00:01.000", "--end", "00:00:03.000", "--out",
+                        dir.path().string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(trimmed(r.out), dir.file("cli-tone.mp3"));
+    EXPECT_TRUE(r.err.empty()) << "stderr is not a terminal, yet: " << r.err;
+    const auto packets = test::read_packets(dir.file("cli-tone.mp3"));
+    EXPECT_NEAR(packets.span_s(), 2.0, 2 * packets.max_packet_s);
+    EXPECT_EQ(test::read_file(in), before);
+
+    // The same cut again gets a new name.
+    const auto again = cli({"cut", in, "--start", "00:00:01.000", "--end", "00:00:03.000", "--out",
+                            dir.path().string()});
+    ASSERT_EQ(again.exit_code, 0) << again.err;
+    EXPECT_EQ(trimmed(again.out), dir.file("cli-tone(0).mp3"));
+}
+
+TEST(CliCut, MislabelledInputGetsTheContainerOfItsRealCodec) {
+    test::TempDir src, dir;
+    const std::string adts = fixture("cli-adts.aac", tone_args(440, 4, 44100, 2));
+    const std::string in = src.file("song.mp3");
+    fs::copy_file(adts, in);
+    const std::string before = test::read_file(in);
+    const auto r = cli({"cut", in, "--start", "00:00:00.500", "--end", "00:00:02.500", "--out",
+                        dir.path().string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(trimmed(r.out), dir.file("song.aac"));
+    EXPECT_EQ(names_in(src.path()), std::vector<std::string>{"song.mp3"});
+    EXPECT_EQ(test::read_file(in), before);
+    const auto audio = test::decode_audio(dir.file("song.aac"));
+    ASSERT_TRUE(audio.ok);
+    EXPECT_NEAR(double(audio.samples) / audio.sample_rate, 2.0, 3 * 1024.0 / 44100);
+}
+
+TEST(CliCut, FailedCopyFallsBackToMp3AndReencodeGoesStraightThere) {
+    test::TempDir src, dir;
+    // MP3 data under an extension no muxer knows: the copy has no container.
+    const std::string in = src.file("take.zzzq");
+    fs::copy_file(fixture("cli-tone.mp3", tone_args(440, 4, 44100, 2)), in);
+    const auto r = cli({"cut", in, "--start", "00:00:01.000", "--end", "00:00:02.000", "--out",
+                        dir.path().string(), "--sample-rate", "22050"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(trimmed(r.out), dir.file("take.mp3"));
+    EXPECT_NE(r.err.find("MP3"), std::string::npos) << r.err;
+    const auto audio = test::decode_audio(dir.file("take.mp3"));
+    ASSERT_TRUE(audio.ok);
+    EXPECT_EQ(audio.sample_rate, 22050);
+    EXPECT_EQ(audio.channels, 2);
+    EXPECT_NEAR(double(audio.samples), 22050.0, 1152.0);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"take.mp3"});
+
+    const std::string wav = fixture("cli-tone.wav", tone_args(440, 3, 48000, 1));
+    const auto direct = cli({"cut", wav, "--start", "00:00:00.000", "--end", "00:00:01.000",
+                             "--out", dir.path().string(), "--reencode", "--bitrate", "64000"});
+    ASSERT_EQ(direct.exit_code, 0) << direct.err;
+    EXPECT_EQ(trimmed(direct.out), dir.file("cli-tone.mp3"));
+    EXPECT_TRUE(direct.err.empty()) << direct.err;
+}
+
+TEST(CliCut, RefusedInputsAndFoldersExitWithTwoNamingTheFile) {
+    test::TempDir src, dir;
+    const std::string garbage = src.file("noise.mp3");
+    test::write_file(garbage, std::string(5000, '\x33'));
+    const std::string good = fixture("cli-tone.mp3", tone_args(440, 4, 44100, 2));
+    struct Case {
+        std::vector<std::string> args;
+        std::string named;
+    };
+    const Case cases[] = {
+        {{"cut", src.file("missing.mp3"), "--start", "0:0:0.0", "--end", "0:0:1.0", "--out", dir.path().string()},
+         src.file("missing.mp3")},
+        {{"cut", garbage, "--start", "0:0:0.0", "--end", "0:0:1.0", "--out", dir.path().string()}, garbage},
+        {{"cut", good, "--start", "0:0:0.0", "--end", "0:0:1.0", "--out", src.file("nowhere")},
+         src.file("nowhere")},
+        {{"merge", good, garbage, "--out", dir.path().string()}, garbage},
+    };
+    for (const auto& c : cases) {
+        const auto r = cli(c.args);
+        EXPECT_EQ(r.exit_code, 2) << r.err;
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+    EXPECT_TRUE(names_in(dir.path()).empty());
+}
+
+TEST(CliMerge, JoinsFilesIntoOneMp3NamedAfterTheFirst) {
+    test::TempDir dir;
+    const std::string a = fixture("cli-merge-a.wav", tone_args(440, 2, 48000, 1));
+    const std::string b = fixture("cli-merge-b.flac", tone_args(440, 3, 22050, 2));
+    const auto r = cli({"merge", a, b, "--out", dir.path().string(), "--sample-rate", "32000",
+                        "--channels", "1", "--bitrate", "96000"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(trimmed(r.out), dir.file("cli-merge-a.mp3"));
+    const auto audio = test::decode_audio(dir.file("cli-merge-a.mp3"));
+    ASSERT_TRUE(audio.ok);
+    EXPECT_EQ(audio.sample_rate, 32000);
+    EXPECT_EQ(audio.channels, 1);
+    EXPECT_NEAR(double(audio.samples), 5.0 * 32000, 2 * 1152.0);
+}

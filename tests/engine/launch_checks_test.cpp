@@ -1,0 +1,214 @@
+#include "engine/launch_checks.h"
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "engine/file_ops.h"
+#include "tests/support/fixtures.h"
+
+using namespace tonvale;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::size_t file_count(const fs::path& dir) {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++n;
+    return n;
+}
+
+// A tmpfs mounted at a fresh folder, unmounted again at the end.
+struct SmallMount {
+    fs::path path;
+    bool mounted = false;
+    SmallMount(const fs::path& where, const char* options, unsigned long flags = 0) : path(where) {
+        fs::create_directory(path);
+        mounted = mount("tmpfs", path.c_str(), "tmpfs", flags, options) == 0;
+    }
+    ~SmallMount() {
+        if (mounted) umount2(path.c_str(), MNT_DETACH);
+    }
+};
+
+}  // namespace
+
+TEST(OutputFolder, RefusesWhatCannotTakeTheOutput) {
+    test::TempDir dir;
+    const std::string file = dir.file("plain.txt");
+    test::write_file(file, "x");
+    struct Case {
+        std::string folder;
+        FolderRequirement requirement;
+        FolderProblem expected;
+    };
+    const Case cases[] = {
+        {"", FolderRequirement::Directory, FolderProblem::NotSet},
+        {dir.file("missing"), FolderRequirement::Directory, FolderProblem::Missing},
+        {file, FolderRequirement::Directory, FolderProblem::NotADirectory},
+        // The MP3 retry only asks that the name exists; its write test then fails.
+        {file, FolderRequirement::AnyExisting, FolderProblem::NotWritable},
+        {dir.path().string(), FolderRequirement::Directory, FolderProblem::None},
+    };
+    for (const auto& c : cases) {
+        const FolderCheck check = check_output_folder(c.folder, 0, c.requirement);
+        EXPECT_EQ(check.problem, c.expected) << "folder '" << c.folder << "'";
+    }
+    EXPECT_EQ(test::read_file(file), "x");
+}
+
+TEST(OutputFolder, WriteTestNeverTouchesAnExistingFile) {
+    test::TempDir dir;
+    const std::string user_file = dir.file(kWriteTestName);
+    test::write_file(user_file, "the user's own file");
+    const FolderCheck check = check_output_folder(dir.path().string(), 0);
+    EXPECT_TRUE(check.ok());
+    EXPECT_EQ(test::read_file(user_file), "the user's own file");
+    EXPECT_EQ(file_count(dir.path()), 1u) << "a write test file was left behind";
+}
+
+TEST(OutputFolder, FreeSpaceIsThatOfTheFoldersOwnFileSystem) {
+    test::TempDir dir;
+    SmallMount small(dir.path() / "small", "size=1m");
+    if (!small.mounted) GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    const FolderCheck fits = check_output_folder(small.path.string(), 512 * 1024);
+    EXPECT_TRUE(fits.ok());
+    EXPECT_LE(fits.free_bytes, 1024u * 1024u);
+    const FolderCheck too_big = check_output_folder(small.path.string(), 4 * 1024 * 1024);
+    EXPECT_EQ(too_big.problem, FolderProblem::NotEnoughSpace);
+    EXPECT_EQ(too_big.needed_bytes, 4u * 1024u * 1024u);
+}
+
+TEST(OutputFolder, ReadOnlyFolderFailsTheWriteTest) {
+    test::TempDir dir;
+    SmallMount ro(dir.path() / "ro", "size=1m", MS_RDONLY);
+    if (!ro.mounted) GTEST_SKIP() << "cannot mount a read-only tmpfs here: " << std::strerror(errno);
+    const FolderCheck check = check_output_folder(ro.path.string(), 0);
+    EXPECT_EQ(check.problem, FolderProblem::NotWritable);
+    EXPECT_EQ(check.error, EROFS);
+}
+
+TEST(OutputFolder, TotalFileBytesCountsUnreadableAsZero) {
+    test::TempDir dir;
+    test::write_file(dir.file("a"), std::string(1000, 'a'));
+    test::write_file(dir.file("b"), std::string(24, 'b'));
+    EXPECT_EQ(total_file_bytes({dir.file("a"), dir.file("missing"), dir.file("b")}), 1024u);
+}
+
+TEST(FillJob, CutNamesItsOutputAfterTheInput) {
+    test::TempDir out;
+    test::write_file(out.file("song.mp3"), "");
+    test::write_file(out.file("song(0).mp3"), "");
+    struct Case {
+        std::string input;
+        std::string extension;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/music/song.mp3", "", out.file("song(1).mp3")},
+        {"/music/a.b.mp3", "", out.file("a.b.mp3")},
+        {"/music/song.mp3", ".aac", out.file("song.aac")},
+    };
+    for (const auto& c : cases) {
+        ConversionJob job;
+        std::string path;
+        ASSERT_EQ(fill_cut_job(job, {c.input, 1500, 4250, out.path().string(), c.extension}, path),
+                  FillResult::Ok);
+        EXPECT_EQ(path, c.expected);
+        EXPECT_EQ(job.output_paths[0], c.expected);
+        EXPECT_EQ(job.input_paths[0], c.input);
+        EXPECT_EQ(job.input_count, 1);
+        EXPECT_DOUBLE_EQ(job.clip_start[0], 1.5);
+        EXPECT_DOUBLE_EQ(job.clip_end[0], 4.25);
+        EXPECT_DOUBLE_EQ(job.clip_length[0], 2.75);
+        EXPECT_EQ(job.reencode, 0);
+        EXPECT_EQ(job.progress_percent.load(), -1);
+    }
+}
+
+TEST(FillJob, CutRefusesABadClipAndFlagsAMissingTitle) {
+    ConversionJob job;
+    job.input_count = 7;
+    std::string path;
+    EXPECT_EQ(fill_cut_job(job, {"/m/a.mp3", 5000, 5000, "/tmp", ""}, path), FillResult::BadClip);
+    EXPECT_EQ(job.input_count, 7) << "a refused clip changed the job";
+    EXPECT_EQ(fill_cut_job(job, {"/m/noext", 0, 5000, "/tmp", ""}, path), FillResult::NoTitle);
+    EXPECT_EQ(job.output_paths[0], "");
+}
+
+TEST(FillJob, ReencodeCutWritesMp3WithTheGivenFormat) {
+    test::TempDir out;
+    ConversionJob job;
+    std::string path;
+    ASSERT_EQ(fill_reencode_cut_job(job, {"/m/a.flac", 0, 1000, out.path().string(), ""},
+                                    {192000, 48000, 1}, path),
+              FillResult::Ok);
+    EXPECT_EQ(path, out.file("a.mp3"));
+    EXPECT_EQ(job.reencode, 1);
+    EXPECT_EQ(job.merge_mode, 0);
+    EXPECT_EQ(job.audio_encoder_id, AV_CODEC_ID_MP3);
+    EXPECT_EQ(job.audio_bit_rate, 192000);
+    EXPECT_EQ(job.audio_sample_rate, 48000);
+    EXPECT_EQ(job.audio_channels, 1);
+}
+
+TEST(FillJob, MergeSumsWholeSecondsAndRefusesBadCounts) {
+    test::TempDir out;
+    ConversionJob job;
+    std::string path;
+    const std::vector<MergeItem> items{{"/m/one.wav", 0, 1500}, {"/m/two.flac", 0, 1600}, {"/m/three.mp3", 500, 3000}};
+    ASSERT_EQ(fill_merge_job(job, items, out.path().string(), ".mp3", {}, path), FillResult::Ok);
+    // 1.5 -> 1, 1 + 1.6 -> 2, 2 + 2.5 -> 4: truncated after each addition.
+    EXPECT_EQ(job.merge_total_seconds, 4);
+    EXPECT_EQ(path, out.file("one.mp3"));
+    EXPECT_EQ(job.input_count, 3);
+    EXPECT_EQ(job.display_total, 3);
+    EXPECT_EQ(job.merge_mode, 1);
+    EXPECT_EQ(job.reencode, 1);
+    EXPECT_EQ(job.audio_bit_rate, 128000);
+    EXPECT_EQ(job.audio_sample_rate, 44100);
+    EXPECT_EQ(job.audio_channels, 2);
+    EXPECT_DOUBLE_EQ(job.clip_start[2], 0.5);
+
+    EXPECT_EQ(fill_merge_job(job, {items[0]}, out.path().string(), ".mp3", {}, path),
+              FillResult::TooFewInputs);
+    const std::vector<MergeItem> many(kMaxInputs + 1, MergeItem{"/m/x.wav", 0, 1000});
+    EXPECT_EQ(fill_merge_job(job, many, out.path().string(), ".mp3", {}, path),
+              FillResult::TooManyInputs);
+    EXPECT_EQ(job.input_count, 3) << "a refused merge changed the job";
+    const std::vector<MergeItem> untitled{{"/m/one.wav", 0, 1000}, {"/m/noext", 0, 1000}};
+    EXPECT_EQ(fill_merge_job(job, untitled, out.path().string(), ".mp3", {}, path),
+              FillResult::NoTitle);
+}
+
+TEST(FillJob, RealFormatExtensionFollowsTheProbeFlags) {
+    ConversionJob job;
+    EXPECT_EQ(real_format_extension(job), "");
+    job.flac_in_mp3 = 1;
+    EXPECT_EQ(real_format_extension(job), ".flac");
+    job.pcm_in_mp3 = 1;
+    EXPECT_EQ(real_format_extension(job), ".wav");
+    job.mp2_in_mp3 = 1;
+    EXPECT_EQ(real_format_extension(job), ".mp2");
+    job.aac_in_mp3 = 1;
+    EXPECT_EQ(real_format_extension(job), ".aac");
+}
+
+TEST(RenameNoReplace, NeverReplacesATarget) {
+    test::TempDir dir;
+    const std::string a = dir.file("a.mp3"), b = dir.file("b.aac"), c = dir.file("c.aac");
+    test::write_file(a, "A");
+    test::write_file(b, "B");
+    EXPECT_EQ(rename_no_replace(a, b), EEXIST);
+    EXPECT_EQ(test::read_file(a), "A");
+    EXPECT_EQ(test::read_file(b), "B");
+    EXPECT_EQ(rename_no_replace(a, c), 0);
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_EQ(test::read_file(c), "A");
+    EXPECT_EQ(rename_no_replace(dir.file("missing"), dir.file("d")), ENOENT);
+}

@@ -1,0 +1,142 @@
+#pragma once
+// Test-side readers of the files the worker writes: packets as the demuxer
+// sees them, and the decoded audio. Built on FFmpeg directly so that a fault
+// in the worker cannot hide itself.
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+}
+
+#include "engine/av_input.h"
+#include "engine/av_ptr.h"
+
+namespace tonvale::test {
+
+struct PacketInfo {
+    double pts_s = 0;       // presentation time in seconds (NaN when unknown)
+    double duration_s = 0;  // seconds
+};
+
+struct PacketList {
+    bool opened = false;
+    std::vector<PacketInfo> packets;  // the first audio stream's
+    double start_time_s = 0;          // the container's start time (0 when none)
+    double duration_s = 0;            // the container's duration (header based)
+    double max_packet_s = 0;
+    double span_s() const {
+        if (packets.empty()) return 0;
+        return packets.back().pts_s + packets.back().duration_s - packets.front().pts_s;
+    }
+};
+
+inline PacketList read_packets(const std::string& path) {
+    PacketList list;
+    InputFormatPtr fmt;
+    if (open_input_file(path, fmt) < 0 || avformat_find_stream_info(fmt.get(), nullptr) < 0)
+        return list;
+    const int audio = av_find_best_stream(fmt.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (audio < 0) return list;
+    list.opened = true;
+    const AVRational tb = fmt->streams[audio]->time_base;
+    list.start_time_s = fmt->start_time == AV_NOPTS_VALUE ? 0 : fmt->start_time / 1e6;
+    list.duration_s = fmt->duration == AV_NOPTS_VALUE ? 0 : fmt->duration / 1e6;
+    PacketPtr pkt(av_packet_alloc());
+    while (av_read_frame(fmt.get(), pkt.get()) >= 0) {
+        if (pkt->stream_index == audio) {
+            PacketInfo p;
+            p.pts_s = pkt->pts == AV_NOPTS_VALUE ? NAN : pkt->pts * av_q2d(tb);
+            p.duration_s = pkt->duration * av_q2d(tb);
+            list.max_packet_s = std::max(list.max_packet_s, p.duration_s);
+            list.packets.push_back(p);
+        }
+        av_packet_unref(pkt.get());
+    }
+    return list;
+}
+
+struct DecodedAudio {
+    bool ok = false;
+    int sample_rate = 0;
+    int channels = 0;
+    std::int64_t samples = 0;  // per channel, after the decoder's own trimming
+    std::vector<float> mono;   // channel average, filled when asked
+};
+
+inline DecodedAudio decode_audio(const std::string& path, bool keep_samples = false) {
+    DecodedAudio out;
+    InputFormatPtr fmt;
+    if (open_input_file(path, fmt) < 0 || avformat_find_stream_info(fmt.get(), nullptr) < 0)
+        return out;
+    const int audio = av_find_best_stream(fmt.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (audio < 0) return out;
+    const AVCodecParameters* par = fmt->streams[audio]->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    CodecContextPtr dec(avcodec_alloc_context3(codec));
+    if (!dec || avcodec_parameters_to_context(dec.get(), par) < 0) return out;
+    dec->pkt_timebase = fmt->streams[audio]->time_base;
+    if (avcodec_open2(dec.get(), codec, nullptr) < 0) return out;
+    PacketPtr pkt(av_packet_alloc());
+    FramePtr frame(av_frame_alloc());
+    auto take = [&](AVFrame* f) {
+        out.sample_rate = f->sample_rate;
+        out.channels = f->ch_layout.nb_channels;
+        out.samples += f->nb_samples;
+        if (!keep_samples) return;
+        const auto fmt_id = static_cast<AVSampleFormat>(f->format);
+        const bool planar = av_sample_fmt_is_planar(fmt_id);
+        const int ch = f->ch_layout.nb_channels;
+        for (int i = 0; i < f->nb_samples; ++i) {
+            double sum = 0;
+            for (int c = 0; c < ch; ++c) {
+                const int plane = planar ? c : 0;
+                const int idx = planar ? i : i * ch + c;
+                switch (fmt_id) {
+                    case AV_SAMPLE_FMT_FLT:
+                    case AV_SAMPLE_FMT_FLTP: sum += reinterpret_cast<const float*>(f->extended_data[plane])[idx]; break;
+                    case AV_SAMPLE_FMT_S16:
+                    case AV_SAMPLE_FMT_S16P: sum += reinterpret_cast<const int16_t*>(f->extended_data[plane])[idx] / 32768.0; break;
+                    case AV_SAMPLE_FMT_S32:
+                    case AV_SAMPLE_FMT_S32P: sum += reinterpret_cast<const int32_t*>(f->extended_data[plane])[idx] / 2147483648.0; break;
+                    default: break;
+                }
+            }
+            out.mono.push_back(static_cast<float>(sum / ch));
+        }
+    };
+    auto drain = [&] {
+        while (avcodec_receive_frame(dec.get(), frame.get()) >= 0) {
+            take(frame.get());
+            av_frame_unref(frame.get());
+        }
+    };
+    while (av_read_frame(fmt.get(), pkt.get()) >= 0) {
+        if (pkt->stream_index == audio && avcodec_send_packet(dec.get(), pkt.get()) >= 0) drain();
+        av_packet_unref(pkt.get());
+    }
+    avcodec_send_packet(dec.get(), nullptr);
+    drain();
+    out.ok = out.samples > 0;
+    return out;
+}
+
+// Longest run of samples whose magnitude stays below `threshold`, looking
+// only at [from, to).
+inline std::size_t longest_quiet_run(const std::vector<float>& s, std::size_t from, std::size_t to,
+                                     float threshold) {
+    std::size_t best = 0, run = 0;
+    for (std::size_t i = from; i < to && i < s.size(); ++i) {
+        run = std::fabs(s[i]) < threshold ? run + 1 : 0;
+        best = std::max(best, run);
+    }
+    return best;
+}
+
+}  // namespace tonvale::test
