@@ -12,14 +12,19 @@ trap 'rm -rf "$work"' EXIT
 ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
 tone() { echo "sine=frequency=$1:sample_rate=$2:duration=$3"; }
 
-# name  selector-byte  ffmpeg arguments (output last). The selector indexes
+# name  selector-byte  ffmpeg arguments. The selector indexes
 # extension_for(): 0 mp3, 1 wav, 2 m4a, 3 aac, 4 ogg, 5 flac, 6 mka, 7 ac3,
 # 8 opus, 9 wma, 10 MP3, 11 amr.
 make() {
   local name=$1 sel=$2; shift 2
   ff "$@" "$work/$name" || { echo "seed $name not made" >&2; return 0; }
-  for target in probe convert; do
-    { printf "\\x$(printf %02x "$sel")"; cat "$work/$name"; } >"$out/$target/$name"
+  local byte
+  byte=$(printf '\\x%02x' "$sel")
+  { printf "$byte"; cat "$work/$name"; } >"$out/probe/$name"
+  # The worker's second byte picks the job: copy cut, re-encoding cut, merge.
+  for job in 0 1 2; do
+    { printf "$byte"; printf "\\x$(printf %02x $((job + 96)))"; cat "$work/$name"; } \
+      >"$out/convert/$job-$name"
   done
 }
 make a.mp3 0 -f lavfi -i "$(tone 440 22050 0.3)" -ac 1 -b:a 32k
