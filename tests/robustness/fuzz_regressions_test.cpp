@@ -27,9 +27,7 @@ const std::map<std::string, Target>& targets() {
         {"time_code", tonvale::fuzz::time_code_target},
         {"ini", tonvale::fuzz::ini_target},
         {"rate_text", tonvale::fuzz::rate_text_target},
-#ifdef TONVALE_HAVE_CONVERT_TARGET
         {"convert", tonvale::fuzz::convert_target},
-#endif
     };
     return all;
 }
