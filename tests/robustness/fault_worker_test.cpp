@@ -197,3 +197,58 @@ INSTANTIATE_TEST_SUITE_P(WorkerFaults, DuringAJob,
                          [](const testing::TestParamInfo<Fault>& info) { return fault_name(info.param); });
 
 }  // namespace
+
+namespace {
+
+// A cut whose stretch holds no audio: the file was cut short after the user
+// chose the clip (its header still claims the whole length), or the job was
+// stopped before its first packet. Neither may leave a file without audio,
+// and the first may not be reported as done.
+TEST(WorkerFaults, ACutThatWritesNoAudioLeavesNoUnusableFile) {
+    test::TempDir dir;
+    const std::string whole = test::read_file(fixture("robust-fault-4s.mp3", tone_args(660, 4, 44100, 2, "", "-b:a 320k")));
+    const std::string cut_short = dir.file("cut-short.mp3");
+    test::write_file(cut_short, whole.substr(0, whole.size() / 4));  // about 1 s of 4
+    const std::string intact = dir.file("intact.mp3");
+    test::write_file(intact, whole);
+
+    struct Case {
+        const char* name;
+        std::string input;
+        bool reencode;
+        bool stop_before_first_packet;
+    };
+    const Case cases[] = {
+        {"copy cut past the real end", cut_short, false, false},
+        {"re-encoding cut past the real end", cut_short, true, false},
+        {"copy cut stopped before its first packet", intact, false, true},
+        {"re-encoding cut stopped before its first packet", intact, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir.path() / (std::string("out-") + (c.reencode ? "r" : "c") + (c.stop_before_first_packet ? "s" : ""));
+        fs::create_directory(folder);
+        std::string output;
+        auto job = std::make_unique<ConversionJob>();
+        const CutRequest req{c.input, 2000, 3500, folder.string(), ""};
+        ASSERT_EQ(c.reencode ? fill_reencode_cut_job(*job, req, EncodeParams{}, output)
+                             : fill_cut_job(*job, req, output),
+                  FillResult::Ok);
+        prepare_start(*job);
+        ConversionHooks hooks;
+        ConversionJob* j = job.get();
+        if (c.stop_before_first_packet)
+            hooks.input_ready = [j](int, bool, std::int64_t) { j->stop_requested = 1; };
+        const int code = run_conversion(*job, &hooks);
+        if (!exists(output)) continue;  // nothing left: sound
+        ConversionJob probed;
+        probed.probe_path = output;
+        const int result = probe(probed);
+        EXPECT_TRUE(probe_accepted(result, probed))
+            << "left " << fs::file_size(output) << " bytes without audio (probe " << result
+            << ", duration " << probed.media_duration << " us); run result " << code
+            << ", status " << int(job->read_status(0));
+    }
+}
+
+}  // namespace
