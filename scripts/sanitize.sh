@@ -40,8 +40,8 @@ fi
 if [[ "$only" != asan ]]; then
   build=${TONVALE_TSAN_BUILD_DIR:-build-tsan}
   start=$SECONDS
-  cmake -S . -B "$build" -G Ninja -DTONVALE_WERROR=ON -DTONVALE_SANITIZE=thread \
-    -DTONVALE_BUILD_GUI=OFF >/dev/null
+  # Configured whole, but only the thread tests and what they link are built.
+  cmake -S . -B "$build" -G Ninja -DTONVALE_WERROR=ON -DTONVALE_SANITIZE=thread -DTONVALE_BUILD_GUI=ON >/dev/null
   mapfile -t targets < <(ninja -C "$build" -t targets all | sed -n 's/^\([A-Za-z0-9_]*\): phony$/\1/p' |
     grep -E "$thread_tests_regex" | sort -u)
   if [[ ${#targets[@]} -eq 0 ]]; then
