@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 extern "C" {
 #include <libavutil/mem.h>
@@ -16,25 +17,39 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The interrupt callback in force while one call runs: it gives up at its own
-// deadline or when the callback it wraps (the caller's) says so. Lives on the
-// stack of that call; it is never handed to an AVIOContext, which would keep
-// it past the call.
+// deadline, once the file has been read past `byte_limit`, or when the
+// callback it wraps (the caller's) says so. Lives on the stack of that call
+// and is the context's callback only during it.
 struct BoundedInterrupt {
     AVIOInterruptCB outer{};
     Clock::time_point deadline;
+    const AVFormatContext* ctx = nullptr;
+    std::int64_t byte_limit = INT64_MAX;
 
     static int callback(void* opaque) {
         const auto* self = static_cast<const BoundedInterrupt*>(opaque);
         if (Clock::now() >= self->deadline) return 1;
+        // avio_tell only computes the position; it does no I/O.
+        if (self->ctx && self->ctx->pb && avio_tell(self->ctx->pb) > self->byte_limit) return 1;
         return self->outer.callback ? self->outer.callback(self->outer.opaque) : 0;
     }
 };
+
+// The file's own reads ask the format context's callback of the moment, so
+// the bounds above also stop a demuxer that reads on and on inside one call
+// (a parser that never finds a frame in gigabytes of zeros). The context
+// outlives every read of its file: avformat_close_input frees the context
+// before it closes the file, but closing a file being read does no read.
+int ask_format_context(void* opaque) {
+    const auto* ctx = static_cast<const AVFormatContext*>(opaque);
+    const AVIOInterruptCB& cb = ctx->interrupt_callback;
+    return cb.callback ? cb.callback(cb.opaque) : 0;
+}
 
 // The context's opaque points here while the top-level file is opened.
 struct OpenGuard {
     std::string path;
     bool top_level_opened = false;
-    AVIOInterruptCB file_interrupt{};  // the caller's, which outlives the context
 };
 
 // 0 when `path` names a regular file, else a negative FFmpeg code. Opening
@@ -60,7 +75,8 @@ int io_open_only_top_level(AVFormatContext* s, AVIOContext** pb, const char* url
     AVDictionary* local = nullptr;
     AVDictionary** opts = options ? options : &local;
     av_dict_set(opts, "protocol_whitelist", "file", 0);
-    int ret = avio_open2(pb, url, flags, &guard->file_interrupt, opts);
+    const AVIOInterruptCB file_interrupt{&ask_format_context, s};
+    int ret = avio_open2(pb, url, flags, &file_interrupt, opts);
     av_dict_free(&local);
     return ret;
 }
@@ -97,8 +113,8 @@ int open_input_file(const std::string& path_utf8, InputFormatPtr& out,
     // A relative name such as "a:b.mp3" would otherwise be taken for a protocol.
     const std::string url = path_utf8[0] != '/' ? "./" + path_utf8 : path_utf8;
     const AVIOInterruptCB caller_cb = callback_of(interrupt);
-    OpenGuard guard{url, false, caller_cb};
-    BoundedInterrupt bounded{caller_cb, Clock::now() + kOpenTimeLimit};
+    OpenGuard guard{url, false};
+    BoundedInterrupt bounded{caller_cb, Clock::now() + kOpenTimeLimit, ctx, kMaxOpenBytes};
     ctx->opaque = &guard;
     ctx->io_open = io_open_only_top_level;
     ctx->interrupt_callback.callback = &BoundedInterrupt::callback;
@@ -123,7 +139,9 @@ int open_input_file(const std::string& path_utf8, InputFormatPtr& out,
 int read_stream_info(AVFormatContext* ctx) {
     if (!ctx) return AVERROR(EINVAL);
     const AVIOInterruptCB saved = ctx->interrupt_callback;
-    BoundedInterrupt bounded{saved, Clock::now() + kStreamInfoTimeLimit};
+    const std::int64_t start = ctx->pb ? avio_tell(ctx->pb) : 0;
+    BoundedInterrupt bounded{saved, Clock::now() + kStreamInfoTimeLimit, ctx,
+                             start + kMaxStreamInfoBytes};
     ctx->interrupt_callback.callback = &BoundedInterrupt::callback;
     ctx->interrupt_callback.opaque = &bounded;
     int ret = avformat_find_stream_info(ctx, nullptr);

@@ -38,6 +38,13 @@ inline constexpr int kMaxInputStreams = 64;
 // allocate (and zero) that much before it reads a byte of it; no audio file
 // needs a block this large, so such an open now fails with ENOMEM.
 inline constexpr std::size_t kMaxFfmpegAllocationBytes = std::size_t{256} << 20;
+// Bytes of the file that opening it may read (the headers and tags, a large
+// cover picture included), and that reading the stream information may read
+// beyond where it started: a few times what its probing may take, since it
+// also reads the packets of streams it skips. A demuxer that keeps reading
+// past these (in gigabytes of zeros, say) gives up with AVERROR_EXIT.
+inline constexpr std::int64_t kMaxOpenBytes = 256 << 20;
+inline constexpr std::int64_t kMaxStreamInfoBytes = 4 * kMaxProbeBytes;
 // Wall-clock limits of opening a file and of reading its stream information,
 // each on top of any deadline the caller gives.
 inline constexpr std::chrono::milliseconds kOpenTimeLimit{10'000};
@@ -59,14 +66,16 @@ struct InterruptSource {
 // Opens `path_utf8` with FFmpeg's demuxer (no forced format). Returns 0 and
 // fills `out`, or a negative FFmpeg error code: AVERROR(ENOENT) and the like
 // when the file cannot be opened, AVERROR(EINVAL) when it is not a regular
-// file, AVERROR_EXIT when `interrupt` or kOpenTimeLimit stopped it.
+// file, AVERROR_EXIT when `interrupt`, kOpenTimeLimit or kMaxOpenBytes
+// stopped it.
 // `interrupt` may be null; when given it stays attached to the context.
 int open_input_file(const std::string& path_utf8, InputFormatPtr& out,
                     const InterruptSource* interrupt = nullptr);
 
 // avformat_find_stream_info for a context from open_input_file, given up
 // after kStreamInfoTimeLimit (AVERROR_EXIT) as well as when the context's own
-// interrupt source says so (FFmpeg itself would report that as success with
+// interrupt source says so, or after reading kMaxStreamInfoBytes (FFmpeg
+// itself would report that as success with
 // incomplete streams). At most once per context: FFmpeg crashes on a second
 // call after an interrupted one. Same thread as the one that uses the context.
 int read_stream_info(AVFormatContext* ctx);

@@ -1,6 +1,7 @@
 // Opening a user's file: only that local regular file is read, probing is
 // bounded, and the caller's stop flag and deadline abort the blocking calls.
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -168,4 +169,47 @@ TEST(SafeOpen, NoStopFlagMeansNoAbort) {
     future.deadline = std::chrono::steady_clock::now() + std::chrono::hours(1);
     EXPECT_FALSE(future.should_abort());
     EXPECT_GE(open_and_read_info(tone_wav(), &future), 0);
+}
+
+// Gigabytes of zeros named like audio: the MP3 and AAC parsers swallow them
+// in search of a frame inside one read. Bounded by the bytes it may read,
+// reading the stream information gives up early, without the memory.
+TEST(SafeOpen, GigabytesOfNothingAreGivenUpEarly) {
+    test::TempDir dir;
+    for (const char* name : {"huge.mp3", "huge.aac", "huge.wav"}) {
+        const std::string huge = dir.file(name);
+        test::write_file(huge, "");
+        fs::resize_file(huge, std::uintmax_t{3} << 30);  // sparse: costs no disk
+        InputFormatPtr fmt;
+        int ret = open_input_file(huge, fmt);
+        if (ret >= 0) ret = read_stream_info(fmt.get());
+        // Either refused, or nothing playable was found in it.
+        if (ret >= 0) {
+            for (unsigned i = 0; i < fmt->nb_streams; ++i)
+                EXPECT_EQ(fmt->streams[i]->codecpar->sample_rate, 0) << name << " stream " << i;
+        }
+        if (fmt && fmt->pb) {
+            // Opening reads no more than the format probe of such a file.
+            EXPECT_LE(avio_tell(fmt->pb), kMaxStreamInfoBytes + 2 * kMaxFormatProbeBytes)
+                << name << " was read too far";
+        }
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    EXPECT_LT(usage.ru_maxrss / 1024, 400) << "peak resident memory " << usage.ru_maxrss / 1024 << " MB";
+}
+
+TEST(SafeOpen, PicturesAndTextAreRefusedByTheProbe) {
+    test::TempDir dir;
+    const std::string picture = fixture("robust-picture.png", {"-f", "lavfi", "-i", "testsrc=size=32x32:duration=1", "-frames:v", "1"});
+    const std::string named_mp3 = dir.file("picture.mp3");
+    fs::copy_file(picture, named_mp3);
+    const std::string text = dir.file("notes.wav");
+    test::write_file(text, std::string(20000, 'a'));
+    for (const std::string& path : {named_mp3, text}) {
+        ConversionJob job;
+        job.probe_path = path;
+        const int result = probe(job);
+        EXPECT_FALSE(probe_accepted(result, job)) << path << ": result " << result;
+    }
 }
