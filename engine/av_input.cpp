@@ -1,11 +1,10 @@
 #include "engine/av_input.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstdint>
 
 extern "C" {
 #include <libavutil/mem.h>
@@ -57,7 +56,7 @@ struct OpenGuard {
 int check_regular_file(const char* path) {
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return AVERROR(errno);
-    struct stat st{};
+    struct stat st {};
     const int rc = ::fstat(fd, &st);
     const int err = errno;
     ::close(fd);

@@ -7,8 +7,6 @@
 // Whatever the outcome, the input is left as it was, a failed run leaves no
 // output, and a finished one leaves an output file.
 
-#include <sys/stat.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 
 #include "engine/conversion_worker.h"
@@ -36,7 +35,7 @@ std::string slurp(const std::string& path) {
 
 // Sets the job's stop flag after kStopAfter unless the run ends first.
 class StopWatch {
-public:
+  public:
     explicit StopWatch(ConversionJob& job)
         : thread_([this, &job] {
               std::unique_lock<std::mutex> g(lock_);
@@ -51,7 +50,7 @@ public:
         thread_.join();
     }
 
-private:
+  private:
     std::mutex lock_;
     std::condition_variable cv_;
     bool done_ = false;
@@ -104,7 +103,8 @@ std::string convert_target(const std::uint8_t* data, std::size_t size) {
 
     const int reached = job->read_current_input();
     if (reached < 0 || reached > job->input_count)
-        return "current_input " + std::to_string(reached) + " outside 0.." + std::to_string(job->input_count);
+        return "current_input " + std::to_string(reached) + " outside 0.." +
+               std::to_string(job->input_count);
     for (int i = 0; i < job->input_count; ++i) {
         const int status = job->read_status(i);
         if (status != kStatusPending && status != kStatusDone && status != kStatusFailed)
@@ -113,16 +113,19 @@ std::string convert_target(const std::uint8_t* data, std::size_t size) {
     const bool output_left = !output.empty() && fs::exists(output, ec);
     if (code < 0) {
         if (reached >= job->input_count || job->read_status(reached) != kStatusFailed)
-            return "run returned " + std::to_string(code) + " without a failed input at current_input";
+            return "run returned " + std::to_string(code) +
+                   " without a failed input at current_input";
         if (output_left) return "a failed run left its output " + output;
     } else {
-        const bool all_done = reached == job->input_count && job->read_status(job->input_count - 1) == kStatusDone;
+        const bool all_done =
+            reached == job->input_count && job->read_status(job->input_count - 1) == kStatusDone;
         if (all_done && !output_left) return "a finished run left no output";
         if (kind == 2 && !all_done && output_left && !job->stop_is_requested())
             return "an unfinished merge left its output";
     }
     for (const auto& entry : fs::directory_iterator(out_dir, ec))
-        if (entry.path() != fs::path(output)) return "a stray file was left: " + entry.path().string();
+        if (entry.path() != fs::path(output))
+            return "a stray file was left: " + entry.path().string();
     return {};
 }
 

@@ -21,7 +21,8 @@ std::size_t code_points(std::string_view s) {
 
 std::string check_value(const std::string& v, const char* what) {
     if (!is_valid_utf8(v)) return std::string(what) + " is not well-formed UTF-8";
-    if (code_points(v) > kMaxProfileValueChars) return std::string(what) + " is longer than the cut";
+    if (code_points(v) > kMaxProfileValueChars)
+        return std::string(what) + " is longer than the cut";
     return {};
 }
 
@@ -39,12 +40,16 @@ std::string ini_target(const std::uint8_t* data, std::size_t size) {
         value = all.substr(all.size() - 8, 8);
     }
     const std::string path = scratch_path("setting.ini");
-    if (!write_bytes(path, reinterpret_cast<const std::uint8_t*>(file.data()), file.size())) return {};
+    if (!write_bytes(path, reinterpret_cast<const std::uint8_t*>(file.data()), file.size()))
+        return {};
 
     const Profile before = Profile::read(path);
     for (const auto& [s, k] : {std::pair<std::string_view, std::string_view>{"DIR", "open"},
-                               {"LANGUAGE", "file"}, {"PATH", "name"}, {section, key}}) {
-        if (auto broken = check_value(before.get(s, k), "a value read"); !broken.empty()) return broken;
+                               {"LANGUAGE", "file"},
+                               {"PATH", "name"},
+                               {section, key}}) {
+        if (auto broken = check_value(before.get(s, k), "a value read"); !broken.empty())
+            return broken;
     }
     if (!write_profile_string(path, section, key, value)) return {};
     const Profile after = Profile::read(path);

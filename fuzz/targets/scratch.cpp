@@ -1,9 +1,8 @@
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "fuzz/targets/fuzz_target.h"
 
@@ -16,7 +15,8 @@ struct ScratchDir {
     fs::path path;
     ScratchDir() {
         // /dev/shm keeps the fuzzer's many small writes off the disk.
-        const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        const fs::path base =
+            fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
         std::string tmpl = (base / "tonvale-fuzz-XXXXXX").string();
         if (::mkdtemp(tmpl.data())) path = tmpl;
     }
@@ -40,7 +40,7 @@ bool write_bytes(const std::string& path, const std::uint8_t* data, std::size_t 
 }
 
 const char* extension_for(std::uint8_t selector) {
-    static const char* const kExtensions[] = {"mp3", "wav", "m4a", "aac", "ogg", "flac",
+    static const char* const kExtensions[] = {"mp3", "wav", "m4a",  "aac", "ogg", "flac",
                                               "mka", "ac3", "opus", "wma", "MP3", "amr"};
     return kExtensions[selector % (sizeof kExtensions / sizeof kExtensions[0])];
 }

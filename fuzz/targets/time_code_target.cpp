@@ -24,9 +24,12 @@ std::string time_code_target(const std::uint8_t* data, std::size_t size) {
     if (ms < 0) ms = ms == INT_MIN ? 0 : -ms;
     const std::string shown = format_time_code(ms);
     const int back = parse_time_code(shown);
-    if (back != ms) return "'" + shown + "' reads back as " + std::to_string(back) + ", not " + std::to_string(ms);
+    if (back != ms)
+        return "'" + shown + "' reads back as " + std::to_string(back) + ", not " +
+               std::to_string(ms);
     const std::u16string shown16 = format_time_code_u16(ms);
-    if (parse_time_code(std::u16string_view(shown16)) != ms) return "wide form of '" + shown + "' differs";
+    if (parse_time_code(std::u16string_view(shown16)) != ms)
+        return "wide form of '" + shown + "' differs";
     return {};
 }
 

@@ -2,13 +2,12 @@
 // opened, and the file changing under it. Each playback must end by itself
 // (or on a stop) with the player closed; nothing is written to the file.
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -57,7 +56,8 @@ TEST(PlayerFaults, ADeviceThatCannotBeOpenedEndsThePlaybackWithAnError) {
         ASSERT_EQ(player_start(owner, file), 0);
         ASSERT_TRUE(eventually([] { return player_closed(); })) << "the player did not close";
         EXPECT_EQ(owner.playback_ended.load(), 1);
-        EXPECT_EQ(owner.open_result.load(), AVERROR(EIO)) << av_error_text(owner.open_result.load());
+        EXPECT_EQ(owner.open_result.load(), AVERROR(EIO))
+            << av_error_text(owner.open_result.load());
         // Requests after the failure change nothing and do not block.
         on_pause();
         player_seek_ms(500);
@@ -87,11 +87,18 @@ TEST_P(ChangedWhilePlaying, PlaybackEndsOrStops) {
 
     PlayerOwner owner;
     ASSERT_EQ(player_start(owner, file), 0);
-    ASSERT_TRUE(eventually([&] { return owner.playback_position_ms.load() > 0.0 || player_closed(); }));
+    ASSERT_TRUE(
+        eventually([&] { return owner.playback_position_ms.load() > 0.0 || player_closed(); }));
     switch (c.change) {
-        case Change::TruncateToAThird: fs::resize_file(file, bytes.size() / 3); break;
-        case Change::TruncateToZero: fs::resize_file(file, 0); break;
-        case Change::Delete: fs::remove(file); break;
+        case Change::TruncateToAThird:
+            fs::resize_file(file, bytes.size() / 3);
+            break;
+        case Change::TruncateToZero:
+            fs::resize_file(file, 0);
+            break;
+        case Change::Delete:
+            fs::remove(file);
+            break;
         case Change::OverwriteWithNoise: {
             std::string noisy = bytes;
             for (std::size_t i = bytes.size() / 4; i < bytes.size(); ++i)

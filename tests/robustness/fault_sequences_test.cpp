@@ -97,8 +97,8 @@ void check_finished(RunningJob& run, const std::string& where) {
         EXPECT_FALSE(fs::exists(run.output)) << where << ": failed job left " << run.output;
         return;
     }
-    const bool all_done = reached == job.input_count &&
-                          job.read_status(job.input_count - 1) == kStatusDone;
+    const bool all_done =
+        reached == job.input_count && job.read_status(job.input_count - 1) == kStatusDone;
     if (all_done) {
         ConversionJob probed;
         probed.probe_path = run.output;
@@ -107,7 +107,8 @@ void check_finished(RunningJob& run, const std::string& where) {
         // A stopped job keeps only a file that opens.
         EXPECT_TRUE(job.stop_is_requested()) << where;
         InputFormatPtr fmt;
-        EXPECT_GE(open_input_file(run.output, fmt), 0) << where << ": stopped job left " << run.output;
+        EXPECT_GE(open_input_file(run.output, fmt), 0)
+            << where << ": stopped job left " << run.output;
     }
 }
 
@@ -124,12 +125,19 @@ void run_sequence(std::mt19937& rng, const Inputs& in, const fs::path& out_dir, 
             case 1:  // Play (only one playback at a time; a busy player refuses)
                 player_start(owner, files[pick(static_cast<int>(files.size()))]);
                 break;
-            case 2: on_pause(); break;
-            case 3: player_seek_ms(pick(2500)); break;
-            case 4: player_seek_permille(pick(1001)); break;
+            case 2:
+                on_pause();
+                break;
+            case 3:
+                player_seek_ms(pick(2500));
+                break;
+            case 4:
+                player_seek_permille(pick(1001));
+                break;
             case 5:  // Stop
                 player_request_stop();
-                ASSERT_TRUE(eventually([] { return player_closed(); })) << where << ": player hangs";
+                ASSERT_TRUE(eventually([] { return player_closed(); }))
+                    << where << ": player hangs";
                 break;
             case 6: {  // Add: the probe
                 ConversionJob probed;
@@ -147,9 +155,18 @@ void run_sequence(std::mt19937& rng, const Inputs& in, const fs::path& out_dir, 
                 const EncodeParams params{64000, pick(2) ? 44100 : 22050, 1 + pick(2)};
                 FillResult filled;
                 switch (pick(3)) {
-                    case 0: filled = fill_cut_job(*run->job, {a, start, end, out_dir.string(), ""}, run->output); break;
-                    case 1: filled = fill_reencode_cut_job(*run->job, {a, start, end, out_dir.string(), ""}, params, run->output); break;
-                    default: filled = fill_merge_job(*run->job, {{a, 0, 1000}, {b, 0, 1000}}, out_dir.string(), ".mp3", params, run->output); break;
+                    case 0:
+                        filled = fill_cut_job(*run->job, {a, start, end, out_dir.string(), ""},
+                                              run->output);
+                        break;
+                    case 1:
+                        filled = fill_reencode_cut_job(
+                            *run->job, {a, start, end, out_dir.string(), ""}, params, run->output);
+                        break;
+                    default:
+                        filled = fill_merge_job(*run->job, {{a, 0, 1000}, {b, 0, 1000}},
+                                                out_dir.string(), ".mp3", params, run->output);
+                        break;
                 }
                 if (filled != FillResult::Ok) {
                     run.reset();
@@ -163,7 +180,9 @@ void run_sequence(std::mt19937& rng, const Inputs& in, const fs::path& out_dir, 
             case 8:  // Stop the job
                 if (run) run->job->stop_requested = 1;
                 break;
-            case 9: std::this_thread::sleep_for(std::chrono::milliseconds(pick(30))); break;
+            case 9:
+                std::this_thread::sleep_for(std::chrono::milliseconds(pick(30)));
+                break;
         }
     }
     player_request_stop();

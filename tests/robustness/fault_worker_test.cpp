@@ -6,9 +6,6 @@
 // file reported as success; inputs the fault did not touch stay as they were
 // and nothing else is left in the output folder.
 
-#include <sys/mount.h>
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -81,10 +80,14 @@ std::unique_ptr<ConversionJob> make_job(Kind kind, const std::vector<std::string
 
 std::string fault_name(Fault f) {
     switch (f) {
-        case Fault::DiskFull: return "DiskFull";
-        case Fault::FolderRemoved: return "OutputFolderRemoved";
-        case Fault::InputTruncated: return "InputTruncated";
-        case Fault::InputDeleted: return "InputDeleted";
+        case Fault::DiskFull:
+            return "DiskFull";
+        case Fault::FolderRemoved:
+            return "OutputFolderRemoved";
+        case Fault::InputTruncated:
+            return "InputTruncated";
+        case Fault::InputDeleted:
+            return "InputDeleted";
     }
     return "?";
 }
@@ -94,11 +97,13 @@ void run_with_fault(Fault fault, Kind kind) {
     test::TempDir dir;
     // Inputs are private copies, so a fault may change them.
     const std::string wav = fixture("robust-fault-4s.wav", tone_args(440, 4, 44100, 2));
-    const std::string mp3 = fixture("robust-fault-4s.mp3", tone_args(660, 4, 44100, 2, "", "-b:a 320k"));
+    const std::string mp3 =
+        fixture("robust-fault-4s.mp3", tone_args(660, 4, 44100, 2, "", "-b:a 320k"));
     std::vector<std::string> inputs;
     const std::string source = kind == Kind::CopyCut ? wav : mp3;
     for (int i = 0; i < (kind == Kind::Merge ? 2 : 1); ++i) {
-        inputs.push_back(dir.file("in" + std::to_string(i) + fs::path(source).extension().string()));
+        inputs.push_back(
+            dir.file("in" + std::to_string(i) + fs::path(source).extension().string()));
         fs::copy_file(source, inputs.back());
     }
     const std::string original = test::read_file(source);
@@ -107,7 +112,8 @@ void run_with_fault(Fault fault, Kind kind) {
     std::unique_ptr<SmallDisk> disk;
     if (fault == Fault::DiskFull) {
         disk = std::make_unique<SmallDisk>(folder, "48k");
-        if (disk->path.empty()) GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+        if (disk->path.empty())
+            GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
     } else {
         fs::create_directory(folder);
     }
@@ -124,10 +130,17 @@ void run_with_fault(Fault fault, Kind kind) {
         if (input != 0 || ++packets != 20) return;
         std::error_code ec;
         switch (fault) {
-            case Fault::DiskFull: break;
-            case Fault::FolderRemoved: fs::remove_all(folder, ec); break;
-            case Fault::InputTruncated: fs::resize_file(victim, original.size() / 4, ec); break;
-            case Fault::InputDeleted: fs::remove(victim, ec); break;
+            case Fault::DiskFull:
+                break;
+            case Fault::FolderRemoved:
+                fs::remove_all(folder, ec);
+                break;
+            case Fault::InputTruncated:
+                fs::resize_file(victim, original.size() / 4, ec);
+                break;
+            case Fault::InputDeleted:
+                fs::remove(victim, ec);
+                break;
         }
     };
     const int code = run_conversion(*job, &hooks);
@@ -156,14 +169,17 @@ void run_with_fault(Fault fault, Kind kind) {
     // What each fault must lead to.
     switch (fault) {
         case Fault::DiskFull:
-        case Fault::FolderRemoved: EXPECT_TRUE(failed) << "the lost output was reported as success"; break;
+        case Fault::FolderRemoved:
+            EXPECT_TRUE(failed) << "the lost output was reported as success";
+            break;
         case Fault::InputDeleted:
             // The worker holds the open file; only a merge opens the victim later.
             if (kind == Kind::Merge) {
                 EXPECT_TRUE(failed);
             }
             break;
-        case Fault::InputTruncated: break;  // a shorter input: either outcome is sound
+        case Fault::InputTruncated:
+            break;  // a shorter input: either outcome is sound
     }
     // Untouched inputs are byte for byte as they were.
     for (const auto& in : inputs) {
@@ -194,7 +210,9 @@ TEST_P(DuringAJob, EndsInAClearFailureOrAValidResult) {
 INSTANTIATE_TEST_SUITE_P(WorkerFaults, DuringAJob,
                          testing::Values(Fault::DiskFull, Fault::FolderRemoved,
                                          Fault::InputTruncated, Fault::InputDeleted),
-                         [](const testing::TestParamInfo<Fault>& info) { return fault_name(info.param); });
+                         [](const testing::TestParamInfo<Fault>& info) {
+                             return fault_name(info.param);
+                         });
 
 }  // namespace
 
@@ -206,7 +224,8 @@ namespace {
 // and the first may not be reported as done.
 TEST(WorkerFaults, ACutThatWritesNoAudioLeavesNoUnusableFile) {
     test::TempDir dir;
-    const std::string whole = test::read_file(fixture("robust-fault-4s.mp3", tone_args(660, 4, 44100, 2, "", "-b:a 320k")));
+    const std::string whole = test::read_file(
+        fixture("robust-fault-4s.mp3", tone_args(660, 4, 44100, 2, "", "-b:a 320k")));
     const std::string cut_short = dir.file("cut-short.mp3");
     test::write_file(cut_short, whole.substr(0, whole.size() / 4));  // about 1 s of 4
     const std::string intact = dir.file("intact.mp3");
@@ -226,7 +245,8 @@ TEST(WorkerFaults, ACutThatWritesNoAudioLeavesNoUnusableFile) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path folder = dir.path() / (std::string("out-") + (c.reencode ? "r" : "c") + (c.stop_before_first_packet ? "s" : ""));
+        const fs::path folder = dir.path() / (std::string("out-") + (c.reencode ? "r" : "c") +
+                                              (c.stop_before_first_packet ? "s" : ""));
         fs::create_directory(folder);
         std::string output;
         auto job = std::make_unique<ConversionJob>();
@@ -246,8 +266,8 @@ TEST(WorkerFaults, ACutThatWritesNoAudioLeavesNoUnusableFile) {
         const int result = probe(probed);
         EXPECT_TRUE(probe_accepted(result, probed))
             << "left " << fs::file_size(output) << " bytes without audio (probe " << result
-            << ", duration " << probed.media_duration << " us); run result " << code
-            << ", status " << int(job->read_status(0));
+            << ", duration " << probed.media_duration << " us); run result " << code << ", status "
+            << int(job->read_status(0));
     }
 }
 

@@ -2,13 +2,12 @@
 // target that found it. Under the sanitizer build this also catches the
 // memory errors and leaks they once caused.
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -23,10 +22,8 @@ namespace {
 
 const std::map<std::string, Target>& targets() {
     static const std::map<std::string, Target> all = {
-        {"probe", tonvale::fuzz::probe_target},
-        {"time_code", tonvale::fuzz::time_code_target},
-        {"ini", tonvale::fuzz::ini_target},
-        {"rate_text", tonvale::fuzz::rate_text_target},
+        {"probe", tonvale::fuzz::probe_target},     {"time_code", tonvale::fuzz::time_code_target},
+        {"ini", tonvale::fuzz::ini_target},         {"rate_text", tonvale::fuzz::rate_text_target},
         {"convert", tonvale::fuzz::convert_target},
     };
     return all;

@@ -1,14 +1,13 @@
 // Opening a user's file: only that local regular file is read, probing is
 // bounded, and the caller's stop flag and deadline abort the blocking calls.
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/types.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -87,12 +86,13 @@ TEST(SafeOpen, RefusesEveryFileAPlaylistNames) {
     };
     const Case cases[] = {
         {"list.ffconcat", "ffconcat version 1.0\nfile '" + local + "'\n"},
-        {"list.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:1,\n" + local +
-                          "\n#EXT-X-ENDLIST\n"},
-        {"list.mp3", "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:1,\nfile://" + local +
-                         "\n#EXT-X-ENDLIST\n"},
-        {"passwd.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:1,\n/etc/passwd\n"
-                        "#EXT-X-ENDLIST\n"},
+        {"list.m3u8",
+         "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:1,\n" + local + "\n#EXT-X-ENDLIST\n"},
+        {"list.mp3",
+         "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:1,\nfile://" + local + "\n#EXT-X-ENDLIST\n"},
+        {"passwd.m3u8",
+         "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:1,\n/etc/passwd\n"
+         "#EXT-X-ENDLIST\n"},
     };
     for (const auto& c : cases) {
         const std::string path = dir.file(c.name);
@@ -196,12 +196,15 @@ TEST(SafeOpen, GigabytesOfNothingAreGivenUpEarly) {
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    EXPECT_LT(usage.ru_maxrss / 1024, 400) << "peak resident memory " << usage.ru_maxrss / 1024 << " MB";
+    EXPECT_LT(usage.ru_maxrss / 1024, 400)
+        << "peak resident memory " << usage.ru_maxrss / 1024 << " MB";
 }
 
 TEST(SafeOpen, PicturesAndTextAreRefusedByTheProbe) {
     test::TempDir dir;
-    const std::string picture = fixture("robust-picture.png", {"-f", "lavfi", "-i", "testsrc=size=32x32:duration=1", "-frames:v", "1"});
+    const std::string picture =
+        fixture("robust-picture.png",
+                {"-f", "lavfi", "-i", "testsrc=size=32x32:duration=1", "-frames:v", "1"});
     const std::string named_mp3 = dir.file("picture.mp3");
     fs::copy_file(picture, named_mp3);
     const std::string text = dir.file("notes.wav");
