@@ -32,7 +32,7 @@ if [[ "$only" != tsan ]]; then
     export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp"
     # Sanitized code runs a few times slower: give every test more time.
-    ctest --output-on-failure -j$jobs --timeout 600
+    ctest --output-on-failure --no-tests=error -j$jobs --timeout 600
   )
   echo "asan+ubsan tests: $((SECONDS - start)) s"
 fi
@@ -55,11 +55,8 @@ if [[ "$only" != asan ]]; then
   regex=$(printf '%s\n' "${targets[@]}" | paste -sd'|')
   (
     cd "$build"
-    # ctest names tests by case; choose the cases of these programs by their
-    # executables instead.
-    ctest --output-on-failure -j$jobs --timeout 600 -R "$(
-      for t in "${targets[@]}"; do "tests/bin/$t" --gtest_list_tests | awk '
-        /^[^ ]/ {suite=$1} /^  / {print "^" suite $1 "$"}'; done | paste -sd'|')"
+    # ctest names each case "<program>.<suite>.<case>".
+    ctest --output-on-failure --no-tests=error -j$jobs --timeout 600 -R "^($regex)\."
   )
   echo "tsan tests ($regex): $((SECONDS - start)) s"
 fi
