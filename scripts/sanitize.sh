@@ -43,7 +43,7 @@ if [[ "$only" != asan ]]; then
   # Configured whole, but only the thread tests and what they link are built.
   cmake -S . -B "$build" -G Ninja -DTONVALE_WERROR=ON -DTONVALE_SANITIZE=thread -DTONVALE_BUILD_GUI=ON >/dev/null
   mapfile -t targets < <(ninja -C "$build" -t targets all | sed -n 's/^\([A-Za-z0-9_]*\): phony$/\1/p' |
-    grep -E "$thread_tests_regex" | sort -u)
+    grep -E "$thread_tests_regex" | grep -vE "_autogen|bench" | sort -u)
   if [[ ${#targets[@]} -eq 0 ]]; then
     echo "tsan: no player or worker test program to build" >&2
     exit 1
