@@ -1,11 +1,6 @@
-#include <QApplication>
-#include <QLabel>
+#include "app/brellix_app.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QLabel window(QStringLiteral("Tonvale"));
-    window.setWindowTitle(QStringLiteral("Tonvale"));
-    window.resize(400, 120);
-    window.show();
-    return app.exec();
+    tonvale::CBrellixApp app(argc, argv);
+    return app.InitInstance();
 }

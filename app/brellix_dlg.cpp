@@ -1,0 +1,249 @@
+// Start-up, close and the window's own events and messages.
+
+#include "app/brellix_dlg.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QToolTip>
+#include <QUrl>
+#include <QWindow>
+
+#include "app/app_settings.h"
+#include "app/conversion_launcher.h"
+#include "app/playback_link.h"
+#include "app/waveform_attach.h"
+#include "controls/bitmap_slider.h"
+#include "controls/check_list_ctrl.h"
+#include "controls/en_tab_ctrl.h"
+#include "dialogs/output_format.h"
+#include "engine/conversion_job.h"
+#include "platform/control_id.h"
+#include "platform/logical_timer.h"
+#include "platform/notify.h"
+#include "platform/resources.h"
+
+namespace tonvale {
+
+namespace {
+
+// The window's background, and the merge list's.
+const QColor kDialogColour(0xBB, 0xDE, 0xFB);
+const QColor kListColour(0xF1, 0xFA, 0xE9);
+const char* const kFormatEntry = "MP3-MPEG Layer-3 Audio(*.mp3)";
+
+}  // namespace
+
+CBrellixDlg::CBrellixDlg(QWidget* parent)
+    : QDialog(parent),
+      timers_(std::make_unique<platform::LogicalTimers>([this](int id) { on_timer(id); })),
+      playback_(std::make_unique<PlaybackLink>()) {
+    setWindowIcon(platform::icon(266));
+    launcher_ = std::make_unique<ConversionLauncher>(*this);
+    OnInitDialog();
+}
+
+CBrellixDlg::~CBrellixDlg() {
+    qApp->removeEventFilter(this);
+    timers_->kill_all();
+    // The launcher may still reference the job; it goes first.
+    launcher_.reset();
+    playback_.reset();  // stops and joins a running playback
+}
+
+void CBrellixDlg::OnInitDialog() {
+    create_controls();
+    setAcceptDrops(true);
+
+    // Settings: [DIR] open, [LANGUAGE] names and file, [PATH] name.
+    open_folder_when_done_ = app::read_open_folder_when_done();
+    fill_language_combo();
+    const QString start_folder = app::read_output_folder();
+
+    mode_tab_->insertTab(0, QString());
+    mode_tab_->insertTab(1, QString());
+    mode_tab_->setCurrentIndex(0);
+    connect(mode_tab_, &CEnTabCtrl::currentChanged, this, [this](int tab) { switch_mode(tab); });
+    setup_file_list();
+    load_language();
+
+    clip_start_text_->setText(QStringLiteral("00:00:00.000"));
+    clip_end_text_->setText(QStringLiteral("00:00:00.000"));
+
+    // Tooltips are looked up at each request (event()/eventFilter()).
+    qApp->installEventFilter(this);
+
+    format_combo_->addItem(QString::fromLatin1(kFormatEntry));
+    format_combo_->setCurrentIndex(0);
+
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kDialogColour);
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    skin_controls();
+    attach_waveform(*this);
+    create_time_controls();
+
+    {
+        QPalette lp = file_list_->palette();
+        lp.setColor(QPalette::Base, kListColour);
+        file_list_->setPalette(lp);
+    }
+
+    output_folder_ = output_folder_text_ = start_folder;
+    output_box_->setEditText(output_folder_text_);
+
+    // Reset the player controls.
+    position_slider_->SetLimits(0, 1000, false);
+    position_slider_->SetPosition(0);
+    stopped_ = true;
+    play_button_state_ = QStringLiteral("PLAY");
+
+    merge_output_format = OutputFormat{"MP3", 128000, 44100, 2};
+    playback_->clear_ended();
+    stopped_ = false;
+}
+
+ConversionJob& CBrellixDlg::job() {
+    if (!job_) job_ = std::make_unique<ConversionJob>();
+    return *job_;
+}
+
+QWidget* CBrellixDlg::control(int id) const {
+    return platform::find_control(const_cast<CBrellixDlg*>(this), id);
+}
+
+QString CBrellixDlg::control_text(int id) const {
+    QWidget* w = control(id);
+    if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+    if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
+    return {};
+}
+
+void CBrellixDlg::start_monitor_timer() {
+    timers_->start(kMonitorTimer, 500);
+}
+
+void CBrellixDlg::stop_monitor_timer() {
+    timers_->kill(kMonitorTimer);
+}
+
+void CBrellixDlg::on_timer(int id) {
+    if (id == kPositionTimer && player_timer_ == kPositionTimer)
+        position_timer_tick();
+    else if (id == kPositionTimer)
+        launch_pending_playback();  // only waiting for a playback to close
+    else
+        launcher_->monitor_conversion();
+}
+
+void CBrellixDlg::customEvent(QEvent* event) {
+    if (event->type() != platform::NotifyEvent::kType) return QDialog::customEvent(event);
+    const auto* n = static_cast<platform::NotifyEvent*>(event);
+    switch (n->message()) {
+    case kMsgClipTimeChanged: clip_time_changed(static_cast<int>(n->wparam() ? n->wparam() : n->control_id())); break;
+    case kMsgSliderMoving: slider_moving(n->control_id()); break;
+    case kMsgStop: Stop(); break;
+    default: break;
+    }
+}
+
+bool CBrellixDlg::event(QEvent* event) {
+    return QDialog::event(event);
+}
+
+bool CBrellixDlg::eventFilter(QObject* watched, QEvent* event) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const bool ours = widget && (widget == this || isAncestorOf(widget));
+    if (ours && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        // The Delete key removes the selected merge row whichever control has the focus.
+        remove_selected_row();
+        return true;
+    }
+    if (ours && event->type() == QEvent::ToolTip) {
+        // The nearest control with an id answers; texts follow a language switch.
+        for (QWidget* w = widget; w && w != this; w = w->parentWidget()) {
+            const int id = platform::control_id(w);
+            if (id == 0) continue;
+            const QString text = tooltip_text(id);
+            if (text.isEmpty()) {
+                // Controls without a text of their own (the title link shows
+                // its target) answer for themselves.
+                if (id == kTitleLink) break;
+                QToolTip::hideText();
+            } else {
+                QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text, w);
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CBrellixDlg::keyPressEvent(QKeyEvent* event) {
+    // Enter while no button has the focus is the dialog's default command
+    // (OK): it closes the window like Escape and the close button do.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !qobject_cast<QAbstractButton*>(focusWidget())) {
+        event->accept();
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CBrellixDlg::mousePressEvent(QMouseEvent* event) {
+    // Dragging any free part of the window moves it.
+    if (event->button() == Qt::LeftButton && windowHandle()) {
+        windowHandle()->startSystemMove();
+        event->accept();
+        return;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void CBrellixDlg::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CBrellixDlg::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    event->acceptProposedAction();
+    if (!paths.isEmpty()) {
+        // Handled after the drop has finished, so the source is not kept waiting.
+        QTimer::singleShot(0, this, [this, paths] { add_dropped_files(paths); });
+    }
+}
+
+void CBrellixDlg::closeEvent(QCloseEvent* event) {
+    QDialog::closeEvent(event);
+}
+
+void CBrellixDlg::done(int result) {
+    save_on_close();
+    QDialog::done(result);
+}
+
+void CBrellixDlg::save_on_close() {
+    emit closing();
+    app::write_output_folder(output_folder_text_);
+    Stop();
+    timers_->kill_all();
+}
+
+}  // namespace tonvale

@@ -1,0 +1,295 @@
+#pragma once
+// The main window: the cut mode (one loaded file, the preview player, the two
+// clip points) and the merge mode (the merge list), the output folder and the
+// language switch. Every member function runs on the UI thread. The window
+// learns about the playback and a conversion only by polling them on its two
+// logical timers (100: playback position, 1: conversion monitor).
+//
+// The implementation is split by concern:
+//   brellix_dlg.cpp           start-up, close, window events, message dispatch
+//   brellix_dlg_layout.cpp    the controls of the window at their places, skin
+//   brellix_dlg_language.cpp  language texts, the language switch, tooltips
+//   brellix_dlg_input.cpp     Add, drops, the merge list
+//   brellix_dlg_clip.cpp      clip points, the length text, the mode switch
+//   brellix_dlg_player.cpp    Play, Stop, Play Selection, seeks, position timer
+//   brellix_dlg_output.cpp    output folder, Browse, Find Target, About
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "app/launch_host.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QTimer;
+
+namespace tonvale {
+
+class CBitmapSlider;
+class CCheckListCtrl;
+class CControlButton;
+class CEnTabCtrl;
+class CHyperLink;
+class CTimeWnd;
+class ConversionLauncher;
+struct ConversionJob;
+class PlaybackLink;
+
+namespace platform {
+class LogicalTimers;
+}
+
+class CBrellixDlg : public QDialog, public LaunchHost {
+    Q_OBJECT
+public:
+    // Control ids of the window's template.
+    enum ControlId : int {
+        kAdd = 1000,
+        kRemoveAll = 1001,
+        kRemoveSelected = 1002,  // command only: the Delete key
+        kPlay = 1003,
+        kConvert = 1004,
+        kFindTarget = 1005,
+        kStartLabel = 1018,
+        kEndLabel = 1019,
+        kFileEnd = 1022,
+        kClipLength = 1025,
+        kBrowse = 1076,
+        kOutputBox = 1077,
+        kRemove = 1092,
+        kAbout = 1098,
+        kMerge = 1099,
+        kFormatCombo = 1105,
+        kFileList = 1114,
+        kSetting = 1115,
+        kStop = 1135,
+        kSlider = 1140,
+        kEndPoint = 1149,
+        kStartPoint = 1154,
+        kPosition = 1155,
+        kOutputLabel = 1156,
+        kLengthLabel = 1157,
+        kModeTab = 1160,
+        kGroup = 1172,
+        kPlaySelection = 1177,
+        kTitleLink = 1180,
+        kClipStartText = 1187,
+        kClipEndText = 1188,
+        kHint = 1189,
+        kFileText = 1195,
+        kLanguageCombo = 1202,
+        kLanguageLabel = 1203,
+        kDown = 1210,
+        kStartTime = 1981,
+        kEndTime = 1982,
+        kUp = 10002,
+    };
+    // Window messages posted to the window (NotifyEvent).
+    enum Message : int {
+        kMsgStop = 0x401,
+        kMsgClipTimeChanged = 1074,
+        kMsgSliderMoving = 10449,
+    };
+    enum TimerId : int { kMonitorTimer = 1, kPositionTimer = 100 };
+
+    explicit CBrellixDlg(QWidget* parent = nullptr);
+    ~CBrellixDlg() override;
+
+    // ---- LaunchHost ----
+    QWidget* host_widget() override { return this; }
+    ConversionJob& job() override;
+    bool cut_mode() const override;
+    QString current_file() const override { return current_file_; }
+    void set_current_file(const QString& path) override;
+    int clip_start_ms() const override;
+    int clip_end_ms() const override;
+    int merge_row_count() const override;
+    bool merge_row_checked(int row) const override;
+    void set_merge_row_checked(int row, bool checked) override;
+    QString merge_row_text(int row, int column) const override;
+    void set_merge_row_text(int row, int column, const QString& text) override;
+    QString output_format_entry() const override;
+    QString output_folder_text() const override;
+    void set_output_folder(const QString& folder) override;
+    bool open_folder_when_done() const override { return open_folder_when_done_; }
+    void set_open_folder_when_done(bool open) override { open_folder_when_done_ = open; }
+    void stop_player() override { Stop(); }
+    void start_monitor_timer() override;
+    void stop_monitor_timer() override;
+
+    // ---- the user's commands (bound to the controls; public for tests) ----
+    void add_files();
+    void add_dropped_files(const QStringList& paths);
+    void remove_selected_row();
+    void remove_file();
+    void remove_all_rows();
+    void move_row_up();
+    void move_row_down();
+    void set_start_point();
+    void set_end_point();
+    void clip_time_changed(int control_id);
+    void clip_texts_changed();
+    void switch_mode(int tab);
+    void Play();
+    void Stop();
+    void PlaySelection();
+    void slider_moving(int control_id);
+    void browse_output_folder();
+    void open_output_folder();
+    void open_home_page();
+    void open_format_settings();
+    void switch_language(int position);
+    void load_language();
+    // The tooltip text of a control, looked up at each request.
+    QString tooltip_text(int control_id) const;
+    // Timer 100's body (public so tests can run ticks without waiting).
+    void position_timer_tick();
+
+    // ---- state, for the waveform and the tests ----
+    CBitmapSlider* position_slider() const { return position_slider_; }
+    CCheckListCtrl* file_list() const { return file_list_; }
+    CTimeWnd* start_time_control() const { return start_time_control_; }
+    CTimeWnd* end_time_control() const { return end_time_control_; }
+    CEnTabCtrl* mode_tab() const { return mode_tab_; }
+    QWidget* control(int id) const;
+    QString control_text(int id) const;
+    const QString& play_button_state() const { return play_button_state_; }
+    bool paused() const { return paused_; }
+    bool stopped() const { return stopped_; }
+    int player_timer() const { return player_timer_; }
+    double playback_position_ms() const;
+    // True while a playback runs or is still closing.
+    bool playback_active() const;
+    // True while a new playback waits for the previous one to close.
+    bool playback_start_pending() const { return start_pending_; }
+    // The playbacks started since the window opened (each Play from Idle).
+    int playbacks_started() const { return playbacks_started_; }
+    ConversionLauncher& launcher() { return *launcher_; }
+
+signals:
+    void current_file_loaded(const QString& path);
+    void conversion_starting();
+    void closing();
+
+protected:
+    bool event(QEvent* event) override;
+    void customEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // brellix_dlg.cpp
+    void OnInitDialog();
+    void on_timer(int id);
+    void save_on_close();
+
+    // brellix_dlg_layout.cpp
+    void create_controls();
+    void skin_controls();
+    void create_time_controls();
+    void set_button_images(CControlButton* button, int hover, int normal, int pressed, int spare);
+    void set_play_look();
+    void set_pause_look();
+    void set_loaded_looks();
+    void set_text_if_changed(int id, const QString& text);
+
+    // brellix_dlg_language.cpp
+    void fill_language_combo();
+
+    // brellix_dlg_input.cpp
+    void setup_file_list();
+    bool probe_file(const QString& path);
+    void show_refusal(const QString& path);
+    void append_row(const QString& path);
+    void load_cut_file(const QString& path);
+    void renumber_rows(int from);
+    void move_row(int from, int to);
+    void select_row(int row);
+    int first_selected_row() const;
+
+    // brellix_dlg_clip.cpp
+    int time_control_value_ms(const CTimeWnd* control) const;
+    void set_time_control_ms(CTimeWnd* control, int ms);
+    void set_clip_texts(int start_ms, int end_ms);
+
+    // brellix_dlg_player.cpp
+    void start_playback();
+    void launch_pending_playback();
+    void seek_cooldown_over();
+    std::int64_t media_duration_us() const;
+
+    // brellix_dlg_output.cpp
+    void add_output_folder_entry(const QString& folder);
+
+    // Controls (owned by the Qt parent chain).
+    CControlButton* add_button_ = nullptr;
+    CControlButton* convert_button_ = nullptr;
+    CControlButton* remove_button_ = nullptr;
+    CControlButton* browse_button_ = nullptr;
+    CControlButton* find_target_button_ = nullptr;
+    CControlButton* about_button_ = nullptr;
+    CControlButton* merge_button_ = nullptr;
+    CControlButton* setting_button_ = nullptr;
+    CControlButton* play_button_ = nullptr;
+    CControlButton* stop_button_ = nullptr;
+    CControlButton* start_point_button_ = nullptr;
+    CControlButton* end_point_button_ = nullptr;
+    CControlButton* play_selection_button_ = nullptr;
+    CControlButton* remove_all_button_ = nullptr;
+    CControlButton* up_button_ = nullptr;
+    CControlButton* down_button_ = nullptr;
+    CCheckListCtrl* file_list_ = nullptr;
+    CBitmapSlider* position_slider_ = nullptr;
+    CEnTabCtrl* mode_tab_ = nullptr;
+    CTimeWnd* start_time_control_ = nullptr;
+    CTimeWnd* end_time_control_ = nullptr;
+    CHyperLink* title_link_ = nullptr;
+    QComboBox* output_box_ = nullptr;
+    QComboBox* format_combo_ = nullptr;
+    QComboBox* language_combo_ = nullptr;
+    QLineEdit* clip_start_text_ = nullptr;
+    QLineEdit* clip_end_text_ = nullptr;
+    QGroupBox* group_box_ = nullptr;
+
+    std::unique_ptr<platform::LogicalTimers> timers_;
+    std::unique_ptr<ConversionJob> job_;
+    std::unique_ptr<ConversionLauncher> launcher_;
+    std::unique_ptr<PlaybackLink> playback_;
+
+    QString current_file_;
+    // Probe values of current_file_ (microseconds); the job's probe fields are
+    // put back to these after probing other files.
+    std::int64_t current_start_us_ = 0;
+    std::int64_t current_duration_us_ = 0;
+    QString output_folder_;
+    mutable QString output_folder_text_;  // the box's text as last read back
+    bool open_folder_when_done_ = true;
+    bool title_link_attached_ = false;
+
+    // Player controls.
+    QString play_button_state_ = QStringLiteral("PLAY");
+    bool paused_ = false;
+    bool stopped_ = false;
+    int player_timer_ = 0;
+    bool start_pending_ = false;   // a playback waits for the previous one to close
+    bool seek_pending_ = false;    // seek pending_seek_ms_ once the playback has opened
+    double pending_seek_ms_ = 0;
+    int playbacks_started_ = 0;
+    QTimer* seek_cooldown_ = nullptr;  // throttles seeks while the slider is dragged
+    int last_seek_permille_ = -1;
+    int wanted_seek_permille_ = -1;
+
+    // Add: a long run of probes shows how far it has got.
+    bool adding_ = false;
+};
+
+}  // namespace tonvale

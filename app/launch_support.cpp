@@ -1,0 +1,78 @@
+#include "app/launch_support.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include "dialogs/program_files.h"
+#include "engine/conversion_job.h"
+#include "engine/conversion_worker.h"
+#include "i18n/language.h"
+
+namespace tonvale {
+
+QString ui_text(const char* section, const char* key) {
+    return QString::fromStdString(language_text(section, key));
+}
+
+QString format_entry_extension(const QString& entry) {
+    const qsizetype star = entry.lastIndexOf(QLatin1Char('*'));
+    if (star < 0) return QString();
+    const QString rest = entry.mid(star + 1);
+    const qsizetype paren = rest.indexOf(QLatin1Char(')'));
+    return paren < 0 ? rest : rest.left(paren);
+}
+
+QString with_extension(const QString& path, const QString& extension) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot <= slash) return path + extension;
+    return path.left(dot) + extension;
+}
+
+QString shell_target(const QString& folder_or_url) {
+    const QUrl url(folder_or_url);
+    if (url.scheme().size() >= 2 || folder_or_url.isEmpty()) return folder_or_url;
+    if (QDir::isAbsolutePath(folder_or_url)) return folder_or_url;
+    return QString::fromStdString(program_folder()) + QLatin1Char('/') + folder_or_url;
+}
+
+QString error_text(int errno_value) { return QString::fromLocal8Bit(std::strerror(errno_value)); }
+
+struct WorkerThread::Impl {
+    std::thread thread;
+    std::atomic<bool> done{true};
+    ConversionJob* job = nullptr;
+};
+
+WorkerThread::~WorkerThread() {
+    if (impl_ && impl_->thread.joinable()) {
+        if (!impl_->done.load()) impl_->job->stop_requested.store(1);
+        impl_->thread.join();
+    }
+    delete impl_;
+}
+
+void WorkerThread::start(ConversionJob& job) {
+    wait();
+    if (!impl_) impl_ = new Impl;
+    impl_->job = &job;
+    impl_->done.store(false);
+    impl_->thread = std::thread([impl = impl_, &job] {
+        run_conversion(job);
+        impl->done.store(true, std::memory_order_release);
+    });
+}
+
+bool WorkerThread::active() const { return impl_ && !impl_->done.load(std::memory_order_acquire); }
+
+void WorkerThread::wait() {
+    if (impl_ && impl_->thread.joinable()) impl_->thread.join();
+}
+
+}  // namespace tonvale

@@ -1,0 +1,59 @@
+#pragma once
+// Small pieces the conversion launches share: language texts as QString,
+// path conversions, shell targets and the worker's thread. UI thread only,
+// except where said.
+
+#include <cstdint>
+#include <string>
+
+#include <QString>
+
+namespace tonvale {
+
+struct ConversionJob;
+
+// A language text by section and key; empty when missing.
+QString ui_text(const char* section, const char* key);
+
+inline std::string utf8(const QString& s) { return s.toStdString(); }
+inline QString from_utf8(const std::string& s) { return QString::fromStdString(s); }
+
+// The extension of an output format list entry: the text after its last "*"
+// up to its first ")" ("MP3-MPEG Layer-3 Audio(*.mp3)" gives ".mp3").
+QString format_entry_extension(const QString& entry);
+
+// `path` with everything from its file name's last "." replaced by
+// `extension` (".aac"); `path` + `extension` when the name has no ".".
+QString with_extension(const QString& path, const QString& extension);
+
+// The conversion worker's thread. The worker publishes its last status
+// before it has let go of the job (it still releases what it opened), so the
+// launches wait for the thread itself before they refill the job.
+class WorkerThread {
+  public:
+    WorkerThread() = default;
+    ~WorkerThread();  // asks a running worker to stop and waits for it
+    WorkerThread(const WorkerThread&) = delete;
+    WorkerThread& operator=(const WorkerThread&) = delete;
+
+    // Waits for an earlier worker, then runs the worker on `job` (which must
+    // outlive it) on a new thread.
+    void start(ConversionJob& job);
+    // True from start() until the worker's run has returned.
+    bool active() const;
+    // Waits until the worker's run has returned (at once when none runs).
+    void wait();
+
+  private:
+    struct Impl;
+    Impl* impl_ = nullptr;
+};
+
+// A text for an errno value.
+QString error_text(int errno_value);
+
+// A local folder, or an address the shell opens: a text without a scheme
+// that is a relative path is taken relative to the program's folder.
+QString shell_target(const QString& folder_or_url);
+
+}  // namespace tonvale

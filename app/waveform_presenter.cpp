@@ -1,0 +1,126 @@
+#include "app/waveform_presenter.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace tonvale {
+
+WaveformPresenter::WaveformPresenter(const WaveformGeometry& geometry, Target target, QObject* parent)
+    : QObject(parent), geometry_(geometry), target_(std::move(target)) {
+    poll_timer_.setInterval(kPollInterval_ms);
+    connect(&poll_timer_, &QTimer::timeout, this, &WaveformPresenter::poll);
+}
+
+WaveformPresenter::~WaveformPresenter() { builder_.cancel(); }
+
+WaveformPresenter* WaveformPresenter::for_slider(CBitmapSlider* slider) {
+    constexpr int kChannelArtwork = 306, kSelectedArtwork = 307;
+    Target target;
+    target.show = [slider](const QImage& channel, const QImage& active) {
+        slider->set_channel_images(channel, active);
+    };
+    target.restore_artwork = [slider] {
+        slider->LoadChannelBitmaps(kChannelArtwork, kSelectedArtwork, false, QColor(), 0, 0);
+    };
+    target.geometry = [slider] {
+        WaveformGeometry g = WaveformGeometry::for_slider(slider->channel_width(), slider->channel_height(), 0, 0, 0);
+        g.first_x = slider->ThumbCentreX(slider->GetRangeMin());
+        g.columns = std::max(1, slider->ThumbCentreX(slider->GetRangeMax()) - g.first_x);
+        return g;
+    };
+    const WaveformGeometry now = target.geometry();
+    return new WaveformPresenter(now, std::move(target), slider);
+}
+
+void WaveformPresenter::load(const QString& path) {
+    cancel();
+    current_.reset();
+    drawn_columns_ = -1;
+    images_ = {};
+    if (target_.geometry) geometry_ = target_.geometry();
+
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    current_key_ = CacheKey{canonical.isEmpty() ? info.absoluteFilePath() : canonical, info.size(),
+                            info.lastModified()};
+    if (auto hit = cached(current_key_)) {
+        current_ = hit;
+        draw(*hit);
+        emit build_finished(true);
+        return;
+    }
+    // The previous file's waveform must not stand for this one while it decodes.
+    show_artwork();
+    current_ = builder_.start(QFile::encodeName(path).toStdString(), geometry_.columns);
+    poll_timer_.start();
+}
+
+void WaveformPresenter::cancel() {
+    const bool was_running = poll_timer_.isActive();
+    poll_timer_.stop();
+    builder_.cancel();
+    if (was_running && current_) {
+        // Show what the worker finished before it stopped.
+        if (current_->columns_done() > drawn_columns_ && current_->columns_done() > 0) draw(*current_);
+        emit build_finished(current_->status() == WaveformStatus::Done);
+    }
+}
+
+void WaveformPresenter::poll() {
+    if (!current_) {
+        poll_timer_.stop();
+        return;
+    }
+    const auto peaks = current_;
+    const bool finished = peaks->finished();  // read before the columns: they are final then
+    if (peaks->columns_done() > drawn_columns_ && peaks->columns_done() > 0) draw(*peaks);
+    if (!finished) return;
+
+    poll_timer_.stop();
+    builder_.cancel();  // joins the thread, which has ended
+    const bool ok = peaks->status() == WaveformStatus::Done;
+    if (ok)
+        remember(current_key_, peaks);
+    else if (drawn_columns_ <= 0)
+        show_artwork();  // nothing could be decoded: the channel keeps its artwork
+    emit build_finished(ok);
+}
+
+void WaveformPresenter::draw(const WaveformPeaks& peaks) {
+    const auto done = peaks.done_columns();
+    // Only the columns that arrived since the last picture are drawn.
+    if (drawn_columns_ < 0 || images_.channel.isNull()) {
+        images_ = render_waveform_background(peaks.duration_us(), geometry_);
+        drawn_columns_ = 0;
+    }
+    draw_waveform_columns(images_, done, drawn_columns_, peaks.columns(), geometry_);
+    drawn_columns_ = static_cast<int>(done.size());
+    showing_waveform_ = true;
+    if (target_.show) target_.show(images_.channel, images_.active);
+}
+
+void WaveformPresenter::show_artwork() {
+    if (!showing_waveform_) return;
+    showing_waveform_ = false;
+    if (target_.restore_artwork) target_.restore_artwork();
+}
+
+std::shared_ptr<const WaveformPeaks> WaveformPresenter::cached(const CacheKey& key) {
+    for (auto it = cache_.begin(); it != cache_.end(); ++it)
+        if (it->key == key) {
+            cache_.splice(cache_.begin(), cache_, it);
+            return cache_.front().peaks;
+        }
+    return nullptr;
+}
+
+void WaveformPresenter::remember(const CacheKey& key, std::shared_ptr<const WaveformPeaks> peaks) {
+    if (key.size < 0) return;
+    cache_.remove_if([&](const CacheEntry& e) { return e.key.path == key.path; });
+    cache_.push_front({key, std::move(peaks)});
+    while (static_cast<int>(cache_.size()) > kCacheEntries) cache_.pop_back();
+}
+
+}  // namespace tonvale

@@ -1,0 +1,97 @@
+#pragma once
+// Puts the waveform of the cut mode's file into the position slider's
+// channel: starts a build when a file is loaded, repaints the channel from
+// the left as columns arrive, and keeps finished waveforms for instant
+// reloading. Lives on the window's thread; every member is called there.
+
+#include <QDateTime>
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <list>
+#include <memory>
+
+#include "controls/bitmap_slider.h"
+#include "controls/waveform_renderer.h"
+#include "engine/waveform_builder.h"
+
+namespace tonvale {
+
+class WaveformPresenter : public QObject {
+    Q_OBJECT
+public:
+    // Where the pictures go. `show` receives the normal and selected looks
+    // (the slider's set_channel_images); `restore_artwork` puts the channel
+    // artwork back when a file has no waveform to show; `geometry`, when
+    // set, is asked at each load (else the constructor's geometry stays).
+    struct Target {
+        std::function<void(const QImage& channel, const QImage& active)> show;
+        std::function<void()> restore_artwork;
+        std::function<WaveformGeometry()> geometry;
+    };
+
+    WaveformPresenter(const WaveformGeometry& geometry, Target target, QObject* parent = nullptr);
+    ~WaveformPresenter() override;
+
+    // A presenter that feeds `slider`'s channel, owned by the slider. The
+    // waveform spans the thumb's travel; the artwork is the slider's channel
+    // bitmaps 306 and 307.
+    static WaveformPresenter* for_slider(CBitmapSlider* slider);
+
+    // How often a running build is looked at, milliseconds.
+    static constexpr int kPollInterval_ms = 30;
+    // Finished waveforms kept for reloading (a few kilobytes each).
+    static constexpr int kCacheEntries = 32;
+
+    // True while the channel shows a waveform (whole or partial) rather than the artwork.
+    bool showing_waveform() const { return showing_waveform_; }
+    // The build that feeds the channel now, if any (finished or not).
+    std::shared_ptr<const WaveformPeaks> current() const { return current_; }
+
+public slots:
+    // A file became the cut mode's file: show its waveform (at once when
+    // cached, else as it is decoded). Cancels the build of the previous file.
+    void load(const QString& path);
+    // A conversion starts or the window closes: stop decoding at once. What
+    // is already drawn stays.
+    void cancel();
+
+signals:
+    // The build for the loaded file ended: `ok` when the whole waveform is on
+    // the channel, false when it failed (artwork shown) or was cancelled.
+    void build_finished(bool ok);
+
+private:
+    struct CacheKey {
+        QString path;
+        qint64 size = -1;
+        QDateTime modified;
+        bool operator==(const CacheKey&) const = default;
+    };
+    struct CacheEntry {
+        CacheKey key;
+        std::shared_ptr<const WaveformPeaks> peaks;
+    };
+
+    void poll();
+    void draw(const WaveformPeaks& peaks);
+    void show_artwork();
+    std::shared_ptr<const WaveformPeaks> cached(const CacheKey& key);
+    void remember(const CacheKey& key, std::shared_ptr<const WaveformPeaks> peaks);
+
+    WaveformGeometry geometry_;
+    Target target_;
+    WaveformBuilder builder_;
+    QTimer poll_timer_;
+    std::shared_ptr<const WaveformPeaks> current_;
+    CacheKey current_key_;
+    int drawn_columns_ = -1;  // columns of current_ drawn into images_; −1 = none
+    WaveformImages images_;   // the pictures of current_, grown column by column
+    bool showing_waveform_ = false;
+    std::list<CacheEntry> cache_;  // most recently used first
+};
+
+}  // namespace tonvale

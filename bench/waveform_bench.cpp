@@ -1,0 +1,299 @@
+// Measures the waveform of the position slider against the FFmpeg command
+// line on the same inputs, in one run:
+//   - time to the first partial picture after loading a 1-hour MP3;
+//   - whole build time against `ffmpeg -i FILE -f null -` (target ≤ 1.2×);
+//   - the longest gap in the window's event loop while a build runs (≤ 50 ms);
+//   - how soon a second load stops a running build (≤ 100 ms);
+//   - peak memory of a build of a 10-minute and a 60-minute file (the same).
+// Usage: waveform_bench [DATA_DIR]   (generated inputs are kept there)
+//        waveform_bench --memory FILE   (internal: one build, prints memory)
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include "app/waveform_presenter.h"
+#include "controls/bitmap_slider.h"
+#include "controls/waveform_renderer.h"
+#include "engine/waveform_builder.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace tonvale;
+
+namespace {
+
+double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+// CPU seconds (user + system) of the last child run() waited for.
+double g_child_cpu_s = 0.0;
+
+double cpu_of(const rusage& ru) {
+    return ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + ru.ru_stime.tv_sec + ru.ru_stime.tv_usec / 1e6;
+}
+
+double process_cpu_s() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+int run(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage ru{};
+    wait4(pid, &status, 0, &ru);
+    g_child_cpu_s = cpu_of(ru);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string run_capture(const std::vector<std::string>& argv) {
+    int fd[2];
+    if (pipe(fd) != 0) return {};
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fd[1], 1);
+        close(fd[0]);
+        close(fd[1]);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(fd[1]);
+    std::string out;
+    char buf[512];
+    for (ssize_t n; (n = read(fd[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    close(fd[0]);
+    waitpid(pid, nullptr, 0);
+    return out;
+}
+
+bool ffmpeg(std::vector<std::string> args) {
+    args.insert(args.begin(), {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"});
+    return run(args) == 0;
+}
+
+// Music-like material: two detuned chords under a slow tremolo and some
+// noise, a minute long, repeated by stream copy to the length wanted.
+std::string make_input(const fs::path& dir, int minutes) {
+    const fs::path one = dir / "wf_bench_1min.mp3";
+    if (!fs::exists(one))
+        ffmpeg({"-f", "lavfi", "-i",
+                "aevalsrc=(0.3*sin(2*PI*220*t)+0.2*sin(2*PI*277.2*t)+0.15*sin(2*PI*329.6*t))*(0.6+0.4*sin(2*PI*0.25*t))|"
+                "(0.3*sin(2*PI*221*t)+0.2*sin(2*PI*330*t)+0.15*sin(2*PI*440*t))*(0.6+0.4*sin(2*PI*0.2*t)):s=44100:d=60",
+                "-f", "lavfi", "-i", "anoisesrc=color=pink:amplitude=0.1:seed=3:sample_rate=44100:duration=60",
+                "-filter_complex", "[0][1]amix=inputs=2:normalize=0", "-ac", "2", "-c:a", "libmp3lame", "-b:a",
+                "128k", one.string()});
+    const fs::path out = dir / ("wf_bench_" + std::to_string(minutes) + "min.mp3");
+    if (!fs::exists(out))
+        ffmpeg({"-stream_loop", std::to_string(minutes - 1), "-i", one.string(), "-c", "copy", out.string()});
+    return out.string();
+}
+
+struct Timing {
+    double wall_s = 1e9;
+    double cpu_s = 1e9;
+};
+
+Timing time_ffmpeg_decode(const std::string& file) {
+    const auto t0 = Clock::now();
+    run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i", file, "-f", "null", "-"});
+    return {seconds_since(t0), g_child_cpu_s};
+}
+
+// The calling thread sleeps while the builder's thread works, so the
+// process's CPU time is the build's.
+Timing time_build(const std::string& file) {
+    WaveformBuilder builder;
+    const double cpu0 = process_cpu_s();
+    const auto t0 = Clock::now();
+    auto peaks = builder.start(file, 655);
+    while (!peaks->finished()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const Timing t{seconds_since(t0), process_cpu_s() - cpu0};
+    if (peaks->status() != WaveformStatus::Done) std::printf("  build FAILED (%d)\n", peaks->error());
+    return t;
+}
+
+long status_kb(const char* field) {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+    return -1;
+}
+
+int memory_mode(const std::string& file) {
+    const long before = status_kb("VmRSS:");
+    const Timing t = time_build(file);
+    std::printf("%ld %ld %.3f\n", before, status_kb("VmHWM:"), t.wall_s);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--memory") return memory_mode(argv[2]);
+    const fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "tonvale-bench";
+    fs::create_directories(dir);
+    std::printf("Preparing inputs in %s ...\n", dir.c_str());
+    const std::string hour = make_input(dir, 60);
+    const std::string ten = make_input(dir, 10);
+    if (!fs::exists(hour) || !fs::exists(ten)) {
+        std::printf("could not make the inputs with ffmpeg\n");
+        return 1;
+    }
+
+    // 1. Whole build against the command line, alternating, best of 3 each.
+    // Wall time suffers from whatever else runs on the machine; CPU time is
+    // the steadier comparison, and both are printed.
+    Timing ff, wf;
+    for (int i = 0; i < 3; ++i) {
+        const Timing a = time_ffmpeg_decode(hour), b = time_build(hour);
+        ff = {std::min(ff.wall_s, a.wall_s), std::min(ff.cpu_s, a.cpu_s)};
+        wf = {std::min(wf.wall_s, b.wall_s), std::min(wf.cpu_s, b.cpu_s)};
+    }
+    std::printf("whole build, 1-hour MP3, best of 3 (target ratio <= 1.20):\n"
+                "  wall: waveform %.2f s, ffmpeg -f null %.2f s, ratio %.2f\n"
+                "  cpu:  waveform %.2f s, ffmpeg -f null %.2f s, ratio %.2f\n",
+                wf.wall_s, ff.wall_s, wf.wall_s / ff.wall_s, wf.cpu_s, ff.cpu_s, wf.cpu_s / ff.cpu_s);
+
+    // 2. In the window's event loop: first picture, stalls, cancel latency.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    const WaveformGeometry g = WaveformGeometry::for_slider(660, 236, 0, 2, 3);
+    QElapsedTimer since_load;
+    qint64 first_picture_ms = -1;
+    int pictures = 0;
+    // A shown slider set up as the window's, so handing over and painting
+    // the pictures count in the event loop's time.
+    QWidget window;
+    window.resize(700, 300);
+    auto* slider = new CBitmapSlider(&window);
+    slider->LoadChannelBitmaps(306, 307, false, QColor(), 0, 0);
+    slider->LoadThumbBitmaps(308, 308, true, QColor(), 0, 0);
+    slider->SetMargins(0, -1, 2, 0);
+    slider->SetLimits(0, 1000, false);
+    window.show();
+    WaveformPresenter presenter(g, {[&](const QImage& channel, const QImage& active) {
+                                        if (first_picture_ms < 0) first_picture_ms = since_load.elapsed();
+                                        ++pictures;
+                                        slider->set_channel_images(channel, active);
+                                    },
+                                    [] {},
+                                    {}});
+    bool finished = false;
+    QObject::connect(&presenter, &WaveformPresenter::build_finished, [&](bool) { finished = true; });
+
+    // A 5 ms heartbeat: the longest gap between its beats is the longest
+    // stall. The window thread's own CPU time within that gap tells work done
+    // on it from time the machine gave to other processes.
+    QElapsedTimer beat_clock;
+    qint64 last_beat = 0, worst_gap = 0;
+    double last_cpu = 0, worst_gap_cpu_ms = 0, worst_cpu_ms = 0;
+    auto thread_cpu_s = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return ts.tv_sec + ts.tv_nsec / 1e9;
+    };
+    QTimer heartbeat;
+    heartbeat.setTimerType(Qt::PreciseTimer);
+    heartbeat.setInterval(5);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        const qint64 now = beat_clock.elapsed();
+        const double cpu = thread_cpu_s();
+        const double cpu_ms = (cpu - last_cpu) * 1000;
+        if (now - last_beat > worst_gap) {
+            worst_gap = now - last_beat;
+            worst_gap_cpu_ms = cpu_ms;
+        }
+        worst_cpu_ms = std::max(worst_cpu_ms, cpu_ms);
+        last_beat = now;
+        last_cpu = cpu;
+    });
+
+    // The window has drawn text before any file is loaded; do the same so
+    // the font set-up is not counted as a stall of the build.
+    render_waveform_background(3'600'000'000LL, g);
+
+    beat_clock.start();
+    last_cpu = thread_cpu_s();
+    heartbeat.start();
+    since_load.start();
+    presenter.load(QString::fromStdString(hour));
+    while (!finished) app.processEvents(QEventLoop::WaitForMoreEvents, 50);
+    heartbeat.stop();
+    std::printf("first partial picture after load: %lld ms (target <= 300); %d pictures in %.2f s\n",
+                static_cast<long long>(first_picture_ms), pictures, since_load.elapsed() / 1000.0);
+    std::printf("longest event-loop gap during the build (5 ms heartbeat): %lld ms (target <= 50),\n"
+                "  of which window-thread CPU %.1f ms; most window-thread CPU between two beats %.1f ms\n",
+                static_cast<long long>(worst_gap), worst_gap_cpu_ms, worst_cpu_ms);
+
+    // Cancel latency: a second load while the first build runs. Fresh paths
+    // (a hard link per round) so the cache does not answer.
+    qint64 worst_cancel_us = 0;
+    for (int round = 0; round < 5; ++round) {
+        const fs::path alias = dir / ("wf_bench_alias_" + std::to_string(round) + ".mp3");
+        fs::remove(alias);
+        fs::create_hard_link(hour, alias);
+        // Hard links share the modification time; a new time keeps the key unique.
+        fs::last_write_time(alias, fs::file_time_type::clock::now() + std::chrono::seconds(round + 1));
+        presenter.load(QString::fromStdString(alias.string()));
+        QElapsedTimer wait;
+        wait.start();
+        while (wait.elapsed() < 300 + 100 * round) app.processEvents(QEventLoop::AllEvents, 10);
+        const auto first = presenter.current();
+        QElapsedTimer t;
+        t.start();
+        presenter.cancel();
+        const qint64 us = t.nsecsElapsed() / 1000;
+        if (first->status() != WaveformStatus::Cancelled) std::printf("  round %d: not cancelled?\n", round);
+        worst_cancel_us = std::max(worst_cancel_us, us);
+        fs::remove(alias);
+    }
+    std::printf("cancel of a running build (5 rounds, worst): %.1f ms (target <= 100)\n", worst_cancel_us / 1000.0);
+
+    // Rendering cost per picture (both looks).
+    {
+        std::vector<WaveformColumn> cols(655, WaveformColumn{-0.8f, 0.9f, 0.4f});
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < 50; ++i) render_waveform(cols, 655, 3'600'000'000LL, g);
+        std::printf("render of both looks: %.2f ms each\n", t.nsecsElapsed() / 1e6 / 50);
+    }
+
+    // 3. Memory: one build per fresh process, 10 and 60 minutes.
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    for (const std::string& f : {ten, hour}) {
+        long before = 0, peak = 0;
+        double s = 0;
+        std::sscanf(run_capture({self, "--memory", f}).c_str(), "%ld %ld %lf", &before, &peak, &s);
+        std::printf("memory, %s (%.0f MB file): rss before %ld KB, peak %ld KB, growth %ld KB, build %.2f s\n",
+                    fs::path(f).filename().c_str(), fs::file_size(f) / 1e6, before, peak, peak - before, s);
+    }
+    return 0;
+}

@@ -1,0 +1,172 @@
+#include "controls/waveform_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QFont>
+#include <QLinearGradient>
+#include <QPainter>
+
+namespace tonvale {
+namespace {
+
+// One look's colours.
+struct Palette {
+    QColor top, bottom;         // wave area background gradient
+    QColor peak;                // min..max bar
+    QColor body;                // ±RMS bar, drawn over the peak bar
+    QColor ruler_bg, ruler_line, ruler_text;
+};
+
+const Palette kNormal{QColor(0xFB, 0xFD, 0xFF), QColor(0xE4, 0xEE, 0xF9), QColor(0x7F, 0xA8, 0xDA),
+                      QColor(0x2D, 0x5C, 0x9A), QColor(0xD4, 0xE2, 0xF2), QColor(0x8A, 0xA4, 0xC2),
+                      QColor(0x2E, 0x41, 0x57)};
+const Palette kActive{QColor(0xFF, 0xF6, 0xE4), QColor(0xFF, 0xE3, 0xB3), QColor(0xF2, 0xA2, 0x45),
+                      QColor(0xB8, 0x5A, 0x0C), QColor(0xF6, 0xD2, 0x98), QColor(0xC2, 0x8C, 0x48),
+                      QColor(0x5A, 0x34, 0x10)};
+
+// y of amplitude `a` (full scale 1.0) in a wave area of height `h`.
+int amp_y(double a, int h) {
+    const double half = (h - 4) / 2.0;
+    return static_cast<int>(std::lround(h / 2.0 - std::clamp(a, -1.0, 1.0) * half));
+}
+
+QImage background(std::int64_t duration_us, const WaveformGeometry& g, const Palette& pal) {
+    QImage img(std::max(1, g.width), std::max(1, g.height), QImage::Format_ARGB32);
+    const int wave_h = std::max(1, g.height - g.ruler_height);
+    const int cols = std::max(1, g.columns);
+    QPainter p(&img);
+
+    QLinearGradient grad(0, 0, 0, wave_h);
+    grad.setColorAt(0, pal.top);
+    grad.setColorAt(1, pal.bottom);
+    p.fillRect(0, 0, img.width(), wave_h, grad);
+
+    if (g.ruler_height > 0) {
+        p.fillRect(0, wave_h, img.width(), g.ruler_height, pal.ruler_bg);
+        p.setPen(pal.ruler_line);
+        p.drawLine(0, wave_h, img.width() - 1, wave_h);
+        const double duration_s = duration_us / 1e6;
+        if (duration_s > 0) {
+            const RulerScale scale = ruler_scale(duration_s, cols);
+            const double px_per_s = cols / duration_s;
+            QFont font(QStringLiteral("DejaVu Sans"));
+            font.setPixelSize(std::clamp(g.ruler_height - 9, 7, 11));
+            p.setFont(font);
+            const int minor_count = static_cast<int>(std::floor(duration_s / scale.minor_s + 1e-9));
+            const int per_major = std::max(1, static_cast<int>(std::lround(scale.major_s / scale.minor_s)));
+            for (int k = 0; k <= minor_count; ++k) {
+                const double t = k * scale.minor_s;
+                const int x = g.first_x + static_cast<int>(std::lround(t * px_per_s));
+                if (x >= img.width()) break;
+                const bool major = k % per_major == 0;
+                p.setPen(pal.ruler_line);
+                p.drawLine(x, wave_h + 1, x, wave_h + (major ? 6 : 3));
+                if (major) {
+                    p.setPen(pal.ruler_text);
+                    const QString text = ruler_label(t, duration_s, scale.major_s);
+                    const int w = p.fontMetrics().horizontalAdvance(text);
+                    if (x + 3 + w < img.width()) p.drawText(x + 3, wave_h + g.ruler_height - 4, text);
+                }
+            }
+        }
+    }
+    return img;
+}
+
+// Draws picture columns whose build column lies in [from, done.size()).
+void draw_columns(QImage& img, std::span<const WaveformColumn> done, int from, int total_columns,
+                  const WaveformGeometry& g, const Palette& pal) {
+    const int wave_h = std::max(1, g.height - g.ruler_height);
+    const int cols = std::max(1, g.columns);
+    const int total = std::max(1, total_columns);
+    const int n_done = static_cast<int>(done.size());
+    if (from >= n_done) return;
+    QPainter p(&img);
+    // Each picture column x shows the build column under it, so a build of
+    // another width still fills the same span.
+    const int first_i = static_cast<int>((static_cast<std::int64_t>(std::max(0, from)) * cols + total - 1) / total);
+    for (int i = first_i; i < cols; ++i) {
+        const int c = static_cast<int>(static_cast<std::int64_t>(i) * total / cols);
+        if (c >= n_done) break;
+        const WaveformColumn& col = done[static_cast<std::size_t>(c)];
+        const int x = g.first_x + i;
+        const int y_top = amp_y(col.max, wave_h);
+        const int y_bot = amp_y(col.min, wave_h);
+        p.fillRect(x, y_top, 1, std::max(1, y_bot - y_top + 1), pal.peak);
+        const double rms = std::min<double>(col.rms, std::max(std::fabs(col.max), std::fabs(col.min)));
+        if (rms > 0) {
+            const int r_top = amp_y(rms, wave_h);
+            const int r_bot = amp_y(-rms, wave_h);
+            p.fillRect(x, r_top, 1, std::max(1, r_bot - r_top + 1), pal.body);
+        }
+    }
+}
+
+}  // namespace
+
+WaveformGeometry WaveformGeometry::for_slider(int width, int height, int margin_left, int margin_right,
+                                              int thumb_width) {
+    WaveformGeometry g;
+    g.width = width;
+    g.height = height;
+    g.first_x = margin_left + thumb_width / 2;
+    g.columns = std::max(1, width - margin_left - margin_right - thumb_width);
+    g.ruler_height = height >= 80 ? 20 : 0;
+    return g;
+}
+
+RulerScale ruler_scale(double duration_s, int pixels) {
+    // Major steps, each with the number of parts its minor ticks split it in.
+    struct Step {
+        double major_s;
+        int parts;
+    };
+    static const Step kSteps[] = {{0.1, 2},  {0.2, 2},  {0.5, 5},   {1, 5},     {2, 4},     {5, 5},     {10, 5},
+                                  {15, 3},   {30, 3},   {60, 4},    {120, 4},   {300, 5},   {600, 5},   {900, 3},
+                                  {1800, 3}, {3600, 4}, {7200, 4},  {10800, 3}, {21600, 6}, {43200, 4}, {86400, 4}};
+    constexpr double kMinLabelGap_px = 70.0;
+    constexpr double kMinTickGap_px = 8.0;
+    const double px_per_s = duration_s > 0 ? std::max(1, pixels) / duration_s : 1.0;
+    Step step = kSteps[std::size(kSteps) - 1];
+    for (const Step& s : kSteps)
+        if (s.major_s * px_per_s >= kMinLabelGap_px) {
+            step = s;
+            break;
+        }
+    while (step.major_s * px_per_s < kMinLabelGap_px) step.major_s *= 2;  // beyond the table: days
+    double minor = step.major_s / step.parts;
+    if (minor * px_per_s < kMinTickGap_px) minor = step.major_s / 2;
+    if (minor * px_per_s < kMinTickGap_px) minor = step.major_s;
+    return {step.major_s, minor};
+}
+
+QString ruler_label(double t_s, double duration_s, double major_s) {
+    const bool tenths = major_s < 1.0;
+    const std::int64_t tenth_units = static_cast<std::int64_t>(std::llround(t_s * 10));
+    const std::int64_t whole = tenth_units / 10;
+    const int h = static_cast<int>(whole / 3600), m = static_cast<int>(whole / 60 % 60), s = static_cast<int>(whole % 60);
+    QString text = duration_s >= 3600 ? QString::asprintf("%d:%02d:%02d", h, m, s)
+                                      : QString::asprintf("%d:%02d", static_cast<int>(whole / 60), s);
+    if (tenths) text += QString::asprintf(".%d", static_cast<int>(tenth_units % 10));
+    return text;
+}
+
+WaveformImages render_waveform_background(std::int64_t duration_us, const WaveformGeometry& geometry) {
+    return {background(duration_us, geometry, kNormal), background(duration_us, geometry, kActive)};
+}
+
+void draw_waveform_columns(WaveformImages& images, std::span<const WaveformColumn> done, int from,
+                           int total_columns, const WaveformGeometry& geometry) {
+    draw_columns(images.channel, done, from, total_columns, geometry, kNormal);
+    draw_columns(images.active, done, from, total_columns, geometry, kActive);
+}
+
+WaveformImages render_waveform(std::span<const WaveformColumn> done, int total_columns, std::int64_t duration_us,
+                               const WaveformGeometry& geometry) {
+    WaveformImages images = render_waveform_background(duration_us, geometry);
+    draw_waveform_columns(images, done, 0, total_columns, geometry);
+    return images;
+}
+
+}  // namespace tonvale

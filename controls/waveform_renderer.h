@@ -1,0 +1,63 @@
+#pragma once
+// Draws waveform peaks into the two channel pictures of the position slider:
+// the normal look and the look of the selected stretch. Pure functions of
+// their arguments; any thread may call them (QImage needs no display).
+
+#include <cstdint>
+#include <span>
+
+#include <QImage>
+#include <QString>
+
+#include "engine/waveform_peaks.h"
+
+namespace tonvale {
+
+// Where the waveform lies in the channel picture. Column 0 sits under the
+// thumb's centre at the start of the range and the last column under its
+// centre at the end, so the thumb always stands over the sound it plays.
+struct WaveformGeometry {
+    int width = 660;          // channel picture, pixels
+    int height = 236;
+    int first_x = 1;          // x of column 0
+    int columns = 655;        // columns across the thumb's travel
+    int ruler_height = 20;    // time ruler strip at the bottom
+
+    // The slider's thumb travel: its centre runs from margin_left +
+    // thumb_width ÷ 2 over width − margin_left − margin_right − thumb_width pixels.
+    static WaveformGeometry for_slider(int width, int height, int margin_left, int margin_right, int thumb_width);
+};
+
+struct WaveformImages {
+    QImage channel;  // normal look
+    QImage active;   // selected-stretch look: the same waveform, highlighted
+};
+
+// `done` holds the finished columns of a build of `total_columns` columns
+// (fewer while it runs: the rest is drawn empty, so the picture fills from
+// the left). `duration_us` labels the time ruler; 0 draws no labels.
+WaveformImages render_waveform(std::span<const WaveformColumn> done, int total_columns, std::int64_t duration_us,
+                               const WaveformGeometry& geometry = {});
+
+// The same in two steps, for a picture that grows while a build runs: the
+// empty pictures (background and ruler), then the columns from build column
+// `from` up to the end of `done` drawn onto them. Drawing every column at
+// once or in any number of steps gives the same pictures.
+WaveformImages render_waveform_background(std::int64_t duration_us, const WaveformGeometry& geometry = {});
+void draw_waveform_columns(WaveformImages& images, std::span<const WaveformColumn> done, int from,
+                           int total_columns, const WaveformGeometry& geometry = {});
+
+// Time ruler spacing that suits a file of `duration_s` seconds spread over
+// `pixels` pixels: labelled ticks every `major_s` seconds, at least about 70
+// pixels apart, and unlabelled ticks every `minor_s`.
+struct RulerScale {
+    double major_s = 0.0;
+    double minor_s = 0.0;
+};
+RulerScale ruler_scale(double duration_s, int pixels);
+
+// The label of a tick at `t_s`: "m:ss" below an hour, "h:mm:ss" for longer
+// files, with tenths when the ticks are closer than a second.
+QString ruler_label(double t_s, double duration_s, double major_s);
+
+}  // namespace tonvale

@@ -1,0 +1,166 @@
+#include "dialogs/cav_convert_dlg.h"
+
+#include <algorithm>
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "controls/label.h"
+#include "dialogs/program_files.h"
+#include "i18n/language.h"
+#include "i18n/settings.h"
+#include "platform/control_id.h"
+#include "platform/dialog_units.h"
+
+namespace tonvale {
+
+namespace {
+
+QString text_of(const char* section, const char* key) {
+    return QString::fromStdString(language_text(section, key));
+}
+
+QProgressBar* make_bar(QWidget* parent, int id, const QRect& at) {
+    auto* bar = new QProgressBar(parent);
+    platform::set_control_id(bar, id);
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+    bar->setGeometry(at);
+    return bar;
+}
+
+}  // namespace
+
+CAVConvertDlg::CAVConvertDlg(QWidget* parent, std::string settings_file)
+    : QDialog(parent), settings_file_(std::move(settings_file)) {
+    setModal(true);
+    const platform::DialogUnits du(font());
+    setFixedSize(du.size(319, 90));
+
+    file_label_ = new QLabel(this);
+    platform::set_control_id(file_label_, 1158);
+    file_label_->setGeometry(du.rect(14, 5, 60, 8));
+
+    file_line_ = new CLabel(this);
+    platform::set_control_id(file_line_, 1018);
+    file_line_->setGeometry(du.rect(79, 5, 218, 8));
+    file_line_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    input_bar_ = make_bar(this, 1011, du.rect(13, 17, 289, 14));
+
+    count_label_ = new QLabel(this);
+    platform::set_control_id(count_label_, 1159);
+    count_label_->setGeometry(du.rect(13, 36, 64, 8));
+
+    count_line_ = new CLabel(this);
+    platform::set_control_id(count_line_, 1019);
+    count_line_->setGeometry(du.rect(79, 36, 183, 8));
+    count_line_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    overall_bar_ = make_bar(this, 1012, du.rect(13, 47, 289, 14));
+
+    open_box_ = new QCheckBox(this);
+    platform::set_control_id(open_box_, 1148);
+    open_box_->setGeometry(du.rect(16, 66, 175, 13));
+    connect(open_box_, &QCheckBox::clicked, this, [this](bool checked) {
+        if (owner_.set_open_folder_when_done) owner_.set_open_folder_when_done(checked);
+    });
+
+    stop_button_ = new QPushButton(this);
+    platform::set_control_id(stop_button_, 1000);
+    stop_button_->setGeometry(du.rect(253, 66, 50, 19));
+    // Not a default button: Enter must not press it.
+    stop_button_->setAutoDefault(false);
+    stop_button_->setDefault(false);
+    connect(stop_button_, &QPushButton::clicked, this, &CAVConvertDlg::stop_clicked);
+}
+
+void CAVConvertDlg::initialise() {
+    open_box_->setChecked(read_open_folder_when_done(settings_file()));
+    const QString dkml = text_of("JIEMIAN", "dkml");
+    const QString dqwj = text_of("JIEMIAN", "dqwj");
+    const QString zgwj = text_of("JIEMIAN", "zgwj");
+    const QString tz = text_of("JIEMIAN", "tz");
+    open_box_->setText(dkml);
+    file_label_->setText(dqwj);
+    count_label_->setText(zgwj);
+    stop_button_->setText(tz);
+    stop_button_->setToolTip(tz);
+    setWindowTitle(text_of("APPLICATION", "name"));
+}
+
+void CAVConvertDlg::showEvent(QShowEvent* event) {
+    closing_ = false;
+    initialise();
+    QDialog::showEvent(event);
+}
+
+void CAVConvertDlg::set_file_line(const QString& name, const QString& progress) {
+    const QFontMetrics metrics(file_line_->font());
+    const int room = file_line_->contentsRect().width() - metrics.horizontalAdvance(progress);
+    const QString text = metrics.elidedText(name, Qt::ElideMiddle, std::max(room, 0)) + progress;
+    if (file_line_->text() != text) file_line_->setText(text);
+    if (file_line_->toolTip() != name) file_line_->setToolTip(name);
+}
+
+void CAVConvertDlg::set_count_line(const QString& text) {
+    if (count_line_->text() != text) count_line_->setText(text);
+}
+
+void CAVConvertDlg::set_input_progress(int percent) {
+    if (input_bar_->value() != percent) input_bar_->setValue(percent);
+}
+
+void CAVConvertDlg::set_overall_progress(int percent) {
+    if (overall_bar_->value() != percent) overall_bar_->setValue(percent);
+}
+
+std::string CAVConvertDlg::settings_file() const {
+    return settings_file_.empty() ? program_settings_path() : settings_file_;
+}
+
+QString CAVConvertDlg::file_line() const { return file_line_->text(); }
+
+QString CAVConvertDlg::count_line() const { return count_line_->text(); }
+
+void CAVConvertDlg::stop_clicked() {
+    // Setting the flag and killing timer 1 happen in one handler on the UI
+    // thread, so no monitor tick can run between them.
+    if (owner_.request_stop) owner_.request_stop();
+    if (owner_.stop_monitor_timer) owner_.stop_monitor_timer();
+    done(QDialog::Accepted);
+}
+
+void CAVConvertDlg::discard() { done(QDialog::Rejected); }
+
+void CAVConvertDlg::closeEvent(QCloseEvent* event) {
+    event->accept();
+    if (closing_) return;
+    closing_ = true;
+    write_open_folder_when_done(open_box_->isChecked(), settings_file());
+    stop_clicked();
+}
+
+void CAVConvertDlg::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Escape:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            event->accept();
+            return;
+        default:
+            QDialog::keyPressEvent(event);
+    }
+}
+
+// Any other request to reject the window (the platform's own close requests)
+// takes the closing path.
+void CAVConvertDlg::reject() { close(); }
+
+}  // namespace tonvale

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Sanitizer runs:
+#  1. the whole test suite built with AddressSanitizer + UndefinedBehaviorSanitizer
+#     (leaks included), in its own build folder;
+#  2. the tests that run the player's and the conversion worker's threads built
+#     with ThreadSanitizer.
+# Any report fails the run. Suppressions, each one explained, are in
+# tests/robustness/sanitizers/.
+#
+# Environment: TONVALE_ASAN_BUILD_DIR (default build-asan),
+# TONVALE_TSAN_BUILD_DIR (default build-tsan), TONVALE_SANITIZE_ONLY=asan|tsan.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+supp=$PWD/tests/robustness/sanitizers
+jobs=2
+only=${TONVALE_SANITIZE_ONLY:-}
+
+# Test programs that drive the player's or the worker's threads.
+thread_tests_regex='^(player_|engine_.*(worker|conversion_run|convert|cut|merge)|robust_fault)'
+
+if [[ "$only" != tsan ]]; then
+  build=${TONVALE_ASAN_BUILD_DIR:-build-asan}
+  start=$SECONDS
+  cmake -S . -B "$build" -G Ninja -DTONVALE_WERROR=ON -DTONVALE_SANITIZE=address,undefined >/dev/null
+  cmake --build "$build" -j$jobs
+  echo "asan+ubsan build: $((SECONDS - start)) s"
+  start=$SECONDS
+  (
+    cd "$build"
+    export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=0:strict_string_checks=1:check_initialization_order=1"
+    export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp"
+    # Sanitized code runs a few times slower: give every test more time.
+    ctest --output-on-failure --no-tests=error -j$jobs --timeout 600
+  )
+  echo "asan+ubsan tests: $((SECONDS - start)) s"
+fi
+
+if [[ "$only" != asan ]]; then
+  build=${TONVALE_TSAN_BUILD_DIR:-build-tsan}
+  start=$SECONDS
+  # Configured whole, but only the thread tests and what they link are built.
+  cmake -S . -B "$build" -G Ninja -DTONVALE_WERROR=ON -DTONVALE_SANITIZE=thread -DTONVALE_BUILD_GUI=ON >/dev/null
+  mapfile -t targets < <(ninja -C "$build" -t targets all | sed -n 's/^\([A-Za-z0-9_]*\): phony$/\1/p' |
+    grep -E "$thread_tests_regex" | grep -vE "_autogen|bench" | sort -u)
+  if [[ ${#targets[@]} -eq 0 ]]; then
+    echo "tsan: no player or worker test program to build" >&2
+    exit 1
+  fi
+  cmake --build "$build" -j$jobs --target "${targets[@]}"
+  echo "tsan build (${targets[*]}): $((SECONDS - start)) s"
+  start=$SECONDS
+  export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
+  regex=$(printf '%s\n' "${targets[@]}" | paste -sd'|')
+  (
+    cd "$build"
+    # ctest names each case "<program>.<suite>.<case>".
+    ctest --output-on-failure --no-tests=error -j$jobs --timeout 600 -R "^($regex)\."
+  )
+  echo "tsan tests ($regex): $((SECONDS - start)) s"
+fi

@@ -1,0 +1,123 @@
+// The format settings dialog and the reading of its list texts.
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QPushButton>
+
+#include "dialogs/csettings.h"
+#include "dialogs/output_format.h"
+#include "dialogs/rate_text.h"
+#include "tests/app/window_fixture.h"
+
+namespace tonvale::test {
+namespace {
+
+TEST(ParseRateText, ReadsListTextsLikeTheCLibrary) {
+    const struct {
+        const char* text;
+        int expected;
+    } cases[] = {
+        {"", 0},
+        {"128 kbps", 128000},
+        {"4.75 kbps", 4750},
+        {"  32 kbps", 32000},
+        {"320 kbps", 320000},
+        {"1.0005 kbps", 1000},     // truncated toward zero
+        {"-2.5 kbps", -2500},
+        {"kbps", 0},               // no " kbps" (no space before it)
+        {" kbps", 0},              // nothing before the unit
+        {"abc kbps", 0},
+        {"64kbps 96 kbps", 64000}, // reading stops at the first non-number
+        {"44100 Hz", 44100},
+        {"  22050 Hz", 22050},
+        {"48000.9 Hz", 48000},
+        {" Hz", 0},
+        {"Hz", 0},
+        {"44100", 0},              // neither unit
+        {"44100 hz", 0},
+        {"1 Channel Mono", 0},
+        {"99999999999 Hz", 2147483647},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parse_rate_text(c.text), c.expected) << "text \"" << c.text << "\"";
+}
+
+class SettingsDialogTest : public WindowTest {};
+
+TEST_F(SettingsDialogTest, OkUntouchedStoresTheDefaults) {
+    install_shipped_settings();
+    merge_output_format = OutputFormat{"x", 1, 2, 3};
+    CSettings dialog;
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), shipped_text("english.ini", "JIEMIAN", "cssz"));
+    EXPECT_EQ(dialog.ok_button()->text(), shipped_text("english.ini", "JIEMIAN", "qd"));
+    dialog.ok_button()->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(merge_output_format.encoder_name, "MP3");
+    EXPECT_EQ(merge_output_format.bit_rate, 128000);
+    EXPECT_EQ(merge_output_format.sample_rate, 44100);
+    EXPECT_EQ(merge_output_format.channels, 2);
+}
+
+TEST_F(SettingsDialogTest, ReopeningShowsDefaultsWhileTheRecordKeepsTheConfirmedValues) {
+    install_shipped_settings();
+    CBrellixDlg& w = open_window();
+    EXPECT_EQ(merge_output_format.bit_rate, 128000);  // set by the window's start-up
+    int openings = 0;
+    services_.on_modal("tonvale::CSettings", [&](QDialog& d) {
+        auto& s = static_cast<CSettings&>(d);
+        s.show();
+        ++openings;
+        if (openings == 1) {
+            s.bit_rate_list()->setCurrentText("320 kbps");
+            s.sample_rate_list()->setCurrentText("22050 Hz");
+            s.channel_list()->setCurrentText("1 Channel Mono");
+            s.accept();
+        } else {
+            EXPECT_EQ(s.bit_rate_list()->currentText(), "128 kbps");
+            EXPECT_EQ(s.sample_rate_list()->currentText(), "44100 Hz");
+            EXPECT_EQ(s.channel_list()->currentText(), "2 Channel Stereo");
+            EXPECT_EQ(s.sample_rate_list()->itemText(1), "48000 Hz");  // not sorted
+            s.reject();
+        }
+        return s.result();
+    });
+    w.open_format_settings();
+    EXPECT_EQ(merge_output_format.bit_rate, 320000);
+    EXPECT_EQ(merge_output_format.sample_rate, 22050);
+    EXPECT_EQ(merge_output_format.channels, 1);
+    w.open_format_settings();
+    EXPECT_EQ(openings, 2);
+    EXPECT_EQ(merge_output_format.bit_rate, 320000);
+    EXPECT_EQ(merge_output_format.sample_rate, 22050);
+    EXPECT_EQ(merge_output_format.channels, 1);
+}
+
+TEST_F(SettingsDialogTest, EnterNeitherConfirmsNorClosesAndEncoderChangeResets) {
+    merge_output_format = OutputFormat{"MP3", 64000, 48000, 1};
+    CSettings dialog;
+    dialog.show();
+    dialog.bit_rate_list()->setCurrentText("320 kbps");
+    for (QWidget* target : {static_cast<QWidget*>(&dialog), static_cast<QWidget*>(dialog.ok_button())}) {
+        target->setFocus();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QKeyEvent keypad(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier);
+        QApplication::sendEvent(target, &keypad);
+    }
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(merge_output_format.bit_rate, 64000);
+    // A selection change of the encoder list refills the lists.
+    emit dialog.encoder_list()->currentIndexChanged(0);
+    EXPECT_EQ(dialog.bit_rate_list()->currentText(), "128 kbps");
+    EXPECT_EQ(dialog.bit_rate_list()->count(), 8);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&dialog, &escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(merge_output_format.bit_rate, 64000);
+    EXPECT_EQ(merge_output_format.channels, 1);
+}
+
+}  // namespace
+}  // namespace tonvale::test

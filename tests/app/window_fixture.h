@@ -1,0 +1,59 @@
+#pragma once
+// A program folder of its own for each test (setting.ini, languages/), the
+// test services answering dialogs, and the real main window on Qt's
+// offscreen platform.
+
+#include <QApplication>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/brellix_dlg.h"
+#include "platform/test_services.h"
+#include "tests/support/fixtures.h"
+
+namespace tonvale::test {
+
+QApplication& qt_app();
+
+// Runs the event loop until `done` holds or `limit_ms` has passed; returns
+// whether it holds. For waits on other threads (playback), not for speed.
+bool wait_until(const std::function<bool()>& done, int limit_ms = 10000);
+
+// gtest printing of QStrings.
+std::ostream& operator<<(std::ostream& out, const QString& s);
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Copies the shipped setting.ini (and languages/) into the program folder.
+    void install_shipped_settings();
+    // Writes a setting.ini with these lines.
+    void write_settings(const std::string& text);
+    std::string settings_value(const std::string& section, const std::string& key) const;
+    // A text of the shipped language file `file` (e.g. "english.ini").
+    QString shipped_text(const std::string& file, const char* section, const char* key) const;
+
+    CBrellixDlg& open_window();
+
+    // Adds files through the Add button's file dialog.
+    void add(const QStringList& paths);
+
+    // A generated tone (wav) of `seconds`, cached across tests.
+    static std::string tone_file(double seconds);
+    // Duration in ms as the probe reports it.
+    static int probed_ms(const std::string& path);
+
+    TempDir folder_;
+    platform::TestServices services_;
+    std::optional<platform::ScopedServices> scoped_;
+    std::unique_ptr<CBrellixDlg> window_;
+};
+
+}  // namespace tonvale::test

@@ -1,0 +1,102 @@
+// Renders the main window in its main states to PNG files, for looking at
+// the layout in every language (not a test):
+//   tonvale-window-shots OUT_DIR FILE1 FILE2 FILE3 [LANGUAGE_POSITION...]
+// Runs beside the built program (its setting.ini and languages/). Run it on a
+// real display (Xvfb) or on Qt's offscreen platform.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTreeWidget>
+#include <cstdio>
+
+#include "app/brellix_dlg.h"
+#include "controls/bitmap_slider.h"
+#include "controls/check_list_ctrl.h"
+#include "controls/en_tab_ctrl.h"
+#include "platform/test_services.h"
+
+namespace {
+
+void pump(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: %s OUT_DIR FILE1 FILE2 FILE3 [LANGUAGE_POSITION...]\n", argv[0]);
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+    const QStringList files = {QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                               QString::fromLocal8Bit(argv[4])};
+    QList<int> languages;
+    for (int i = 5; i < argc; ++i) languages << QString::fromLocal8Bit(argv[i]).toInt();
+    if (languages.isEmpty()) languages << 0;
+
+    tonvale::platform::TestServices services;
+    tonvale::platform::ScopedServices scoped(services);
+    tonvale::CBrellixDlg window;
+    window.move(20, 20);
+    window.show();
+    pump(300);
+
+    // Three files in the merge list, then the first one loaded in the cut mode.
+    window.mode_tab()->setCurrentIndex(1);
+    services.file_answers.enqueue(files);
+    window.add_files();
+    window.file_list()->topLevelItem(1)->setSelected(true);
+    window.mode_tab()->setCurrentIndex(0);
+    services.file_answers.enqueue({files[0]});
+    window.add_files();
+    pump(1500);
+    window.position_slider()->SetSelectionStart(180);
+    window.position_slider()->SetSelectionEnd(620);
+    window.position_slider()->SetSelectionMode(2);
+
+    auto choose = [&](int position) {
+        window.switch_language(position);
+        auto* combo = static_cast<QComboBox*>(window.control(tonvale::CBrellixDlg::kLanguageCombo));
+        combo->setCurrentIndex(position);
+        return QStringLiteral("lang%1").arg(position, 2, 10, QLatin1Char('0'));
+    };
+    // The cut mode first: the merge mode empties the file name text.
+    for (int position : languages) {
+        const QString tag = choose(position);
+        if (window.play_button_state() == QLatin1String("PLAY")) window.Play();
+        pump(900);
+        window.grab().save(out + QStringLiteral("/cut_") + tag + QStringLiteral(".png"));
+    }
+    window.mode_tab()->setCurrentIndex(1);
+    for (int position : languages) {
+        const QString tag = choose(position);
+        pump(300);
+        window.grab().save(out + QStringLiteral("/merge_") + tag + QStringLiteral(".png"));
+    }
+    for (const auto& m : services.messages) std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
+    // TONVALE_SHOTS_HOLD_MS keeps the window up in the cut mode, in the first
+    // language, for a screenshot of the whole screen.
+    const int hold_ms = qEnvironmentVariableIntValue("TONVALE_SHOTS_HOLD_MS");
+    if (hold_ms > 0) {
+        choose(languages.first());
+        window.mode_tab()->setCurrentIndex(0);
+        services.file_answers.enqueue({files[1]});
+        window.add_files();
+        window.position_slider()->SetSelectionStart(250);
+        window.position_slider()->SetSelectionEnd(600);
+        window.position_slider()->SetSelectionMode(2);
+        pump(hold_ms);
+    }
+    return 0;
+}

@@ -1,0 +1,445 @@
+// The main window driven headless: test services answer its dialogs and
+// record its message boxes; SDL plays to its dummy driver.
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
+#include <sys/mount.h>
+
+#include "controls/bitmap_slider.h"
+#include "controls/check_list_ctrl.h"
+#include "controls/en_tab_ctrl.h"
+#include "controls/time_wnd.h"
+#include "engine/conversion_job.h"
+#include "engine/time_code.h"
+#include "i18n/profile.h"
+#include "platform/notify.h"
+#include "tests/app/window_fixture.h"
+
+namespace tonvale::test {
+namespace {
+
+using W = CBrellixDlg;
+
+QString tc(int ms) {
+    return QString::fromStdString(format_time_code(ms));
+}
+
+void set_time(CTimeWnd* t, int ms) {
+    t->SetFieldValue(0, ms / 3600000);
+    t->SetFieldValue(1, ms / 60000 % 60);
+    t->SetFieldValue(2, ms / 1000 % 60);
+    t->SetFieldValue(3, ms % 1000);
+}
+
+QString row_text(W& w, int row, int column) {
+    return w.merge_row_text(row, column);
+}
+
+// ---- start-up and languages ----
+
+TEST_F(WindowTest, StartsWithoutSettingsFileWithEmptyTexts) {
+    W& w = open_window();
+    auto* languages = static_cast<QComboBox*>(w.control(W::kLanguageCombo));
+    EXPECT_EQ(languages->currentIndex(), -1);
+    for (int i = 0; i < languages->count(); ++i) EXPECT_TRUE(languages->itemText(i).isEmpty()) << i;
+    EXPECT_EQ(w.windowTitle(), QStringLiteral(" "));
+    EXPECT_EQ(w.output_folder_text(), QString());
+    EXPECT_EQ(w.control_text(W::kStartLabel), QString());
+    EXPECT_EQ(w.mode_tab()->currentIndex(), 0);
+    EXPECT_FALSE(w.control(W::kFileList)->isVisible());
+    EXPECT_TRUE(w.control(W::kConvert)->isVisible());
+    EXPECT_EQ(w.tooltip_text(W::kPlay), QString());
+}
+
+TEST_F(WindowTest, StartsWithShippedSettingsInEnglishAndTheMusicFolder) {
+    install_shipped_settings();
+    W& w = open_window();
+    auto* languages = static_cast<QComboBox*>(w.control(W::kLanguageCombo));
+    EXPECT_EQ(languages->currentIndex(), 0);
+    EXPECT_EQ(languages->count(), 11);
+    EXPECT_FALSE(shipped_text("english.ini", "JIEMIAN", "ksjq").isEmpty());
+    EXPECT_EQ(w.control_text(W::kStartLabel), shipped_text("english.ini", "JIEMIAN", "ksjq"));
+    EXPECT_EQ(w.control_text(W::kOutputLabel), shipped_text("english.ini", "JIEMIAN", "output"));
+    EXPECT_EQ(w.mode_tab()->tabText(1), shipped_text("english.ini", "JIEMIAN", "mp3hb"));
+    EXPECT_EQ(w.windowTitle(), shipped_text("english.ini", "APPLICATION", "name") + " " +
+                                   shipped_text("english.ini", "APPLICATION", "version"));
+    EXPECT_EQ(w.output_folder_text(),
+              QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
+    EXPECT_EQ(w.tooltip_text(W::kPlay), shipped_text("english.ini", "HINT", "bf"));
+}
+
+TEST_F(WindowTest, LanguageFileComparedExactly) {
+    install_shipped_settings();
+    write_profile_string(folder_.file("setting.ini"), "LANGUAGE", "file", "English.ini");
+    W& w = open_window();
+    EXPECT_EQ(static_cast<QComboBox*>(w.control(W::kLanguageCombo))->currentIndex(), -1);
+}
+
+TEST_F(WindowTest, SwitchingToGermanRenamesEverythingAndIsSaved) {
+    install_shipped_settings();
+    W& w = open_window();
+    w.switch_language(2);
+    EXPECT_EQ(settings_value("LANGUAGE", "file"), "german.ini");
+    const auto de = [&](const char* s, const char* k) { return shipped_text("german.ini", s, k); };
+    ASSERT_NE(de("JIEMIAN", "ksjq"), shipped_text("english.ini", "JIEMIAN", "ksjq"));
+    EXPECT_EQ(w.control_text(W::kStartLabel), de("JIEMIAN", "ksjq"));
+    EXPECT_EQ(w.control_text(W::kEndLabel), de("JIEMIAN", "jsjq"));
+    EXPECT_EQ(w.control_text(W::kLengthLabel), de("JIEMIAN", "jqsj"));
+    EXPECT_EQ(w.control_text(W::kOutputLabel), de("JIEMIAN", "output"));
+    EXPECT_EQ(w.control_text(W::kHint), de("JIEMIAN", "nykyzjsr"));
+    EXPECT_EQ(w.control_text(W::kLanguageLabel), de("JIEMIAN", "yy"));
+    EXPECT_EQ(w.mode_tab()->tabText(0), de("JIEMIAN", "mp3jq"));
+    EXPECT_EQ(w.mode_tab()->tabText(1), de("JIEMIAN", "mp3hb"));
+    const char* headers[] = {"ywj", "kssj", "jssj", "scgs", "zt"};
+    for (int c = 1; c <= 5; ++c)
+        EXPECT_EQ(w.file_list()->headerItem()->text(c), de("JIEMIAN", headers[c - 1])) << c;
+    EXPECT_EQ(w.file_list()->headerItem()->text(6), QStringLiteral("Duration"));
+    EXPECT_EQ(w.windowTitle(), de("APPLICATION", "name") + " " + de("APPLICATION", "version"));
+    EXPECT_EQ(w.tooltip_text(W::kStop), de("HINT", "bftz"));
+}
+
+// ---- the merge list ----
+
+TEST_F(WindowTest, MergeAddAppendsNumberedTickedRowsAndStopsAtARefusal) {
+    install_shipped_settings();
+    W& w = open_window();
+    w.mode_tab()->setCurrentIndex(1);
+    const std::string a = tone_file(1.0), b = tone_file(1.5), c = tone_file(2.0);
+    add({QString::fromStdString(a), QString::fromStdString(b)});
+    ASSERT_EQ(w.merge_row_count(), 2);
+    add({QString::fromStdString(a), QString::fromStdString(b), QString::fromStdString(c)});
+    ASSERT_EQ(w.merge_row_count(), 5);
+    const QString ready = shipped_text("english.ini", "JIEMIAN", "zb");
+    const std::string files[] = {a, b, c};
+    for (int r = 2; r < 5; ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(row_text(w, r, 0), QString::number(r + 1));
+        EXPECT_EQ(row_text(w, r, 1), QString::fromStdString(files[r - 2]));
+        EXPECT_TRUE(w.merge_row_checked(r));
+        EXPECT_EQ(row_text(w, r, 5), ready);
+        EXPECT_EQ(row_text(w, r, 2), tc(0));
+        EXPECT_EQ(row_text(w, r, 3), tc(probed_ms(files[r - 2])));
+        EXPECT_EQ(row_text(w, r, 6), QString::number(probed_ms(files[r - 2])));
+    }
+    EXPECT_TRUE(services_.messages.isEmpty());
+
+    // A refused second file is named and ends the Add.
+    const std::string junk = folder_.file("notes.mp3");
+    write_file(junk, "this is not audio at all");
+    add({QString::fromStdString(a), QString::fromStdString(junk), QString::fromStdString(b)});
+    EXPECT_EQ(w.merge_row_count(), 6);
+    ASSERT_EQ(services_.messages.size(), 1);
+    EXPECT_EQ(services_.messages[0].text, shipped_text("english.ini", "TISHI", "wj") + "notes.mp3 " +
+                                              shipped_text("english.ini", "TISHI", "wx"));
+}
+
+TEST_F(WindowTest, AddKeepsTheWindowRespondingBetweenFiles) {
+    W& w = open_window();
+    w.mode_tab()->setCurrentIndex(1);
+    const QString a = QString::fromStdString(tone_file(1.0));
+    // A queued event runs during the Add, after some files and before all.
+    int rows_seen = -1;
+    QTimer::singleShot(0, &w, [&] { rows_seen = w.merge_row_count(); });
+    add({a, a, a});
+    EXPECT_EQ(w.merge_row_count(), 3);
+    EXPECT_GE(rows_seen, 0);
+    EXPECT_LT(rows_seen, 3);
+}
+
+TEST_F(WindowTest, EnterOutsideAButtonAndEscapeCloseTheWindowAndSave) {
+    install_shipped_settings();
+    const std::string out = folder_.file("chosen");
+    std::filesystem::create_directory(out);
+    for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(key);
+        write_profile_string(folder_.file("setting.ini"), "PATH", "name", out);
+        W& w = open_window();
+        int closings = 0;
+        QObject::connect(&w, &W::closing, [&] { ++closings; });
+        write_profile_string(folder_.file("setting.ini"), "PATH", "name", "changed meanwhile");
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(&w, &press);
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(closings, 1);
+        EXPECT_EQ(settings_value("PATH", "name"), out);
+    }
+}
+
+TEST_F(WindowTest, UpDownAndDeleteKeepNumbersTicksAndSelection) {
+    W& w = open_window();
+    w.mode_tab()->setCurrentIndex(1);
+    const std::string a = tone_file(1.0);
+    QStringList five;
+    for (int i = 0; i < 5; ++i) five << QString::fromStdString(a);
+    add(five);
+    ASSERT_EQ(w.merge_row_count(), 5);
+    // Tell the rows apart by their status column.
+    for (int r = 0; r < 5; ++r) w.set_merge_row_text(r, 5, QStringLiteral("row%1").arg(r));
+    w.set_merge_row_checked(1, false);
+
+    auto select = [&](int row) {
+        w.file_list()->clearSelection();
+        w.file_list()->topLevelItem(row)->setSelected(true);
+    };
+    auto numbers_in_order = [&] {
+        for (int r = 0; r < w.merge_row_count(); ++r)
+            if (row_text(w, r, 0) != QString::number(r + 1)) return false;
+        return true;
+    };
+
+    select(2);  // row 3 of 5
+    w.move_row_up();
+    EXPECT_EQ(row_text(w, 1, 5), QStringLiteral("row2"));
+    EXPECT_EQ(row_text(w, 2, 5), QStringLiteral("row1"));
+    EXPECT_TRUE(w.merge_row_checked(1));
+    EXPECT_FALSE(w.merge_row_checked(2));
+    EXPECT_TRUE(numbers_in_order());
+    EXPECT_TRUE(w.file_list()->topLevelItem(1)->isSelected());
+
+    select(0);
+    w.move_row_up();  // first row: nothing
+    EXPECT_EQ(row_text(w, 0, 5), QStringLiteral("row0"));
+    select(4);
+    w.move_row_down();  // last row: nothing
+    EXPECT_EQ(row_text(w, 4, 5), QStringLiteral("row4"));
+    select(2);
+    w.move_row_down();
+    EXPECT_EQ(row_text(w, 3, 5), QStringLiteral("row1"));
+    EXPECT_FALSE(w.merge_row_checked(3));
+    EXPECT_TRUE(numbers_in_order());
+
+    // Delete from another control removes the selected row; the last row's
+    // removal selects the new last row.
+    select(4);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(w.control(W::kOutputBox), &del);
+    ASSERT_EQ(w.merge_row_count(), 4);
+    EXPECT_TRUE(w.file_list()->topLevelItem(3)->isSelected());
+    EXPECT_TRUE(numbers_in_order());
+    select(1);
+    w.remove_selected_row();
+    EXPECT_EQ(w.merge_row_count(), 3);
+    EXPECT_TRUE(w.file_list()->topLevelItem(1)->isSelected());
+    EXPECT_TRUE(numbers_in_order());
+
+    w.remove_all_rows();
+    EXPECT_EQ(w.merge_row_count(), 0);
+}
+
+// ---- cut mode: loading, clip points ----
+
+TEST_F(WindowTest, ClipPointsSwapAndLengthNeverNegative) {
+    install_shipped_settings();
+    W& w = open_window();
+    const std::string file = tone_file(180.0);
+    add({QString::fromStdString(file)});
+    ASSERT_EQ(w.current_file(), QString::fromStdString(file));
+    ASSERT_TRUE(wait_until([&] { return w.playbacks_started() == 1; }));
+    w.Stop();
+
+    set_time(w.start_time_control(), 60000);
+    w.clip_time_changed(W::kStartTime);  // the position follows the typed start
+    EXPECT_DOUBLE_EQ(w.playback_position_ms(), 60000.0);
+    EXPECT_EQ(w.position_slider()->GetPosition(), 333);
+    w.set_start_point();
+    EXPECT_EQ(w.control_text(W::kClipStartText), tc(60000));
+    EXPECT_EQ(w.control_text(W::kClipEndText), tc(probed_ms(file)));
+    EXPECT_EQ(w.clip_start_ms(), 60000);
+    EXPECT_EQ(w.position_slider()->GetSelectionMode(), 1);
+
+    // A typed end before the start: length 0, the slider follows the end.
+    // (posted by the time control, as after a user's typing)
+    set_time(w.end_time_control(), 30000);
+    platform::post_notify(&w, W::kMsgClipTimeChanged, W::kEndTime, W::kEndTime);
+    QCoreApplication::sendPostedEvents(&w);
+    EXPECT_EQ(w.control_text(W::kClipLength), tc(0));
+    EXPECT_EQ(w.position_slider()->GetPosition(), 166);
+
+    // End Point before the start swaps the two points.
+    w.set_end_point();
+    EXPECT_EQ(w.clip_start_ms(), 30000);
+    EXPECT_EQ(w.clip_end_ms(), 60000);
+    EXPECT_EQ(w.control_text(W::kClipStartText), tc(30000));
+    EXPECT_EQ(w.control_text(W::kClipEndText), tc(60000));
+    EXPECT_EQ(w.control_text(W::kClipLength), tc(30000));
+}
+
+TEST_F(WindowTest, RefusedDropKeepsTheLoadedFile) {
+    install_shipped_settings();
+    W& w = open_window();
+    const std::string good = tone_file(2.0);
+    w.add_dropped_files({QString::fromStdString(good)});
+    ASSERT_EQ(w.current_file(), QString::fromStdString(good));
+    const std::int64_t duration = w.job().media_duration;
+    EXPECT_EQ(duration / 1000, probed_ms(good));
+
+    const std::string bad = folder_.file("broken.wav");
+    write_file(bad, std::string(4000, '\x7f'));
+    w.add_dropped_files({QString::fromStdString(bad)});
+    ASSERT_EQ(services_.messages.size(), 1);
+    EXPECT_TRUE(services_.messages[0].text.contains("broken.wav"));
+    EXPECT_EQ(w.current_file(), QString::fromStdString(good));
+    EXPECT_EQ(w.control_text(W::kFileText), QString::fromStdString(good));
+    EXPECT_EQ(w.job().media_duration, duration);
+
+    // An Add whose only file is refused keeps it too.
+    add({QString::fromStdString(bad)});
+    EXPECT_EQ(w.current_file(), QString::fromStdString(good));
+}
+
+// ---- player controls ----
+
+TEST_F(WindowTest, PlayPausesAndResumesWithoutANewPlayback) {
+    install_shipped_settings();
+    W& w = open_window();
+    w.Play();  // no file: nothing
+    EXPECT_EQ(w.play_button_state(), QStringLiteral("PLAY"));
+    EXPECT_EQ(w.playbacks_started(), 0);
+
+    add({QString::fromStdString(tone_file(30.0))});
+    ASSERT_TRUE(wait_until([&] { return w.playbacks_started() == 1; }));
+    EXPECT_EQ(w.play_button_state(), QStringLiteral("PAUSE"));
+    EXPECT_EQ(w.tooltip_text(W::kPlay), shipped_text("english.ini", "HINT", "zanting"));
+    EXPECT_EQ(w.clip_end_ms(), probed_ms(tone_file(30.0)));
+    EXPECT_EQ(w.control_text(W::kFileEnd), " / " + tc(probed_ms(tone_file(30.0))));
+
+    w.Play();
+    EXPECT_EQ(w.play_button_state(), QStringLiteral("PLAY"));
+    EXPECT_TRUE(w.paused());
+    EXPECT_EQ(w.tooltip_text(W::kPlay), shipped_text("english.ini", "HINT", "bf"));
+    w.Play();
+    EXPECT_EQ(w.play_button_state(), QStringLiteral("PAUSE"));
+    EXPECT_FALSE(w.paused());
+    EXPECT_EQ(w.playbacks_started(), 1);
+
+    // Stop while paused, then Play: a new playback from the start.
+    w.Play();
+    w.Stop();
+    EXPECT_TRUE(w.stopped());
+    EXPECT_FALSE(w.paused());
+    EXPECT_EQ(w.control_text(W::kPosition), tc(0));
+    w.Play();
+    ASSERT_TRUE(wait_until([&] { return w.playbacks_started() == 2; }));
+    EXPECT_EQ(w.play_button_state(), QStringLiteral("PAUSE"));
+    EXPECT_LT(w.playback_position_ms(), 5000.0);
+
+    // Switching to the merge mode stops the playback.
+    w.mode_tab()->setCurrentIndex(1);
+    EXPECT_EQ(w.play_button_state(), QStringLiteral("PLAY"));
+    EXPECT_EQ(w.player_timer(), 0);
+    EXPECT_TRUE(wait_until([&] { return !w.playback_active(); }));
+    EXPECT_EQ(w.control_text(W::kFileText), QString());
+    w.mode_tab()->setCurrentIndex(0);
+    EXPECT_TRUE(w.control(W::kSlider)->isVisible());
+    EXPECT_EQ(w.control_text(W::kFileText), QString());
+}
+
+TEST_F(WindowTest, PlaySelectionWithEndBeforeStartStopsAtTheFirstTick) {
+    W& w = open_window();
+    add({QString::fromStdString(tone_file(30.0))});
+    ASSERT_TRUE(wait_until([&] { return w.playbacks_started() == 1; }));
+    set_time(w.start_time_control(), 5000);
+    set_time(w.end_time_control(), 5000);
+    w.PlaySelection();
+    EXPECT_EQ(w.play_button_state(), QStringLiteral("PAUSE"));
+    EXPECT_EQ(w.player_timer(), W::kPositionTimer);
+    w.position_timer_tick();
+    EXPECT_EQ(w.play_button_state(), QStringLiteral("PLAY"));
+    EXPECT_EQ(w.player_timer(), 0);
+    EXPECT_EQ(w.control_text(W::kPosition), QStringLiteral("00:00:00.000 / "));
+    EXPECT_EQ(w.control_text(W::kFileEnd), tc(0));
+    EXPECT_EQ(w.position_slider()->GetPosition(), 0);
+}
+
+TEST_F(WindowTest, EndOfFileReturnsToIdle) {
+    W& w = open_window();
+    add({QString::fromStdString(tone_file(0.5))});
+    ASSERT_TRUE(wait_until([&] { return w.playbacks_started() == 1; }));
+    ASSERT_TRUE(wait_until([&] { return w.play_button_state() == QLatin1String("PLAY"); }, 15000));
+    EXPECT_EQ(w.control_text(W::kPosition), tc(0));
+    EXPECT_EQ(w.player_timer(), 0);
+    EXPECT_FALSE(w.control(W::kSlider)->isEnabled());
+}
+
+TEST_F(WindowTest, AnotherFileStartsOnceThePreviousPlaybackHasClosed) {
+    W& w = open_window();
+    add({QString::fromStdString(tone_file(30.0))});
+    // The second Add stops the first playback and starts the new one without
+    // the window waiting: at most one playback at a time.
+    add({QString::fromStdString(tone_file(2.0))});
+    ASSERT_TRUE(wait_until([&] { return w.playbacks_started() == 2; }));
+    EXPECT_FALSE(w.playback_start_pending());
+    EXPECT_EQ(w.current_file(), QString::fromStdString(tone_file(2.0)));
+    EXPECT_EQ(w.clip_end_ms(), probed_ms(tone_file(2.0)));
+}
+
+// ---- output folder ----
+
+TEST_F(WindowTest, WritableFolderIsTakenAndNoTestFileIsLeftOrLost) {
+    install_shipped_settings();
+    W& w = open_window();
+    const std::string out = folder_.file("out");
+    std::filesystem::create_directory(out);
+    // A user's own file of the test file's name is neither opened nor removed.
+    write_file(out + "/jlewhqlhqwenqfwk.mp3", "mine");
+    services_.folder_answers.enqueue(QString::fromStdString(out));
+    w.browse_output_folder();
+    EXPECT_TRUE(services_.messages.isEmpty());
+    EXPECT_EQ(w.output_folder_text(), QString::fromStdString(out));
+    EXPECT_EQ(settings_value("PATH", "name"), out);
+    EXPECT_EQ(read_file(out + "/jlewhqlhqwenqfwk.mp3"), "mine");
+    int files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(out)) ++files;
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(WindowTest, MissingFolderAsksAgainAndReadOnlyFolderIsRefused) {
+    install_shipped_settings();
+    W& w = open_window();
+    const QString before = w.output_folder_text();
+    const std::string ro = folder_.file("ro");
+    std::filesystem::create_directory(ro);
+    if (::mount("tmpfs", ro.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a read-only tmpfs here";
+    services_.folder_answers.enqueue(QString::fromStdString(folder_.file("does-not-exist")));
+    services_.folder_answers.enqueue(QString::fromStdString(ro));
+    w.browse_output_folder();
+    ::umount(ro.c_str());
+    ASSERT_EQ(services_.messages.size(), 2);
+    EXPECT_EQ(services_.messages[0].text,
+              "Invalid directory! please click browse button to save as other directory");
+    EXPECT_EQ(services_.messages[1].text, "No write right, please save to other directory!");
+    EXPECT_EQ(w.output_folder_text(), before);
+    EXPECT_EQ(settings_value("PATH", "name"), "");
+}
+
+TEST_F(WindowTest, CloseSavesTheBoxTextAsLastReadBack) {
+    install_shipped_settings();
+    W& w = open_window();
+    auto* box = static_cast<QComboBox*>(w.control(W::kOutputBox));
+    box->setEditText(QStringLiteral("/typed/never/used"));
+    w.reject();
+    EXPECT_EQ(settings_value("PATH", "name"),
+              QStandardPaths::writableLocation(QStandardPaths::MusicLocation).toStdString());
+}
+
+TEST_F(WindowTest, AboutOpensTheLocalGuideBesideTheProgram) {
+    install_shipped_settings();
+    W& w = open_window();
+    w.open_home_page();
+    ASSERT_EQ(services_.shell_opened.size(), 1);
+    const QString url = shipped_text("english.ini", "APPLICATION", "url");
+    if (url.contains(QStringLiteral("://")))
+        EXPECT_EQ(services_.shell_opened[0], url);
+    else
+        EXPECT_EQ(services_.shell_opened[0], QString::fromStdString(folder_.file(url.toStdString())));
+}
+
+}  // namespace
+}  // namespace tonvale::test

@@ -1,0 +1,573 @@
+// The three launches and the monitor over a stand-in main window, the real
+// conversion worker and the real progress and encode settings dialogs. The
+// test services record every message box and answer the dialogs.
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <sys/mount.h>
+#include <thread>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "app/conversion_launcher.h"
+#include "dialogs/cav_convert_dlg.h"
+#include "dialogs/ccut_settings.h"
+#include "dialogs/output_format.h"
+#include "engine/output_naming.h"
+#include "platform/test_services.h"
+#include "tests/launch/stand_in_host.h"
+#include "tests/support/fixtures.h"
+
+namespace tonvale {
+namespace {
+
+namespace fs = std::filesystem;
+using test::marked;
+
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "launch-test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* a = new QApplication(argc, argv);
+    return *a;
+}
+
+const QString kNoWriteRight = QStringLiteral(
+    "Can not create mp3 file, please click browse button to save as a different folder!");
+const QString kNoSpace = QString::fromUtf8(
+    "Not enough disk space，Please click browse button to save as other directory!");
+const QString kClipTimeWrong = QStringLiteral(
+    "Set clip time is not correct! End Point must more than Start Point, please reset clip time!");
+
+// What ffprobe reads from a file: format duration and the first audio
+// stream's fields, by name.
+std::map<std::string, std::string> ffprobe(const std::string& path) {
+    const auto r =
+        test::run_command({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                           "format=duration:stream=codec_name,sample_rate,channels,bit_rate", "-of",
+                           "default=nw=1", path});
+    std::map<std::string, std::string> out;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto eq = line.find('=');
+        if (eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return out;
+}
+
+double duration_of(const std::string& path) {
+    const auto info = ffprobe(path);
+    const auto it = info.find("duration");
+    return it == info.end() ? -1.0 : std::atof(it->second.c_str());
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QStringList texts(const platform::TestServices& s) {
+    QStringList out;
+    for (const auto& m : s.messages) out << m.text;
+    return out;
+}
+
+std::string tone_mp3() {
+    return test::fixture("launch_tone10.mp3", test::tone_args(440, 10, 44100, 2, "libmp3lame"));
+}
+
+class Launch : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { app(); }
+    void SetUp() override {
+        test::load_marked_language(lang.path().string());
+        services_scope = std::make_unique<platform::ScopedServices>(services);
+        out_dir = work.path() / "out";
+        in_dir = work.path() / "in";
+        fs::create_directories(out_dir);
+        fs::create_directories(in_dir);
+        host.folder_text = QString::fromStdString(out_dir.string());
+    }
+    void TearDown() override { host.wait_until_idle(); }
+
+    // Copies a fixture into the input folder under `name`.
+    QString input(const std::string& fixture_path, const std::string& name) {
+        const fs::path to = in_dir / name;
+        fs::copy_file(fixture_path, to, fs::copy_options::overwrite_existing);
+        return QString::fromStdString(to.string());
+    }
+
+    // Answers the encode settings dialog with these list texts and Begin Cut.
+    void answer_encode_settings(const QString& sample, const QString& bit_rate) {
+        services.on_modal("tonvale::CCutSettings", [=](QDialog& d) {
+            auto& dlg = static_cast<CCutSettings&>(d);
+            dlg.sample_list()->setCurrentText(sample);
+            dlg.bit_rate_list()->setCurrentText(bit_rate);
+            dlg.begin_cut_button()->click();
+            return dlg.result();
+        });
+    }
+
+    test::TempDir lang;
+    test::TempDir work;
+    fs::path out_dir;
+    fs::path in_dir;
+    platform::TestServices services;
+    std::unique_ptr<platform::ScopedServices> services_scope;
+    test::StandInHost host;
+};
+
+TEST_F(Launch, CutWritesTheClipUnderAUniqueNameAndReports) {
+    for (const bool open_folder : {false, true}) {
+        SCOPED_TRACE(open_folder ? "open folder when done" : "folder stays closed");
+        fs::remove_all(out_dir);
+        fs::create_directories(out_dir);
+        services.messages.clear();
+        services.shell_opened.clear();
+        // Names already taken in the output folder push the output to song(1).mp3.
+        test::write_file((out_dir / "song.mp3").string(), "taken");
+        test::write_file((out_dir / "song(0).mp3").string(), "taken");
+        host.file = input(tone_mp3(), "song.mp3");
+        host.start_ms = 2000;
+        host.end_ms = 5000;
+        host.open_when_done = open_folder;
+
+        host.launcher->launch_cut();
+        host.wait_until_idle();
+
+        EXPECT_EQ(texts(services), QStringList{marked("TISHI", "jqcg")});
+        ASSERT_TRUE(fs::exists(out_dir / "song(1).mp3")) << "outputs: " << names_in(out_dir).size();
+        // Whole packets: the clip may run over by a packet or two (26 ms each).
+        EXPECT_NEAR(duration_of((out_dir / "song(1).mp3").string()), 3.0, 0.1);
+        EXPECT_EQ(test::read_file((out_dir / "song.mp3").string()), "taken");
+        EXPECT_EQ(host.output_folder, host.folder_text);
+        EXPECT_GE(host.player_stops, 1);
+        if (open_folder)
+            EXPECT_EQ(services.shell_opened, QStringList{host.folder_text});
+        else
+            EXPECT_TRUE(services.shell_opened.isEmpty())
+                << services.shell_opened.join(", ").toStdString();
+        EXPECT_FALSE(host.timer1.isActive());
+        EXPECT_EQ(services.modal_dialogs, QStringList{"tonvale::CAVConvertDlg"});
+        services.modal_dialogs.clear();
+    }
+}
+
+TEST_F(Launch, MislabelledInputGetsItsNameBackAfterTheCut) {
+    const std::string adts =
+        test::fixture("launch_adts10.aac", test::tone_args(440, 10, 44100, 2, "aac"));
+    struct Case {
+        const char* name;
+        bool output_beside_input;
+        std::vector<std::string> want_out;  // names in the output folder
+    };
+    const Case cases[] = {
+        {"elsewhere", false, {"song.mp3"}},
+        {"beside the input", true, {"song(0).mp3", "song.mp3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(in_dir);
+        fs::remove_all(out_dir);
+        fs::create_directories(in_dir);
+        fs::create_directories(out_dir);
+        services.messages.clear();
+        host.file = input(adts, "song.mp3");
+        const std::string original = test::read_file(host.file.toStdString());
+        host.folder_text =
+            QString::fromStdString((c.output_beside_input ? in_dir : out_dir).string());
+        host.start_ms = 1000;
+        host.end_ms = 4000;
+
+        host.launcher->launch_cut();
+        host.wait_until_idle();
+
+        EXPECT_EQ(texts(services), QStringList{marked("TISHI", "jqcg")});
+        EXPECT_EQ(host.file, QString::fromStdString((in_dir / "song.mp3").string()));
+        EXPECT_EQ(test::read_file((in_dir / "song.mp3").string()), original);
+        EXPECT_FALSE(fs::exists(in_dir / "song.aac"));
+        const fs::path folder = c.output_beside_input ? in_dir : out_dir;
+        EXPECT_EQ(names_in(folder), c.want_out);
+        const std::string output = (folder / c.want_out.front()).string();
+        EXPECT_EQ(ffprobe(output)["codec_name"], "aac");
+        EXPECT_NEAR(duration_of(output), 3.0, 0.15);
+    }
+}
+
+TEST_F(Launch, MislabelledInputIsNotRenamedOverAnExistingFile) {
+    const std::string adts =
+        test::fixture("launch_adts10.aac", test::tone_args(440, 10, 44100, 2, "aac"));
+    host.file = input(adts, "song.mp3");
+    test::write_file((in_dir / "song.aac").string(), "the user's other file");
+    host.start_ms = 0;
+    host.end_ms = 2000;
+    host.job_.current_input.store(-7);
+
+    host.launcher->launch_cut();
+
+    ASSERT_EQ(services.messages.size(), 1);
+    EXPECT_TRUE(services.messages[0].text.contains("song.aac"))
+        << services.messages[0].text.toStdString();
+    EXPECT_EQ(test::read_file((in_dir / "song.aac").string()), "the user's other file");
+    EXPECT_TRUE(fs::exists(in_dir / "song.mp3"));
+    EXPECT_EQ(host.job_.current_input.load(), -7);
+    EXPECT_EQ(host.timer_starts, 0);
+    EXPECT_TRUE(names_in(out_dir).empty());
+}
+
+TEST_F(Launch, StoppedCutOfAMislabelledInputGivesTheNameBack) {
+    const std::string adts =
+        test::fixture("launch_adts10.aac", test::tone_args(440, 10, 44100, 2, "aac"));
+    host.file = input(adts, "song.mp3");
+    const std::string original = test::read_file(host.file.toStdString());
+    host.start_ms = 0;
+    host.end_ms = 9000;
+    services.on_modal("tonvale::CAVConvertDlg", [](QDialog& d) {
+        static_cast<CAVConvertDlg&>(d).stop_button()->click();
+        return d.result();
+    });
+
+    host.launcher->launch_cut();
+    host.wait_until_idle();
+
+    EXPECT_TRUE(services.messages.isEmpty()) << texts(services).join(" | ").toStdString();
+    EXPECT_EQ(host.job_.stop_requested.load(), 1);
+    EXPECT_FALSE(host.timer1.isActive());
+    EXPECT_EQ(test::read_file((in_dir / "song.mp3").string()), original);
+    EXPECT_FALSE(fs::exists(in_dir / "song.aac"));
+    EXPECT_EQ(host.file, QString::fromStdString((in_dir / "song.mp3").string()));
+    // Whatever the worker wrote before it saw the stop carries .mp3 again too.
+    for (const auto& name : names_in(out_dir)) EXPECT_EQ(fs::path(name).extension(), ".mp3");
+}
+
+TEST_F(Launch, FailedCopyCutOffersTheMp3Retry) {
+    // No muxer writes ".xyz": the copy fails at once.
+    host.file = input(tone_mp3(), "tone.xyz");
+    host.start_ms = 1000;
+    host.end_ms = 4000;
+    answer_encode_settings(QStringLiteral("24000 Hz"), QStringLiteral("80 kbps"));
+
+    host.launcher->launch_cut();
+    host.wait_until_idle();
+
+    EXPECT_EQ(texts(services), QStringList({marked("TISHI", "jqsb"), marked("TISHI", "jqcg")}));
+    EXPECT_EQ(
+        services.modal_dialogs,
+        QStringList({"tonvale::CAVConvertDlg", "tonvale::CCutSettings", "tonvale::CAVConvertDlg"}));
+    ASSERT_EQ(names_in(out_dir), std::vector<std::string>{"tone.mp3"});
+    auto info = ffprobe((out_dir / "tone.mp3").string());
+    EXPECT_EQ(info["codec_name"], "mp3");
+    EXPECT_EQ(info["sample_rate"], "24000");
+    EXPECT_EQ(info["bit_rate"], "80000");
+    EXPECT_EQ(info["channels"], "2");
+    EXPECT_NEAR(std::atof(info["duration"].c_str()), 3.0, 0.1);
+}
+
+TEST_F(Launch, EscapeInTheEncodeSettingsStartsNothing) {
+    host.file = input(tone_mp3(), "tone.xyz");
+    host.start_ms = 1000;
+    host.end_ms = 4000;
+    services.on_modal("tonvale::CCutSettings", [](QDialog& d) {
+        d.reject();
+        return d.result();
+    });
+
+    host.launcher->launch_cut();
+    host.wait_until_idle();
+
+    EXPECT_EQ(texts(services), QStringList{marked("TISHI", "jqsb")});
+    EXPECT_EQ(services.modal_dialogs,
+              QStringList({"tonvale::CAVConvertDlg", "tonvale::CCutSettings"}));
+    EXPECT_EQ(host.timer_starts, 1);
+    EXPECT_TRUE(names_in(out_dir).empty()) << names_in(out_dir).front();
+    EXPECT_FALSE(host.launcher->running());
+}
+
+// A tmpfs of our own: read-only, or too small. Tests run as root; where
+// mounting is not permitted they are skipped.
+class MountedFolder {
+  public:
+    MountedFolder(const fs::path& where, const std::string& options) : where_(where) {
+        fs::create_directories(where_);
+        mounted_ = ::mount("tonvale-test", where_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~MountedFolder() {
+        if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+
+  private:
+    fs::path where_;
+    bool mounted_ = false;
+};
+
+class Merge : public Launch {
+  protected:
+    void SetUp() override {
+        Launch::SetUp();
+        merge_output_format = OutputFormat{"MP3", 128000, 44100, 2};
+    }
+    void add_row(const std::string& path, const char* clip_end, bool checked = true) {
+        test::MergeRow row;
+        row.path = QString::fromStdString(path);
+        row.clip_end = QString::fromLatin1(clip_end);
+        row.checked = checked;
+        host.rows.push_back(row);
+    }
+};
+
+TEST_F(Merge, ThreeFormatsJoinIntoOneMp3NamedAfterTheFirstRow) {
+    add_row(test::fixture("launch_m1.mp3", test::tone_args(440, 3, 44100, 2, "libmp3lame")),
+            "00:00:03.000");
+    add_row(test::fixture("launch_unticked.wav", test::tone_args(330, 1, 44100, 1)), "00:00:01.000",
+            false);
+    add_row(test::fixture("launch_m2.wav", test::tone_args(550, 2, 48000, 1)), "00:00:02.000");
+    add_row(test::fixture("launch_m3.flac", test::tone_args(660, 2, 22050, 2)), "00:00:02.000");
+    host.cut = false;
+
+    host.launcher->launch_merge();
+    host.wait_until_idle();
+
+    EXPECT_EQ(texts(services), QStringList{marked("TISHI", "hbcg")});
+    for (int row : {0, 2, 3}) {
+        EXPECT_EQ(host.rows[static_cast<std::size_t>(row)].status, marked("TISHI", "wc"))
+            << "row " << row;
+        EXPECT_FALSE(host.rows[static_cast<std::size_t>(row)].checked) << "row " << row;
+    }
+    EXPECT_FALSE(host.rows[1].checked);
+    EXPECT_TRUE(host.rows[1].status.isEmpty());
+    ASSERT_EQ(names_in(out_dir), std::vector<std::string>{"launch_m1.mp3"});
+    const auto info = ffprobe((out_dir / "launch_m1.mp3").string());
+    EXPECT_EQ(info.at("codec_name"), "mp3");
+    EXPECT_EQ(info.at("sample_rate"), "44100");
+    EXPECT_NEAR(std::atof(info.at("duration").c_str()), 7.0, 0.15);
+    EXPECT_EQ(host.job_.merge_total_seconds, 7);
+}
+
+TEST_F(Merge, ProgressWindowShowsTheCountOfFinishedInputs) {
+    add_row(test::fixture("launch_m1.mp3", test::tone_args(440, 3, 44100, 2, "libmp3lame")),
+            "00:00:03.000");
+    add_row(test::fixture("launch_m2.wav", test::tone_args(550, 2, 48000, 1)), "00:00:02.000");
+    host.cut = false;
+    QString last_count_line;
+    int last_overall = -1;
+    services.on_modal("tonvale::CAVConvertDlg", [&](QDialog& d) {
+        auto& dlg = static_cast<CAVConvertDlg&>(d);
+        QObject::connect(&dlg, &QDialog::finished, [&] {
+            last_count_line = dlg.count_line();
+            last_overall = dlg.overall_bar()->value();
+        });
+        return dlg.exec();
+    });
+
+    host.launcher->launch_merge();
+    host.wait_until_idle();
+
+    EXPECT_EQ(last_count_line,
+              QStringLiteral("2 %1 2 %2").arg(marked("TISHI", "wjwczg"), marked("TISHI", "wj1")));
+    EXPECT_EQ(last_overall, 100);
+}
+
+TEST_F(Merge, VanishedOutputIsNeverASuccess) {
+    add_row(test::fixture("launch_long40.flac", test::tone_args(440, 40, 44100, 2)),
+            "00:00:40.000");
+    add_row(test::fixture("launch_m2.wav", test::tone_args(550, 2, 48000, 1)), "00:00:02.000");
+    host.cut = false;
+    const fs::path output = out_dir / "launch_long40.mp3";
+    services.on_modal("tonvale::CAVConvertDlg", [&](QDialog& d) {
+        // The worker creates the output when it sets up input 0; remove it
+        // from under the worker, then let the monitor follow the job.
+        QElapsedTimer clock;
+        clock.start();
+        while (!fs::exists(output) && clock.elapsed() < 10000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        fs::remove(output);
+        return d.exec();
+    });
+
+    host.launcher->launch_merge();
+    host.wait_until_idle();
+
+    EXPECT_EQ(texts(services), QStringList{marked("TISHI", "hbsb")});
+    EXPECT_TRUE(services.shell_opened.isEmpty());
+}
+
+TEST_F(Merge, StopEndsTheJobWithoutAMessage) {
+    add_row(test::fixture("launch_long40.flac", test::tone_args(440, 40, 44100, 2)),
+            "00:00:40.000");
+    add_row(test::fixture("launch_m2.wav", test::tone_args(550, 2, 48000, 1)), "00:00:02.000");
+    host.cut = false;
+    services.on_modal("tonvale::CAVConvertDlg", [&](QDialog& d) {
+        auto& dlg = static_cast<CAVConvertDlg&>(d);
+        QElapsedTimer clock;
+        clock.start();
+        while (host.job_.progress_percent.load() < 1 && clock.elapsed() < 10000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        dlg.stop_button()->click();
+        return dlg.result();
+    });
+
+    host.launcher->launch_merge();
+    host.wait_until_idle();
+
+    EXPECT_TRUE(services.messages.isEmpty()) << texts(services).join(" | ").toStdString();
+    EXPECT_FALSE(host.timer1.isActive());
+    EXPECT_EQ(host.job_.read_status(1), kStatusPending);
+    EXPECT_TRUE(host.rows[0].checked);
+    EXPECT_TRUE(host.rows[0].status.isEmpty());
+}
+
+// Every refusal shows its message, starts no worker and writes nothing.
+TEST_F(Launch, RefusalsStartNoWorker) {
+    struct Case {
+        const char* name;
+        std::function<void(test::StandInHost&)> setup;
+        bool merge;
+        QString want;  // empty: no message at all
+    };
+    const std::string mp3 = tone_mp3();
+    auto cut_of = [&](int start, int end) {
+        return [=, this](test::StandInHost& h) {
+            h.file = input(mp3, "a.mp3");
+            h.start_ms = start;
+            h.end_ms = end;
+        };
+    };
+    auto rows = [&](int ticked, int unticked) {
+        return [=](test::StandInHost& h) {
+            for (int i = 0; i < ticked + unticked; ++i) {
+                test::MergeRow r;
+                r.path = QString::fromStdString(mp3);
+                r.clip_end = QStringLiteral("00:00:01.000");
+                r.checked = i < ticked;
+                h.rows.push_back(r);
+            }
+        };
+    };
+    const Case cases[] = {
+        {"end equal to start", cut_of(3000, 3000), false, kClipTimeWrong},
+        {"end before start", cut_of(3000, 1000), false, kClipTimeWrong},
+        {"no file loaded", [](test::StandInHost& h) { h.end_ms = 1000; }, false,
+         marked("TISHI", "qxtjsp")},
+        {"loaded file gone",
+         [&](test::StandInHost& h) {
+             h.file = QString::fromStdString((in_dir / "gone.mp3").string());
+             h.end_ms = 1000;
+         },
+         false,
+         QStringLiteral("Can not find \"%1\". It was moved or deleted after it was added; "
+                        "please add it again.")
+             .arg(QString::fromStdString((in_dir / "gone.mp3").string()))},
+        {"folder missing",
+         [&](test::StandInHost& h) {
+             cut_of(0, 1000)(h);
+             h.folder_text = QString::fromStdString((work.path() / "gone").string());
+         },
+         false, marked("TISHI", "mlbcz")},
+        {"folder is a file",
+         [&](test::StandInHost& h) {
+             cut_of(0, 1000)(h);
+             test::write_file((work.path() / "plain").string(), "x");
+             h.folder_text = QString::fromStdString((work.path() / "plain").string());
+         },
+         false, marked("TISHI", "mlbcz")},
+        {"folder text empty",
+         [&](test::StandInHost& h) {
+             cut_of(0, 1000)(h);
+             h.folder_text.clear();
+         },
+         false, marked("TISHI", "mlbcz")},
+        {"folder is a backslash",
+         [&](test::StandInHost& h) {
+             cut_of(0, 1000)(h);
+             h.folder_text = QStringLiteral("\\");
+         },
+         false, QString()},
+        {"merge without rows", rows(0, 0), true, marked("TISHI", "qxtjsp")},
+        {"merge of one ticked row", rows(1, 3), true, marked("TISHI", "zslgwj")},
+        {"merge of no ticked row", rows(0, 3), true, marked("TISHI", "zslgwj")},
+        {"merge of 1000 ticked rows", rows(1000, 0), true,
+         QStringLiteral("1000 files are ticked, but one merge joins at most 999 files. "
+                        "Please untick some files and merge again.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::StandInHost h;
+        h.folder_text = QString::fromStdString(out_dir.string());
+        h.job_.current_input.store(-7);
+        c.setup(h);
+        services.messages.clear();
+        if (c.merge) {
+            h.cut = false;
+            h.launcher->launch_merge();
+        } else {
+            h.launcher->launch_cut();
+        }
+        EXPECT_EQ(texts(services), c.want.isEmpty() ? QStringList{} : QStringList{c.want});
+        EXPECT_EQ(h.job_.current_input.load(), -7);
+        EXPECT_EQ(h.timer_starts, 0);
+        EXPECT_FALSE(h.launcher->running());
+        EXPECT_TRUE(names_in(out_dir).empty());
+    }
+}
+
+TEST_F(Launch, ReadOnlyOutputFolderIsRefused) {
+    MountedFolder ro(work.path() / "ro", "ro,size=1m");
+    if (!ro.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+    host.file = input(tone_mp3(), "a.mp3");
+    host.end_ms = 1000;
+    host.folder_text = QString::fromStdString((work.path() / "ro").string());
+    host.launcher->launch_cut();
+    EXPECT_EQ(texts(services), QStringList{kNoWriteRight});
+    EXPECT_EQ(host.timer_starts, 0);
+}
+
+TEST_F(Merge, DiskFilledByTheOutputIsNeverASuccess) {
+    // Silence packs into a few kB of FLAC, so the free-space check passes,
+    // but a minute of 128 kbit/s MP3 (about 1 MB) does not fit.
+    MountedFolder small(work.path() / "small", "size=256k");
+    if (!small.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+    const std::vector<std::string> silence = {
+        "-f", "lavfi", "-i", "anullsrc=sample_rate=44100:channel_layout=stereo", "-t", "40"};
+    add_row(test::fixture("launch_silence40a.flac", silence), "00:00:40.000");
+    add_row(test::fixture("launch_silence40b.flac", silence), "00:00:40.000");
+    ASSERT_LT(fs::file_size(host.rows[0].path.toStdString()) * 2, 200u * 1024u);
+    host.cut = false;
+    host.folder_text = QString::fromStdString((work.path() / "small").string());
+
+    host.launcher->launch_merge();
+    host.wait_until_idle();
+
+    EXPECT_EQ(texts(services), QStringList{marked("TISHI", "hbsb")});
+    EXPECT_TRUE(services.shell_opened.isEmpty());
+    // The unfinished output is not left behind as if it were a result.
+    EXPECT_TRUE(names_in(work.path() / "small").empty()) << names_in(work.path() / "small").front();
+}
+
+TEST_F(Launch, FullOutputFolderIsRefused) {
+    MountedFolder small(work.path() / "small", "size=64k");
+    if (!small.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+    host.file = input(tone_mp3(), "a.mp3");  // about 160 kB
+    ASSERT_GT(fs::file_size(host.file.toStdString()), 64u * 1024u);
+    host.end_ms = 1000;
+    host.folder_text = QString::fromStdString((work.path() / "small").string());
+    host.launcher->launch_cut();
+    EXPECT_EQ(texts(services), QStringList{kNoSpace});
+    EXPECT_EQ(host.timer_starts, 0);
+    EXPECT_TRUE(names_in(work.path() / "small").empty());
+}
+
+}  // namespace
+}  // namespace tonvale

@@ -1,0 +1,138 @@
+#include <vector>
+
+#include <QColor>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include "controls/waveform_renderer.h"
+#include "tests/waveform/waveform_qt_app.h"
+
+namespace tonvale {
+namespace {
+
+const WaveformGeometry kSlider = WaveformGeometry::for_slider(660, 236, 0, 2, 3);
+
+int wave_pixels(const QImage& img, const QImage& empty, int x) { return test::wave_pixels(img, empty, x, kSlider); }
+
+// Fonts need the application object.
+class WaveformRenderer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test::waveform_qt_app(); }
+};
+
+std::vector<WaveformColumn> step_columns(int n, int step) {
+    std::vector<WaveformColumn> cols(static_cast<std::size_t>(n));
+    for (int i = step; i < n; ++i) cols[static_cast<std::size_t>(i)] = {-1.0f, 1.0f, 0.7f};
+    return cols;
+}
+
+TEST_F(WaveformRenderer, SliderGeometryFollowsTheThumbTravel) {
+    EXPECT_EQ(kSlider.first_x, 1);
+    EXPECT_EQ(kSlider.columns, 655);
+    EXPECT_EQ(kSlider.width, 660);
+    EXPECT_EQ(kSlider.height, 236);
+}
+
+TEST_F(WaveformRenderer, SilentColumnsAreFlatAndLoudColumnsFillTheWaveArea) {
+    const int step = 300;
+    const auto cols = step_columns(kSlider.columns, step);
+    const auto empty = render_waveform({}, kSlider.columns, 10'000'000, kSlider);
+    const auto full = render_waveform(cols, kSlider.columns, 10'000'000, kSlider);
+    ASSERT_EQ(full.channel.size(), QSize(660, 236));
+    ASSERT_EQ(full.active.size(), QSize(660, 236));
+    const int wave_h = kSlider.height - kSlider.ruler_height;
+    for (int i = 0; i < kSlider.columns; ++i) {
+        const int x = kSlider.first_x + i;
+        const int n = wave_pixels(full.channel, empty.channel, x);
+        if (i < step)
+            ASSERT_TRUE(n >= 1 && n <= 2) << "silent column " << i << " has " << n << " wave pixels";
+        else
+            ASSERT_GE(n, wave_h - 4) << "loud column " << i << " has " << n << " of " << wave_h;
+    }
+    // Nothing is drawn left of the first column or right of the last.
+    EXPECT_EQ(wave_pixels(full.channel, empty.channel, 0), 0);
+    EXPECT_EQ(wave_pixels(full.channel, empty.channel, kSlider.first_x + kSlider.columns), 0);
+}
+
+TEST_F(WaveformRenderer, APartialBuildFillsFromTheLeftOnly) {
+    const auto cols = step_columns(kSlider.columns, 0);
+    const auto empty = render_waveform({}, kSlider.columns, 10'000'000, kSlider);
+    const std::span<const WaveformColumn> part(cols.data(), 200);
+    const auto img = render_waveform(part, kSlider.columns, 10'000'000, kSlider);
+    for (int i = 0; i < kSlider.columns; ++i) {
+        const int n = wave_pixels(img.channel, empty.channel, kSlider.first_x + i);
+        if (i < 200)
+            ASSERT_GT(n, 0) << "column " << i;
+        else
+            ASSERT_EQ(n, 0) << "column " << i << " is not decoded yet";
+    }
+    // Growing the picture step by step gives the picture drawn at once, also
+    // when the build has another column count than the picture.
+    for (int total : {kSlider.columns, 1000, 300}) {
+        std::vector<WaveformColumn> varied(static_cast<std::size_t>(total));
+        for (int i = 0; i < total; ++i) {
+            const float a = static_cast<float>((i * 37) % 100) / 100.0f;
+            varied[static_cast<std::size_t>(i)] = {-a, a * 0.9f, a * 0.3f};
+        }
+        auto grown = render_waveform_background(10'000'000, kSlider);
+        for (int from = 0, to = 0; from < total; from = to) {
+            to = std::min(total, from + 1 + from % 97);
+            draw_waveform_columns(grown, std::span<const WaveformColumn>(varied.data(), to), from, total, kSlider);
+        }
+        const auto whole = render_waveform(varied, total, 10'000'000, kSlider);
+        EXPECT_EQ(grown.channel, whole.channel) << total << " columns";
+        EXPECT_EQ(grown.active, whole.active) << total << " columns";
+    }
+}
+
+TEST_F(WaveformRenderer, TheSelectedLookHasTheSameWaveformInOtherColours) {
+    std::vector<WaveformColumn> cols(static_cast<std::size_t>(kSlider.columns));
+    for (int i = 0; i < kSlider.columns; ++i) {
+        const float a = static_cast<float>(i % 50) / 50.0f;
+        cols[static_cast<std::size_t>(i)] = {-a, a * 0.8f, a * 0.4f};
+    }
+    const auto empty = render_waveform({}, kSlider.columns, 60'000'000, kSlider);
+    const auto img = render_waveform(cols, kSlider.columns, 60'000'000, kSlider);
+    int differing = 0;
+    for (int x = 0; x < kSlider.width; ++x) {
+        for (int y = 0; y < kSlider.height - kSlider.ruler_height; ++y) {
+            const bool wave_n = img.channel.pixel(x, y) != empty.channel.pixel(x, y);
+            const bool wave_a = img.active.pixel(x, y) != empty.active.pixel(x, y);
+            ASSERT_EQ(wave_n, wave_a) << "the two looks draw different waveforms at " << x << "," << y;
+            differing += img.channel.pixel(x, y) != img.active.pixel(x, y);
+        }
+    }
+    EXPECT_GT(differing, kSlider.width * (kSlider.height - kSlider.ruler_height) * 9 / 10)
+        << "the selected look must stand out everywhere";
+}
+
+struct RulerCase {
+    double duration_s;
+    const char* first_label;  // label of the tick after 0
+};
+
+TEST_F(WaveformRenderer, RulerSpacingSuitsTheFileLength) {
+    const RulerCase cases[] = {{3.0, "0:00.5"}, {10.0, "0:02"}, {75.0, "0:10"},  {180.0, "0:30"},
+                               {1200.0, "5:00"}, {3599.0, "10:00"}, {4000.0, "0:10:00"}, {36000.0, "2:00:00"}};
+    for (const auto& c : cases) {
+        const RulerScale s = ruler_scale(c.duration_s, kSlider.columns);
+        const double labels = c.duration_s / s.major_s;
+        EXPECT_GE(labels, 3.0) << c.duration_s << " s: major " << s.major_s;
+        EXPECT_LE(labels, 10.0) << c.duration_s << " s: major " << s.major_s;
+        EXPECT_GE(s.major_s / c.duration_s * kSlider.columns, 70.0) << c.duration_s;
+        EXPECT_GE(s.minor_s / c.duration_s * kSlider.columns, 8.0) << c.duration_s;
+        EXPECT_EQ(ruler_label(s.major_s, c.duration_s, s.major_s).toStdString(), c.first_label) << c.duration_s;
+    }
+    // The ruler strip carries ticks and labels in the picture.
+    const auto img = render_waveform({}, kSlider.columns, 180'000'000, kSlider);
+    const QRgb bg = img.channel.pixel(kSlider.width - 2, kSlider.height - 2);
+    int marks = 0;
+    for (int x = 0; x < kSlider.width; ++x)
+        for (int y = kSlider.height - kSlider.ruler_height + 1; y < kSlider.height; ++y)
+            marks += img.channel.pixel(x, y) != bg;
+    EXPECT_GT(marks, 100);
+}
+
+}  // namespace
+}  // namespace tonvale

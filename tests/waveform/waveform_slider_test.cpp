@@ -1,0 +1,152 @@
+// The waveform on the real position slider: the marks show the selected
+// look on the same waveform, and the artwork comes back for a broken file.
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "app/waveform_presenter.h"
+#include "controls/bitmap_slider.h"
+#include "platform/resources.h"
+#include "tests/waveform/waveform_fixtures.h"
+#include "tests/waveform/waveform_qt_app.h"
+
+namespace tonvale {
+namespace {
+
+class WaveformSlider : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { test::waveform_qt_app(); }
+
+    void SetUp() override {
+        parent.resize(700, 300);
+        slider = new CBitmapSlider(&parent);
+        // Set up as the main window does.
+        ASSERT_TRUE(slider->LoadChannelBitmaps(306, 307, false, QColor(), 0, 0));
+        ASSERT_TRUE(slider->LoadThumbBitmaps(308, 308, true, QColor(), 0, 0));
+        slider->ShowFocusFrame(false, false);
+        slider->SetMargins(0, -1, 2, 0);
+        slider->SetLimits(0, 1000, false);
+        slider->SetPosition(0);
+        parent.show();
+    }
+
+    QImage shot() {
+        QCoreApplication::processEvents();
+        return slider->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    }
+
+    // Loads `path` through a presenter made for the slider and waits for the end.
+    bool load(WaveformPresenter* p, const std::string& path) {
+        bool done = false;
+        auto c = QObject::connect(p, &WaveformPresenter::build_finished, [&](bool) { done = true; });
+        p->load(QString::fromStdString(path));
+        const bool ok = test::wait_for([&] {
+            QCoreApplication::processEvents();
+            return done;
+        });
+        QObject::disconnect(c);
+        return ok;
+    }
+
+    // Columns of `a` and `b` that differ anywhere above the ruler.
+    static std::vector<bool> differing_columns(const QImage& a, const QImage& b, int rows) {
+        std::vector<bool> out(static_cast<std::size_t>(a.width()));
+        for (int x = 0; x < a.width(); ++x)
+            for (int y = 0; y < rows && !out[static_cast<std::size_t>(x)]; ++y)
+                out[static_cast<std::size_t>(x)] = a.pixel(x, y) != b.pixel(x, y);
+        return out;
+    }
+
+    QWidget parent;
+    CBitmapSlider* slider = nullptr;
+};
+
+std::string step_wav() {
+    return test::step_file("wf_step_s16.wav", 2.0, 5.0, 0.95, 11025, 2, {"-c:a", "pcm_s16le"});
+}
+
+TEST_F(WaveformSlider, TheSelectedLookShowsOnlyBetweenTheMarks) {
+    auto* presenter = WaveformPresenter::for_slider(slider);
+    ASSERT_TRUE(load(presenter, step_wav()));
+    ASSERT_TRUE(presenter->showing_waveform());
+
+    // The thumb stays at the far left, outside every stretch looked at.
+    slider->SetSelectionMode(0);
+    slider->SetSelectionStart(0);
+    slider->SetSelectionEnd(0);
+    const QImage all_selected = shot();  // mode 0: the second look everywhere
+    const int rows = slider->channel_height();
+
+    struct Case {
+        int mode, start, end;
+        int from_x, to_x;  // the stretch expected in the selected look
+    };
+    const int right = slider->channel_width();
+    const Case cases[] = {
+        {2, 250, 600, slider->ThumbCentreX(250), slider->ThumbCentreX(600)},
+        {2, 300, 1000, slider->ThumbCentreX(300), right},  // end mark at the maximum: to the right end
+        {1, 400, 0, slider->ThumbCentreX(400), right},
+    };
+    for (const Case& c : cases) {
+        slider->SetSelectionStart(c.start);
+        slider->SetSelectionEnd(c.end);
+        slider->SetSelectionMode(c.mode);
+        const QImage img = shot();
+        // Compared with the normal look: the same outside the stretch.
+        slider->SetSelectionMode(2);
+        slider->SetSelectionStart(0);
+        slider->SetSelectionEnd(0);
+        const QImage normal = shot();
+        const auto vs_normal = differing_columns(img, normal, rows);
+        const auto vs_selected = differing_columns(img, all_selected, rows);
+        for (int x = 4; x < right; ++x) {  // past the thumb (x 0..2)
+            const bool inside = x >= c.from_x && x < c.to_x;
+            ASSERT_EQ(vs_normal[static_cast<std::size_t>(x)], inside)
+                << "mode " << c.mode << " marks " << c.start << ".." << c.end << ": x " << x;
+            ASSERT_EQ(vs_selected[static_cast<std::size_t>(x)], !inside)
+                << "mode " << c.mode << " marks " << c.start << ".." << c.end << ": x " << x;
+        }
+    }
+}
+
+TEST_F(WaveformSlider, TheThumbStandsOverTheSoundItPlays) {
+    auto* presenter = WaveformPresenter::for_slider(slider);
+    ASSERT_TRUE(load(presenter, step_wav()));
+    // Mode 0 draws the selected look everywhere; an empty stretch at 0 shows the normal one.
+    slider->SetSelectionMode(2);
+    const QImage img = shot();
+    // With nothing decoded, for the reference of "no wave here".
+    const auto g = WaveformGeometry::for_slider(660, 236, 0, 2, 3);
+    const auto empty = render_waveform_background(5'000'000, g);
+    const int wave_h = g.height - g.ruler_height;
+    // Positions on the 0..1000 scale: 300 = 1.5 s (silence), 500 = 2.5 s (tone).
+    const int silent_x = slider->ThumbCentreX(300), loud_x = slider->ThumbCentreX(500);
+    EXPECT_LE(test::wave_pixels(img, empty.channel, silent_x, g), 2);
+    EXPECT_GE(test::wave_pixels(img, empty.channel, loud_x, g), wave_h * 9 / 10);
+    // The step at 2 s is within one column of position 400's x.
+    const int step_x = slider->ThumbCentreX(400);
+    int first_loud = -1;
+    for (int x = 4; x < 660 && first_loud < 0; ++x)
+        if (test::wave_pixels(img, empty.channel, x, g) > wave_h / 2) first_loud = x;
+    EXPECT_NEAR(first_loud, step_x, 1);
+}
+
+TEST_F(WaveformSlider, ABrokenFileBringsBackTheArtwork) {
+    slider->setEnabled(false);  // no thumb: the channel alone
+    const QImage artwork = shot();
+    auto* presenter = WaveformPresenter::for_slider(slider);
+    ASSERT_TRUE(load(presenter, step_wav()));
+    EXPECT_NE(shot(), artwork);
+
+    test::TempDir dir;
+    test::write_file(dir.file("broken.flac"), std::string(3000, '\x7f'));
+    ASSERT_TRUE(load(presenter, dir.file("broken.flac")));
+    EXPECT_FALSE(presenter->showing_waveform());
+    EXPECT_EQ(shot(), artwork);
+}
+
+}  // namespace
+}  // namespace tonvale
