@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     window.mode_tab()->setCurrentIndex(1);
     services.file_answers.enqueue(files);
     window.add_files();
-    window.file_list()->topLevelItem(1)->setSelected(true);
+    if (window.file_list()->topLevelItemCount() > 1) window.file_list()->topLevelItem(1)->setSelected(true);
     window.mode_tab()->setCurrentIndex(0);
     services.file_answers.enqueue({files[0]});
     window.add_files();
