@@ -1,103 +1,50 @@
-// tonvale-cli play FILE [--start HH:MM:SS.mmm] [--end HH:MM:SS.mmm]: plays the
-// file, or the stretch between the two points, through the window's player.
+// tonvale-cli play: handed on to tonvale-play, the program next to this one,
+// so that cutting, joining and probing never load SDL.
 
-#include <chrono>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
-#include <signal.h>
+#include <cstring>
 #include <string>
-#include <thread>
 #include <unistd.h>
-
-extern "C" {
-#include <libavutil/log.h>
-}
+#include <vector>
 
 #include "cli/command.h"
-#include "engine/av_input.h"
-#include "engine/time_code.h"
-#include "player/player.h"
 
 namespace tonvale::cli {
 namespace {
 
-volatile sig_atomic_t interrupted = 0;
+constexpr const char* kPlayProgram = "tonvale-play";
 
-void on_signal(int) { interrupted = 1; }
-
-struct PlayArgs {
-    std::string path;
-    int start_ms = -1;  // -1: not given
-    int end_ms = -1;
-};
-
-bool parse_args(const std::vector<std::string>& args, PlayArgs& out) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if ((a == "--start" || a == "--end") && i + 1 < args.size()) {
-            (a == "--start" ? out.start_ms : out.end_ms) = parse_time_code(args[++i]);
-        } else if (a.rfind("--", 0) == 0 || !out.path.empty()) {
-            return false;
-        } else {
-            out.path = a;
-        }
-    }
-    return !out.path.empty() && (out.end_ms < 0 || out.end_ms > std::max(out.start_ms, 0));
+// The folder of the running executable, from the kernel (never from PATH or
+// argv[0], which the caller controls). Empty when it cannot be read.
+std::string own_folder() {
+    char buf[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return {};
+    const std::string path(buf, static_cast<std::size_t>(n));
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string{} : path.substr(0, slash);
 }
 
 int run_play(const std::vector<std::string>& args) {
-    PlayArgs p;
-    if (!parse_args(args, p)) {
-        std::fprintf(stderr,
-                     "usage: tonvale-cli play FILE [--start HH:MM:SS.mmm] [--end HH:MM:SS.mmm]\n"
-                     "       (the end point must lie after the start point)\n");
-        return kExitUsage;
-    }
-    av_log_set_level(AV_LOG_QUIET);
-
-    struct sigaction sa {};
-    sa.sa_handler = on_signal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-
-    PlayerOwner owner;
-    const int started = player_start(owner, p.path);
-    if (started < 0) {
-        std::fprintf(stderr, "tonvale-cli: cannot play %s: %s\n", p.path.c_str(),
-                     av_error_text(started).c_str());
+    const std::string folder = own_folder();
+    if (folder.empty()) {
+        std::fprintf(stderr, "tonvale-cli: cannot find the folder of this program: %s\n",
+                     std::strerror(errno));
         return kExitFailed;
     }
-    if (p.start_ms > 0) player_seek_ms(p.start_ms);
-    if (p.end_ms >= 0) player_stop_at_ms(p.end_ms);
-
-    const bool show_position = isatty(STDERR_FILENO);
-    std::string shown;
-    bool stop_asked = false;
-    while (!player_closed()) {
-        if (interrupted && !stop_asked) {
-            player_request_stop();
-            stop_asked = true;
-        }
-        if (show_position) {
-            const std::string text =
-                format_time_code(static_cast<int>(owner.playback_position_ms.load())) + " / " +
-                format_time_code(static_cast<int>(player_duration_ms()));
-            if (text != shown) {
-                std::fprintf(stderr, "\r%s", text.c_str());
-                shown = text;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    player_wait_closed();
-    if (show_position && !shown.empty()) std::fprintf(stderr, "\n");
-
-    if (const int r = owner.open_result.load(); r < 0) {
-        std::fprintf(stderr, "tonvale-cli: cannot play %s: %s\n", p.path.c_str(),
-                     av_error_text(r).c_str());
-        return kExitFailed;
-    }
-    return kExitOk;
+    const std::string program = folder + "/" + kPlayProgram;
+    std::vector<std::string> owned{kPlayProgram};
+    owned.insert(owned.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : owned) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    execv(program.c_str(), argv.data());
+    std::fprintf(stderr, "tonvale-cli: cannot start %s: %s\n", program.c_str(),
+                 std::strerror(errno));
+    return kExitFailed;
 }
 
 const Registration reg({"play", "play FILE [--start HH:MM:SS.mmm] [--end HH:MM:SS.mmm]", run_play});

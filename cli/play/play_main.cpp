@@ -1,0 +1,112 @@
+// tonvale-play, run by "tonvale-cli play FILE [--start HH:MM:SS.mmm]
+// [--end HH:MM:SS.mmm]": plays the file, or the stretch between the two
+// points, through the window's player. A program of its own so that only
+// playing loads SDL and its audio libraries; its texts speak as tonvale-cli,
+// the command the user typed.
+
+#include <chrono>
+#include <cstdio>
+#include <signal.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include "cli/command.h"
+#include "engine/av_input.h"
+#include "engine/time_code.h"
+#include "player/player.h"
+
+namespace tonvale::cli {
+namespace {
+
+volatile sig_atomic_t interrupted = 0;
+
+void on_signal(int) { interrupted = 1; }
+
+struct PlayArgs {
+    std::string path;
+    int start_ms = -1;  // -1: not given
+    int end_ms = -1;
+};
+
+bool parse_args(const std::vector<std::string>& args, PlayArgs& out) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if ((a == "--start" || a == "--end") && i + 1 < args.size()) {
+            (a == "--start" ? out.start_ms : out.end_ms) = parse_time_code(args[++i]);
+        } else if (a.rfind("--", 0) == 0 || !out.path.empty()) {
+            return false;
+        } else {
+            out.path = a;
+        }
+    }
+    return !out.path.empty() && (out.end_ms < 0 || out.end_ms > std::max(out.start_ms, 0));
+}
+
+int run_play(const std::vector<std::string>& args) {
+    PlayArgs p;
+    if (!parse_args(args, p)) {
+        std::fprintf(stderr,
+                     "usage: tonvale-cli play FILE [--start HH:MM:SS.mmm] [--end HH:MM:SS.mmm]\n"
+                     "       (the end point must lie after the start point)\n");
+        return kExitUsage;
+    }
+    av_log_set_level(AV_LOG_QUIET);
+
+    struct sigaction sa {};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+
+    PlayerOwner owner;
+    const int started = player_start(owner, p.path);
+    if (started < 0) {
+        std::fprintf(stderr, "tonvale-cli: cannot play %s: %s\n", p.path.c_str(),
+                     av_error_text(started).c_str());
+        return kExitFailed;
+    }
+    if (p.start_ms > 0) player_seek_ms(p.start_ms);
+    if (p.end_ms >= 0) player_stop_at_ms(p.end_ms);
+
+    const bool show_position = isatty(STDERR_FILENO);
+    std::string shown;
+    bool stop_asked = false;
+    while (!player_closed()) {
+        if (interrupted && !stop_asked) {
+            player_request_stop();
+            stop_asked = true;
+        }
+        if (show_position) {
+            const std::string text =
+                format_time_code(static_cast<int>(owner.playback_position_ms.load())) + " / " +
+                format_time_code(static_cast<int>(player_duration_ms()));
+            if (text != shown) {
+                std::fprintf(stderr, "\r%s", text.c_str());
+                shown = text;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    player_wait_closed();
+    if (show_position && !shown.empty()) std::fprintf(stderr, "\n");
+
+    if (const int r = owner.open_result.load(); r < 0) {
+        std::fprintf(stderr, "tonvale-cli: cannot play %s: %s\n", p.path.c_str(),
+                     av_error_text(r).c_str());
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+}  // namespace
+}  // namespace tonvale::cli
+
+int main(int argc, char** argv) {
+    return tonvale::cli::run_play(std::vector<std::string>(argv + 1, argv + argc));
+}
