@@ -14,6 +14,7 @@ extern "C" {
 
 #include "engine/av_input.h"
 #include "engine/output_file.h"
+#include "engine/probe.h"
 
 namespace tonvale {
 namespace {
@@ -111,6 +112,7 @@ class Worker {
     int finish_reencode(bool last);
     int write_flac_stream_info();
     int finish_output();
+    bool output_is_playable() const;
     void update_progress(int index);
     int write_packet(AVPacket* pkt);
     AudioShape encoder_shape() const {
@@ -153,6 +155,7 @@ class Worker {
     std::int64_t samples_pushed_ = 0;
     std::int64_t sample_limit_ = std::numeric_limits<std::int64_t>::max();
     bool limit_reached_ = false;
+    std::int64_t audio_packets_written_ = 0;
     // Copy cut: span of the output audio stream, in its time base.
     std::int64_t copy_first_pts_ = AV_NOPTS_VALUE;
     std::int64_t copy_end_pts_ = AV_NOPTS_VALUE;
@@ -263,6 +266,15 @@ Worker::Step Worker::process_input(int index) {
         ret = finish_reencode(last);
         if (ret < 0) return give_up("cannot finish the encoded stream", ret);
     }
+    if (last && audio_packets_written_ == 0) {
+        // A header without audio is no file anyone can use: a stopped job
+        // leaves nothing, any other ends as a failure.
+        if (stopped()) {
+            output_.abandon();
+            return {true, 0};
+        }
+        return give_up("the clip holds no audio", AVERROR_INVALIDDATA);
+    }
     if (last) {
         if (!job_.reencode) {
             ret = write_flac_stream_info();
@@ -270,6 +282,11 @@ Worker::Step Worker::process_input(int index) {
         }
         ret = finish_output();
         if (ret < 0) return give_up("cannot finish the output file", ret);
+        // Packets are not proof of audio: the torn last frame of a truncated
+        // input copies fine and plays as nothing. Judge the finished file the
+        // way a file the user adds is judged.
+        if (!stopped() && !output_is_playable())
+            return give_up("the output holds no playable audio", AVERROR_INVALIDDATA);
     }
     if (!stopped() && status_ != kStatusFailed) {
         status_ = kStatusDone;
@@ -283,7 +300,7 @@ int Worker::open_input(int index) {
     const std::string& path = job_.input_paths[static_cast<std::size_t>(index)];
     int ret = open_input_file(path, input_, &interrupt_);
     if (ret < 0) return ret;
-    ret = avformat_find_stream_info(input_.get(), nullptr);
+    ret = read_stream_info(input_.get());
     if (ret < 0) return ret;
     const unsigned streams = input_->nb_streams;
     decoders_.resize(streams);
@@ -464,6 +481,7 @@ void Worker::update_progress(int index) {
 // Hands a packet to the interleaving writer. Refusals of single packets are
 // dropped as they come; a failed write to the file ends the run.
 int Worker::write_packet(AVPacket* pkt) {
+    if (pkt->stream_index == output_audio_stream_) ++audio_packets_written_;
     av_interleaved_write_frame(output_.ctx.get(), pkt);
     av_packet_unref(pkt);
     const int error = output_.file.write_error();
@@ -746,6 +764,12 @@ int Worker::write_flac_stream_info() {
     const int ret = av_interleaved_write_frame(ctx, pkt.get());
     if (ret < 0) return ret;
     return output_.file.write_error();
+}
+
+bool Worker::output_is_playable() const {
+    auto check = std::make_unique<ConversionJob>();
+    check->probe_path = job_.output_paths[0];
+    return probe_accepted(probe(*check), *check);
 }
 
 int Worker::finish_output() {

@@ -32,7 +32,7 @@ int probe(ConversionJob& job, const InterruptSource* interrupt) {
 
     InputFormatPtr fmt;
     if (open_input_file(job.probe_path, fmt, interrupt) < 0) return -1;
-    if (avformat_find_stream_info(fmt.get(), nullptr) < 0) return -2;
+    if (read_stream_info(fmt.get()) < 0) return -2;
 
     const bool named_mp3 =
         equals_ignoring_case(path_extension_text(fmt->url ? fmt->url : ""), "mp3");

@@ -76,7 +76,7 @@ void build_waveform(const std::string& path_utf8, WaveformPeaks& peaks, const st
     InputFormatPtr fmt;
     int ret = open_input_file(path_utf8, fmt, &interrupt);
     if (ret < 0) return fail(ret);
-    ret = avformat_find_stream_info(fmt.get(), nullptr);
+    ret = read_stream_info(fmt.get());
     if (ret < 0) return fail(ret);
 
     const AVCodec* codec = nullptr;

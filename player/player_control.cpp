@@ -82,6 +82,9 @@ std::thread named_thread(const char* name, Body body) {
     return std::thread([name, body] {
         pthread_setname_np(pthread_self(), name);
         body();
+        // SDL keeps per-thread error state for any thread that called into it
+        // and frees it only in SDL_Quit; give it back when the thread ends.
+        SDL_TLSCleanup();
     });
 }
 

@@ -38,7 +38,7 @@ int stream_open(PlayerState& ps) {
     if (ret < 0) return ret;
     AVFormatContext* ctx = ps.format_context.get();
     av_dump_format(ctx, 0, ps.file_name.data(), 0);
-    ret = avformat_find_stream_info(ctx, nullptr);
+    ret = read_stream_info(ctx);
     if (ret < 0) {
         ps.format_context.reset();
         return ret;
