@@ -115,6 +115,7 @@ int open_audio_decoder(PlayerState& ps, int stream_index) {
 
 int audio_open(PlayerState& ps) {
     if (ps.audio_stream_index < 0) return 0;  // no audio: no device
+    std::lock_guard<std::mutex> sdl(sdl_lifecycle_lock());
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         if (SDL_WasInit(0) == 0) SDL_Quit();  // what the failed start left behind
         return AVERROR(EIO);

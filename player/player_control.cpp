@@ -42,6 +42,11 @@ void finish_playback(PlayerState& ps, bool ended) {
     wake_threads(ps);
 }
 
+std::mutex& sdl_lifecycle_lock() {
+    static std::mutex lock;
+    return lock;
+}
+
 int player_open(PlayerState& ps) {
     if (ps.file_name[0] == '\0') return -1;
     int ret = stream_open(ps);
@@ -54,6 +59,7 @@ void player_close(PlayerState& ps) {
     if (const SDL_AudioDeviceID id = ps.device_id.exchange(0); id != 0)
         SDL_CloseAudioDevice(id);  // waits for a running callback
     if (ps.sdl_audio_up) {
+        std::lock_guard<std::mutex> sdl(sdl_lifecycle_lock());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         ps.sdl_audio_up = false;
         // When the player was SDL's only user (the command line), SDL's
@@ -182,7 +188,10 @@ void player_wait_closed() {
 int on_pause() {
     PlayerState& ps = player_state();
     const int status = ps.pause_state.load();
-    SDL_Log("# on_pause status=%d", status);
+    {
+        std::lock_guard<std::mutex> sdl(sdl_lifecycle_lock());
+        SDL_Log("# on_pause status=%d", status);
+    }
     ps.pause_state = status == kPlaying ? kPaused : kPlaying;
     return 0;
 }

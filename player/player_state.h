@@ -114,6 +114,11 @@ void wake_threads(PlayerState& ps);
 // Sets `quit`, tells the owner once that the playback ended (when `ended`).
 void finish_playback(PlayerState& ps, bool ended);
 
+// Held while SDL is brought up or taken down for a playback, and while the
+// UI thread logs through SDL: SDL_Quit frees the log's own lock, so a log
+// call must never overlap it. Any thread; held only briefly.
+std::mutex& sdl_lifecycle_lock();
+
 // Decoder setup for the audio stream `stream_index` of the open file: fills
 // decoder_context and resampler. Returns the result of opening the decoder;
 // on a stream with 0 channels gives the stream up (audio_stream_index = -1).
