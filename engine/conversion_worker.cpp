@@ -15,6 +15,7 @@ extern "C" {
 #include "engine/av_input.h"
 #include "engine/output_file.h"
 #include "engine/probe.h"
+#include "engine/sample_guard.h"
 
 namespace tonvale {
 namespace {
@@ -684,6 +685,8 @@ int Worker::encode_fifo(bool final) {
                                    static_cast<AVSampleFormat>(frame->format));
         if (av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(frame->extended_data), n) < n)
             return kFailed;
+        tame_samples(frame->extended_data, frame->ch_layout.nb_channels, n,
+                     static_cast<AVSampleFormat>(frame->format));
         frame->pts = samples_sent_;  // in the encoder's time base, 1 / sample rate
         samples_sent_ += frame->nb_samples;
         const int ret = send_to_encoder(frame.get());

@@ -1,6 +1,8 @@
 #include "engine/conversion_worker.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -403,6 +405,66 @@ TEST(Worker, DamagedInputsEndCleanly) {
             EXPECT_FALSE(exists(out));
         }
     }
+}
+
+namespace {
+
+// A 44.1 kHz stereo 32-bit float WAV of the given interleaved samples.
+std::string float_wav(const std::vector<float>& interleaved) {
+    auto le = [](std::uint32_t v, int bytes) {
+        std::string b;
+        for (int i = 0; i < bytes; ++i) b.push_back(static_cast<char>(v >> (8 * i)));
+        return b;
+    };
+    const std::uint32_t data_bytes = static_cast<std::uint32_t>(interleaved.size() * 4);
+    std::string w = "RIFF" + le(36 + data_bytes, 4) + "WAVEfmt " + le(16, 4) + le(3, 2) +
+                    le(2, 2) + le(44100, 4) + le(44100 * 8, 4) + le(8, 2) + le(32, 2) + "data" +
+                    le(data_bytes, 4);
+    w.append(reinterpret_cast<const char*>(interleaved.data()), data_bytes);
+    return w;
+}
+
+}  // namespace
+
+TEST(Worker, SamplesFarBeyondFullScaleOrNotANumberAreEncoded) {
+    // Damaged or hostile inputs decode to such samples; the MP3 encoder
+    // library aborts the process on them unless they are tamed first.
+    const std::string loud = fixture(
+        "worker-loud-f32.wav", {"-f", "lavfi", "-i",
+                                "anoisesrc=a=1:d=3:c=white:seed=7,volume=100000", "-ac", "2",
+                                "-ar", "44100", "-c:a", "pcm_f32le"});
+    test::TempDir src;
+    std::vector<float> bad;
+    for (int i = 0; i < 3 * 44100; ++i) {
+        const float v = std::sin(i * 0.0627f);
+        const float odd = (i % 5 == 0)   ? std::numeric_limits<float>::quiet_NaN()
+                          : (i % 7 == 0) ? std::numeric_limits<float>::infinity()
+                                         : v * 1e6f;
+        bad.push_back(odd);
+        bad.push_back(v);
+    }
+    const std::string nan = src.file("nan.wav");
+    test::write_file(nan, float_wav(bad));
+
+    for (const std::string& in : {loud, nan}) {
+        for (const int rate : {44100, 22050}) {
+            SCOPED_TRACE(in + " at " + std::to_string(rate));
+            test::TempDir dir;
+            std::string out;
+            auto job = reencode_job(in, 500, 2500, dir.path().string(), {32000, rate, 2}, out);
+            ASSERT_EQ(run_conversion(*job), 0);
+            const auto audio = test::decode_audio(out, true);
+            ASSERT_TRUE(audio.ok);
+            EXPECT_GE(audio.samples, 2 * rate - 1);
+            for (const float s : audio.mono) ASSERT_TRUE(std::isfinite(s));
+        }
+    }
+    test::TempDir dir;
+    std::string out;
+    auto job = merge_job({loud, nan}, dir.path().string(), {32000, 44100, 1}, out);
+    ASSERT_EQ(run_conversion(*job), 0);
+    EXPECT_EQ(job->read_status(1), kStatusDone);
+    EXPECT_TRUE(test::decode_audio(out).ok);
 }
 
 TEST(Worker, OutputFolderRemovedDuringTheJobIsAFailure) {
