@@ -4,14 +4,20 @@
 # keep passing. A finding fails the script and leaves its input in
 # $TONVALE_FUZZ_BUILD_DIR/findings/<target>/.
 #
+# The mutation sequence starts from a fixed seed, so a finding here shows up
+# again on the next run with the same seed; TONVALE_FUZZ_SEED=0 explores with
+# a fresh random seed each run (for longer hunts by hand).
+#
 # Environment: TONVALE_FUZZ_SECONDS (per harness, default 20),
-# TONVALE_FUZZ_BUILD_DIR (default build-fuzz), TONVALE_FUZZ_ONLY (one target).
+# TONVALE_FUZZ_BUILD_DIR (default build-fuzz), TONVALE_FUZZ_ONLY (one target),
+# TONVALE_FUZZ_SEED (default 1; 0 for random).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 TONVALE_EXTRA_PACKAGES="clang libclang-rt-14-dev" scripts/install-deps.sh
 
 build=${TONVALE_FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${TONVALE_FUZZ_SECONDS:-20}
+seed=${TONVALE_FUZZ_SEED:-1}
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTONVALE_FUZZ=ON -DTONVALE_SANITIZE=address,undefined \
   -DTONVALE_BUILD_GUI=OFF -DTONVALE_BUILD_TESTS=OFF >/dev/null
@@ -42,7 +48,7 @@ for exe in "${available[@]}"; do
   mkdir -p "$corpus" "$findings"
   log="$build/fuzz-$t.log"
   # -timeout: one input taking longer is a hang, and a finding.
-  if "$build/fuzz/bin/$exe" -max_total_time="$seconds" -timeout=15 -rss_limit_mb=2048 \
+  if "$build/fuzz/bin/$exe" -max_total_time="$seconds" -seed="$seed" -timeout=15 -rss_limit_mb=2048 \
       -max_len=65536 -artifact_prefix="$findings/" -print_final_stats=1 \
       "$corpus" "$seeds/$t" >"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
