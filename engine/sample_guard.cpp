@@ -32,8 +32,7 @@ std::int64_t tame_samples(std::uint8_t* const* data, int channels, int samples,
     if (!data || channels <= 0 || samples <= 0) return 0;
     const bool planar = av_sample_fmt_is_planar(format) != 0;
     const int planes = planar ? channels : 1;
-    const std::int64_t per_plane =
-        static_cast<std::int64_t>(samples) * (planar ? 1 : channels);
+    const std::int64_t per_plane = static_cast<std::int64_t>(samples) * (planar ? 1 : channels);
     std::int64_t changed = 0;
     for (int p = 0; p < planes; ++p) {
         switch (av_get_packed_sample_fmt(format)) {

@@ -19,9 +19,9 @@ struct Case {
     float out;
 };
 // Full scale and moderate overshoots pass; garbage is clipped, NaN silenced.
-const Case kCases[] = {{0.0f, 0.0f},   {0.5f, 0.5f},   {-1.0f, -1.0f}, {1.9f, 1.9f},
-                       {-7.5f, -7.5f}, {8.0f, 8.0f},   {8.5f, 8.0f},   {-122627.9f, -8.0f},
-                       {1e30f, 8.0f},  {kInf, 8.0f},   {-kInf, -8.0f}, {kNaN, 0.0f}};
+const Case kCases[] = {{0.0f, 0.0f},   {0.5f, 0.5f}, {-1.0f, -1.0f}, {1.9f, 1.9f},
+                       {-7.5f, -7.5f}, {8.0f, 8.0f}, {8.5f, 8.0f},   {-122627.9f, -8.0f},
+                       {1e30f, 8.0f},  {kInf, 8.0f}, {-kInf, -8.0f}, {kNaN, 0.0f}};
 
 template <typename T>
 void expect_tamed(const std::vector<T>& got) {
