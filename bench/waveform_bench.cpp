@@ -8,8 +8,6 @@
 // Usage: waveform_bench [DATA_DIR]   (generated inputs are kept there)
 //        waveform_bench --memory FILE   (internal: one build, prints memory)
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +27,7 @@
 #include <QTimer>
 
 #include "app/waveform_presenter.h"
+#include "bench/child_process.h"
 #include "controls/bitmap_slider.h"
 #include "controls/waveform_renderer.h"
 #include "engine/waveform_builder.h"
@@ -36,66 +35,16 @@
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace tonvale;
+using tonvale::bench::ffmpeg;
 
 namespace {
 
 double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
-// CPU seconds (user + system) of the last child run() waited for.
-double g_child_cpu_s = 0.0;
-
-double cpu_of(const rusage& ru) {
-    return ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + ru.ru_stime.tv_sec + ru.ru_stime.tv_usec / 1e6;
-}
-
 double process_cpu_s() {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
-int run(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage ru{};
-    wait4(pid, &status, 0, &ru);
-    g_child_cpu_s = cpu_of(ru);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string run_capture(const std::vector<std::string>& argv) {
-    int fd[2];
-    if (pipe(fd) != 0) return {};
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(fd[1], 1);
-        close(fd[0]);
-        close(fd[1]);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    close(fd[1]);
-    std::string out;
-    char buf[512];
-    for (ssize_t n; (n = read(fd[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
-    close(fd[0]);
-    waitpid(pid, nullptr, 0);
-    return out;
-}
-
-bool ffmpeg(std::vector<std::string> args) {
-    args.insert(args.begin(), {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"});
-    return run(args) == 0;
 }
 
 // Music-like material: two detuned chords under a slow tremolo and some
@@ -122,8 +71,9 @@ struct Timing {
 
 Timing time_ffmpeg_decode(const std::string& file) {
     const auto t0 = Clock::now();
-    run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i", file, "-f", "null", "-"});
-    return {seconds_since(t0), g_child_cpu_s};
+    double cpu_s = 0.0;
+    bench::run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i", file, "-f", "null", "-"}, &cpu_s);
+    return {seconds_since(t0), cpu_s};
 }
 
 // The calling thread sleeps while the builder's thread works, so the
@@ -291,7 +241,7 @@ int main(int argc, char** argv) {
     for (const std::string& f : {ten, hour}) {
         long before = 0, peak = 0;
         double s = 0;
-        std::sscanf(run_capture({self, "--memory", f}).c_str(), "%ld %ld %lf", &before, &peak, &s);
+        std::sscanf(bench::run_capture({self, "--memory", f}).c_str(), "%ld %ld %lf", &before, &peak, &s);
         std::printf("memory, %s (%.0f MB file): rss before %ld KB, peak %ld KB, growth %ld KB, build %.2f s\n",
                     fs::path(f).filename().c_str(), fs::file_size(f) / 1e6, before, peak, peak - before, s);
     }

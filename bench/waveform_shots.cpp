@@ -5,9 +5,6 @@
 // setting.ini and languages/), on Qt's offscreen platform or under Xvfb.
 // Usage: waveform_shots OUT_DIR
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -19,41 +16,24 @@
 #include <QImage>
 #include <QPainter>
 
-#include <QElapsedTimer>
-#include <QThread>
-
 #include "app/brellix_dlg.h"
 #include "app/waveform_presenter.h"
+#include "bench/child_process.h"
 #include "controls/bitmap_slider.h"
 #include "controls/en_tab_ctrl.h"
 #include "controls/time_wnd.h"
 #include "controls/waveform_renderer.h"
 #include "engine/waveform_builder.h"
 #include "platform/test_services.h"
+#include "tests/support/qt_app.h"
 
 namespace fs = std::filesystem;
 using namespace tonvale;
+using tonvale::bench::ffmpeg;
+using tonvale::test::run_events_for;
+using tonvale::test::wait_until;
 
 namespace {
-
-int run(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool ffmpeg(std::vector<std::string> args) {
-    args.insert(args.begin(), {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"});
-    return run(args) == 0;
-}
 
 std::string music(const fs::path& dir) {
     const std::string out = (dir / "music.mp3").string();
@@ -76,7 +56,7 @@ std::string speech(const fs::path& dir) {
         "The waveform shows where the words are. Each sentence is a cluster of peaks, and the pauses between "
         "sentences are flat. This makes it easy to find the start of a phrase. Mark the start point here. "
         "Then listen, and mark the end point after the last word. The selected stretch is highlighted.";
-    if (run({"espeak-ng", "-s", "150", "-w", wav, text}) == 0) {
+    if (bench::run({"espeak-ng", "-s", "150", "-w", wav, text}) == 0) {
         ffmpeg({"-i", wav, "-af", "volume=1.6", "-c:a", "libmp3lame", "-b:a", "64k", out});
     } else {
         // Without a speech synthesiser: syllable-like bursts in phrases.
@@ -105,15 +85,6 @@ QImage compose(const WaveformImages& im, int x0, int x1) {
     return out;
 }
 
-void pump(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-}
-
 // Types `ms` into a time entry control as the user would, then tells the window.
 void type_time(CBrellixDlg& window, CTimeWnd* control, int id, int ms) {
     control->SetFieldValue(0, ms / 3600000);
@@ -130,22 +101,19 @@ void window_shots(const fs::path& out, const char* name, const std::string& path
     CBrellixDlg window;
     window.move(20, 20);
     window.show();
-    pump(200);
+    run_events_for(200);
     services.file_answers.enqueue({QString::fromStdString(path)});
     window.add_files();
     auto* presenter = window.position_slider()->findChild<WaveformPresenter*>();
-    QElapsedTimer guard;
-    guard.start();
-    while (presenter && (!presenter->current() || !presenter->current()->finished()) && guard.elapsed() < 30000)
-        pump(50);
-    pump(1300);  // the playback starts 1000 ms after the load
+    wait_until([&] { return !presenter || (presenter->current() && presenter->current()->finished()); }, 30000);
+    run_events_for(1300);  // the playback starts 1000 ms after the load
     window.Stop();
-    pump(200);
+    run_events_for(200);
     const QString base = QString::fromStdString((out / name).string());
     window.grab().save(base + QStringLiteral("_window.png"));
     type_time(window, window.start_time_control(), CBrellixDlg::kStartTime, static_cast<int>(from * duration_s * 1000));
     type_time(window, window.end_time_control(), CBrellixDlg::kEndTime, static_cast<int>(to * duration_s * 1000));
-    pump(200);
+    run_events_for(200);
     window.grab().save(base + QStringLiteral("_window_selected.png"));
     for (const auto& m : services.messages) std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
 }

@@ -10,10 +10,8 @@
 // pixel inside an outline is pure white. Buttons that share an outline (normal,
 // hover, disabled) are drawn from one path.
 
-#include <cstdio>
 #include <functional>
 
-#include <QDir>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -21,9 +19,11 @@
 #include <QPainterPath>
 #include <QString>
 
+#include "tools/picture_folder.h"
+
 namespace {
 
-const QColor kWindow(0xBB, 0xDE, 0xFB);
+const QColor kWindow = tonvale::tools::kWindowBlue;
 const QColor kInk(0x0D, 0x47, 0xA1);   // glyphs on the normal look
 const QColor kEdge(0x1E, 0x88, 0xE5);  // normal outline
 const QColor kFaceTop(0xFF, 0xFF, 0xFF);
@@ -38,16 +38,8 @@ const QColor kDisabledInk(0x90, 0xA4, 0xAE);
 
 enum class Look { Normal, Hover, Disabled };
 
-QString g_out;
-int g_written = 0;
-
 void save(const QImage& image, int id) {
-    const QString path = QDir(g_out).filePath(QStringLiteral("%1.png").arg(id));
-    if (!image.save(path, "PNG")) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        std::exit(1);
-    }
-    ++g_written;
+    tonvale::tools::save_picture(image, QString::number(id));
 }
 
 QFont word_font(int pixel_size) {
@@ -438,15 +430,7 @@ int main(int argc, char** argv) {
     // Offscreen unless told otherwise: no display is needed to draw.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUT_DIR\n", argv[0]);
-        return 2;
-    }
-    g_out = QString::fromLocal8Bit(argv[1]);
-    if (!QDir().mkpath(g_out)) {
-        std::fprintf(stderr, "cannot create %s\n", argv[1]);
-        return 1;
-    }
+    if (const int status = tonvale::tools::open_picture_folder(argc, argv)) return status;
 
     using P = QPainter;
     using R = QRectF;
@@ -511,6 +495,5 @@ int main(int argc, char** argv) {
     header_boxes(292);
     window_icon(266);
 
-    std::printf("%d pictures written to %s\n", g_written, argv[1]);
-    return 0;
+    return tonvale::tools::report_pictures();
 }

@@ -7,10 +7,8 @@
 // tabs selected, the label and the link in its states. Runs on the offscreen
 // platform unless QT_QPA_PLATFORM says otherwise.
 
-#include <cstdio>
 
 #include <QApplication>
-#include <QDir>
 #include <QMouseEvent>
 #include <QTest>
 
@@ -22,20 +20,14 @@
 #include "controls/label.h"
 #include "controls/time_wnd.h"
 #include "platform/test_services.h"
+#include "tools/picture_folder.h"
 
 namespace {
 
-const QColor kWindow(187, 222, 251);
-QString g_out;
-int g_written = 0;
+const QColor kWindow = tonvale::tools::kWindowBlue;
 
 void save(QWidget& w, const QString& name) {
-    const QString path = QDir(g_out).filePath(name + QStringLiteral(".png"));
-    if (!w.grab().save(path, "PNG")) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        std::exit(1);
-    }
-    ++g_written;
+    tonvale::tools::save_picture(w.grab().toImage(), name);
 }
 
 // A light-blue host, as the main window's body.
@@ -221,15 +213,7 @@ void texts() {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUT_DIR\n", argv[0]);
-        return 2;
-    }
-    g_out = QString::fromLocal8Bit(argv[1]);
-    if (!QDir().mkpath(g_out)) {
-        std::fprintf(stderr, "cannot create %s\n", argv[1]);
-        return 1;
-    }
+    if (const int status = tonvale::tools::open_picture_folder(argc, argv)) return status;
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPointSize(9);
     QApplication::setFont(font);
@@ -239,6 +223,5 @@ int main(int argc, char** argv) {
     check_list();
     tabs();
     texts();
-    std::printf("%d pictures written to %s\n", g_written, argv[1]);
-    return 0;
+    return tonvale::tools::report_pictures();
 }

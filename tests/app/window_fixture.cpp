@@ -1,10 +1,9 @@
 #include "tests/app/window_fixture.h"
 
-#include <QElapsedTimer>
-#include <QThread>
 #include <filesystem>
 #include <ostream>
 
+#include "controls/time_wnd.h"
 #include "dialogs/program_files.h"
 #include "engine/conversion_job.h"
 #include "engine/probe.h"
@@ -13,26 +12,11 @@
 
 namespace tonvale::test {
 
-QApplication& qt_app() {
-    static int argc = 1;
-    static char name[] = "tonvale-app-test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) return existing;
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
-bool wait_until(const std::function<bool()>& done, int limit_ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limit_ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
+void set_time(CTimeWnd* t, int ms) {
+    t->SetFieldValue(0, ms / 3600000);
+    t->SetFieldValue(1, ms / 60000 % 60);
+    t->SetFieldValue(2, ms / 1000 % 60);
+    t->SetFieldValue(3, ms % 1000);
 }
 
 std::ostream& operator<<(std::ostream& out, const QString& s) {

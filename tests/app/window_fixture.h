@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QString>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,14 +14,13 @@
 #include "app/brellix_dlg.h"
 #include "platform/test_services.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/qt_app.h"
 
 namespace tonvale::test {
 
-QApplication& qt_app();
-
-// Runs the event loop until `done` holds or `limit_ms` has passed; returns
-// whether it holds. For waits on other threads (playback), not for speed.
-bool wait_until(const std::function<bool()>& done, int limit_ms = 10000);
+// Types `ms` into the four fields of a time entry control (hours, minutes,
+// seconds, milliseconds) as the user would; the window is not told.
+void set_time(CTimeWnd* t, int ms);
 
 // gtest printing of QStrings.
 std::ostream& operator<<(std::ostream& out, const QString& s);

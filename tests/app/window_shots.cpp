@@ -7,8 +7,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QTreeWidget>
 #include <cstdio>
 
@@ -17,19 +15,9 @@
 #include "controls/check_list_ctrl.h"
 #include "controls/en_tab_ctrl.h"
 #include "platform/test_services.h"
+#include "tests/support/qt_app.h"
 
-namespace {
-
-void pump(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-}
-
-}  // namespace
+using tonvale::test::run_events_for;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -50,7 +38,7 @@ int main(int argc, char** argv) {
     tonvale::CBrellixDlg window;
     window.move(20, 20);
     window.show();
-    pump(300);
+    run_events_for(300);
 
     // Three files in the merge list, then the first one loaded in the cut mode.
     window.mode_tab()->setCurrentIndex(1);
@@ -60,7 +48,7 @@ int main(int argc, char** argv) {
     window.mode_tab()->setCurrentIndex(0);
     services.file_answers.enqueue({files[0]});
     window.add_files();
-    pump(1500);
+    run_events_for(1500);
     window.position_slider()->SetSelectionStart(180);
     window.position_slider()->SetSelectionEnd(620);
     window.position_slider()->SetSelectionMode(2);
@@ -75,13 +63,13 @@ int main(int argc, char** argv) {
     for (int position : languages) {
         const QString tag = choose(position);
         if (window.play_button_state() == QLatin1String("PLAY")) window.Play();
-        pump(900);
+        run_events_for(900);
         window.grab().save(out + QStringLiteral("/cut_") + tag + QStringLiteral(".png"));
     }
     window.mode_tab()->setCurrentIndex(1);
     for (int position : languages) {
         const QString tag = choose(position);
-        pump(300);
+        run_events_for(300);
         window.grab().save(out + QStringLiteral("/merge_") + tag + QStringLiteral(".png"));
     }
     for (const auto& m : services.messages) std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
@@ -96,7 +84,7 @@ int main(int argc, char** argv) {
         window.position_slider()->SetSelectionStart(250);
         window.position_slider()->SetSelectionEnd(600);
         window.position_slider()->SetSelectionMode(2);
-        pump(hold_ms);
+        run_events_for(hold_ms);
     }
     return 0;
 }

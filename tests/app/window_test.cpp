@@ -30,13 +30,6 @@ QString tc(int ms) {
     return QString::fromStdString(format_time_code(ms));
 }
 
-void set_time(CTimeWnd* t, int ms) {
-    t->SetFieldValue(0, ms / 3600000);
-    t->SetFieldValue(1, ms / 60000 % 60);
-    t->SetFieldValue(2, ms / 1000 % 60);
-    t->SetFieldValue(3, ms % 1000);
-}
-
 QString row_text(W& w, int row, int column) {
     return w.merge_row_text(row, column);
 }

@@ -8,6 +8,7 @@
 #include "platform/control_id.h"
 #include "platform/resources.h"
 #include "tests/controls/control_test_support.h"
+#include "tests/controls/position_slider.h"
 
 using tonvale::CBitmapSlider;
 using namespace tonvale::test;
@@ -28,12 +29,7 @@ class SliderTest : public ::testing::Test, protected WithQtApp {
         channel.fill(kChannel);
         active.fill(kActive);
         ASSERT_TRUE(slider->set_channel_images(channel, active));
-        // The window's own thumb: 3 pixels, key colour from its pixel (0, 0).
-        ASSERT_TRUE(slider->LoadThumbBitmaps(308, 308, true, QColor(), 0, 0));
-        slider->ShowFocusFrame(false, false);
-        slider->SetMargins(0, -1, 2, 0);
-        slider->SetLimits(0, 1000, false);
-        slider->SetPosition(0);
+        ASSERT_NO_FATAL_FAILURE(set_up_like_position_slider(*slider));
         parent.show();
         parent.take();
     }

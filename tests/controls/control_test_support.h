@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/notify.h"
-#include "tests/platform/qt_app.h"
+#include "tests/support/qt_app.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QColor& c, std::ostream* os) { *os << c.name().toStdString(); }

@@ -13,17 +13,10 @@
 #include "i18n/profile.h"
 #include "i18n/settings.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/qt_app.h"
 
 namespace tonvale {
 namespace {
-
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "launch-dialogs-test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
 
 void press(QWidget* target, int key) {
     QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
@@ -45,7 +38,7 @@ struct Recorder {
 class ProgressWindow : public ::testing::Test {
   protected:
     void SetUp() override {
-        app();
+        test::qt_app();
         settings = dir.file("setting.ini");
     }
     test::TempDir dir;
@@ -155,7 +148,7 @@ TEST_F(ProgressWindow, LinesAndBarsShowWhatTheMonitorWrites) {
 class EncodeSettings : public ::testing::Test {
   protected:
     void SetUp() override {
-        app();
+        test::qt_app();
         cut_output_format = OutputFormat{"none", 1, 2, 3};
     }
 };

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
-#include <sys/mount.h>
 #include <thread>
 #include <unistd.h>
 
@@ -24,22 +23,21 @@
 #include "dialogs/output_format.h"
 #include "engine/output_naming.h"
 #include "platform/test_services.h"
+#include "tests/launch/launch_support.h"
 #include "tests/launch/stand_in_host.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/qt_app.h"
 
 namespace tonvale {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ffprobe;
 using test::marked;
-
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "launch-test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* a = new QApplication(argc, argv);
-    return *a;
-}
+using test::MountedFolder;
+using test::names_in;
+using test::texts;
+using test::tone_mp3;
 
 const QString kNoWriteRight = QStringLiteral(
     "Can not create mp3 file, please click browse button to save as a different folder!");
@@ -48,49 +46,15 @@ const QString kNoSpace = QString::fromUtf8(
 const QString kClipTimeWrong = QStringLiteral(
     "Set clip time is not correct! End Point must more than Start Point, please reset clip time!");
 
-// What ffprobe reads from a file: format duration and the first audio
-// stream's fields, by name.
-std::map<std::string, std::string> ffprobe(const std::string& path) {
-    const auto r =
-        test::run_command({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
-                           "format=duration:stream=codec_name,sample_rate,channels,bit_rate", "-of",
-                           "default=nw=1", path});
-    std::map<std::string, std::string> out;
-    std::istringstream lines(r.out);
-    for (std::string line; std::getline(lines, line);) {
-        const auto eq = line.find('=');
-        if (eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return out;
-}
-
 double duration_of(const std::string& path) {
     const auto info = ffprobe(path);
     const auto it = info.find("duration");
     return it == info.end() ? -1.0 : std::atof(it->second.c_str());
 }
 
-std::vector<std::string> names_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-QStringList texts(const platform::TestServices& s) {
-    QStringList out;
-    for (const auto& m : s.messages) out << m.text;
-    return out;
-}
-
-std::string tone_mp3() {
-    return test::fixture("launch_tone10.mp3", test::tone_args(440, 10, 44100, 2, "libmp3lame"));
-}
-
 class Launch : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { app(); }
+    static void SetUpTestSuite() { test::qt_app(); }
     void SetUp() override {
         test::load_marked_language(lang.path().string());
         services_scope = std::make_unique<platform::ScopedServices>(services);
@@ -297,22 +261,6 @@ TEST_F(Launch, EscapeInTheEncodeSettingsStartsNothing) {
 
 // A tmpfs of our own: read-only, or too small. Tests run as root; where
 // mounting is not permitted they are skipped.
-class MountedFolder {
-  public:
-    MountedFolder(const fs::path& where, const std::string& options) : where_(where) {
-        fs::create_directories(where_);
-        mounted_ = ::mount("tonvale-test", where_.c_str(), "tmpfs", 0, options.c_str()) == 0;
-    }
-    ~MountedFolder() {
-        if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-
-  private:
-    fs::path where_;
-    bool mounted_ = false;
-};
-
 class Merge : public Launch {
   protected:
     void SetUp() override {

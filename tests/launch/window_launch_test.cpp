@@ -4,8 +4,6 @@
 // driver.
 #include <chrono>
 #include <filesystem>
-#include <map>
-#include <sstream>
 #include <sys/mount.h>
 #include <thread>
 
@@ -22,50 +20,13 @@
 #include "engine/conversion_job.h"
 #include "engine/output_naming.h"
 #include "tests/app/window_fixture.h"
+#include "tests/launch/launch_support.h"
 
 namespace tonvale::test {
 namespace {
 
 namespace fs = std::filesystem;
 using W = CBrellixDlg;
-
-void set_time(CTimeWnd* t, int ms) {
-    t->SetFieldValue(0, ms / 3600000);
-    t->SetFieldValue(1, ms / 60000 % 60);
-    t->SetFieldValue(2, ms / 1000 % 60);
-    t->SetFieldValue(3, ms % 1000);
-}
-
-std::map<std::string, std::string> ffprobe(const std::string& path) {
-    const auto r = run_command({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
-                                "format=duration:stream=codec_name,sample_rate,channels,bit_rate",
-                                "-of", "default=nw=1", path});
-    std::map<std::string, std::string> out;
-    std::istringstream lines(r.out);
-    for (std::string line; std::getline(lines, line);) {
-        const auto eq = line.find('=');
-        if (eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return out;
-}
-
-std::vector<std::string> names_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-QStringList texts(const platform::TestServices& s) {
-    QStringList out;
-    for (const auto& m : s.messages) out << m.text;
-    return out;
-}
-
-std::string mp3_tone() {
-    return fixture("launch_tone10.mp3", tone_args(440, 10, 44100, 2, "libmp3lame"));
-}
 
 std::string adts_tone() {
     return fixture("launch_adts10.aac", tone_args(440, 10, 44100, 2, "aac"));
@@ -135,7 +96,7 @@ TEST_F(WindowLaunch, WholeCutRoad) {
         fs::remove_all(out_);
         fs::create_directories(out_);
         W& w = open(out_);
-        const QString file = input(mp3_tone(), "song.mp3");
+        const QString file = input(tone_mp3(), "song.mp3");
         load_and_clip(w, file, 2000, 5000);
         const std::string expected = unique_output_path(out_.string(), "song", ".mp3");
 
@@ -199,7 +160,7 @@ TEST_F(WindowLaunch, FailedCopyOffersTheEncodeDialog) {
         fs::create_directories(out_);
         W& w = open(out_);
         // No muxer writes ".xyz": the copy fails at once.
-        load_and_clip(w, input(mp3_tone(), "tone.xyz"), 1000, 4000);
+        load_and_clip(w, input(tone_mp3(), "tone.xyz"), 1000, 4000);
         services_.on_modal("tonvale::CCutSettings", [begin_cut](QDialog& d) {
             auto& dlg = static_cast<CCutSettings&>(d);
             if (!begin_cut) {
@@ -277,32 +238,16 @@ TEST_F(WindowLaunch, MergeRefusals) {
     w.mode_tab()->setCurrentIndex(1);
     w.job().current_input.store(-7);
     press(w, W::kMerge);
-    add({QString::fromStdString(mp3_tone())});
+    add({QString::fromStdString(tone_mp3())});
     press(w, W::kMerge);
     EXPECT_EQ(texts(services_), QStringList({text("TISHI", "qxtjsp"), text("TISHI", "zslgwj")}));
     EXPECT_EQ(w.job().current_input.load(), -7);
     EXPECT_FALSE(w.launcher().running());
 }
 
-class MountedFolder {
-  public:
-    MountedFolder(const fs::path& where, unsigned long flags, const char* options) : where_(where) {
-        fs::create_directories(where_);
-        mounted_ = ::mount("tonvale-test", where_.c_str(), "tmpfs", flags, options) == 0;
-    }
-    ~MountedFolder() {
-        if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-
-  private:
-    fs::path where_;
-    bool mounted_ = false;
-};
-
 TEST_F(WindowLaunch, CutRefusals) {
-    MountedFolder ro(folder_.path() / "ro", MS_RDONLY, "size=64k");
-    MountedFolder small(folder_.path() / "small", 0, "size=64k");
+    MountedFolder ro(folder_.path() / "ro", "size=64k", MS_RDONLY);
+    MountedFolder small(folder_.path() / "small", "size=64k");
     const bool mounts = ro.mounted() && small.mounted();
     struct Case {
         const char* name;
@@ -334,7 +279,7 @@ TEST_F(WindowLaunch, CutRefusals) {
         services_.messages.clear();
         W& w = open(c.folder);
         if (c.load) {
-            add({QString::fromStdString(mp3_tone())});
+            add({QString::fromStdString(tone_mp3())});
             ASSERT_TRUE(wait_until([&] { return w.playbacks_started() == 1; }));
         }
         set_time(w.start_time_control(), c.start_ms);

@@ -14,7 +14,7 @@
 #include "platform/notify.h"
 #include "platform/resources.h"
 #include "platform/test_services.h"
-#include "tests/platform/qt_app.h"
+#include "tests/support/qt_app.h"
 
 namespace tp = tonvale::platform;
 using tonvale::test::drain_events;

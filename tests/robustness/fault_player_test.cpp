@@ -13,32 +13,13 @@
 
 #include "engine/av_input.h"
 #include "player/player.h"
-#include "tests/support/fixtures.h"
+#include "tests/robustness/robust_test.h"
 
 extern "C" {
 #include <libavutil/error.h>
 }
 
-using namespace tonvale;
-namespace fs = std::filesystem;
-using test::fixture;
-using test::tone_args;
-
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Waits for `done` and says whether it came; the bound only keeps a broken
-// player from hanging the test program (it is not a speed target).
-template <typename Pred>
-bool eventually(Pred done, std::chrono::seconds bound = std::chrono::seconds(30)) {
-    const auto until = Clock::now() + bound;
-    while (!done()) {
-        if (Clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 std::string tone_file(const std::string& ext) {
     return fixture("robust-play-1500ms." + ext, tone_args(440, 1.5, 44100, 2));

@@ -23,12 +23,7 @@
 #include "engine/launch_checks.h"
 #include "engine/probe.h"
 #include "player/player.h"
-#include "tests/support/fixtures.h"
-
-using namespace tonvale;
-namespace fs = std::filesystem;
-using test::fixture;
-using test::tone_args;
+#include "tests/robustness/robust_test.h"
 
 namespace {
 
@@ -37,19 +32,6 @@ const int kQuietLog = (av_log_set_level(AV_LOG_QUIET), 0);
 constexpr int kSequences = 200;
 constexpr int kBlocks = 20;
 constexpr int kStepsPerSequence = 14;
-
-using Clock = std::chrono::steady_clock;
-
-// Hang guard only, not a speed target.
-template <typename Pred>
-bool eventually(Pred done, std::chrono::seconds bound = std::chrono::seconds(30)) {
-    const auto until = Clock::now() + bound;
-    while (!done()) {
-        if (Clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 struct Inputs {
     test::TempDir dir;

@@ -13,7 +13,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -22,12 +21,7 @@
 #include "engine/conversion_worker.h"
 #include "engine/launch_checks.h"
 #include "engine/probe.h"
-#include "tests/support/fixtures.h"
-
-using namespace tonvale;
-namespace fs = std::filesystem;
-using test::fixture;
-using test::tone_args;
+#include "tests/robustness/robust_test.h"
 
 namespace {
 
@@ -39,20 +33,6 @@ enum class Fault { DiskFull, FolderRemoved, InputTruncated, InputDeleted };
 const char* kind_name(Kind k) {
     return k == Kind::CopyCut ? "copy cut" : k == Kind::ReencodeCut ? "re-encoding cut" : "merge";
 }
-
-// A folder that is a tmpfs of `size` while the object lives; empty path when
-// mounting is not permitted here.
-struct SmallDisk {
-    fs::path path;
-    explicit SmallDisk(const fs::path& at, const char* size) {
-        fs::create_directory(at);
-        const std::string opts = std::string("size=") + size;
-        if (mount("tmpfs", at.c_str(), "tmpfs", 0, opts.c_str()) == 0) path = at;
-    }
-    ~SmallDisk() {
-        if (!path.empty()) umount2(path.c_str(), MNT_DETACH);
-    }
-};
 
 bool exists(const std::string& path) {
     struct stat st;
@@ -109,10 +89,10 @@ void run_with_fault(Fault fault, Kind kind) {
     const std::string original = test::read_file(source);
 
     fs::path folder = dir.path() / "out";
-    std::unique_ptr<SmallDisk> disk;
+    std::unique_ptr<test::MountedFolder> disk;
     if (fault == Fault::DiskFull) {
-        disk = std::make_unique<SmallDisk>(folder, "48k");
-        if (disk->path.empty())
+        disk = std::make_unique<test::MountedFolder>(folder, "size=48k");
+        if (!disk->mounted())
             GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
     } else {
         fs::create_directory(folder);

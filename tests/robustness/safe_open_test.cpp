@@ -14,12 +14,7 @@
 
 #include "engine/av_input.h"
 #include "engine/probe.h"
-#include "tests/support/fixtures.h"
-
-using namespace tonvale;
-namespace fs = std::filesystem;
-using test::fixture;
-using test::tone_args;
+#include "tests/robustness/robust_test.h"
 
 namespace {
 

@@ -4,9 +4,11 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -174,6 +176,38 @@ std::string built_program(const std::string& name) {
 std::string source_dir() {
     const char* src = std::getenv("TONVALE_SOURCE_DIR");
     return src ? src : ".";
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::map<std::string, std::string> ffprobe(const std::string& path) {
+    const auto r = run_command({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                                "format=duration:stream=codec_name,sample_rate,channels,bit_rate",
+                                "-of", "default=nw=1", path});
+    std::map<std::string, std::string> out;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto eq = line.find('=');
+        if (eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return out;
+}
+
+MountedFolder::MountedFolder(const fs::path& where, const std::string& options,
+                             unsigned long flags)
+    : where_(where) {
+    fs::create_directories(where_);
+    mounted_ = ::mount("tonvale-test", where_.c_str(), "tmpfs", flags, options.c_str()) == 0;
+}
+
+MountedFolder::~MountedFolder() {
+    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
 }
 
 std::string read_file(const std::string& path) {

@@ -4,8 +4,11 @@
 // $TONVALE_FIXTURE_DIR (set by ctest), keyed by name; the name must change
 // whenever the arguments do.
 
+#include <chrono>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tonvale::test {
@@ -57,6 +60,45 @@ std::string built_program(const std::string& name);
 
 // Root of the source tree (for shipped data such as res/languages).
 std::string source_dir();
+
+// Polls `done` every 2 ms until it holds or `limit_s` seconds pass; returns
+// whether it held. The bound only keeps a broken thread from hanging the test
+// program: it is not a speed target.
+template <typename Pred>
+bool eventually(Pred done, double limit_s = 30.0) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit_s);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// The names of the entries of `folder`, sorted.
+std::vector<std::string> names_in(const fs::path& folder);
+
+// What ffprobe reads from a file: the format's duration and the first audio
+// stream's codec_name, sample_rate, channels and bit_rate, by name (a name
+// ffprobe does not print is absent).
+std::map<std::string, std::string> ffprobe(const std::string& path);
+
+// A tmpfs mounted on `where` (created when missing) for the life of the
+// object, with mount(2) `flags` and `options` (e.g. "size=64k"). Tests run as
+// root; where mounting is not permitted, mounted() is false and the test
+// skips.
+class MountedFolder {
+public:
+    MountedFolder(const fs::path& where, const std::string& options, unsigned long flags = 0);
+    ~MountedFolder();
+    MountedFolder(const MountedFolder&) = delete;
+    MountedFolder& operator=(const MountedFolder&) = delete;
+
+    bool mounted() const { return mounted_; }
+
+private:
+    fs::path where_;
+    bool mounted_ = false;
+};
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);

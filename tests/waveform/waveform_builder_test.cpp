@@ -14,7 +14,7 @@ namespace {
 
 using test::fixture;
 using test::step_file;
-using test::wait_for;
+using test::eventually;
 
 std::string describe(const WaveformPeaks& p) {
     std::ostringstream s;
@@ -191,7 +191,7 @@ TEST(WaveformBuilder, ASecondStartCancelsTheFirstBuild) {
     const std::string long_file = test::long_mp3("wf_long_30min.mp3", 1800.0, 8000);
     WaveformBuilder builder;
     auto first = builder.start(long_file, 655);
-    ASSERT_TRUE(wait_for([&] { return first->columns_done() > 0 || first->finished(); })) << describe(*first);
+    ASSERT_TRUE(eventually([&] { return first->columns_done() > 0 || first->finished(); })) << describe(*first);
     ASSERT_FALSE(first->finished()) << "the build ended before it could be cancelled: " << describe(*first);
 
     const std::string short_file = step_file("wf_step_s16.wav", 2.0, 5.0, 0.95, 11025, 2, {"-c:a", "pcm_s16le"});
@@ -204,7 +204,7 @@ TEST(WaveformBuilder, ASecondStartCancelsTheFirstBuild) {
     if (ended == WaveformStatus::Cancelled) {
         EXPECT_LT(first->columns_done(), first->columns());
     }
-    ASSERT_TRUE(wait_for([&] { return second->finished(); })) << describe(*second);
+    ASSERT_TRUE(eventually([&] { return second->finished(); })) << describe(*second);
     EXPECT_EQ(second->status(), WaveformStatus::Done) << describe(*second);
 }
 

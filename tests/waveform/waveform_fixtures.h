@@ -1,9 +1,7 @@
 #pragma once
 // Generated inputs shared by the waveform tests.
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/waveform_peaks.h"
@@ -32,18 +30,6 @@ inline std::string long_mp3(const std::string& name, double seconds, int rate = 
                           "anoisesrc=color=pink:seed=7:amplitude=0.5:sample_rate=" + std::to_string(rate) +
                               ":duration=" + std::to_string(seconds),
                           "-ac", "1", "-c:a", "libmp3lame", "-b:a", "32k"});
-}
-
-// Polls until `pred` holds or `limit_s` passes (a guard against a hang, not a
-// timing assertion). Returns whether `pred` held.
-template <typename Pred>
-bool wait_for(Pred pred, double limit_s = 30.0) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit_s);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 }  // namespace tonvale::test

@@ -39,7 +39,7 @@ struct Recorder {
 
 class WaveformPresenterTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { test::waveform_qt_app(); }
+    static void SetUpTestSuite() { test::qt_app(); }
 
     void SetUp() override {
         presenter = std::make_unique<WaveformPresenter>(kSlider, rec.target());
@@ -51,7 +51,7 @@ protected:
     // Runs the event loop until `pred` holds (30 s guard against a hang).
     template <typename Pred>
     bool spin_until(Pred pred) {
-        return test::wait_for([&] {
+        return test::eventually([&] {
             QCoreApplication::processEvents();
             return pred();
         });
@@ -65,7 +65,7 @@ protected:
 
     Recorder rec;
     std::unique_ptr<WaveformPresenter> presenter;
-    const WaveformImages empty = (test::waveform_qt_app(), render_waveform({}, kSlider.columns, 5'000'000, kSlider));
+    const WaveformImages empty = (test::qt_app(), render_waveform({}, kSlider.columns, 5'000'000, kSlider));
 };
 
 std::string step_wav() {

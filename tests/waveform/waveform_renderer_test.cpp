@@ -18,7 +18,7 @@ int wave_pixels(const QImage& img, const QImage& empty, int x) { return test::wa
 // Fonts need the application object.
 class WaveformRenderer : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { test::waveform_qt_app(); }
+    static void SetUpTestSuite() { test::qt_app(); }
 };
 
 std::vector<WaveformColumn> step_columns(int n, int step) {

@@ -10,6 +10,7 @@
 #include "app/waveform_presenter.h"
 #include "controls/bitmap_slider.h"
 #include "platform/resources.h"
+#include "tests/controls/position_slider.h"
 #include "tests/waveform/waveform_fixtures.h"
 #include "tests/waveform/waveform_qt_app.h"
 
@@ -18,18 +19,14 @@ namespace {
 
 class WaveformSlider : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { test::waveform_qt_app(); }
+    static void SetUpTestSuite() { test::qt_app(); }
 
     void SetUp() override {
         parent.resize(700, 300);
         slider = new CBitmapSlider(&parent);
         // Set up as the main window does.
         ASSERT_TRUE(slider->LoadChannelBitmaps(306, 307, false, QColor(), 0, 0));
-        ASSERT_TRUE(slider->LoadThumbBitmaps(308, 308, true, QColor(), 0, 0));
-        slider->ShowFocusFrame(false, false);
-        slider->SetMargins(0, -1, 2, 0);
-        slider->SetLimits(0, 1000, false);
-        slider->SetPosition(0);
+        ASSERT_NO_FATAL_FAILURE(test::set_up_like_position_slider(*slider));
         parent.show();
     }
 
@@ -43,7 +40,7 @@ protected:
         bool done = false;
         auto c = QObject::connect(p, &WaveformPresenter::build_finished, [&](bool) { done = true; });
         p->load(QString::fromStdString(path));
-        const bool ok = test::wait_for([&] {
+        const bool ok = test::eventually([&] {
             QCoreApplication::processEvents();
             return done;
         });
