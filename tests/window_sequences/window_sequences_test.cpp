@@ -47,13 +47,6 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
     return files;
 }
 
-void set_time(CTimeWnd* t, int ms) {
-    t->SetFieldValue(0, ms / 3600000);
-    t->SetFieldValue(1, ms / 60000 % 60);
-    t->SetFieldValue(2, ms / 1000 % 60);
-    t->SetFieldValue(3, ms % 1000);
-}
-
 class WindowSequences : public WindowTest, public testing::WithParamInterface<int> {
   protected:
     void SetUp() override {
