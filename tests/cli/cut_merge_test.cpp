@@ -28,13 +28,6 @@ std::string trimmed(std::string s) {
     return s;
 }
 
-std::vector<std::string> names_in(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 }  // namespace
 
 TEST(CliCut, UsageErrorsExitWithOne) {
@@ -57,7 +50,7 @@ TEST(CliCut, UsageErrorsExitWithOne) {
         EXPECT_EQ(r.exit_code, 1) << args.size() << " args; stderr: " << r.err;
         EXPECT_TRUE(r.out.empty());
     }
-    EXPECT_TRUE(names_in(dir.path()).empty());
+    EXPECT_TRUE(test::names_in(dir.path()).empty());
 }
 
 TEST(CliCut, CopyCutPrintsTheOutputAndLeavesTheInputAlone) {
@@ -90,7 +83,7 @@ TEST(CliCut, MislabelledInputGetsTheContainerOfItsRealCodec) {
                         dir.path().string()});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(trimmed(r.out), dir.file("song.aac"));
-    EXPECT_EQ(names_in(src.path()), std::vector<std::string>{"song.mp3"});
+    EXPECT_EQ(test::names_in(src.path()), std::vector<std::string>{"song.mp3"});
     EXPECT_EQ(test::read_file(in), before);
     const auto audio = test::decode_audio(dir.file("song.aac"));
     ASSERT_TRUE(audio.ok);
@@ -112,7 +105,7 @@ TEST(CliCut, FailedCopyFallsBackToMp3AndReencodeGoesStraightThere) {
     EXPECT_EQ(audio.sample_rate, 22050);
     EXPECT_EQ(audio.channels, 2);
     EXPECT_NEAR(double(audio.samples), 22050.0, 1152.0);
-    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"take.mp3"});
+    EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"take.mp3"});
 
     const std::string wav = fixture("cli-tone.wav", tone_args(440, 3, 48000, 1));
     const auto direct = cli({"cut", wav, "--start", "00:00:00.000", "--end", "00:00:01.000",
@@ -148,7 +141,7 @@ TEST(CliCut, RefusedInputsAndFoldersExitWithTwoNamingTheFile) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_TRUE(r.out.empty());
     }
-    EXPECT_TRUE(names_in(dir.path()).empty());
+    EXPECT_TRUE(test::names_in(dir.path()).empty());
 }
 
 TEST(CliMerge, JoinsFilesIntoOneMp3NamedAfterTheFirst) {

@@ -487,13 +487,9 @@ TEST(Worker, OutputFolderRemovedDuringTheJobIsAFailure) {
 TEST(Worker, FullDiskIsAFailure) {
     test::TempDir dir;
     const fs::path small = dir.path() / "small";
-    fs::create_directory(small);
-    if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+    test::MountedFolder mount(small, "size=64k");
+    if (!mount.mounted())
         GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
-    struct Unmount {
-        std::string path;
-        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
-    } unmount{small.string()};
     const std::string in = tone("worker-big.wav", 10, 44100, 2);  // about 1.7 MB
     for (const bool reencode : {false, true}) {
         SCOPED_TRACE(reencode ? "re-encoded" : "copied");

@@ -22,19 +22,6 @@ std::size_t file_count(const fs::path& dir) {
     return n;
 }
 
-// A tmpfs mounted at a fresh folder, unmounted again at the end.
-struct SmallMount {
-    fs::path path;
-    bool mounted = false;
-    SmallMount(const fs::path& where, const char* options, unsigned long flags = 0) : path(where) {
-        fs::create_directory(path);
-        mounted = mount("tmpfs", path.c_str(), "tmpfs", flags, options) == 0;
-    }
-    ~SmallMount() {
-        if (mounted) umount2(path.c_str(), MNT_DETACH);
-    }
-};
-
 }  // namespace
 
 TEST(OutputFolder, RefusesWhatCannotTakeTheOutput) {
@@ -73,22 +60,24 @@ TEST(OutputFolder, WriteTestNeverTouchesAnExistingFile) {
 
 TEST(OutputFolder, FreeSpaceIsThatOfTheFoldersOwnFileSystem) {
     test::TempDir dir;
-    SmallMount small(dir.path() / "small", "size=1m");
-    if (!small.mounted) GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-    const FolderCheck fits = check_output_folder(small.path.string(), 512 * 1024);
+    const fs::path small = dir.path() / "small";
+    test::MountedFolder mount(small, "size=1m");
+    if (!mount.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    const FolderCheck fits = check_output_folder(small.string(), 512 * 1024);
     EXPECT_TRUE(fits.ok());
     EXPECT_LE(fits.free_bytes, 1024u * 1024u);
-    const FolderCheck too_big = check_output_folder(small.path.string(), 4 * 1024 * 1024);
+    const FolderCheck too_big = check_output_folder(small.string(), 4 * 1024 * 1024);
     EXPECT_EQ(too_big.problem, FolderProblem::NotEnoughSpace);
     EXPECT_EQ(too_big.needed_bytes, 4u * 1024u * 1024u);
 }
 
 TEST(OutputFolder, ReadOnlyFolderFailsTheWriteTest) {
     test::TempDir dir;
-    SmallMount ro(dir.path() / "ro", "size=1m", MS_RDONLY);
-    if (!ro.mounted)
+    const fs::path ro = dir.path() / "ro";
+    test::MountedFolder mount(ro, "size=1m", MS_RDONLY);
+    if (!mount.mounted())
         GTEST_SKIP() << "cannot mount a read-only tmpfs here: " << std::strerror(errno);
-    const FolderCheck check = check_output_folder(ro.path.string(), 0);
+    const FolderCheck check = check_output_folder(ro.string(), 0);
     EXPECT_EQ(check.problem, FolderProblem::NotWritable);
     EXPECT_EQ(check.error, EROFS);
 }
