@@ -2,24 +2,12 @@
 # Sourced, not run.
 set -euo pipefail
 
-BENCH_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-WORK=${BENCH_WORK:-$BENCH_DIR/work}
+source "$(dirname "${BASH_SOURCE[0]}")/inputs.sh"
 CLI=${TONVALE_CLI:-$BENCH_DIR/../build/bin/tonvale-cli}
 RUNS=${BENCH_RUNS:-3}
-mkdir -p "$WORK"
 
 [[ -x "$CLI" ]] || { echo "build tonvale-cli first (or set TONVALE_CLI): $CLI" >&2; exit 1; }
 [[ -x /usr/bin/time ]] || { echo "needs /usr/bin/time (Debian package: time)" >&2; exit 1; }
-
-ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
-
-# make_once FILE ffmpeg-args...: makes FILE with ffmpeg unless it is there.
-make_once() {
-    local out=$1; shift
-    [[ -s "$out" ]] && return 0
-    echo "making $(basename "$out") ..." >&2
-    ff "$@" "$out.tmp.${out##*.}" && mv "$out.tmp.${out##*.}" "$out"
-}
 
 # measure NAME -- command...: runs the command RUNS times (after reset, a
 # function the caller may define to clear outputs) and sets SECONDS_<NAME>

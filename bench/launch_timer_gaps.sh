@@ -11,20 +11,10 @@
 #   bench/launch_timer_gaps.sh
 set -euo pipefail
 
-BENCH_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-WORK=${BENCH_WORK:-$BENCH_DIR/work}
+source "$(dirname "${BASH_SOURCE[0]}")/inputs.sh"
 BIN=${TONVALE_BIN:-$BENCH_DIR/../build/bin}
 HARNESS=$BIN/launch_timer_gaps
-mkdir -p "$WORK"
 [[ -x "$HARNESS" ]] || { echo "build launch_timer_gaps first: $HARNESS" >&2; exit 1; }
-
-ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
-make_once() {
-    local out=$1; shift
-    [[ -s "$out" ]] && return 0
-    echo "making $(basename "$out") ..." >&2
-    ff "$@" "$out.tmp.${out##*.}" && mv "$out.tmp.${out##*.}" "$out"
-}
 
 # GAPS_MINUTES: minutes of audio in the merge (default 10), split 4:3:3.
 minutes=${GAPS_MINUTES:-10}
