@@ -33,18 +33,14 @@ std::int64_t tame_samples(std::uint8_t* const* data, int channels, int samples,
     const bool planar = av_sample_fmt_is_planar(format) != 0;
     const int planes = planar ? channels : 1;
     const std::int64_t per_plane = static_cast<std::int64_t>(samples) * (planar ? 1 : channels);
+    const AVSampleFormat packed = av_get_packed_sample_fmt(format);
+    if (packed != AV_SAMPLE_FMT_FLT && packed != AV_SAMPLE_FMT_DBL) return 0;
     std::int64_t changed = 0;
     for (int p = 0; p < planes; ++p) {
-        switch (av_get_packed_sample_fmt(format)) {
-            case AV_SAMPLE_FMT_FLT:
-                changed += tame(reinterpret_cast<float*>(data[p]), per_plane);
-                break;
-            case AV_SAMPLE_FMT_DBL:
-                changed += tame(reinterpret_cast<double*>(data[p]), per_plane);
-                break;
-            default:
-                return 0;
-        }
+        if (packed == AV_SAMPLE_FMT_FLT)
+            changed += tame(reinterpret_cast<float*>(data[p]), per_plane);
+        else
+            changed += tame(reinterpret_cast<double*>(data[p]), per_plane);
     }
     return changed;
 }
