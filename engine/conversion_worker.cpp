@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include "engine/av_input.h"
+#include "engine/mpeg_audio_seek.h"
 #include "engine/output_file.h"
 #include "engine/probe.h"
 #include "engine/sample_guard.h"
@@ -465,6 +466,7 @@ void Worker::seek_to_start(int index) {
     if (job_.merge_mode || !(job_.clip_start[i] > 0)) return;
     job_.clip_start[i] += job_.input_start_offset;
     seek_target_us_ = static_cast<std::int64_t>(job_.clip_start[i] * 1e6);
+    index_mpeg_audio_seek(input_.get(), seek_target_us_);
     av_seek_frame(input_.get(), -1, seek_target_us_, AVSEEK_FLAG_BACKWARD);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "engine/mpeg_audio_seek.h"
 #include "player/player_state.h"
 
 namespace tonvale {
@@ -78,6 +79,7 @@ void do_pending_seek(PlayerState& ps) {
     if (ctx->start_time != AV_NOPTS_VALUE) target += ctx->start_time;
 
     // The landing point may not lie past the target.
+    index_mpeg_audio_seek(ctx, target);
     const int ret =
         avformat_seek_file(ctx, -1, std::numeric_limits<std::int64_t>::min(), target, target, 0);
     if (ret >= 0 && ps.audio_stream_index >= 0) {
