@@ -19,11 +19,16 @@ measure() {
     local times=() cpus=() peak=0 i line
     for ((i = 0; i < RUNS; i++)); do
         declare -F reset >/dev/null && reset
-        /usr/bin/time -f '%e %U %S %M' -o "$WORK/.time" "$@" >/dev/null 2>"$WORK/.stderr" ||
+        local start_ns end_ns
+        start_ns=$(date +%s%N)
+        /usr/bin/time -f '%U %S %M' -o "$WORK/.time" "$@" >/dev/null 2>"$WORK/.stderr" ||
             { echo "failed: $* ($(tail -1 "$WORK/.stderr"))" >&2; exit 1; }
+        end_ns=$(date +%s%N)
         line=$(tail -1 "$WORK/.time")
-        read -r wall user sys kib <<<"$line"
-        times+=("$wall")
+        read -r user sys kib <<<"$line"
+        # time's own wall clock counts in hundredths: too coarse for a job of
+        # a tenth of a second.
+        times+=("$(awk -v a="$start_ns" -v b="$end_ns" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')")
         cpus+=("$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.2f", u + s }')")
         (( kib > peak )) && peak=$kib
     done
