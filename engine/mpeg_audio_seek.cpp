@@ -1,5 +1,6 @@
 #include "engine/mpeg_audio_seek.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/av_ptr.h"
@@ -37,6 +38,29 @@ bool read_header(AVIOContext* pb, std::int64_t pos, std::uint32_t& header) {
     return true;
 }
 
+// A frame of the stream: where it starts, when it plays, its size.
+struct WalkPoint {
+    std::int64_t pos = 0;
+    std::int64_t ts = 0;
+    int bytes = 0;
+};
+
+struct FrameWalk {
+    AVIOContext* pb;
+    AVStream* st;
+    std::int64_t file_size;
+    std::uint32_t stream_kind;
+    std::int64_t duration;  // of every frame, in the stream's time base
+
+    // Whether a whole frame of this stream starts at p.pos; fills p.bytes.
+    bool frame_at(WalkPoint& p) const;
+    // Steps frame by frame from the frame at p to the one holding `target`,
+    // checking that every index entry from `next_entry` on that it passes
+    // lies on a frame it steps on. False on anything but an unbroken run of
+    // frames of this stream.
+    bool to(WalkPoint& p, std::int64_t target, int next_entry) const;
+};
+
 }  // namespace
 
 bool parse_mpeg_audio_header(std::uint32_t h, MpegAudioFrame& out) {
@@ -67,6 +91,35 @@ bool parse_mpeg_audio_header(std::uint32_t h, MpegAudioFrame& out) {
     return true;
 }
 
+namespace {
+
+bool FrameWalk::frame_at(WalkPoint& p) const {
+    std::uint32_t header = 0;
+    MpegAudioFrame frame;
+    if (!read_header(pb, p.pos, header) || (header & kSameStreamMask) != stream_kind ||
+        !parse_mpeg_audio_header(header, frame) || p.pos + frame.bytes > file_size)
+        return false;
+    p.bytes = frame.bytes;
+    return true;
+}
+
+bool FrameWalk::to(WalkPoint& p, std::int64_t target, int next_entry) const {
+    const int entries = avformat_index_get_entries_count(st);
+    for (;;) {
+        if (!frame_at(p)) return false;
+        for (; next_entry < entries; ++next_entry) {
+            const AVIndexEntry* e = avformat_index_get_entry(st, next_entry);
+            if (!e || e->timestamp > p.ts) break;
+            if (e->timestamp != p.ts || e->pos != p.pos) return false;  // not on this run
+        }
+        if (target < p.ts + duration) return true;
+        p.pos += p.bytes;
+        p.ts += duration;
+    }
+}
+
+}  // namespace
+
 bool index_mpeg_audio_seek(AVFormatContext* ctx, std::int64_t target_us) {
     if (!ctx || !ctx->iformat || !ctx->pb || std::strcmp(ctx->iformat->name, "mp3") != 0)
         return false;
@@ -94,48 +147,44 @@ bool index_mpeg_audio_seek(AVFormatContext* ctx, std::int64_t target_us) {
     const int entries = avformat_index_get_entries_count(st);
     if (entries <= 0) return false;
     const AVIndexEntry* first = avformat_index_get_entry(st, 0);
-    const AVIndexEntry* last = avformat_index_get_entry(st, entries - 1);
-    if (!first || !last || target < last->timestamp) return false;  // FFmpeg knows the way
+    if (!first) return false;
 
-    AVIOContext* pb = ctx->pb;
-    const std::int64_t file_size = avio_size(pb);
-    if (file_size <= 0) return false;
-
+    FrameWalk walk{ctx->pb, st, avio_size(ctx->pb), 0, 0};
+    if (walk.file_size <= 0) return false;
     std::uint32_t header = 0;
     MpegAudioFrame frame;
-    if (!read_header(pb, first->pos, header) || !parse_mpeg_audio_header(header, frame))
+    if (!read_header(walk.pb, first->pos, header) || !parse_mpeg_audio_header(header, frame))
         return false;
-    const std::uint32_t stream_kind = header & kSameStreamMask;
+    walk.stream_kind = header & kSameStreamMask;
     // Every frame lasts the same; FFmpeg counts time in whole ticks of the
     // stream's time base, so the walk must too.
     const std::int64_t ticks = std::int64_t{frame.samples} * st->time_base.den;
     const std::int64_t per = std::int64_t{frame.sample_rate} * st->time_base.num;
     if (ticks % per != 0) return false;
-    const std::int64_t duration = ticks / per;
+    walk.duration = ticks / per;
 
-    std::int64_t pos = first->pos;
-    std::int64_t ts = first->timestamp;
-    int next_entry = 1;
-    for (;;) {
-        if (!read_header(pb, pos, header) || (header & kSameStreamMask) != stream_kind ||
-            !parse_mpeg_audio_header(header, frame) || pos + frame.bytes > file_size)
-            return false;
-        for (; next_entry < entries; ++next_entry) {
-            const AVIndexEntry* e = avformat_index_get_entry(st, next_entry);
-            if (!e || e->timestamp > ts) break;
-            if (e->timestamp != ts || e->pos != pos) return false;  // not where FFmpeg saw it
-        }
-        if (target < ts + duration) break;
-        pos += frame.bytes;
-        ts += duration;
-    }
-    if (av_add_index_entry(st, pos, ts, 0, 0, AVINDEX_KEYFRAME) < 0) return false;
+    // FFmpeg's first entries must be a run of frames as the headers tell it.
+    const int checked = std::min(entries, kEntriesToCheck) - 1;
+    const AVIndexEntry* last_checked = avformat_index_get_entry(st, checked);
+    WalkPoint point{first->pos, first->timestamp, 0};
+    if (!last_checked || !walk.to(point, last_checked->timestamp, 1) ||
+        point.pos != last_checked->pos)
+        return false;
+
+    // The entry FFmpeg's seek would take. Entries lie where FFmpeg read or
+    // where an earlier walk went, with gaps between: when the one found is
+    // not the frame holding the target, walk on from it.
+    const int found = av_index_search_timestamp(st, target, AVSEEK_FLAG_BACKWARD);
+    const AVIndexEntry* from = found >= 0 ? avformat_index_get_entry(st, found) : nullptr;
+    if (!from || (from->timestamp - first->timestamp) % walk.duration != 0) return false;
+    if (target < from->timestamp + walk.duration) return false;  // FFmpeg goes straight there
+    point = {from->pos, from->timestamp, 0};
+    if (!walk.to(point, target, found + 1)) return false;
+    if (av_add_index_entry(st, point.pos, point.ts, 0, 0, AVINDEX_KEYFRAME) < 0) return false;
     // The next frame too, so the seek finds its entry is not the last one and
     // need not read on from it.
-    const std::int64_t next = pos + frame.bytes;
-    if (read_header(pb, next, header) && (header & kSameStreamMask) == stream_kind &&
-        parse_mpeg_audio_header(header, frame) && next + frame.bytes <= file_size)
-        av_add_index_entry(st, next, ts + duration, 0, 0, AVINDEX_KEYFRAME);
+    WalkPoint next{point.pos + point.bytes, point.ts + walk.duration, 0};
+    if (walk.frame_at(next)) av_add_index_entry(st, next.pos, next.ts, 0, 0, AVINDEX_KEYFRAME);
     return true;
 }
 

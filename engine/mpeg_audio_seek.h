@@ -8,8 +8,9 @@
 // an index entry, and av_seek_frame() then goes straight there and goes on
 // exactly as it would have after reading up to it.
 //
-// The walk starts from a frame FFmpeg itself has indexed while reading the
-// stream information and checks every other entry FFmpeg made on the way.
+// FFmpeg's first packets are checked against the headers first. A walk
+// starts from the nearest entry FFmpeg holds before the target (a packet it
+// read, or a frame an earlier walk found) and checks every entry it passes.
 // It gives up, leaving the seek entirely to FFmpeg, on anything but an
 // unbroken run of frames of one kind: junk between frames, a tag, a
 // free-format frame, a change of layer or sample rate, the end of the file.

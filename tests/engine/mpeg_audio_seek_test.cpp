@@ -25,27 +25,40 @@ struct Landing {
 
 constexpr int kPacketsCompared = 6;
 
-Landing land(const std::string& path, std::int64_t target_us, bool walk, bool* indexed = nullptr) {
-    Landing l;
+// Seeks one context to each target in turn, as the player does.
+std::vector<Landing> land(const std::string& path, const std::vector<std::int64_t>& targets_us,
+                          bool walk, std::vector<bool>* indexed = nullptr) {
+    std::vector<Landing> out;
     InputFormatPtr in;
     if (open_input_file(path, in) < 0 || read_stream_info(in.get()) < 0) {
         ADD_FAILURE() << "cannot open " << path;
-        return l;
+        return out;
     }
-    const bool added = walk && index_mpeg_audio_seek(in.get(), target_us);
-    if (indexed) *indexed = added;
-    EXPECT_GE(av_seek_frame(in.get(), -1, target_us, AVSEEK_FLAG_BACKWARD), 0);
     PacketPtr pkt(av_packet_alloc());
-    while (static_cast<int>(l.pos.size()) < kPacketsCompared &&
-           av_read_frame(in.get(), pkt.get()) >= 0) {
-        if (in->streams[pkt->stream_index]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
-            l.pos.push_back(pkt->pos);
-            l.dts.push_back(pkt->dts);
-            l.data.emplace_back(reinterpret_cast<const char*>(pkt->data), pkt->size);
+    for (const std::int64_t target_us : targets_us) {
+        const bool added = walk && index_mpeg_audio_seek(in.get(), target_us);
+        if (indexed) indexed->push_back(added);
+        EXPECT_GE(av_seek_frame(in.get(), -1, target_us, AVSEEK_FLAG_BACKWARD), 0);
+        Landing l;
+        while (static_cast<int>(l.pos.size()) < kPacketsCompared &&
+               av_read_frame(in.get(), pkt.get()) >= 0) {
+            if (in->streams[pkt->stream_index]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+                l.pos.push_back(pkt->pos);
+                l.dts.push_back(pkt->dts);
+                l.data.emplace_back(reinterpret_cast<const char*>(pkt->data), pkt->size);
+            }
+            av_packet_unref(pkt.get());
         }
-        av_packet_unref(pkt.get());
+        out.push_back(std::move(l));
     }
-    return l;
+    return out;
+}
+
+Landing land(const std::string& path, std::int64_t target_us, bool walk, bool* indexed = nullptr) {
+    std::vector<bool> added;
+    std::vector<Landing> l = land(path, {target_us}, walk, &added);
+    if (indexed) *indexed = !added.empty() && added[0];
+    return l.empty() ? Landing{} : l[0];
 }
 
 std::string cover_mp3() {
@@ -144,5 +157,24 @@ TEST(MpegAudioSeek, GivesUpOnAnythingButAnUnbrokenRunOfFrames) {
         const Landing walked = land(c.file, c.target_us, true, &indexed);
         EXPECT_EQ(indexed, c.indexed);
         EXPECT_EQ(walked, land(c.file, c.target_us, false));
+    }
+}
+
+// One context seeked back and forth, as the player does: entries added for
+// one seek must not lead a later seek astray (a seek back into the stretch
+// the walk skipped lands on its own frame, not on the last frame FFmpeg read
+// before it).
+TEST(MpegAudioSeek, RepeatedSeeksOnOneContextLandAsFfmpegDoes) {
+    const std::string cbr =
+        fixture("seek-cbr.mp3", tone_args(440, 40, 44100, 2, "libmp3lame", "-b:a 192k"));
+    const std::vector<std::int64_t> targets = {27'000'000, 12'345'000, 39'800'000,
+                                               300'000,    20'000'000, 26'900'000};
+    const std::vector<Landing> walked = land(cbr, targets, true);
+    const std::vector<Landing> read = land(cbr, targets, false);
+    ASSERT_EQ(walked.size(), targets.size());
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "seek " << i << " to " << targets[i] << " us");
+        ASSERT_FALSE(walked[i].pos.empty());
+        EXPECT_EQ(walked[i], read[i]);
     }
 }
