@@ -24,6 +24,8 @@ ff -stream_loop 9 -i "$work/1min.wav" -c copy "$work/10min.wav"
 echo "# latency (median/max/mean over 10 runs)"
 "$bench" latency "$work/1min.mp3" 10
 "$bench" seek "$work/1min.mp3" 10
+echo "# seeks in a 30-minute MP3 (to 70 % and back to 20 %)"
+"$bench" seek "$work/30min.mp3" 10
 
 echo "# CPU while playing 10 s of a 192 kbit/s MP3"
 "$bench" cpu "$work/1min.mp3" 10 | tee "$work/cpu.txt"
