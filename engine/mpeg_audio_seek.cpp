@@ -24,8 +24,9 @@ constexpr int kMpeg1Rates[3] = {44100, 48000, 32000};
 // frame of one stream.
 constexpr std::uint32_t kSameStreamMask = 0xFFFE0C00u;
 
-// FFmpeg's own entries the walk starts from and checks, and how many packets
-// may be read to get them (attached pictures come first).
+// How many of FFmpeg's first entries are checked against the headers before
+// any walk, and how many packets may be read to get them (attached pictures
+// come first).
 constexpr int kEntriesToCheck = 4;
 constexpr int kPacketsToCheck = 16;
 
