@@ -286,9 +286,15 @@ Worker::Step Worker::process_input(int index) {
         if (ret < 0) return give_up("cannot finish the output file", ret);
         // Packets are not proof of audio: the torn last frame of a truncated
         // input copies fine and plays as nothing. Judge the finished file the
-        // way a file the user adds is judged.
-        if (!stopped() && !output_is_playable())
+        // way a file the user adds is judged; a stopped job leaves nothing
+        // rather than such a file.
+        if (!output_is_playable()) {
+            if (stopped()) {
+                output_.abandon();
+                return {true, 0};
+            }
             return give_up("the output holds no playable audio", AVERROR_INVALIDDATA);
+        }
     }
     if (!stopped() && status_ != kStatusFailed) {
         status_ = kStatusDone;

@@ -199,8 +199,9 @@ INSTANTIATE_TEST_SUITE_P(WorkerFaults, DuringAJob,
 namespace {
 
 // A cut whose stretch holds no audio: the file was cut short after the user
-// chose the clip (its header still claims the whole length), or the job was
-// stopped before its first packet. Neither may leave a file without audio,
+// chose the clip (its header still claims the whole length), the job was
+// stopped before its first packet, or it was stopped just as it copied the
+// torn last frame of a cut-short file. None may leave a file without audio,
 // and the first may not be reported as done.
 TEST(WorkerFaults, ACutThatWritesNoAudioLeavesNoUnusableFile) {
     test::TempDir dir;
@@ -215,18 +216,23 @@ TEST(WorkerFaults, ACutThatWritesNoAudioLeavesNoUnusableFile) {
         const char* name;
         std::string input;
         bool reencode;
-        bool stop_before_first_packet;
+        enum { Run, StopBeforeFirstPacket, StopAtFirstPacket } stop;
     };
     const Case cases[] = {
-        {"copy cut past the real end", cut_short, false, false},
-        {"re-encoding cut past the real end", cut_short, true, false},
-        {"copy cut stopped before its first packet", intact, false, true},
-        {"re-encoding cut stopped before its first packet", intact, true, true},
+        {"copy cut past the real end", cut_short, false, Case::Run},
+        {"re-encoding cut past the real end", cut_short, true, Case::Run},
+        {"copy cut stopped before its first packet", intact, false, Case::StopBeforeFirstPacket},
+        {"re-encoding cut stopped before its first packet", intact, true,
+         Case::StopBeforeFirstPacket},
+        {"copy cut past the real end stopped at its first packet", cut_short, false,
+         Case::StopAtFirstPacket},
+        {"re-encoding cut past the real end stopped at its first packet", cut_short, true,
+         Case::StopAtFirstPacket},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path folder = dir.path() / (std::string("out-") + (c.reencode ? "r" : "c") +
-                                              (c.stop_before_first_packet ? "s" : ""));
+                                              std::to_string(static_cast<int>(c.stop)));
         fs::create_directory(folder);
         std::string output;
         auto job = std::make_unique<ConversionJob>();
@@ -237,8 +243,10 @@ TEST(WorkerFaults, ACutThatWritesNoAudioLeavesNoUnusableFile) {
         prepare_start(*job);
         ConversionHooks hooks;
         ConversionJob* j = job.get();
-        if (c.stop_before_first_packet)
+        if (c.stop == Case::StopBeforeFirstPacket)
             hooks.input_ready = [j](int, bool, std::int64_t) { j->stop_requested = 1; };
+        if (c.stop == Case::StopAtFirstPacket)
+            hooks.packet_read = [j](int) { j->stop_requested = 1; };
         const int code = run_conversion(*job, &hooks);
         if (!exists(output)) continue;  // nothing left: sound
         ConversionJob probed;
