@@ -93,6 +93,16 @@ class Worker {
         return {false, code};
     }
 
+    // An output without playable audio is no file anyone can use: a stopped
+    // job leaves nothing, any other ends as a failure.
+    Step refuse_output(const char* what) {
+        if (stopped()) {
+            output_.abandon();
+            return {true, 0};
+        }
+        return give_up(what, AVERROR_INVALIDDATA);
+    }
+
     Step process_input(int index);
     int open_input(int index);
     int create_output();
@@ -268,15 +278,7 @@ Worker::Step Worker::process_input(int index) {
         ret = finish_reencode(last);
         if (ret < 0) return give_up("cannot finish the encoded stream", ret);
     }
-    if (last && audio_packets_written_ == 0) {
-        // A header without audio is no file anyone can use: a stopped job
-        // leaves nothing, any other ends as a failure.
-        if (stopped()) {
-            output_.abandon();
-            return {true, 0};
-        }
-        return give_up("the clip holds no audio", AVERROR_INVALIDDATA);
-    }
+    if (last && audio_packets_written_ == 0) return refuse_output("the clip holds no audio");
     if (last) {
         if (!job_.reencode) {
             ret = write_flac_stream_info();
@@ -286,15 +288,8 @@ Worker::Step Worker::process_input(int index) {
         if (ret < 0) return give_up("cannot finish the output file", ret);
         // Packets are not proof of audio: the torn last frame of a truncated
         // input copies fine and plays as nothing. Judge the finished file the
-        // way a file the user adds is judged; a stopped job leaves nothing
-        // rather than such a file.
-        if (!output_is_playable()) {
-            if (stopped()) {
-                output_.abandon();
-                return {true, 0};
-            }
-            return give_up("the output holds no playable audio", AVERROR_INVALIDDATA);
-        }
+        // way a file the user adds is judged.
+        if (!output_is_playable()) return refuse_output("the output holds no playable audio");
     }
     if (!stopped() && status_ != kStatusFailed) {
         status_ = kStatusDone;
