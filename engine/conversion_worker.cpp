@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include "engine/av_input.h"
+#include "engine/copy_cut_packets.h"
 #include "engine/mpeg_audio_seek.h"
 #include "engine/output_file.h"
 #include "engine/probe.h"
@@ -496,6 +497,10 @@ int Worker::copy_packets(int index) {
     PacketPtr pkt(av_packet_alloc());
     if (!pkt) return kFailed;
     const auto i = static_cast<std::size_t>(index);
+    CopyCutPackets clip_packets(
+        output_audio_stream_ >= 0 ? output_.ctx->streams[output_audio_stream_] : nullptr,
+        output_.ctx->oformat, std::max(job_.clip_start[i], job_.input_start_offset),
+        job_.clip_length[i]);
     for (;;) {
         if (stopped()) break;
         if (av_read_frame(input_.get(), pkt.get()) < 0) break;
@@ -515,9 +520,18 @@ int Worker::copy_packets(int index) {
         const AVStream* out = output_.ctx->streams[out_index];
         av_packet_rescale_ts(pkt.get(), input_->streams[in_index]->time_base, out->time_base);
         pkt->pos = -1;
+        if (out_index == output_audio_stream_) {
+            const ClipPacket kept = clip_packets.apply(pkt.get());
+            if (kept != ClipPacket::Keep) {
+                av_packet_unref(pkt.get());
+                if (kept == ClipPacket::End) break;
+                continue;
+            }
+        }
         job_.output_time_base = out->time_base;
         if (first_packet_) {
-            if (pkt->pts != AV_NOPTS_VALUE && pkt->pts > 0) first_packet_pts_ = pkt->pts;
+            if (pkt->pts != AV_NOPTS_VALUE && pkt->pts > 0)
+                first_packet_pts_ = pkt->pts + clip_packets.lead_in();
             first_packet_ = false;
         }
         if (pkt->pts != AV_NOPTS_VALUE) pkt->pts -= first_packet_pts_;

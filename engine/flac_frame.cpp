@@ -1,0 +1,148 @@
+#include "engine/flac_frame.h"
+
+#include <array>
+#include <cstring>
+
+namespace tonvale {
+namespace {
+
+constexpr std::size_t kCrc16Bytes = 2;
+constexpr std::size_t kMaxHeaderBytes = 16;  // 4 fixed + 7 number + 2 + 2 + CRC-8
+
+template <typename T, unsigned Bits, unsigned Poly>
+constexpr std::array<T, 256> crc_table() {
+    std::array<T, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        unsigned crc = byte << (Bits - 8);
+        for (int bit = 0; bit < 8; ++bit) {
+            const unsigned top = 1u << (Bits - 1);
+            crc = (crc & top) ? ((crc << 1) ^ Poly) : (crc << 1);
+        }
+        table[byte] = static_cast<T>(crc & ((1u << Bits) - 1));
+    }
+    return table;
+}
+
+constexpr auto kCrc8 = crc_table<std::uint8_t, 8, 0x07>();
+constexpr auto kCrc16 = crc_table<std::uint16_t, 16, 0x8005>();
+
+// Length of the UTF-8-like coding of `n` (up to 36 bits in 7 bytes).
+std::size_t coded_length(std::uint64_t n) {
+    if (n < 0x80) return 1;
+    std::size_t bytes = 2;
+    // A lead byte of a b-byte coding keeps 7 - b bits, each follow-up byte 6.
+    while (bytes < 7 && n >= (std::uint64_t{1} << (5 * bytes + 1))) ++bytes;
+    return bytes;
+}
+
+void write_coded(std::uint64_t n, std::size_t bytes, std::uint8_t* out) {
+    if (bytes == 1) {
+        out[0] = static_cast<std::uint8_t>(n);
+        return;
+    }
+    for (std::size_t i = bytes - 1; i > 0; --i) {
+        out[i] = static_cast<std::uint8_t>(0x80 | (n & 0x3F));
+        n >>= 6;
+    }
+    const auto lead_mask = static_cast<std::uint8_t>(0xFF00u >> bytes);
+    out[0] = static_cast<std::uint8_t>(lead_mask | n);
+}
+
+// Reads the coded number at `at`; returns its length, or 0 when badly coded.
+std::size_t read_coded(const std::uint8_t* data, std::size_t size, std::size_t at,
+                       std::uint64_t& n) {
+    if (at >= size) return 0;
+    const std::uint8_t lead = data[at];
+    std::size_t bytes = 1;
+    while (bytes <= 7 && (lead & (0x80u >> (bytes - 1)))) ++bytes;
+    // bytes - 1 leading one bits: none is a 1-byte number, one is invalid.
+    const std::size_t ones = bytes - 1;
+    if (ones == 1 || (ones == 7 && (lead & 1))) return 0;
+    bytes = ones == 0 ? 1 : ones;
+    if (at + bytes > size) return 0;
+    n = bytes == 1 ? lead : (lead & (0x7Fu >> bytes));
+    for (std::size_t i = 1; i < bytes; ++i) {
+        if ((data[at + i] & 0xC0) != 0x80) return 0;
+        n = (n << 6) | (data[at + i] & 0x3F);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+std::uint8_t flac_crc8(const std::uint8_t* data, std::size_t size) {
+    std::uint8_t crc = 0;
+    for (std::size_t i = 0; i < size; ++i) crc = kCrc8[crc ^ data[i]];
+    return crc;
+}
+
+std::uint16_t flac_crc16(const std::uint8_t* data, std::size_t size) {
+    std::uint16_t crc = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        crc = static_cast<std::uint16_t>((crc << 8) ^ kCrc16[(crc >> 8) ^ data[i]]);
+    return crc;
+}
+
+std::optional<FlacFrameHeader> read_flac_frame(const std::uint8_t* data, std::size_t size) {
+    if (!data || size < 6 + kCrc16Bytes) return std::nullopt;
+    if (data[0] != 0xFF || (data[1] & 0xFE) != 0xF8) return std::nullopt;
+    const unsigned block_code = data[2] >> 4;
+    const unsigned rate_code = data[2] & 0x0F;
+    const unsigned channels = data[3] >> 4;
+    const unsigned sample_size = (data[3] >> 1) & 0x07;
+    if (block_code == 0 || rate_code == 0x0F || channels > 10 || sample_size == 3 ||
+        (data[3] & 1))
+        return std::nullopt;
+    FlacFrameHeader h;
+    h.variable_block_size = data[1] & 1;
+    h.number_bytes = read_coded(data, size, h.number_offset, h.number);
+    if (h.number_bytes == 0 || (!h.variable_block_size && h.number_bytes > 6))
+        return std::nullopt;
+    std::size_t at = h.number_offset + h.number_bytes;
+    if (block_code == 6) at += 1;
+    if (block_code == 7) at += 2;
+    if (rate_code == 12) at += 1;
+    if (rate_code == 13 || rate_code == 14) at += 2;
+    h.header_bytes = at + 1;
+    if (h.header_bytes + kCrc16Bytes > size) return std::nullopt;
+    if (flac_crc8(data, at) != data[at]) return std::nullopt;
+    const std::uint16_t stored =
+        static_cast<std::uint16_t>((data[size - 2] << 8) | data[size - 1]);
+    if (flac_crc16(data, size - kCrc16Bytes) != stored) return std::nullopt;
+    return h;
+}
+
+std::size_t renumber_flac_frame(std::uint8_t* data, std::size_t size, std::uint64_t number) {
+    const auto h = read_flac_frame(data, size);
+    if (!h) return 0;
+    const std::size_t bytes = coded_length(number);
+    if (bytes > h->number_bytes || (!h->variable_block_size && bytes > 6)) return 0;
+    std::array<std::uint8_t, kMaxHeaderBytes> header{};
+    std::memcpy(header.data(), data, h->number_offset);
+    write_coded(number, bytes, header.data() + h->number_offset);
+    const std::size_t tail = h->header_bytes - 1 - (h->number_offset + h->number_bytes);
+    std::memcpy(header.data() + h->number_offset + bytes,
+                data + h->number_offset + h->number_bytes, tail);
+    const std::size_t header_size = h->number_offset + bytes + tail;
+    header[header_size] = flac_crc8(header.data(), header_size);
+    const std::size_t shrink = h->number_bytes - bytes;
+    std::memmove(data + h->header_bytes - shrink, data + h->header_bytes,
+                 size - kCrc16Bytes - h->header_bytes);
+    std::memcpy(data, header.data(), header_size + 1);
+    const std::size_t new_size = size - shrink;
+    const std::uint16_t crc = flac_crc16(data, new_size - kCrc16Bytes);
+    data[new_size - 2] = static_cast<std::uint8_t>(crc >> 8);
+    data[new_size - 1] = static_cast<std::uint8_t>(crc & 0xFF);
+    return new_size;
+}
+
+std::size_t FlacRenumbering::apply(std::uint8_t* data, std::size_t size) {
+    const auto h = read_flac_frame(data, size);
+    if (!h) return size;
+    if (!first_) first_ = h->number;
+    if (h->number < *first_) return size;
+    const std::size_t renumbered = renumber_flac_frame(data, size, h->number - *first_);
+    return renumbered ? renumbered : size;
+}
+
+}  // namespace tonvale

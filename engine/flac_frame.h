@@ -1,0 +1,57 @@
+#pragma once
+// Renumbering FLAC frames copied out of the middle of a stream.
+//
+// Every FLAC frame header states where the frame sits in its stream: the frame
+// number (fixed block size) or the number of its first sample (variable block
+// size), coded like UTF-8. Readers take the stream's times from it, so a clip
+// copied from 3 s on would claim to start 3 s in. A clip's frames are therefore
+// renumbered from 0; the header checksum (CRC-8) and the frame checksum
+// (CRC-16) are computed again, and the header gets shorter when the new number
+// needs fewer bytes.
+//
+// FFmpeg parses these headers only inside its FLAC decoder and parser, with no
+// public call that writes one, hence this small reader and writer.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace tonvale {
+
+// CRC-8 of FLAC frame headers: polynomial x^8+x^2+x+1, initial value 0.
+std::uint8_t flac_crc8(const std::uint8_t* data, std::size_t size);
+// CRC-16 of FLAC frames: polynomial x^16+x^15+x^2+1, initial value 0.
+std::uint16_t flac_crc16(const std::uint8_t* data, std::size_t size);
+
+struct FlacFrameHeader {
+    bool variable_block_size = false;  // the number counts samples, not frames
+    std::uint64_t number = 0;          // frame number or first sample number
+    std::size_t number_offset = 4;     // where the coded number begins
+    std::size_t number_bytes = 0;      // length of the coded number
+    std::size_t header_bytes = 0;      // whole header, its CRC-8 included
+};
+
+// The header of the frame `data` holds exactly (one frame, its CRC-16 last),
+// or nothing when it is no such frame: wrong sync code, a reserved value, a
+// badly coded number, or either checksum not matching.
+std::optional<FlacFrameHeader> read_flac_frame(const std::uint8_t* data, std::size_t size);
+
+// Rewrites the frame in `data` (as accepted by read_flac_frame) in place to
+// carry `number`, with both checksums made anew. Returns the frame's new
+// size, never larger than before when `number` is not larger than the old
+// one, or 0 when the frame was not accepted or would grow (nothing changed).
+std::size_t renumber_flac_frame(std::uint8_t* data, std::size_t size, std::uint64_t number);
+
+// Renumbers the frames of one stream so that the first one handed in becomes
+// frame (or sample) 0 and the others keep their distance from it.
+class FlacRenumbering {
+public:
+    // Returns the frame's new size; frames that are not whole valid frames,
+    // or that would come before the first one, keep their size and bytes.
+    std::size_t apply(std::uint8_t* data, std::size_t size);
+
+private:
+    std::optional<std::uint64_t> first_;
+};
+
+}  // namespace tonvale
