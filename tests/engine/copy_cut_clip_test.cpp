@@ -1,0 +1,144 @@
+// A copy cut's clip through the real worker, one row per common format: it
+// starts at time 0 as ffprobe reads it, decodes without a complaint, and
+// holds the asked length: exactly for PCM, within the packet rule otherwise.
+// Where the clip is lossless its samples are compared with the input's.
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/conversion_worker.h"
+#include "engine/launch_checks.h"
+#include "tests/engine/media_check.h"
+#include "tests/support/fixtures.h"
+
+using namespace tonvale;
+using test::fixture;
+using test::run_command;
+using test::tone_args;
+
+namespace {
+
+const int kQuietLog = (av_log_set_level(AV_LOG_ERROR), 0);
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    return s;
+}
+
+std::string ffprobe_start_time(const std::string& path) {
+    const auto r = run_command({"ffprobe", "-v", "error", "-show_entries", "format=start_time",
+                                "-of", "csv=p=0", path});
+    return r.exit_code == 0 ? trimmed(r.out) : "ffprobe failed: " + r.err;
+}
+
+// MD5 of the decoded samples (as 32-bit PCM), of [first, end) when given.
+std::string decoded_md5(const std::string& path, std::int64_t first = -1, std::int64_t end = -1) {
+    std::vector<std::string> args = {"ffmpeg", "-v", "error", "-nostdin", "-i", path};
+    if (first >= 0) {
+        args.push_back("-af");
+        args.push_back("atrim=start_sample=" + std::to_string(first) +
+                       ":end_sample=" + std::to_string(end));
+    }
+    for (const char* a : {"-c:a", "pcm_s32le", "-f", "md5", "-"}) args.push_back(a);
+    const auto r = run_command(args);
+    return r.exit_code == 0 ? trimmed(r.out) : "ffmpeg failed: " + r.err;
+}
+
+enum class Samples {
+    PacketRule,  // whole packets: the length within two packets of the asked one
+    FromFrame,   // lossless from the frame the seek lands on (at or before the start)
+    Exact,       // exactly the asked samples
+};
+
+struct ClipCase {
+    const char* name;  // fixture name; its extension picks the container
+    int rate;
+    int channels;
+    const char* codec;
+    const char* start_time;  // what ffprobe reads for the clip
+    Samples samples;
+};
+
+void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.name; }
+
+// FFmpeg reads no start time from raw ADTS and from WAV, whose packets carry
+// none; it reads an MP3 with an Info frame as starting after its decoder's
+// delay of 529 samples (the input itself reads 1105 samples in).
+const ClipCase kCases[] = {
+    {"clip.mp3", 44100, 2, "", "0.011995", Samples::PacketRule},
+    {"clip.aac", 44100, 2, "", "N/A", Samples::PacketRule},
+    {"clip.m4a", 44100, 2, "", "0.000000", Samples::PacketRule},
+    {"clip.flac", 96000, 2, "", "0.000000", Samples::FromFrame},
+    {"clip.wav", 8000, 1, "", "N/A", Samples::Exact},
+    {"clip.aiff", 44100, 2, "pcm_s24be", "0.000000", Samples::Exact},
+    {"clip.ogg", 44100, 2, "libvorbis", "0.000000", Samples::PacketRule},
+    {"clip.opus", 48000, 2, "", "0.000000", Samples::PacketRule},
+};
+
+class CopyCutClip : public testing::TestWithParam<ClipCase> {};
+
+}  // namespace
+
+TEST_P(CopyCutClip, StartsAtZeroAndHoldsTheAskedLength) {
+    const ClipCase c = GetParam();
+    const std::string in = fixture(c.name, tone_args(440, 12, c.rate, c.channels, c.codec));
+    constexpr double kStart = 3.0, kLength = 6.5;
+    test::TempDir dir;
+    std::string out;
+    auto job = std::make_unique<ConversionJob>();
+    ASSERT_EQ(fill_cut_job(*job, {in, 3000, 9500, dir.path().string(), ""}, out),
+              FillResult::Ok);
+    prepare_start(*job);
+    ASSERT_EQ(run_conversion(*job), 0);
+    ASSERT_EQ(job->read_status(0), kStatusDone);
+
+    EXPECT_EQ(ffprobe_start_time(out), c.start_time);
+    const auto packets = test::read_packets(out);
+    ASSERT_TRUE(packets.opened);
+    ASSERT_FALSE(packets.packets.empty());
+    EXPECT_LE(packets.packets.front().pts_s, 0.0);  // Opus: its start padding before 0
+
+    const auto decoded = run_command({"ffmpeg", "-v", "error", "-nostdin", "-i", out, "-f",
+                                      "null", "-"});
+    EXPECT_EQ(decoded.exit_code, 0);
+    EXPECT_EQ(decoded.err, "") << "the clip does not decode cleanly";
+
+    const auto audio = test::decode_audio(out);
+    ASSERT_TRUE(audio.ok);
+    ASSERT_EQ(audio.sample_rate, c.rate);
+    const std::int64_t start = std::llround(kStart * c.rate);
+    const std::int64_t length = std::llround(kLength * c.rate);
+    switch (c.samples) {
+        case Samples::PacketRule: {
+            const double slack = 2 * packets.max_packet_s + 0.002;
+            EXPECT_NEAR(double(audio.samples) / c.rate, kLength, slack);
+            break;
+        }
+        case Samples::FromFrame: {
+            // The clip begins with the input's last frame at or before the start.
+            std::int64_t frame_start = -1;
+            for (const auto& p : test::read_packets(in).packets) {
+                const std::int64_t at = std::llround(p.pts_s * c.rate);
+                if (at <= start) frame_start = at;
+            }
+            ASSERT_GE(frame_start, 0);
+            EXPECT_GE(audio.samples, start + length - frame_start);
+            EXPECT_EQ(decoded_md5(out), decoded_md5(in, frame_start, frame_start + audio.samples));
+            break;
+        }
+        case Samples::Exact:
+            EXPECT_EQ(audio.samples, length);
+            EXPECT_EQ(decoded_md5(out), decoded_md5(in, start, start + length));
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CommonFormats, CopyCutClip, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<ClipCase>& info) {
+                             const std::string n = info.param.name;
+                             return n.substr(n.rfind('.') + 1);
+                         });
