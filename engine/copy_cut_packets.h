@@ -25,7 +25,7 @@ enum class ClipPacket {
 };
 
 class CopyCutPackets {
-public:
+  public:
     // `out`: the output's audio stream (null when there is none); the clip
     // runs from `start_s` for `length_s` seconds of the input's time line.
     CopyCutPackets(const AVStream* out, const AVOutputFormat* format, double start_s,
@@ -39,7 +39,7 @@ public:
     // stream's time base): added to the offset taken from that packet.
     std::int64_t lead_in() const { return lead_in_; }
 
-private:
+  private:
     ClipPacket split_pcm(AVPacket* pkt);
 
     AVCodecID codec_ = AV_CODEC_ID_NONE;

@@ -90,14 +90,12 @@ std::optional<FlacFrameHeader> read_flac_frame(const std::uint8_t* data, std::si
     const unsigned rate_code = data[2] & 0x0F;
     const unsigned channels = data[3] >> 4;
     const unsigned sample_size = (data[3] >> 1) & 0x07;
-    if (block_code == 0 || rate_code == 0x0F || channels > 10 || sample_size == 3 ||
-        (data[3] & 1))
+    if (block_code == 0 || rate_code == 0x0F || channels > 10 || sample_size == 3 || (data[3] & 1))
         return std::nullopt;
     FlacFrameHeader h;
     h.variable_block_size = data[1] & 1;
     h.number_bytes = read_coded(data, size, h.number_offset, h.number);
-    if (h.number_bytes == 0 || (!h.variable_block_size && h.number_bytes > 6))
-        return std::nullopt;
+    if (h.number_bytes == 0 || (!h.variable_block_size && h.number_bytes > 6)) return std::nullopt;
     std::size_t at = h.number_offset + h.number_bytes;
     if (block_code == 6) at += 1;
     if (block_code == 7) at += 2;
@@ -106,8 +104,7 @@ std::optional<FlacFrameHeader> read_flac_frame(const std::uint8_t* data, std::si
     h.header_bytes = at + 1;
     if (h.header_bytes + kCrc16Bytes > size) return std::nullopt;
     if (flac_crc8(data, at) != data[at]) return std::nullopt;
-    const std::uint16_t stored =
-        static_cast<std::uint16_t>((data[size - 2] << 8) | data[size - 1]);
+    const std::uint16_t stored = static_cast<std::uint16_t>((data[size - 2] << 8) | data[size - 1]);
     if (flac_crc16(data, size - kCrc16Bytes) != stored) return std::nullopt;
     return h;
 }
@@ -121,8 +118,8 @@ std::size_t renumber_flac_frame(std::uint8_t* data, std::size_t size, std::uint6
     std::memcpy(header.data(), data, h->number_offset);
     write_coded(number, bytes, header.data() + h->number_offset);
     const std::size_t tail = h->header_bytes - 1 - (h->number_offset + h->number_bytes);
-    std::memcpy(header.data() + h->number_offset + bytes,
-                data + h->number_offset + h->number_bytes, tail);
+    std::memcpy(header.data() + h->number_offset + bytes, data + h->number_offset + h->number_bytes,
+                tail);
     const std::size_t header_size = h->number_offset + bytes + tail;
     header[header_size] = flac_crc8(header.data(), header_size);
     const std::size_t shrink = h->number_bytes - bytes;

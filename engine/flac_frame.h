@@ -45,12 +45,12 @@ std::size_t renumber_flac_frame(std::uint8_t* data, std::size_t size, std::uint6
 // Renumbers the frames of one stream so that the first one handed in becomes
 // frame (or sample) 0 and the others keep their distance from it.
 class FlacRenumbering {
-public:
+  public:
     // Returns the frame's new size; frames that are not whole valid frames,
     // or that would come before the first one, keep their size and bytes.
     std::size_t apply(std::uint8_t* data, std::size_t size);
 
-private:
+  private:
     std::optional<std::uint64_t> first_;
 };
 

@@ -30,8 +30,8 @@ std::string trimmed(std::string s) {
 }
 
 std::string ffprobe_start_time(const std::string& path) {
-    const auto r = run_command({"ffprobe", "-v", "error", "-show_entries", "format=start_time",
-                                "-of", "csv=p=0", path});
+    const auto r = run_command(
+        {"ffprobe", "-v", "error", "-show_entries", "format=start_time", "-of", "csv=p=0", path});
     return r.exit_code == 0 ? trimmed(r.out) : "ffprobe failed: " + r.err;
 }
 
@@ -90,8 +90,7 @@ TEST_P(CopyCutClip, StartsAtZeroAndHoldsTheAskedLength) {
     test::TempDir dir;
     std::string out;
     auto job = std::make_unique<ConversionJob>();
-    ASSERT_EQ(fill_cut_job(*job, {in, 3000, 9500, dir.path().string(), ""}, out),
-              FillResult::Ok);
+    ASSERT_EQ(fill_cut_job(*job, {in, 3000, 9500, dir.path().string(), ""}, out), FillResult::Ok);
     prepare_start(*job);
     ASSERT_EQ(run_conversion(*job), 0);
     ASSERT_EQ(job->read_status(0), kStatusDone);
@@ -102,8 +101,8 @@ TEST_P(CopyCutClip, StartsAtZeroAndHoldsTheAskedLength) {
     ASSERT_FALSE(packets.packets.empty());
     EXPECT_LE(packets.packets.front().pts_s, 0.0);  // Opus: its start padding before 0
 
-    const auto decoded = run_command({"ffmpeg", "-v", "error", "-nostdin", "-i", out, "-f",
-                                      "null", "-"});
+    const auto decoded =
+        run_command({"ffmpeg", "-v", "error", "-nostdin", "-i", out, "-f", "null", "-"});
     EXPECT_EQ(decoded.exit_code, 0);
     EXPECT_EQ(decoded.err, "") << "the clip does not decode cleanly";
 
