@@ -158,6 +158,32 @@ TEST(FlacFrame, WhatIsNoWholeValidFrameIsLeftAlone) {
     EXPECT_EQ(f, good);
 }
 
+// Every cut-off and every single flipped bit of a frame (its header carrying
+// every optional field) is either refused untouched or, where both checksums
+// still hold, rewritten into a frame that reads back with the new number.
+TEST(FlacFrame, TruncatedOrFlippedFramesAreRefusedOrStayValid) {
+    const Bytes good = frame(true, {0xF1, 0x86, 0x80, 0x80}, 0x7D, {0x11, 0xFF, 0xAC, 0x44});
+    std::vector<Bytes> variants;
+    for (std::size_t n = 0; n < good.size(); ++n)
+        variants.emplace_back(good.begin(), good.begin() + static_cast<long>(n));
+    for (std::size_t bit = 0; bit < good.size() * 8; ++bit) {
+        Bytes f = good;
+        f[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
+        variants.push_back(f);
+    }
+    for (const Bytes& v : variants) {
+        Bytes f = v;
+        const std::size_t size = renumber_flac_frame(f.data(), f.size(), 7);
+        if (size == 0) {
+            EXPECT_EQ(f, v);
+            continue;
+        }
+        const auto h = read_flac_frame(f.data(), size);
+        ASSERT_TRUE(h);
+        EXPECT_EQ(h->number, 7u);
+    }
+}
+
 TEST(FlacFrame, AStreamIsRenumberedFromItsFirstFrame) {
     FlacRenumbering renumbering;
     const std::vector<std::pair<Bytes, Bytes>> frames = {
