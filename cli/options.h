@@ -1,0 +1,27 @@
+#pragma once
+// Reading option values the same way in every command, and the quiet switch.
+// Each refusal is one line on stderr naming the option and the text given.
+
+#include <optional>
+#include <string>
+
+namespace tonvale::cli {
+
+// -q: nothing on stderr but errors (no progress, notices or warnings).
+void set_quiet(bool quiet);
+bool quiet();
+
+// "tonvale-cli: TEXT" on stderr, unless quiet.
+void notice(const std::string& text);
+
+// A clip point (see engine/user_time.h); nullopt after a refusal.
+std::optional<int> time_option(const char* option, const std::string& text);
+
+// A whole positive number, as "44100", "128k", "44.1k" or "1M"; nullopt
+// after a refusal.
+std::optional<int> count_option(const char* option, const std::string& text);
+
+// What the program prints for `--version`.
+std::string version_text();
+
+}  // namespace tonvale::cli
