@@ -60,6 +60,17 @@ int main(int argc, char** argv) {
         runners.emplace_back(sub, c.attach(*sub));
     }
 
+    // CLI11 would only say that a command is missing.
+    const bool known = argc > 1 && std::any_of(sorted.begin(), sorted.end(), [&](const Command& c) {
+                           return std::string(c.name) == argv[1];
+                       });
+    if (argc > 1 && argv[1][0] != '-' && !known) {
+        std::string names;
+        for (const auto& c : sorted) names += std::string(names.empty() ? "" : ", ") + c.name;
+        std::fprintf(stderr, "tonvale-cli: unknown command '%s'; the commands are %s\n", argv[1],
+                     names.c_str());
+        return kExitUsage;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
