@@ -50,16 +50,23 @@ int run_play(const PlayOptions& o) {
                      o.end.c_str(), o.start.empty() ? "0" : o.start.c_str());
         return kExitUsage;
     }
-    if (start_ms) args.insert(args.end(), {"--start", std::to_string(*start_ms) + "ms"});
-    if (end_ms) {
-        args.insert(args.end(), {"--end", std::to_string(*end_ms) + "ms"});
+    if (start_ms || end_ms) {
+        // Points beyond the file: a start there is refused, an end there said.
         ConversionJob job;
         job.probe_path = o.input;
-        if (probe(job) >= 0 && job.media_duration > 0 &&
-            static_cast<long long>(*end_ms) * 1000 > static_cast<long long>(job.media_duration))
+        const long long length_us =
+            probe(job) >= 0 ? static_cast<long long>(job.media_duration) : 0;
+        if (length_us > 0 && start_ms && *start_ms * 1000LL >= length_us) {
+            std::fprintf(stderr, "tonvale-cli: --start '%s' is not before the end of %s\n",
+                         o.start.c_str(), o.input.c_str());
+            return kExitUsage;
+        }
+        if (length_us > 0 && end_ms && *end_ms * 1000LL > length_us)
             notice("--end '" + o.end + "' lies past the end of " + o.input +
                    "; playing stops there");
     }
+    if (start_ms) args.insert(args.end(), {"--start", std::to_string(*start_ms) + "ms"});
+    if (end_ms) args.insert(args.end(), {"--end", std::to_string(*end_ms) + "ms"});
     if (o.quiet) args.push_back("--quiet");
     args.insert(args.end(), {"--", o.input});
 

@@ -87,6 +87,7 @@ TEST(CliArguments, RefusalsExitWithOneNamingTheOptionAndTheText) {
          {"--bitrate '320000'", "8000 Hz", "8k, 16k", "64k"}},
         {{"play", in, "--start", "2", "--end", "1"}, {"--end '1'"}},
         {{"play", in, "--end", "soon"}, {"--end", "'soon'"}},
+        {{"play", in, "--start", "4.5"}, {"--start '4.5'", "end of", in}},
     };
     for (const auto& c : cases) {
         std::string line;
