@@ -22,17 +22,6 @@ namespace {
 
 constexpr const char* kPlayProgram = "tonvale-play";
 
-// The folder of the running executable, from the kernel (never from PATH or
-// argv[0], which the caller controls). Empty when it cannot be read.
-std::string own_folder() {
-    char buf[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return {};
-    const std::string path(buf, static_cast<std::size_t>(n));
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string{} : path.substr(0, slash);
-}
-
 struct PlayOptions {
     std::string input, start, end;
     bool quiet = false;
@@ -70,7 +59,7 @@ int run_play(const PlayOptions& o) {
     if (o.quiet) args.push_back("--quiet");
     args.insert(args.end(), {"--", o.input});
 
-    const std::string folder = own_folder();
+    const std::string folder = program_folder();
     if (folder.empty()) {
         std::fprintf(stderr, "tonvale-cli: cannot find the folder of this program: %s\n",
                      std::strerror(errno));

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     av_log_set_level(AV_LOG_QUIET);
 
     CLI::App app{kDescription, "tonvale-cli"};
-    app.set_version_flag("-V,--version", version_text(),
+    app.set_version_flag("-V,--version", std::function<std::string()>(version_text),
                          "Print the versions of this program, "
                          "FFmpeg and SDL");
     app.set_help_flag("-h,--help", "Print this help");

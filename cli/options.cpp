@@ -1,12 +1,16 @@
 #include "cli/options.h"
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 extern "C" {
-#include <SDL_version.h>
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
@@ -27,7 +31,55 @@ std::string library_version(const char* name, unsigned version) {
            std::to_string(AV_VERSION_MICRO(version));
 }
 
+// The SDL version tonvale-play runs with, asked of it (this program never
+// loads SDL itself); why not, when it cannot be asked.
+std::string sdl_version() {
+    const std::string folder = program_folder();
+    if (folder.empty()) return "unknown (cannot find the folder of this program)";
+    std::string program = folder + "/tonvale-play";
+    std::string flag = "--sdl-version";
+    char* argv[] = {program.data(), flag.data(), nullptr};
+    int fds[2];
+    if (pipe(fds) != 0) return std::string("unknown (") + std::strerror(errno) + ")";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string text;
+    char buf[128];
+    for (ssize_t n; spawned == 0 && (n = read(fds[0], buf, sizeof buf)) != 0;) {
+        if (n > 0)
+            text.append(buf, static_cast<std::size_t>(n));
+        else if (errno != EINTR)
+            break;
+    }
+    close(fds[0]);
+    int status = 0;
+    if (spawned != 0)
+        return "unknown (cannot start " + program + ": " + std::strerror(spawned) + ")";
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty())
+        return "unknown (" + program + " did not tell)";
+    return text + " (for play)";
+}
+
 }  // namespace
+
+std::string program_folder() {
+    char buf[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return {};
+    const std::string path(buf, static_cast<std::size_t>(n));
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string{} : path.substr(0, slash);
+}
 
 void set_quiet(bool quiet) { g_quiet = quiet; }
 bool quiet() { return g_quiet; }
@@ -75,15 +127,11 @@ std::optional<int> count_option(const char* option, const std::string& text) {
 }
 
 std::string version_text() {
-    SDL_version sdl;
-    SDL_VERSION(&sdl);
     return std::string("tonvale-cli ") + TONVALE_VERSION + "\nFFmpeg " + av_version_info() + " (" +
            library_version("libavformat", avformat_version()) + ", " +
            library_version("libavcodec", avcodec_version()) + ", " +
            library_version("libavutil", avutil_version()) + ", " +
-           library_version("libswresample", swresample_version()) + ")\nSDL " +
-           std::to_string(sdl.major) + "." + std::to_string(sdl.minor) + "." +
-           std::to_string(sdl.patch) + " (for play)";
+           library_version("libswresample", swresample_version()) + ")\nSDL " + sdl_version();
 }
 
 }  // namespace tonvale::cli

@@ -21,7 +21,11 @@ std::optional<int> time_option(const char* option, const std::string& text);
 // after a refusal.
 std::optional<int> count_option(const char* option, const std::string& text);
 
-// What the program prints for `--version`.
+// What the program prints for `--version` (it asks tonvale-play for SDL's).
 std::string version_text();
+
+// The folder of the running executable, from the kernel (never from PATH or
+// argv[0], which the caller controls). Empty when it cannot be read.
+std::string program_folder();
 
 }  // namespace tonvale::cli

@@ -1,7 +1,9 @@
 // tonvale-play, run by "tonvale-cli play", which checks the user's arguments
 // and hands on "[--start TIME] [--end TIME] [--quiet] -- FILE": plays the
-// file, or the stretch between the two points, through the window's player. A program of its own so
-// that only playing loads SDL and its audio libraries; its texts speak as tonvale-cli, the command
+// file, or the stretch between the two points, through the window's player.
+// (Run with "--sdl-version" alone, for tonvale-cli --version, it prints the
+// SDL version it runs with.) A program of its own so that only playing loads
+// SDL and its audio libraries; its texts speak as tonvale-cli, the command
 // the user typed.
 
 #include <chrono>
@@ -11,6 +13,8 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include <SDL2/SDL_version.h>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -114,5 +118,12 @@ int run_play(const std::vector<std::string>& args) {
 }  // namespace tonvale::cli
 
 int main(int argc, char** argv) {
+    // Asked by "tonvale-cli --version": the SDL this program runs with.
+    if (argc == 2 && std::string(argv[1]) == "--sdl-version") {
+        SDL_version v;
+        SDL_GetVersion(&v);
+        std::printf("%d.%d.%d\n", v.major, v.minor, v.patch);
+        return 0;
+    }
     return tonvale::cli::run_play(std::vector<std::string>(argv + 1, argv + argc));
 }
