@@ -106,6 +106,7 @@ int run_cut_command(const CutOptions& o) {
                             : "not a usable audio file (code " + std::to_string(probed) + ")");
         return kExitFailed;
     }
+    if (!within_file(job, request, o)) return kExitUsage;
     if (!output_folder_ready(request.output_folder, total_file_bytes({request.input_path})))
         return kExitFailed;
 
@@ -113,7 +114,6 @@ int run_cut_command(const CutOptions& o) {
     // what it really holds.
     const std::string real_ext = real_format_extension(job);
     bool stopped = false;
-    if (!within_file(job, request, o)) return kExitUsage;
     if (!o.reencode) {
         request.output_extension = real_ext;
         std::string output_path;
