@@ -135,6 +135,14 @@ TEST(CliArguments, TakesTheFormsUsersWrite) {
     EXPECT_TRUE(r.err.empty()) << r.err;
     EXPECT_TRUE(std::filesystem::exists(trimmed(r.out)));
 
+    // -q on a terminal: no running percentage either, only the result.
+    const std::string command = "'" + test::built_program("tonvale-cli") + "' cut -q '" + in +
+                                "' -s 1 -e 3 -o '" + out + "'";
+    r = test::run_command({"script", "-qefc", command, "/dev/null"}, 60);
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find('%'), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(out), std::string::npos) << r.out;
+
     // After "--" a name that looks like an option is a file.
     r = cli({"probe", "--", "--help"});
     EXPECT_EQ(r.exit_code, 2) << r.err;
