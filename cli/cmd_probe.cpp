@@ -44,7 +44,7 @@ std::function<int()> attach(CLI::App& app) {
         "  path         the name as given; bytes that are not UTF-8 show as U+FFFD\n"
         "  path_hex     only when the name is not valid UTF-8: its exact bytes in hex\n"
         "  accepted     whether the window would take the file\n"
-        "  result       0 or more when audio was found; below 0 when the file was refused\n"
+        "  result       the probe: 0 or more opened without video, below 0 refused\n"
         "  duration_us  the length in microseconds\n"
         "  aac_in_mp3, mp2_in_mp3, pcm_in_mp3, flac_in_mp3   a .mp3 that holds another codec\n"
         "Exit status 0 when every file is accepted, 2 otherwise. Put -- before a FILE\n"
