@@ -1,6 +1,7 @@
 // tonvale-cli cut: the window's Convert, with its MP3 retry, on the command line.
 
 #include <cstdio>
+#include <sys/stat.h>
 
 #include "cli/command.h"
 #include "cli/job_runner.h"
@@ -19,17 +20,25 @@ int usage() {
     return kExitUsage;
 }
 
-// Runs one filled cut; on success prints the output path.
-bool run_cut(ConversionJob& job, const std::string& input, const std::string& output_path,
-             const char* label, bool& stopped) {
+// Runs one filled cut; on success prints the output path (the name the
+// output finally took). `format_refused`: the output's format could not take
+// the clip, so another format may.
+bool run_cut(ConversionJob& job, const std::string& input, const char* label, bool& stopped,
+             bool& format_refused) {
     const RunOutcome outcome = run_job(job, label);
     stopped = outcome.stopped;
+    format_refused = outcome.failure.format_refused;
+    const std::string& output_path = job.output_paths[0];
     if (outcome.all_done) {
         std::printf("%s\n", output_path.c_str());
         return true;
     }
     if (outcome.stopped) {
-        report(input, "stopped; the shorter clip is in " + output_path);
+        struct stat st;
+        if (lstat(output_path.c_str(), &st) == 0)
+            report(input, "stopped; the shorter clip is in " + output_path);
+        else
+            report(input, "stopped; no output was kept");
         return false;
     }
     report(input, outcome.cause);
@@ -60,15 +69,13 @@ int run_cut_command(const std::vector<std::string>& raw) {
     av_log_set_level(AV_LOG_QUIET);
     ConversionJob job;
     job.probe_path = request.input_path;
-    const int probed = probe(job);
+    FailureCause refused;
+    const int probed = probe(job, nullptr, &refused);
     if (!probe_accepted(probed, job)) {
-        report(request.input_path,
-               probed == -1 ? "cannot be opened as audio, or holds video"
-                            : "not a usable audio file (code " + std::to_string(probed) + ")");
+        report_refused_input(request.input_path, refused);
         return kExitFailed;
     }
-    if (!output_folder_ready(request.output_folder, total_file_bytes({request.input_path})))
-        return kExitFailed;
+    const std::int64_t input_duration = job.media_duration;
 
     // The input is never renamed: a mislabelled file gets the container of
     // what it really holds.
@@ -82,8 +89,13 @@ int run_cut_command(const std::vector<std::string>& raw) {
             report(request.input_path, "its name has no extension, so no output name can be made");
             return kExitFailed;
         }
-        if (run_cut(job, request.input_path, output_path, "cut", stopped)) return kExitOk;
-        if (stopped) return kExitFailed;
+        if (!output_folder_ready(request.output_folder,
+                                 estimated_output_bytes(job, input_duration)))
+            return kExitFailed;
+        bool format_refused = false;
+        if (run_cut(job, request.input_path, "cut", stopped, format_refused)) return kExitOk;
+        // Only a format that cannot take the clip is worth another format.
+        if (stopped || !format_refused) return kExitFailed;
         report(request.input_path, "the packet copy failed; writing the clip as MP3 instead");
     }
 
@@ -94,8 +106,11 @@ int run_cut_command(const std::vector<std::string>& raw) {
         report(request.input_path, "its name has no extension, so no output name can be made");
         return kExitFailed;
     }
-    return run_cut(job, request.input_path, output_path, "cut (MP3)", stopped) ? kExitOk
-                                                                               : kExitFailed;
+    if (!output_folder_ready(request.output_folder, estimated_output_bytes(job, input_duration)))
+        return kExitFailed;
+    bool format_refused = false;
+    return run_cut(job, request.input_path, "cut (MP3)", stopped, format_refused) ? kExitOk
+                                                                                  : kExitFailed;
 }
 
 const Registration reg({"cut", kUsage, run_cut_command});

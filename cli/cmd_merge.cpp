@@ -37,11 +37,10 @@ int run_merge_command(const std::vector<std::string>& raw) {
     std::vector<MergeItem> items;
     for (const auto& path : args.positional) {
         job.probe_path = path;
-        const int probed = probe(job);
+        FailureCause refused;
+        const int probed = probe(job, nullptr, &refused);
         if (!probe_accepted(probed, job)) {
-            report(path, probed == -1
-                             ? "cannot be opened as audio, or holds video"
-                             : "not a usable audio file (code " + std::to_string(probed) + ")");
+            report_refused_input(path, refused);
             return kExitFailed;
         }
         // As the merge list holds it: the whole file, in whole milliseconds.
@@ -49,7 +48,6 @@ int run_merge_command(const std::vector<std::string>& raw) {
         items.push_back({path, 0, ms > 2147483647LL ? 2147483647 : static_cast<int>(ms)});
     }
     const std::string folder = *args.find("out");
-    if (!output_folder_ready(folder, total_file_bytes(args.positional))) return kExitFailed;
 
     std::string output_path;
     const EncodeParams params{*bit_rate, *sample_rate, *channels};
@@ -64,8 +62,10 @@ int run_merge_command(const std::vector<std::string>& raw) {
         default:
             return usage();
     }
+    if (!output_folder_ready(folder, estimated_output_bytes(job, 0))) return kExitFailed;
 
     const RunOutcome outcome = run_job(job, "merge");
+    output_path = job.output_paths[0];  // the name it finally took
     if (outcome.all_done) {
         std::printf("%s\n", output_path.c_str());
         return kExitOk;
