@@ -285,7 +285,9 @@ Worker::Step Worker::process_input(int index) {
     if (index == 0) {
         av_dump_format(output_.ctx.get(), 0, job_.output_paths[0].c_str(), 1);
         ret = open_output_file();
-        if (ret < 0) return give_up(FailureStep::Write, ret, header_refused_);
+        if (ret < 0)
+            return header_refused_ ? give_up(FailureStep::Write, kErrorStreamsRefused, true)
+                                   : give_up(FailureStep::Write, ret);
     }
 
     if (job_.reencode) set_up_resampler();
