@@ -279,7 +279,9 @@ Worker::Step Worker::process_input(int index) {
         }
     } else if (index == 0) {
         ret = open_encoder();
-        if (ret < 0) return give_up(FailureStep::Encode, ret);
+        // An encoder that refuses its settings says no more than "invalid argument".
+        if (ret < 0)
+            return give_up(FailureStep::Encode, ret == AVERROR(EINVAL) ? kErrorEncoderSettings : ret);
     }
 
     if (index == 0) {

@@ -26,6 +26,8 @@ std::string failure_cause_text(int error) {
         case kErrorHoldsVideo: return "it holds video";
         case kErrorNoContainer: return "no file format is known for the output's extension";
         case kErrorStreamsRefused: return "the output's file format cannot hold the input's audio";
+        case kErrorEncoderSettings:
+            return "the encoder cannot take this sample rate, channel count or bit rate";
         case kErrorStartPastEnd: return "the start point is at or past the end of the file";
         case kErrorNoAudio: return "the clip holds no audio";
         case kErrorNoLength: return "its length cannot be read";

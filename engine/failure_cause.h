@@ -28,6 +28,7 @@ inline constexpr int kErrorNotRegularFile = FFERRTAG('T', 'v', 'N', 'F');  // a 
 inline constexpr int kErrorHoldsVideo = FFERRTAG('T', 'v', 'V', 'd');
 inline constexpr int kErrorNoContainer = FFERRTAG('T', 'v', 'N', 'C');  // unknown extension
 inline constexpr int kErrorStreamsRefused = FFERRTAG('T', 'v', 'S', 'R');
+inline constexpr int kErrorEncoderSettings = FFERRTAG('T', 'v', 'E', 'S');
 inline constexpr int kErrorStartPastEnd = FFERRTAG('T', 'v', 'P', 'E');
 inline constexpr int kErrorNoAudio = FFERRTAG('T', 'v', 'N', 'A');      // the clip holds none
 inline constexpr int kErrorNoLength = FFERRTAG('T', 'v', 'N', 'L');  // its length is unknown

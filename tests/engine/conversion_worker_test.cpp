@@ -345,6 +345,8 @@ TEST(Merge, SixChannelsFailWhenTheEncoderOpens) {
     auto job = merge_job({a, a}, dir.path().string(), {128000, 44100, 6}, out);
     EXPECT_EQ(run_conversion(*job), -1);
     EXPECT_EQ(job->read_status(0), kStatusFailed);
+    EXPECT_EQ(job->failure[0].step, FailureStep::Encode);
+    EXPECT_EQ(job->failure[0].error, kErrorEncoderSettings);
     EXPECT_EQ(job->read_status(1), kStatusPending);
     EXPECT_EQ(job->read_current_input(), 0);
     EXPECT_EQ(file_count(dir.path()), 0u);
