@@ -281,7 +281,8 @@ Worker::Step Worker::process_input(int index) {
         ret = open_encoder();
         // An encoder that refuses its settings says no more than "invalid argument".
         if (ret < 0)
-            return give_up(FailureStep::Encode, ret == AVERROR(EINVAL) ? kErrorEncoderSettings : ret);
+            return give_up(FailureStep::Encode,
+                           ret == AVERROR(EINVAL) ? kErrorEncoderSettings : ret);
     }
 
     if (index == 0) {
@@ -610,7 +611,8 @@ int Worker::copy_packets(int index) {
 
 int Worker::reencode_packets(int index) {
     PacketPtr pkt(av_packet_alloc());
-    if (!pkt || !decoded_frame_ || !converted_) return fail_at(FailureStep::Decode, AVERROR(ENOMEM));
+    if (!pkt || !decoded_frame_ || !converted_)
+        return fail_at(FailureStep::Decode, AVERROR(ENOMEM));
     const auto i = static_cast<std::size_t>(index);
     for (;;) {
         if (stopped()) break;

@@ -30,8 +30,8 @@ inline constexpr int kErrorNoContainer = FFERRTAG('T', 'v', 'N', 'C');  // unkno
 inline constexpr int kErrorStreamsRefused = FFERRTAG('T', 'v', 'S', 'R');
 inline constexpr int kErrorEncoderSettings = FFERRTAG('T', 'v', 'E', 'S');
 inline constexpr int kErrorStartPastEnd = FFERRTAG('T', 'v', 'P', 'E');
-inline constexpr int kErrorNoAudio = FFERRTAG('T', 'v', 'N', 'A');      // the clip holds none
-inline constexpr int kErrorNoLength = FFERRTAG('T', 'v', 'N', 'L');  // its length is unknown
+inline constexpr int kErrorNoAudio = FFERRTAG('T', 'v', 'N', 'A');     // the clip holds none
+inline constexpr int kErrorNoLength = FFERRTAG('T', 'v', 'N', 'L');    // its length is unknown
 inline constexpr int kErrorUnplayable = FFERRTAG('T', 'v', 'U', 'P');  // the result does not play
 
 struct FailureCause {

@@ -121,8 +121,9 @@ std::uint64_t estimated_output_bytes(const ConversionJob& job, std::int64_t inpu
     constexpr double kMarginShare = 1.05;
     double bytes = 0;
     if (!job.reencode) {
-        const double whole =
-            job.input_paths.empty() ? 0.0 : static_cast<double>(total_file_bytes({job.input_paths[0]}));
+        const double whole = job.input_paths.empty()
+                                 ? 0.0
+                                 : static_cast<double>(total_file_bytes({job.input_paths[0]}));
         const double seconds = input_duration_us > 0 ? input_duration_us / 1e6 : 0.0;
         const double share = seconds > 0 ? std::clamp(job.clip_length[0] / seconds, 0.0, 1.0) : 1.0;
         bytes = whole * share;

@@ -68,7 +68,8 @@ OutputFile::~OutputFile() { discard(); }
 int OutputFile::create(const std::string& final_path) {
     if (fd_ >= 0 || !temp_path_.empty()) return AVERROR(EBUSY);
     const auto slash = final_path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : final_path.substr(0, slash + 1);
+    const std::string folder =
+        slash == std::string::npos ? std::string() : final_path.substr(0, slash + 1);
     const std::string name = std::string(path_file_name(final_path));
     if (name.empty()) return AVERROR(EINVAL);
     const std::size_t max = max_file_name_bytes(folder.empty() ? "." : folder);

@@ -97,19 +97,19 @@ std::string next_numbered_path(std::string_view path) {
     // A name that already carries "(n)" goes on from n + 1.
     if (stem.size() >= 3 && stem.back() == ')') {
         const auto open = stem.rfind('(');
-        const std::string_view digits =
-            open == std::string_view::npos ? std::string_view()
-                                           : stem.substr(open + 1, stem.size() - open - 2);
+        const std::string_view digits = open == std::string_view::npos
+                                            ? std::string_view()
+                                            : stem.substr(open + 1, stem.size() - open - 2);
         bool all_digits = !digits.empty() && digits.size() < 10;
-        for (const char c : digits) all_digits = all_digits && std::isdigit(static_cast<unsigned char>(c));
+        for (const char c : digits)
+            all_digits = all_digits && std::isdigit(static_cast<unsigned char>(c));
         if (all_digits) {
             n = std::stol(std::string(digits)) + 1;
             stem = stem.substr(0, open);
         }
     }
     const std::string dir = folder.empty() ? std::string(".") : std::string(folder);
-    return std::string(folder) +
-           numbered_file_name(stem, tail, n, max_file_name_bytes(dir));
+    return std::string(folder) + numbered_file_name(stem, tail, n, max_file_name_bytes(dir));
 }
 
 }  // namespace tonvale

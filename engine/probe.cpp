@@ -87,9 +87,9 @@ int probe(ConversionJob& job, const InterruptSource* interrupt, FailureCause* ca
     // Opened, but nothing in it could be decoded: say so where the caller
     // would refuse it.
     if (job.media_duration <= 0)
-        why = FailureCause{FailureStep::Open,
-                           decoded_streams == 0 ? AVERROR_DECODER_NOT_FOUND : kErrorNoLength,
-                           false};
+        why =
+            FailureCause{FailureStep::Open,
+                         decoded_streams == 0 ? AVERROR_DECODER_NOT_FOUND : kErrorNoLength, false};
     return 0;
 }
 

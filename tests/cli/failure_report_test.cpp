@@ -53,13 +53,14 @@ TEST(CliFailure, NamesTheFileTheStepAndThePlainCause) {
     } cases[] = {
         {dir.file("missing.mp3"), "00:00:00.000", {"missing.mp3", "no such file or directory"}},
         {folder_input, "00:00:00.000", {"a folder.mp3", "is a directory"}},
-        {mp3, "00:00:05.000",
+        {mp3,
+         "00:00:05.000",
          {"clifail-3s.mp3", "Reading the input failed", "start point is at or past the end"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
-        const auto r = cli({"cut", c.input, "--start", c.start, "--end", "00:00:06.000", "--out",
-                            out});
+        const auto r =
+            cli({"cut", c.input, "--start", c.start, "--end", "00:00:06.000", "--out", out});
         EXPECT_EQ(r.exit_code, 2);
         for (const auto& part : c.expected) EXPECT_TRUE(contains(r.err, part)) << r.err;
         EXPECT_FALSE(contains(r.err, "MP3")) << "no pointless retry: " << r.err;
@@ -118,9 +119,9 @@ TEST(CliRace, ParallelCopyCutsOfOneFlacAllStayFlac) {
     std::vector<std::thread> threads;
     for (int i = 0; i < kRuns; ++i)
         threads.emplace_back([&, i] {
-            results[static_cast<std::size_t>(i)] = cli({"cut", flac, "--start", "00:00:01.000",
-                                                        "--end", "00:00:03.000", "--out",
-                                                        dir.path().string()});
+            results[static_cast<std::size_t>(i)] =
+                cli({"cut", flac, "--start", "00:00:01.000", "--end", "00:00:03.000", "--out",
+                     dir.path().string()});
         });
     for (auto& t : threads) t.join();
     std::set<std::string> outputs;

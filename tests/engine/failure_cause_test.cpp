@@ -2,6 +2,8 @@
 // code), the names outputs take when other programs race for them, and the
 // sentence the window and the command line show.
 
+#include "engine/failure_cause.h"
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -15,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/conversion_worker.h"
-#include "engine/failure_cause.h"
 #include "engine/launch_checks.h"
 #include "engine/output_naming.h"
 #include "engine/probe.h"
@@ -66,16 +67,15 @@ TEST(FailureCause, TheWorkerRecordsTheStepAndTheRealError) {
         int error;
         bool format_refused;
     } cases[] = {
-        {"missing input", dir.file("missing.mp3"), 0, false, "", FailureStep::Open,
-         AVERROR(ENOENT), false},
+        {"missing input", dir.file("missing.mp3"), 0, false, "", FailureStep::Open, AVERROR(ENOENT),
+         false},
         {"a folder", folder_input, 0, false, "", FailureStep::Open, AVERROR(EISDIR), false},
         {"a pipe", fifo, 0, false, "", FailureStep::Open, kErrorNotRegularFile, false},
         {"start past the end", mp3, 5000, false, "", FailureStep::Decode, kErrorStartPastEnd,
          false},
         {"start past the end, re-encoded", mp3, 5000, true, "", FailureStep::Decode,
          kErrorStartPastEnd, false},
-        {"unknown extension", mp3, 0, false, ".zzzq", FailureStep::Write, kErrorNoContainer,
-         true},
+        {"unknown extension", mp3, 0, false, ".zzzq", FailureStep::Write, kErrorNoContainer, true},
         {"container refuses the codec", mp3, 0, false, ".flac", FailureStep::Write,
          kErrorStreamsRefused, true},
     };

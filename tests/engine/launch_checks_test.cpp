@@ -211,7 +211,8 @@ TEST(FreeSpace, EstimateIsWhatTheJobWritesNotTheWholeInput) {
     std::string out;
 
     ConversionJob copy;
-    ASSERT_EQ(fill_cut_job(copy, CutRequest{input, 0, 1000, dir.path().string(), ""}, out), FillResult::Ok);
+    ASSERT_EQ(fill_cut_job(copy, CutRequest{input, 0, 1000, dir.path().string(), ""}, out),
+              FillResult::Ok);
     const std::uint64_t one_second = estimated_output_bytes(copy, ten_minutes_us);
     EXPECT_GE(one_second, 9'600'000u / 600);  // the clip's share of the file
     EXPECT_LT(one_second, 200'000u);
@@ -226,8 +227,8 @@ TEST(FreeSpace, EstimateIsWhatTheJobWritesNotTheWholeInput) {
     EXPECT_LT(minute, 128000u / 8 * 60 * 11 / 10 + 100'000);
 
     ConversionJob merge;
-    ASSERT_EQ(fill_merge_job(merge, {{input, 0, 30'000}, {input, 0, 30'000}},
-                             dir.path().string(), ".mp3", {320000, 44100, 2}, out),
+    ASSERT_EQ(fill_merge_job(merge, {{input, 0, 30'000}, {input, 0, 30'000}}, dir.path().string(),
+                             ".mp3", {320000, 44100, 2}, out),
               FillResult::Ok);
     EXPECT_GE(estimated_output_bytes(merge, 0), 320000u / 8 * 60);
 }

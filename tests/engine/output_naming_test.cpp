@@ -71,13 +71,10 @@ TEST(OutputNaming, LongNamesAreShortenedKeepingTheNumberAndTheExtension) {
         std::size_t max;
         std::string expected;
     } cases[] = {
-        {"song", ".mp3", -1, 255, "song.mp3"},
-        {"song", ".mp3", 3, 255, "song(3).mp3"},
-        {"abcdefgh", ".flac", -1, 10, "abcde.flac"},
-        {"abcdefgh", ".flac", 12, 10, "a(12).flac"},
-        {e + e + e, ".mp3", -1, 9, e + e + ".mp3"},      // never half a character
-        {e + e + e, ".mp3", 0, 9, e + "(0).mp3"},
-        {"plain", "", 1, 6, "pla(1)"},
+        {"song", ".mp3", -1, 255, "song.mp3"},       {"song", ".mp3", 3, 255, "song(3).mp3"},
+        {"abcdefgh", ".flac", -1, 10, "abcde.flac"}, {"abcdefgh", ".flac", 12, 10, "a(12).flac"},
+        {e + e + e, ".mp3", -1, 9, e + e + ".mp3"},  // never half a character
+        {e + e + e, ".mp3", 0, 9, e + "(0).mp3"},    {"plain", "", 1, 6, "pla(1)"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(numbered_file_name(c.title, c.extension, c.n, c.max), c.expected);
