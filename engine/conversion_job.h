@@ -4,9 +4,11 @@
 //
 // Threads: the UI thread fills every input field before it starts the worker
 // and then, while the worker runs, writes only `stop_requested`. The worker
-// writes `progress_percent`, `current_input`, `input_status`,
-// `written_position`, the current entries of `clip_start` and `clip_length`,
-// `failure` and `output_paths[0]` (see below) and its own working fields.
+// writes `progress_percent`, `current_input`, `input_status`, the current
+// entries of `clip_start` and `clip_length`, `failure` and `output_paths[0]`
+// (see below). Its working state (FFmpeg handles, positions) is its own
+// (conversion_state.h), never in this record, so the record carries no
+// FFmpeg type.
 // No lock guards the record: the fields shared while the worker runs are
 // atomics written by one side only.
 //
@@ -24,7 +26,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/av_ptr.h"
 #include "engine/failure_cause.h"
 
 namespace tonvale {
@@ -37,14 +38,7 @@ inline constexpr std::int8_t kStatusDone = 1;
 inline constexpr std::int8_t kStatusFailed = 2;
 
 struct ConversionJob {
-    // Worker-owned working fields (touched by the worker thread only while it runs).
-    FramePtr decoded_frame;          // per input, re-encoding jobs
-    int audio_encoder_id = 0;        // AVCodecID; launches that re-encode set AV_CODEC_ID_MP3
-    SwrPtr resampler;                // present only while an input needs conversion
-    int current_stream = 0;
-    double input_start_offset = 0.0;  // seconds
-    double written_position = 0.0;    // seconds, output time of the last packet written
-    AVRational output_time_base{0, 0};
+    int audio_encoder_id = 0;  // FFmpeg codec id; launches that re-encode set MP3's
 
     std::atomic<std::uint8_t> stop_requested{0};  // written by the UI thread
     std::uint8_t merge_mode = 0;

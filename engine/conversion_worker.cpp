@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include "engine/av_input.h"
+#include "engine/conversion_state.h"
 #include "engine/copy_cut_packets.h"
 #include "engine/mpeg_audio_seek.h"
 #include "engine/output_file.h"
@@ -78,7 +79,8 @@ struct Output {
 
 class Worker {
   public:
-    Worker(ConversionJob& job, const ConversionHooks* hooks) : job_(job), hooks_(hooks) {}
+    Worker(ConversionJob& job, ConversionState& state, const ConversionHooks* hooks)
+        : job_(job), state_(state), hooks_(hooks) {}
     int run();
 
   private:
@@ -152,14 +154,13 @@ class Worker {
         input_audio_stream_ = -1;
         first_packet_pts_ = 0;
         first_packet_ = true;
-        resampler_.reset();
+        state_.drop_input();
         resampler_refused_ = AudioShape{};
-        decoded_frame_.reset();
-        converted_.reset();
         converted_capacity_ = 0;
     }
 
     ConversionJob& job_;
+    ConversionState& state_;
     const ConversionHooks* hooks_;
     InterruptSource interrupt_;
     bool stop_seen_ = false;               // sticky: a stop is never forgotten within a run
@@ -191,13 +192,10 @@ class Worker {
     int input_audio_stream_ = -1;
     std::int64_t first_packet_pts_ = 0;
     bool first_packet_ = true;
-    SwrPtr resampler_;
     AudioShape resampler_in_{};
     AudioShape resampler_refused_{};
     bool resampler_created_ = false;
     std::int64_t seek_target_us_ = -1;
-    FramePtr decoded_frame_;
-    FramePtr converted_;
     int converted_capacity_ = 0;
 };
 
@@ -217,7 +215,7 @@ int Worker::run() {
         job_.publish_status(i, kStatusPending);
     }
     job_.progress_percent.store(0, std::memory_order_relaxed);
-    job_.written_position = 0.0;
+    state_.written_position = 0.0;
     job_.current_input.store(0, std::memory_order_release);
 
     for (int index = 0; index < count; ++index) {
@@ -349,18 +347,10 @@ int Worker::open_input(int index) {
         if (is_skipped_codec(par->codec_id) || par->codec_type == AVMEDIA_TYPE_SUBTITLE ||
             par->codec_type == AVMEDIA_TYPE_DATA)
             continue;
-        const AVCodec* codec = avcodec_find_decoder(par->codec_id);
-        if (!codec) continue;
-        CodecContextPtr ctx(avcodec_alloc_context3(codec));
-        if (!ctx) return AVERROR(ENOMEM);
-        ret = avcodec_parameters_to_context(ctx.get(), par);
+        CodecContextPtr ctx;
+        ret = open_stream_decoder(st, ctx);
         if (ret < 0) return ret;
-        // Decoded frames carry times in the stream's time base.
-        ctx->pkt_timebase = st->time_base;
-        if (ctx->codec_type == AVMEDIA_TYPE_AUDIO || ctx->codec_type == AVMEDIA_TYPE_VIDEO) {
-            ret = avcodec_open2(ctx.get(), codec, nullptr);
-            if (ret < 0) return ret;
-        }
+        if (!ctx) continue;
         if (ctx->codec_type == AVMEDIA_TYPE_AUDIO && input_audio_stream_ < 0)
             input_audio_stream_ = static_cast<int>(i);
         decoders_[i] = std::move(ctx);
@@ -462,8 +452,8 @@ int Worker::open_output_file() {
 }
 
 void Worker::set_up_resampler() {
-    decoded_frame_.reset(av_frame_alloc());
-    converted_.reset(av_frame_alloc());
+    state_.decoded_frame.reset(av_frame_alloc());
+    state_.converted.reset(av_frame_alloc());
     resampler_created_ = false;
     if (input_audio_stream_ < 0) return;
     const AVCodecContext* dec = decoders_[static_cast<std::size_t>(input_audio_stream_)].get();
@@ -475,7 +465,7 @@ void Worker::set_up_resampler() {
 }
 
 int Worker::configure_resampler(const AudioShape& in, const AVChannelLayout& in_layout) {
-    resampler_.reset();
+    state_.resampler.reset();
     ChannelLayout layout;
     int ret = input_layout(in_layout, layout.layout);
     if (ret < 0) return ret;
@@ -494,7 +484,7 @@ int Worker::configure_resampler(const AudioShape& in, const AVChannelLayout& in_
         resampler_refused_ = in;
         return ret;
     }
-    resampler_ = std::move(owner);
+    state_.resampler = std::move(owner);
     resampler_in_ = in;
     return 0;
 }
@@ -502,10 +492,10 @@ int Worker::configure_resampler(const AudioShape& in, const AVChannelLayout& in_
 void Worker::seek_to_start(int index) {
     const auto i = static_cast<std::size_t>(index);
     const std::int64_t start = input_->start_time;
-    job_.input_start_offset = start == AV_NOPTS_VALUE ? 0.0 : static_cast<double>(start) / 1e6;
+    state_.input_start_offset = start == AV_NOPTS_VALUE ? 0.0 : static_cast<double>(start) / 1e6;
     seek_target_us_ = -1;
     if (job_.merge_mode || !(job_.clip_start[i] > 0)) return;
-    job_.clip_start[i] += job_.input_start_offset;
+    job_.clip_start[i] += state_.input_start_offset;
     seek_target_us_ = static_cast<std::int64_t>(job_.clip_start[i] * 1e6);
     index_mpeg_audio_seek(input_.get(), seek_target_us_);
     av_seek_frame(input_.get(), -1, seek_target_us_, AVSEEK_FLAG_BACKWARD);
@@ -516,7 +506,7 @@ void Worker::update_progress(int index) {
                                          : job_.clip_length[static_cast<std::size_t>(index)];
     int percent = 100;
     if (total > 0) {
-        const double value = std::max(job_.written_position, 0.0) * 100.0 / total;
+        const double value = std::max(state_.written_position, 0.0) * 100.0 / total;
         percent = value >= 100.0 ? 100 : static_cast<int>(value);
     }
     job_.progress_percent.store(percent, std::memory_order_relaxed);
@@ -567,7 +557,7 @@ int Worker::copy_packets(int index) {
     const auto i = static_cast<std::size_t>(index);
     CopyCutPackets clip_packets(
         output_audio_stream_ >= 0 ? output_.ctx->streams[output_audio_stream_] : nullptr,
-        output_.ctx->oformat, std::max(job_.clip_start[i], job_.input_start_offset),
+        output_.ctx->oformat, std::max(job_.clip_start[i], state_.input_start_offset),
         job_.clip_length[i]);
     for (;;) {
         if (stopped()) break;
@@ -581,7 +571,7 @@ int Worker::copy_packets(int index) {
             av_packet_unref(pkt.get());
             continue;
         }
-        if (job_.clip_length[i] <= 0 || job_.clip_length[i] <= job_.written_position) {
+        if (job_.clip_length[i] <= 0 || job_.clip_length[i] <= state_.written_position) {
             av_packet_unref(pkt.get());
             break;
         }
@@ -598,7 +588,6 @@ int Worker::copy_packets(int index) {
                 continue;
             }
         }
-        job_.output_time_base = out->time_base;
         if (first_packet_) {
             if (pkt->pts != AV_NOPTS_VALUE && pkt->pts > 0)
                 first_packet_pts_ = pkt->pts + clip_packets.lead_in();
@@ -608,7 +597,7 @@ int Worker::copy_packets(int index) {
         if (pkt->dts != AV_NOPTS_VALUE) pkt->dts -= first_packet_pts_;
         const std::int64_t t = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
         if (t != AV_NOPTS_VALUE) {
-            job_.written_position =
+            state_.written_position =
                 static_cast<double>(t) * out->time_base.num / out->time_base.den;
             if (out_index == output_audio_stream_) {
                 if (copy_first_pts_ == AV_NOPTS_VALUE || t < copy_first_pts_) copy_first_pts_ = t;
@@ -625,7 +614,7 @@ int Worker::copy_packets(int index) {
 
 int Worker::reencode_packets(int index) {
     PacketPtr pkt(av_packet_alloc());
-    if (!pkt || !decoded_frame_ || !converted_)
+    if (!pkt || !state_.decoded_frame || !state_.converted)
         return fail_at(FailureStep::Decode, AVERROR(ENOMEM));
     const auto i = static_cast<std::size_t>(index);
     for (;;) {
@@ -635,7 +624,7 @@ int Worker::reencode_packets(int index) {
         if (got > 0) break;
         if (hooks_ && hooks_->packet_read) hooks_->packet_read(index);
         if (!job_.merge_mode) {
-            if (job_.clip_length[i] <= 0 || job_.clip_length[i] <= job_.written_position) {
+            if (job_.clip_length[i] <= 0 || job_.clip_length[i] <= state_.written_position) {
                 av_packet_unref(pkt.get());
                 break;
             }
@@ -647,7 +636,6 @@ int Worker::reencode_packets(int index) {
             av_packet_unref(pkt.get());
             continue;
         }
-        job_.current_stream = pkt->stream_index;
         const int ret = decode(index, pkt.get());
         av_packet_unref(pkt.get());
         if (ret < 0) return ret;
@@ -663,7 +651,7 @@ int Worker::reencode_packets(int index) {
 int Worker::decode(int index, const AVPacket* pkt) {
     if (input_audio_stream_ < 0) return 0;
     AVCodecContext* dec = decoders_[static_cast<std::size_t>(input_audio_stream_)].get();
-    AVFrame* frame = decoded_frame_.get();
+    AVFrame* frame = state_.decoded_frame.get();
     bool sent = false;
     for (int tries = 0; !sent; ++tries) {
         int ret = avcodec_send_packet(dec, pkt);
@@ -694,34 +682,34 @@ int Worker::feed_frame(int index, const AVFrame* frame) {
         }
     }
     const AudioShape in = shape_of(frame);
-    if (resampler_ && !(in == resampler_in_)) {
+    if (state_.resampler && !(in == resampler_in_)) {
         // The stream changed its shape: finish the old conversion first.
         const int ret = flush_resampler();
         if (ret < 0) return ret;
-        resampler_.reset();
+        state_.resampler.reset();
     }
-    if (!resampler_ && !(in == encoder_shape()) && !(in == resampler_refused_))
+    if (!state_.resampler && !(in == encoder_shape()) && !(in == resampler_refused_))
         configure_resampler(in, frame->ch_layout);
-    if (!resampler_) {
+    if (!state_.resampler) {
         if (!(in == encoder_shape())) return 0;  // nothing can convert it: dropped
         return push_samples(frame->extended_data, frame->nb_samples);
     }
     const std::int64_t wanted =
-        av_rescale_rnd(swr_get_delay(resampler_.get(), in.rate) + frame->nb_samples,
+        av_rescale_rnd(swr_get_delay(state_.resampler.get(), in.rate) + frame->nb_samples,
                        encoder_->sample_rate, in.rate, AV_ROUND_UP);
     if (wanted > std::numeric_limits<int>::max() / 2) return AVERROR(EINVAL);
     int ret = ensure_converted_capacity(static_cast<int>(wanted));
     if (ret < 0) return ret;
     const int got =
-        swr_convert(resampler_.get(), converted_->extended_data, converted_capacity_,
+        swr_convert(state_.resampler.get(), state_.converted->extended_data, converted_capacity_,
                     const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     if (got < 0) return got;
-    return push_samples(converted_->extended_data, got);
+    return push_samples(state_.converted->extended_data, got);
 }
 
 int Worker::ensure_converted_capacity(int samples) {
     if (samples <= converted_capacity_) return 0;
-    AVFrame* f = converted_.get();
+    AVFrame* f = state_.converted.get();
     av_frame_unref(f);
     f->format = encoder_->sample_fmt;
     f->sample_rate = encoder_->sample_rate;
@@ -735,16 +723,16 @@ int Worker::ensure_converted_capacity(int samples) {
 }
 
 int Worker::flush_resampler() {
-    if (!resampler_) return 0;
+    if (!state_.resampler) return 0;
     for (;;) {
-        const int wanted = std::max(frame_size_, swr_get_out_samples(resampler_.get(), 0));
+        const int wanted = std::max(frame_size_, swr_get_out_samples(state_.resampler.get(), 0));
         int ret = ensure_converted_capacity(wanted);
         if (ret < 0) return ret;
-        const int got = swr_convert(resampler_.get(), converted_->extended_data,
+        const int got = swr_convert(state_.resampler.get(), state_.converted->extended_data,
                                     converted_capacity_, nullptr, 0);
         if (got < 0) return got;
         if (got == 0) return 0;
-        ret = push_samples(converted_->extended_data, got);
+        ret = push_samples(state_.converted->extended_data, got);
         if (ret < 0) return ret;
     }
 }
@@ -824,9 +812,8 @@ int Worker::write_encoded_packets() {
         if (got < 0) return fail_at(FailureStep::Encode, got);
         av_packet_rescale_ts(pkt, enc->time_base, out->time_base);
         pkt->stream_index = output_audio_stream_;
-        job_.output_time_base = out->time_base;
         if (pkt->pts != AV_NOPTS_VALUE)
-            job_.written_position =
+            state_.written_position =
                 static_cast<double>(pkt->pts) * out->time_base.num / out->time_base.den;
         const int ret = write_packet(pkt);
         if (ret < 0) return ret;
@@ -924,13 +911,14 @@ int Worker::finish_output() {
 
 }  // namespace
 
-void start_conversion(ConversionJob& job) {
-    std::thread([&job] { run_conversion(job); }).detach();
+int run_conversion(ConversionJob& job, ConversionState& state, const ConversionHooks* hooks) {
+    Worker worker(job, state, hooks);
+    return worker.run();
 }
 
 int run_conversion(ConversionJob& job, const ConversionHooks* hooks) {
-    Worker worker(job, hooks);
-    return worker.run();
+    ConversionState state;
+    return run_conversion(job, state, hooks);
 }
 
 }  // namespace tonvale

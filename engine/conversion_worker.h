@@ -18,9 +18,9 @@
 // The caller fills the job (see launch_checks.h) and sets stop_requested 0,
 // progress_percent 0 and current_input -1 before the start. While the worker
 // runs it writes progress_percent, current_input, input_status (published
-// before current_input moves on), written_position, the current clip_start
-// (plus the container's start time) and clip_length (merge: the merge's
-// total), and its own working fields of the job. It reads stop_requested at
+// before current_input moves on), the current clip_start (plus the
+// container's start time) and clip_length (merge: the merge's total); its
+// working state is its own (conversion_state.h). It reads stop_requested at
 // the start of every input and before every packet.
 //
 // Outcomes: every input processed, or a stop seen at the start of an input:
@@ -47,6 +47,8 @@
 
 namespace tonvale {
 
+struct ConversionState;
+
 // What run_conversion() returns for a failed run. Not an FFmpeg code: the
 // real code is in the job's `failure` record.
 inline constexpr int kConversionFailed = -1;
@@ -66,13 +68,12 @@ struct ConversionHooks {
     std::function<void(int input, const char* what, int code)> failed;
 };
 
-// Starts a detached thread that runs run_conversion(job) and returns at once.
-// The job must outlive the thread: wait until current_input reaches
-// input_count or the status at current_input is 2 (or simply until the
-// thread has stopped touching the job, as the monitor does) before reusing it.
-void start_conversion(ConversionJob& job);
-
 // Runs the job on the calling thread and returns its exit code.
 int run_conversion(ConversionJob& job, const ConversionHooks* hooks = nullptr);
+
+// The same with the worker's state in `state` (reset by the run), which the
+// caller may read once the run has returned.
+int run_conversion(ConversionJob& job, ConversionState& state,
+                   const ConversionHooks* hooks = nullptr);
 
 }  // namespace tonvale

@@ -2,7 +2,15 @@
 
 #include <cctype>
 
+extern "C" {
+#include <libavutil/error.h>
+}
+
 namespace tonvale {
+
+static_assert(error_tag('T', 'v', 'N', 'F') == FFERRTAG('T', 'v', 'N', 'F'),
+              "the causes are tagged the way FFmpeg tags its codes");
+
 namespace {
 
 const char* step_text(FailureStep step) {

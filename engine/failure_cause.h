@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <string>
 
-extern "C" {
-#include <libavutil/error.h>
-}
-
 namespace tonvale {
+
+// An error code made of four letters the way FFmpeg makes its own
+// (FFERRTAG), so this header needs no FFmpeg header.
+constexpr int error_tag(char a, char b, char c, char d) {
+    return -static_cast<int>(static_cast<unsigned>(a) | (static_cast<unsigned>(b) << 8) |
+                             (static_cast<unsigned>(c) << 16) | (static_cast<unsigned>(d) << 24));
+}
 
 enum class FailureStep : std::uint8_t {
     None,    // no failure recorded
@@ -24,15 +27,15 @@ enum class FailureStep : std::uint8_t {
 
 // Causes that are no FFmpeg or system error. Tagged like FFmpeg's own codes,
 // so they never collide with a negative errno value.
-inline constexpr int kErrorNotRegularFile = FFERRTAG('T', 'v', 'N', 'F');  // a pipe, a device
-inline constexpr int kErrorHoldsVideo = FFERRTAG('T', 'v', 'V', 'd');
-inline constexpr int kErrorNoContainer = FFERRTAG('T', 'v', 'N', 'C');  // unknown extension
-inline constexpr int kErrorStreamsRefused = FFERRTAG('T', 'v', 'S', 'R');
-inline constexpr int kErrorEncoderSettings = FFERRTAG('T', 'v', 'E', 'S');
-inline constexpr int kErrorStartPastEnd = FFERRTAG('T', 'v', 'P', 'E');
-inline constexpr int kErrorNoAudio = FFERRTAG('T', 'v', 'N', 'A');     // the clip holds none
-inline constexpr int kErrorNoLength = FFERRTAG('T', 'v', 'N', 'L');    // its length is unknown
-inline constexpr int kErrorUnplayable = FFERRTAG('T', 'v', 'U', 'P');  // the result does not play
+inline constexpr int kErrorNotRegularFile = error_tag('T', 'v', 'N', 'F');  // a pipe, a device
+inline constexpr int kErrorHoldsVideo = error_tag('T', 'v', 'V', 'd');
+inline constexpr int kErrorNoContainer = error_tag('T', 'v', 'N', 'C');  // unknown extension
+inline constexpr int kErrorStreamsRefused = error_tag('T', 'v', 'S', 'R');
+inline constexpr int kErrorEncoderSettings = error_tag('T', 'v', 'E', 'S');
+inline constexpr int kErrorStartPastEnd = error_tag('T', 'v', 'P', 'E');
+inline constexpr int kErrorNoAudio = error_tag('T', 'v', 'N', 'A');     // the clip holds none
+inline constexpr int kErrorNoLength = error_tag('T', 'v', 'N', 'L');    // its length is unknown
+inline constexpr int kErrorUnplayable = error_tag('T', 'v', 'U', 'P');  // the result does not play
 
 struct FailureCause {
     FailureStep step = FailureStep::None;

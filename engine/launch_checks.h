@@ -114,7 +114,7 @@ FillResult fill_merge_job(ConversionJob& job, const std::vector<MergeItem>& item
                           const std::string& output_folder, const std::string& extension,
                           const EncodeParams& params, std::string& output_path);
 
-// The fields every launch sets just before start_conversion():
+// The fields every launch sets just before it starts the worker:
 // current_input -1, stop_requested 0, progress_percent 0.
 void prepare_start(ConversionJob& job);
 

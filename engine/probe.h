@@ -3,10 +3,11 @@
 // Runs synchronously on the caller's thread (the window's UI thread, or the
 // command line); it must not run while a conversion worker uses the job.
 
-#include "engine/av_input.h"
 #include "engine/conversion_job.h"
 
 namespace tonvale {
+
+struct InterruptSource;  // av_input.h
 
 // Opens job.probe_path and writes probe_start_time, media_duration and the
 // four mislabel flags. Returns 0 when the file opened and holds no video

@@ -1,10 +1,12 @@
 #include "engine/conversion_job.h"
+#include "engine/conversion_state.h"
 
 #include <thread>
 
 #include <gtest/gtest.h>
 
 using tonvale::ConversionJob;
+using tonvale::ConversionState;
 using tonvale::kMaxInputs;
 
 TEST(ConversionJob, StartsEmpty) {
@@ -15,8 +17,13 @@ TEST(ConversionJob, StartsEmpty) {
     EXPECT_EQ(job.progress_percent.load(), 0);
     EXPECT_EQ(job.stop_requested.load(), 0);
     EXPECT_EQ(job.media_duration, 0);
-    EXPECT_EQ(job.decoded_frame, nullptr);
-    EXPECT_EQ(job.resampler, nullptr);
+}
+
+// The worker's FFmpeg handles live in its own state, not in the record.
+TEST(ConversionState, StartsEmpty) {
+    ConversionState state;
+    EXPECT_EQ(state.decoded_frame, nullptr);
+    EXPECT_EQ(state.resampler, nullptr);
 }
 
 TEST(ConversionJob, InputCountIsBoundedByCapacity) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/conversion_state.h"
 #include "engine/launch_checks.h"
 #include "engine/probe.h"
 #include "tests/engine/media_check.h"
@@ -95,7 +96,8 @@ TEST(CopyCut, Mp3From10To20StartsAtZeroAndEndsWithFirstFrameAtOrAfterTheLength) 
     auto job = cut_job(in, 10000, 20000, dir.path().string(), out);
     EXPECT_EQ(out, dir.file("worker-30s.mp3"));
 
-    ASSERT_EQ(run_conversion(*job), 0);
+    ConversionState state;
+    ASSERT_EQ(run_conversion(*job, state), 0);
     EXPECT_EQ(job->read_status(0), kStatusDone);
     EXPECT_EQ(job->read_current_input(), 1);
     EXPECT_EQ(job->progress_percent.load(), 100);
@@ -108,7 +110,7 @@ TEST(CopyCut, Mp3From10To20StartsAtZeroAndEndsWithFirstFrameAtOrAfterTheLength) 
     const auto& p = packets.packets;
     EXPECT_GE(p.back().pts_s, 10.0);
     EXPECT_LT(p[p.size() - 2].pts_s, 10.0);
-    EXPECT_GE(job->written_position, 10.0);
+    EXPECT_GE(state.written_position, 10.0);
     // The Xing/Info frame counts exactly the frames the demuxer reads.
     const std::string bytes = test::read_file(out);
     std::size_t tag = bytes.find("Xing");
@@ -129,8 +131,9 @@ TEST(CopyCut, ContainerStartTimeShiftsTheSeek) {
     std::int64_t seek_us = 0;
     ConversionHooks hooks;
     hooks.input_ready = [&](int, bool, std::int64_t target) { seek_us = target; };
-    ASSERT_EQ(run_conversion(*job, &hooks), 0);
-    EXPECT_NEAR(job->input_start_offset, 1.5, 1e-3);
+    ConversionState state;
+    ASSERT_EQ(run_conversion(*job, state, &hooks), 0);
+    EXPECT_NEAR(state.input_start_offset, 1.5, 1e-3);
     EXPECT_NEAR(job->clip_start[0], 11.5, 1e-3);
     EXPECT_NEAR(seek_us, 11500000, 1000);
     const auto packets = test::read_packets(out);

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavcodec/codec_id.h>
+}
+
 #include "engine/file_ops.h"
 #include "tests/support/fixtures.h"
 

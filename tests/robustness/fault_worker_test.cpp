@@ -18,6 +18,10 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include "engine/conversion_worker.h"
 #include "engine/launch_checks.h"
 #include "engine/probe.h"
