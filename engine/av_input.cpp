@@ -153,6 +153,26 @@ int read_stream_info(AVFormatContext* ctx) {
     return ret;
 }
 
+int open_stream_decoder(const AVStream* stream, CodecContextPtr& out, int thread_count) {
+    out.reset();
+    const AVCodecParameters* par = stream->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    if (!codec) return 0;
+    CodecContextPtr ctx(avcodec_alloc_context3(codec));
+    if (!ctx) return AVERROR(ENOMEM);
+    int ret = avcodec_parameters_to_context(ctx.get(), par);
+    if (ret < 0) return ret;
+    // Decoded frames carry times in the stream's time base.
+    ctx->pkt_timebase = stream->time_base;
+    ctx->thread_count = thread_count;
+    if (ctx->codec_type == AVMEDIA_TYPE_AUDIO || ctx->codec_type == AVMEDIA_TYPE_VIDEO) {
+        ret = avcodec_open2(ctx.get(), codec, nullptr);
+        if (ret < 0) return ret;
+    }
+    out = std::move(ctx);
+    return 0;
+}
+
 std::string av_error_text(int code) {
     char buf[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, buf, sizeof buf);

@@ -80,6 +80,17 @@ int open_input_file(const std::string& path_utf8, InputFormatPtr& out,
 // call after an interrupted one. Same thread as the one that uses the context.
 int read_stream_info(AVFormatContext* ctx);
 
+// The decoder of one stream of a context from open_input_file, set up the
+// one way every reader does it: FFmpeg's decoder for the stream's codec,
+// given the stream's parameters and its time base (the time base of the
+// packets it is sent). An audio or video decoder is opened; a context for
+// another kind of stream is left unopened (it only describes the stream).
+// `thread_count` 0 lets the decoder use as many threads as it can.
+// Returns 0 and fills `out`; 0 with `out` empty when FFmpeg has no decoder
+// for the codec; AVERROR(ENOMEM), or the error of copying the parameters or
+// of opening the decoder (then `out` is empty). Same thread as the context's.
+int open_stream_decoder(const AVStream* stream, CodecContextPtr& out, int thread_count = 1);
+
 // Formats an FFmpeg error code as text (for showing, at the edge only).
 std::string av_error_text(int code);
 

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/av_input.h"
 #include "engine/output_naming.h"
 
 namespace tonvale {
@@ -58,16 +59,10 @@ int probe(ConversionJob& job, const InterruptSource* interrupt, FailureCause* ca
         const AVCodecParameters* par = fmt->streams[i]->codecpar;
         if (is_skipped_codec(par->codec_id) || par->codec_type == AVMEDIA_TYPE_SUBTITLE) continue;
         if (par->codec_type == AVMEDIA_TYPE_VIDEO) has_video = true;
-        const AVCodec* codec = avcodec_find_decoder(par->codec_id);
-        if (!codec) continue;
-        CodecContextPtr ctx(avcodec_alloc_context3(codec));
-        if (!ctx) return refuse(AVERROR(ENOMEM), -12);
-        int ret = avcodec_parameters_to_context(ctx.get(), par);
-        if (ret < 0) return refuse(ret, ret);
-        if (ctx->codec_type == AVMEDIA_TYPE_VIDEO || ctx->codec_type == AVMEDIA_TYPE_AUDIO) {
-            ret = avcodec_open2(ctx.get(), codec, nullptr);
-            if (ret < 0) return refuse(ret, ret);
-        }
+        CodecContextPtr ctx;
+        // AVERROR(ENOMEM) is -12, the result for a context that cannot be allocated.
+        if (const int ret = open_stream_decoder(fmt->streams[i], ctx); ret < 0) return refuse(ret, ret);
+        if (!ctx) continue;
         decoders[i] = std::move(ctx);
         ++decoded_streams;
 

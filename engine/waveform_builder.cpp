@@ -92,14 +92,10 @@ void build_waveform(const std::string& path_utf8, WaveformPeaks& peaks, const st
     if (duration_us <= 0 && st->duration > 0) duration_us = av_rescale_q(st->duration, st->time_base, AV_TIME_BASE_Q);
     if (duration_us <= 0) return fail(AVERROR(EINVAL));
 
-    CodecContextPtr dec(avcodec_alloc_context3(codec));
-    if (!dec) return fail(AVERROR(ENOMEM));
-    ret = avcodec_parameters_to_context(dec.get(), st->codecpar);
+    CodecContextPtr dec;
+    ret = open_stream_decoder(st, dec, 0);  // as many threads as the decoder can use
     if (ret < 0) return fail(ret);
-    dec->pkt_timebase = st->time_base;
-    dec->thread_count = 0;  // as many as the decoder can use
-    ret = avcodec_open2(dec.get(), codec, nullptr);
-    if (ret < 0) return fail(ret);
+    if (!dec) return fail(AVERROR_DECODER_NOT_FOUND);
 
     PacketPtr pkt(av_packet_alloc());
     FramePtr frame(av_frame_alloc());

@@ -75,15 +75,8 @@ void decode(PlayerState& ps, const AVPacket* pkt, AVFrame* out) {
 int open_audio_decoder(PlayerState& ps, int stream_index) {
     const AVStream* st = ps.format_context->streams[stream_index];
     ps.audio_stream_index = stream_index;
-    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
-    ps.decoder_context.reset(avcodec_alloc_context3(codec));
-    int ret = AVERROR(ENOMEM);
-    if (ps.decoder_context) {
-        ret = avcodec_parameters_to_context(ps.decoder_context.get(), st->codecpar);
-        if (ret >= 0)
-            ret = codec ? avcodec_open2(ps.decoder_context.get(), codec, nullptr)
-                        : AVERROR_DECODER_NOT_FOUND;
-    }
+    int ret = open_stream_decoder(st, ps.decoder_context);
+    if (ret >= 0 && !ps.decoder_context) ret = AVERROR_DECODER_NOT_FOUND;
     if (st->codecpar->ch_layout.nb_channels == 0) {
         ps.audio_stream_index = -1;
         ps.decoder_context.reset();
