@@ -7,6 +7,13 @@
 
 namespace tonvale {
 
+std::vector<PeakColumn> peak_columns(std::span<const WaveformColumn> columns) {
+    std::vector<PeakColumn> out;
+    out.reserve(columns.size());
+    for (const WaveformColumn& c : columns) out.push_back({c.min, c.max, c.rms});
+    return out;
+}
+
 WaveformPresenter::WaveformPresenter(const WaveformGeometry& geometry, Target target, QObject* parent)
     : QObject(parent), geometry_(geometry), target_(std::move(target)) {
     poll_timer_.setInterval(kPollInterval_ms);
@@ -94,8 +101,11 @@ void WaveformPresenter::draw(const WaveformPeaks& peaks) {
     if (drawn_columns_ < 0 || images_.channel.isNull()) {
         images_ = render_waveform_background(peaks.duration_us(), geometry_);
         drawn_columns_ = 0;
+        drawn_peaks_.clear();
     }
-    draw_waveform_columns(images_, done, drawn_columns_, peaks.columns(), geometry_);
+    const std::vector<PeakColumn> arrived = peak_columns(done.subspan(std::min(drawn_peaks_.size(), done.size())));
+    drawn_peaks_.insert(drawn_peaks_.end(), arrived.begin(), arrived.end());
+    draw_waveform_columns(images_, drawn_peaks_, drawn_columns_, peaks.columns(), geometry_);
     drawn_columns_ = static_cast<int>(done.size());
     showing_waveform_ = true;
     if (target_.show) target_.show(images_.channel, images_.active);

@@ -13,12 +13,17 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "controls/bitmap_slider.h"
 #include "controls/waveform_renderer.h"
 #include "engine/waveform_builder.h"
 
 namespace tonvale {
+
+// The builder's columns as the plain data the renderer draws.
+std::vector<PeakColumn> peak_columns(std::span<const WaveformColumn> columns);
 
 class WaveformPresenter : public QObject {
     Q_OBJECT
@@ -90,6 +95,7 @@ private:
     CacheKey current_key_;
     int drawn_columns_ = -1;  // columns of current_ drawn into images_; −1 = none
     WaveformImages images_;   // the pictures of current_, grown column by column
+    std::vector<PeakColumn> drawn_peaks_;  // the columns of current_ handed to the renderer
     bool showing_waveform_ = false;
     std::list<CacheEntry> cache_;  // most recently used first
 };

@@ -229,7 +229,7 @@ int main(int argc, char** argv) {
 
     // Rendering cost per picture (both looks).
     {
-        std::vector<WaveformColumn> cols(655, WaveformColumn{-0.8f, 0.9f, 0.4f});
+        std::vector<PeakColumn> cols(655, PeakColumn{-0.8f, 0.9f, 0.4f});
         QElapsedTimer t;
         t.start();
         for (int i = 0; i < 50; ++i) render_waveform(cols, 655, 3'600'000'000LL, g);

@@ -24,7 +24,7 @@
 #include "controls/time_wnd.h"
 #include "controls/waveform_renderer.h"
 #include "engine/waveform_builder.h"
-#include "platform/test_services.h"
+#include "tests/support/test_services.h"
 #include "tests/support/qt_app.h"
 
 namespace fs = std::filesystem;
@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
             std::printf("%s: build failed (%d)\n", in.name, peaks->error());
             continue;
         }
-        const WaveformImages im = render_waveform(peaks->done_columns(), peaks->columns(), peaks->duration_us(), g);
+        const WaveformImages im = render_waveform(peak_columns(peaks->done_columns()), peaks->columns(), peaks->duration_us(), g);
         const int x0 = g.first_x + static_cast<int>(in.sel_from * g.columns);
         const int x1 = g.first_x + static_cast<int>(in.sel_to * g.columns);
         im.channel.save(QString::fromStdString((out / (std::string(in.name) + "_channel.png")).string()));

@@ -75,7 +75,7 @@ QImage background(std::int64_t duration_us, const WaveformGeometry& g, const Pal
 }
 
 // Draws picture columns whose build column lies in [from, done.size()).
-void draw_columns(QImage& img, std::span<const WaveformColumn> done, int from, int total_columns,
+void draw_columns(QImage& img, std::span<const PeakColumn> done, int from, int total_columns,
                   const WaveformGeometry& g, const Palette& pal) {
     const int wave_h = std::max(1, g.height - g.ruler_height);
     const int cols = std::max(1, g.columns);
@@ -89,7 +89,7 @@ void draw_columns(QImage& img, std::span<const WaveformColumn> done, int from, i
     for (int i = first_i; i < cols; ++i) {
         const int c = static_cast<int>(static_cast<std::int64_t>(i) * total / cols);
         if (c >= n_done) break;
-        const WaveformColumn& col = done[static_cast<std::size_t>(c)];
+        const PeakColumn& col = done[static_cast<std::size_t>(c)];
         const int x = g.first_x + i;
         const int y_top = amp_y(col.max, wave_h);
         const int y_bot = amp_y(col.min, wave_h);
@@ -156,13 +156,13 @@ WaveformImages render_waveform_background(std::int64_t duration_us, const Wavefo
     return {background(duration_us, geometry, kNormal), background(duration_us, geometry, kActive)};
 }
 
-void draw_waveform_columns(WaveformImages& images, std::span<const WaveformColumn> done, int from,
+void draw_waveform_columns(WaveformImages& images, std::span<const PeakColumn> done, int from,
                            int total_columns, const WaveformGeometry& geometry) {
     draw_columns(images.channel, done, from, total_columns, geometry, kNormal);
     draw_columns(images.active, done, from, total_columns, geometry, kActive);
 }
 
-WaveformImages render_waveform(std::span<const WaveformColumn> done, int total_columns, std::int64_t duration_us,
+WaveformImages render_waveform(std::span<const PeakColumn> done, int total_columns, std::int64_t duration_us,
                                const WaveformGeometry& geometry) {
     WaveformImages images = render_waveform_background(duration_us, geometry);
     draw_waveform_columns(images, done, 0, total_columns, geometry);

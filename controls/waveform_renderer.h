@@ -9,9 +9,16 @@
 #include <QImage>
 #include <QString>
 
-#include "engine/waveform_peaks.h"
-
 namespace tonvale {
+
+// One column of the picture's data: the extremes and the RMS of the sound in
+// its stretch of time, full scale = 1.0. Whoever reduces the audio fills
+// these; the renderer only draws them.
+struct PeakColumn {
+    float min = 0.0f;
+    float max = 0.0f;
+    float rms = 0.0f;
+};
 
 // Where the waveform lies in the channel picture. Column 0 sits under the
 // thumb's centre at the start of the range and the last column under its
@@ -36,7 +43,7 @@ struct WaveformImages {
 // `done` holds the finished columns of a build of `total_columns` columns
 // (fewer while it runs: the rest is drawn empty, so the picture fills from
 // the left). `duration_us` labels the time ruler; 0 draws no labels.
-WaveformImages render_waveform(std::span<const WaveformColumn> done, int total_columns, std::int64_t duration_us,
+WaveformImages render_waveform(std::span<const PeakColumn> done, int total_columns, std::int64_t duration_us,
                                const WaveformGeometry& geometry = {});
 
 // The same in two steps, for a picture that grows while a build runs: the
@@ -44,7 +51,7 @@ WaveformImages render_waveform(std::span<const WaveformColumn> done, int total_c
 // `from` up to the end of `done` drawn onto them. Drawing every column at
 // once or in any number of steps gives the same pictures.
 WaveformImages render_waveform_background(std::int64_t duration_us, const WaveformGeometry& geometry = {});
-void draw_waveform_columns(WaveformImages& images, std::span<const WaveformColumn> done, int from,
+void draw_waveform_columns(WaveformImages& images, std::span<const PeakColumn> done, int from,
                            int total_columns, const WaveformGeometry& geometry = {});
 
 // Time ruler spacing that suits a file of `duration_s` seconds spread over

@@ -21,8 +21,8 @@ protected:
     static void SetUpTestSuite() { test::qt_app(); }
 };
 
-std::vector<WaveformColumn> step_columns(int n, int step) {
-    std::vector<WaveformColumn> cols(static_cast<std::size_t>(n));
+std::vector<PeakColumn> step_columns(int n, int step) {
+    std::vector<PeakColumn> cols(static_cast<std::size_t>(n));
     for (int i = step; i < n; ++i) cols[static_cast<std::size_t>(i)] = {-1.0f, 1.0f, 0.7f};
     return cols;
 }
@@ -58,7 +58,7 @@ TEST_F(WaveformRenderer, SilentColumnsAreFlatAndLoudColumnsFillTheWaveArea) {
 TEST_F(WaveformRenderer, APartialBuildFillsFromTheLeftOnly) {
     const auto cols = step_columns(kSlider.columns, 0);
     const auto empty = render_waveform({}, kSlider.columns, 10'000'000, kSlider);
-    const std::span<const WaveformColumn> part(cols.data(), 200);
+    const std::span<const PeakColumn> part(cols.data(), 200);
     const auto img = render_waveform(part, kSlider.columns, 10'000'000, kSlider);
     for (int i = 0; i < kSlider.columns; ++i) {
         const int n = wave_pixels(img.channel, empty.channel, kSlider.first_x + i);
@@ -70,7 +70,7 @@ TEST_F(WaveformRenderer, APartialBuildFillsFromTheLeftOnly) {
     // Growing the picture step by step gives the picture drawn at once, also
     // when the build has another column count than the picture.
     for (int total : {kSlider.columns, 1000, 300}) {
-        std::vector<WaveformColumn> varied(static_cast<std::size_t>(total));
+        std::vector<PeakColumn> varied(static_cast<std::size_t>(total));
         for (int i = 0; i < total; ++i) {
             const float a = static_cast<float>((i * 37) % 100) / 100.0f;
             varied[static_cast<std::size_t>(i)] = {-a, a * 0.9f, a * 0.3f};
@@ -78,7 +78,7 @@ TEST_F(WaveformRenderer, APartialBuildFillsFromTheLeftOnly) {
         auto grown = render_waveform_background(10'000'000, kSlider);
         for (int from = 0, to = 0; from < total; from = to) {
             to = std::min(total, from + 1 + from % 97);
-            draw_waveform_columns(grown, std::span<const WaveformColumn>(varied.data(), to), from, total, kSlider);
+            draw_waveform_columns(grown, std::span<const PeakColumn>(varied.data(), to), from, total, kSlider);
         }
         const auto whole = render_waveform(varied, total, 10'000'000, kSlider);
         EXPECT_EQ(grown.channel, whole.channel) << total << " columns";
@@ -87,7 +87,7 @@ TEST_F(WaveformRenderer, APartialBuildFillsFromTheLeftOnly) {
 }
 
 TEST_F(WaveformRenderer, TheSelectedLookHasTheSameWaveformInOtherColours) {
-    std::vector<WaveformColumn> cols(static_cast<std::size_t>(kSlider.columns));
+    std::vector<PeakColumn> cols(static_cast<std::size_t>(kSlider.columns));
     for (int i = 0; i < kSlider.columns; ++i) {
         const float a = static_cast<float>(i % 50) / 50.0f;
         cols[static_cast<std::size_t>(i)] = {-a, a * 0.8f, a * 0.4f};
