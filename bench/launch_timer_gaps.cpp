@@ -35,7 +35,7 @@
 #include "engine/time_code.h"
 #include "i18n/language.h"
 #include "platform/logical_timer.h"
-#include "platform/test_services.h"
+#include "tests/support/test_services.h"
 #include "tests/launch/stand_in_host.h"
 
 namespace {

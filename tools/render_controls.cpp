@@ -19,7 +19,7 @@
 #include "controls/hyper_link.h"
 #include "controls/label.h"
 #include "controls/time_wnd.h"
-#include "platform/test_services.h"
+#include "tests/support/test_services.h"
 #include "tools/picture_folder.h"
 
 namespace {

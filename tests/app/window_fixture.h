@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "app/brellix_dlg.h"
-#include "platform/test_services.h"
+#include "tests/support/test_services.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/qt_app.h"
 

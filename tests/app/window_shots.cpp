@@ -14,7 +14,7 @@
 #include "controls/bitmap_slider.h"
 #include "controls/check_list_ctrl.h"
 #include "controls/en_tab_ctrl.h"
-#include "platform/test_services.h"
+#include "tests/support/test_services.h"
 #include "tests/support/qt_app.h"
 
 using tonvale::test::run_events_for;

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/label.h"
-#include "platform/test_services.h"
+#include "tests/support/test_services.h"
 #include "tests/controls/control_test_support.h"
 
 using tonvale::CHyperLink;

@@ -6,7 +6,7 @@
 
 #include <QStringList>
 
-#include "platform/test_services.h"
+#include "tests/support/test_services.h"
 #include "tests/support/fixtures.h"
 
 namespace tonvale::test {

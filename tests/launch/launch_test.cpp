@@ -22,7 +22,7 @@
 #include "dialogs/ccut_settings.h"
 #include "dialogs/output_format.h"
 #include "engine/output_naming.h"
-#include "platform/test_services.h"
+#include "tests/support/test_services.h"
 #include "tests/launch/launch_support.h"
 #include "tests/launch/stand_in_host.h"
 #include "tests/support/fixtures.h"

@@ -13,7 +13,7 @@
 #include "platform/logical_timer.h"
 #include "platform/notify.h"
 #include "platform/resources.h"
-#include "platform/test_services.h"
+#include "tests/support/test_services.h"
 #include "tests/support/qt_app.h"
 
 namespace tp = tonvale::platform;

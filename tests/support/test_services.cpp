@@ -1,4 +1,4 @@
-#include "platform/test_services.h"
+#include "tests/support/test_services.h"
 
 namespace tonvale::platform {
 
