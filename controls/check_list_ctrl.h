@@ -49,7 +49,6 @@ class CCheckListCtrl : public QTreeWidget {
     // Once per control, after the columns exist: loads the header images and
     // shows the unchecked box. Returns true (also when already done).
     bool SetupHeaderCheckBox();
-    bool header_ready() const { return header_ready_; }
     CCheckHeadCtrl* header_ctrl() const { return header_; }
 
     // Header item 0's image from the rows: checked when no row is unchecked.

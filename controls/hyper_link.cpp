@@ -53,13 +53,6 @@ void CHyperLink::SetUnderlineMode(int mode) {
     underline_mode_ = mode;
 }
 
-void CHyperLink::SetColours(const QColor& link, const QColor& visited, const QColor& hover) {
-    link_colour_ = link;
-    visited_colour_ = visited;
-    hover_colour_ = hover;
-    update();
-}
-
 QColor CHyperLink::CurrentTextColour() const {
     if (pointer_over_) return hover_colour_;
     return visited_ ? visited_colour_ : link_colour_;
@@ -76,7 +69,6 @@ QSize CHyperLink::sizeHint() const {
 }
 
 void CHyperLink::FitToText() {
-    if (!fit_to_text_) return;
     const QSize size = sizeHint();
     QRect r = geometry();
     const Qt::Alignment a = alignment();

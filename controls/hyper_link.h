@@ -36,9 +36,6 @@ class CHyperLink : public QLabel {
     void SetLinkTarget(const QString& target);
     QString link_target() const { return link_target_; }
     void SetUnderlineMode(int mode);
-    int underline_mode() const { return underline_mode_; }
-    void SetColours(const QColor& link, const QColor& visited, const QColor& hover);
-    void SetFitToText(bool fit) { fit_to_text_ = fit; }
 
     // Opens `target`; a result above 32 is success. Through the platform
     // services: 33 when the desktop accepted it, 2 for an empty target and 31
@@ -53,9 +50,6 @@ class CHyperLink : public QLabel {
     bool pointer_over() const { return pointer_over_; }
     QColor CurrentTextColour() const;
     bool CurrentlyUnderlined() const;
-    QColor link_colour() const { return link_colour_; }
-    QColor visited_colour() const { return visited_colour_; }
-    QColor hover_colour() const { return hover_colour_; }
     bool hover_timer_active() const { return timers_.is_active(kHoverTimer); }
 
     // One tick of the hover timer: ends the hover state when the pointer is
@@ -75,13 +69,12 @@ class CHyperLink : public QLabel {
     void Clicked();
 
     QString link_target_;
-    QColor link_colour_{0, 0, 238};
-    QColor visited_colour_{85, 26, 139};
-    QColor hover_colour_{255, 0, 0};
+    const QColor link_colour_{0, 0, 238};
+    const QColor visited_colour_{85, 26, 139};
+    const QColor hover_colour_{255, 0, 0};
     bool pointer_over_ = false;
     bool visited_ = false;
     int underline_mode_ = -1;
-    bool fit_to_text_ = true;
     bool attached_ = false;
     bool underlined_ = false;  // the selected font: underline_font (true) or plain_font
     platform::LogicalTimers timers_;

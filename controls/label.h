@@ -23,7 +23,6 @@ class CLabel : public QLabel {
     QColor background_colour() const;
 
     void SetCentreImage(bool on);
-    bool centre_image() const { return centre_image_; }
 
     // The text format flags the painting uses.
     int TextFlags() const;

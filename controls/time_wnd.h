@@ -46,7 +46,6 @@ class CTimeWnd : public QWidget {
 
     int current_field() const { return current_field_; }
     int last_field() const { return last_field_; }
-    int typed_digits() const { return typed_digits_; }
     QRect field_rect(int index) const;  // where the field was last drawn
     QWidget* spin() const { return spin_; }
 

@@ -17,8 +17,8 @@ namespace tonvale {
 struct InputFormatCloser {
     void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }
 };
-// An output context owns its AVIOContext only while the file is open; close it
-// first with close_output_file() when the muxer needs a file.
+// An output context owns its AVIOContext only while the file is open; one that
+// borrows its I/O context (output_file.h) clears ctx->pb before it is freed.
 struct OutputFormatFreer {
     void operator()(AVFormatContext* ctx) const {
         if (ctx && ctx->oformat && !(ctx->oformat->flags & AVFMT_NOFILE)) avio_closep(&ctx->pb);

@@ -37,7 +37,6 @@ class OutputFile {
     // created under `final_path`. Returns 0 or a negative error code.
     int create(const std::string& final_path);
 
-    bool is_open() const { return fd_ >= 0; }
     // Valid from create() until finish() or discard(); the caller's muxer
     // borrows it (set AVFMT_FLAG_CUSTOM_IO and clear ctx->pb before freeing).
     AVIOContext* io() const { return io_; }

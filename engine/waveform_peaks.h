@@ -94,7 +94,6 @@ public:
 
     // Columns whose values are final.
     int columns_done() const { return done_; }
-    std::int64_t frames_seen() const { return frame_; }
 
 private:
     void close_column();
