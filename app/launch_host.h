@@ -58,6 +58,10 @@ public:
     // Timer 1 (500 ms): the window calls ConversionLauncher::monitor_conversion on each tick.
     virtual void start_monitor_timer() = 0;
     virtual void stop_monitor_timer() = 0;
+
+    // A job has ended (finished, failed or stopped) and the worker has let go
+    // of its files.
+    virtual void job_ended() {}
 };
 
 }  // namespace tonvale

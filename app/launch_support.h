@@ -26,6 +26,21 @@ QString format_entry_extension(const QString& entry);
 // `extension` (".aac"); `path` + `extension` when the name has no ".".
 QString with_extension(const QString& path, const QString& extension);
 
+// What the worker reported when it gave up on an input: the input, a short
+// English phrase for the step that failed and the FFmpeg (or negative errno)
+// code, -1 when there is none. `input` is -1 when nothing failed.
+struct WorkerFailure {
+    int input = -1;
+    std::string what;
+    int code = -1;
+};
+
+// The cause of a failed input as the window words it, from what the job
+// record and the worker give: the failed step and FFmpeg's text for its
+// code; the list's "Failed" text when the worker said nothing about `input`.
+// The one place that words a failure for the window's messages.
+QString failure_cause(int input, const WorkerFailure& failure);
+
 // The conversion worker's thread. The worker publishes its last status
 // before it has let go of the job (it still releases what it opened), so the
 // launches wait for the thread itself before they refill the job.
@@ -43,6 +58,9 @@ class WorkerThread {
     bool active() const;
     // Waits until the worker's run has returned (at once when none runs).
     void wait();
+    // What the last run reported when it gave up on an input; read it only
+    // once the run has returned (wait() or !active()).
+    WorkerFailure failure() const;
 
   private:
     struct Impl;
