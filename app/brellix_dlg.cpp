@@ -193,6 +193,20 @@ bool CBrellixDlg::eventFilter(QObject* watched, QEvent* event) {
         remove_selected_row();
         return true;
     }
+    if (ours && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // Enter confirms what was typed and goes no further.
+            if (const int time_control = time_control_of(widget)) {
+                clip_time_changed(time_control);
+                return true;
+            }
+            if (widget == output_box_ || output_box_->isAncestorOf(widget)) {
+                set_output_folder(output_folder_text());
+                return true;
+            }
+        }
+    }
     if (ours && event->type() == QEvent::ToolTip) {
         // The nearest control with an id answers; texts follow a language switch.
         for (QWidget* w = widget; w && w != this; w = w->parentWidget()) {
@@ -218,14 +232,10 @@ void CBrellixDlg::keyPressEvent(QKeyEvent* event) {
     // time (the playback and the selection follow), in the output folder box
     // the typed folder; on a button it presses it.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    QWidget* focus = focusWidget();
-    if (enter && !qobject_cast<QAbstractButton*>(focus)) {
+    // (The time boxes and the output folder box take their Enter in
+    // eventFilter.)
+    if (enter && !qobject_cast<QAbstractButton*>(focusWidget())) {
         event->accept();
-        if (const int time_control = time_control_of(focus)) {
-            clip_time_changed(time_control);
-        } else if (focus && (focus == output_box_ || output_box_->isAncestorOf(focus))) {
-            set_output_folder(output_folder_text());
-        }
         return;
     }
     QDialog::keyPressEvent(event);
