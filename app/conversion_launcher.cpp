@@ -83,6 +83,7 @@ struct ConversionLauncher::State {
     void shared_start(bool merge, bool reencode);
     void settle_after_stop();
     void merge_ended(bool stop_seen);
+    bool merge_inputs_readable(const std::vector<int>& ticked);
     void restore_merge_rows(int failed_input);
     QString input_name(int input) const;
     bool output_present() const;
@@ -201,6 +202,37 @@ void ConversionLauncher::State::merge_ended(bool stop_seen) {
     const int culprit = failed >= 0 ? failed : total - 1;
     message(ui_text("TISHI", "hbsbwj")
                 .arg(QFileInfo(input_name(culprit)).fileName(), failure_cause(culprit, failure)));
+}
+
+// A ticked file that has gone or changed since it was added would fail the
+// merge only when its turn comes (or be taken for an empty input): each is
+// probed again first. The first one that fails is marked and named.
+bool ConversionLauncher::State::merge_inputs_readable(const std::vector<int>& ticked) {
+    ConversionJob& job = host.job();
+    const std::int64_t start = job.probe_start_time;
+    const std::int64_t duration = job.media_duration;
+    int bad_row = -1;
+    WorkerFailure cause;
+    for (std::size_t i = 0; i < ticked.size() && bad_row < 0; ++i) {
+        const QString path = host.merge_row_text(ticked[i], kPathColumn);
+        if (!QFileInfo(path).isFile()) {
+            cause = WorkerFailure{static_cast<int>(i), "it was moved or deleted after it was added", -1};
+        } else {
+            job.probe_path = utf8(path);
+            const int result = probe(job);
+            if (!probe_accepted(result, job))
+                cause = WorkerFailure{static_cast<int>(i), "it no longer holds audio this program can read",
+                                      result < -1 ? result : -1};
+        }
+        if (cause.input >= 0) bad_row = ticked[i];
+    }
+    job.probe_start_time = start;
+    job.media_duration = duration;
+    if (bad_row < 0) return true;
+    host.set_merge_row_text(bad_row, kStatusColumn, ui_text("TISHI", "sb"));
+    const QString name = QFileInfo(host.merge_row_text(bad_row, kPathColumn)).fileName();
+    message(ui_text("TISHI", "hbsbwj").arg(name, failure_cause(cause.input, cause)));
+    return false;
 }
 
 void ConversionLauncher::State::settle_after_stop() {
@@ -384,6 +416,7 @@ void ConversionLauncher::State::merge() {
     for (int row : ticked) paths.push_back(utf8(host.merge_row_text(row, kPathColumn)));
     if (!s.shared_checks(LaunchKind::merge, total_file_bytes(paths))) return;
     worker.wait();
+    if (!s.merge_inputs_readable(ticked)) return;
 
     const QString extension = format_entry_extension(host.output_format_entry());
     std::vector<MergeItem> items;
