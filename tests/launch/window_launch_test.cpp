@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTimer>
 
 #include "app/conversion_launcher.h"
 #include "controls/bitmap_slider.h"
@@ -25,6 +26,7 @@
 #include "dialogs/ccut_settings.h"
 #include "engine/conversion_job.h"
 #include "engine/output_naming.h"
+#include "i18n/profile.h"
 #include "tests/app/window_fixture.h"
 #include "tests/launch/launch_support.h"
 
@@ -419,6 +421,40 @@ TEST_F(WindowLaunch, MergeWithoutOutputGivesTheRowsBackAndTheNextMergeHasThemAll
         window_.reset();
     }
     if (!small.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here: full disk skipped";
+}
+
+// A signal during a merge stops it as its Stop button does, shows nothing and
+// closes the window with its settings written.
+TEST_F(WindowLaunch, CloseSignalDuringAMergeStopsItAndClosesTheWindow) {
+    const std::vector<std::string> silence = {
+        "-f", "lavfi", "-i", "anullsrc=sample_rate=44100:channel_layout=stereo", "-t", "40"};
+    W& w = open(out_);
+    w.show();
+    w.mode_tab()->setCurrentIndex(1);
+    add({input(fixture("launch_silence40a.flac", silence), "one.flac"),
+         input(fixture("launch_silence40b.flac", silence), "two.flac")});
+    int closings = 0;
+    QObject::connect(&w, &W::closing, [&] { ++closings; });
+    write_profile_string(folder_.file("setting.ini"), "PATH", "name", "changed meanwhile");
+    services_.on_modal("tonvale::CAVConvertDlg", [&](QDialog& d) {
+        QTimer::singleShot(0, &w, [&] {
+            EXPECT_TRUE(wait_until([&] { return w.job().progress_percent.load() > 0; }, 30000));
+            w.close_for_signal();
+        });
+        return d.exec();
+    });
+
+    press(w, W::kMerge);
+    finish(w);
+    ASSERT_TRUE(wait_until([&] { return !w.isVisible(); }));
+
+    EXPECT_EQ(w.job().stop_requested.load(), 1);
+    EXPECT_TRUE(services_.messages.isEmpty()) << texts(services_).join(" | ").toStdString();
+    EXPECT_EQ(closings, 1);
+    EXPECT_EQ(settings_value("PATH", "name"), out_.string());
+    EXPECT_TRUE(names_in(out_).empty());
+    EXPECT_TRUE(w.merge_row_checked(0));
+    EXPECT_TRUE(w.merge_row_checked(1));
 }
 
 // The child half of the next test: cuts a mislabelled input and, once the
