@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sys/mount.h>
 
 #include "controls/bitmap_slider.h"
@@ -175,6 +176,44 @@ TEST_F(WindowTest, MergeAddAppendsNumberedTickedRowsAndNamesEveryRefusal) {
                shipped_text("english.ini", "TISHI", "wx");
     };
     EXPECT_EQ(services_.messages[0].text, refusal("notes.mp3") + "\n" + refusal("album.cue"));
+}
+
+// The Add dialog's audio filter offers what the probe accepts: a file of
+// every offered type that ffmpeg can make is added; cue sheets, playlists and
+// CD track stubs are not offered.
+TEST_F(WindowTest, AddFilterOffersWhatTheProbeAccepts) {
+    W& w = open_window();
+    w.mode_tab()->setCurrentIndex(1);
+    services_.file_answers.enqueue({});
+    w.add_files();
+    ASSERT_FALSE(services_.file_dialog_filters.isEmpty());
+    const QString audio = services_.file_dialog_filters.first();
+    const QString patterns = W::audio_file_patterns();
+    EXPECT_TRUE(audio.endsWith(QStringLiteral(" (") + patterns + QLatin1Char(')')))
+        << audio.toStdString();
+    for (const char* refused : {"*.cue", "*.ram", "*.cda"})
+        EXPECT_FALSE(patterns.split(QLatin1Char(' ')).contains(QLatin1String(refused))) << refused;
+
+    // How ffmpeg makes each type; "ape" and "ra" it cannot write.
+    const std::map<std::string, std::string> make = {
+        {"aac", ""}, {"ac3", ""}, {"aif", "-f aiff"}, {"aiff", ""}, {"au", ""},
+        {"flac", ""}, {"m4a", ""}, {"mka", ""}, {"mp2", ""}, {"mp3", ""},
+        {"mpa", "-f mp2"}, {"oga", "-c:a flac"}, {"ogg", ""}, {"opus", ""}, {"wav", ""},
+        {"wma", ""},
+    };
+    QStringList files;
+    for (const QString& pattern : patterns.split(QLatin1Char(' '))) {
+        const std::string extension = pattern.mid(2).toStdString();
+        if (extension == "ape" || extension == "ra") continue;
+        const auto how = make.find(extension);
+        ASSERT_NE(how, make.end()) << "no way to make a ." << extension << " file";
+        files << QString::fromStdString(fixture("filter_tone." + extension,
+                                                tone_args(440, 1, 44100, 2, "", how->second)));
+    }
+    add(files);
+    EXPECT_TRUE(services_.messages.isEmpty())
+        << services_.messages.value(0).text.toStdString();
+    EXPECT_EQ(w.merge_row_count(), files.size());
 }
 
 TEST_F(WindowTest, AddKeepsTheWindowRespondingBetweenFiles) {
