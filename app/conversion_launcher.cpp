@@ -191,9 +191,12 @@ void ConversionLauncher::State::merge_ended(bool stop_seen) {
             platform::services().shell_open(shell_target(output_folder));
         return;
     }
+    // A stop in the middle of an input ends that input's reading with an
+    // error of its own: the user's stop is the cause, not the file.
+    if (stop_seen) failed = -1;
     restore_merge_rows(failed);
     if (quiet) return;
-    if (failed < 0 && stop_seen) {
+    if (stop_seen) {
         tishi("hbtz");
         return;
     }

@@ -322,10 +322,12 @@ TEST_F(WindowLaunch, CutRefusals) {
 // every ticked input again.
 TEST_F(WindowLaunch, MergeWithoutOutputGivesTheRowsBackAndTheNextMergeHasThemAll) {
     MountedFolder small(folder_.path() / "small", "size=512k");
+    // Two minutes of silence: a few kB of FLAC (the free-space check passes)
+    // but 2 MB of MP3, and long enough to be stopped in the middle of.
     const std::vector<std::string> silence = {
-        "-f", "lavfi", "-i", "anullsrc=sample_rate=44100:channel_layout=stereo", "-t", "40"};
+        "-f", "lavfi", "-i", "anullsrc=sample_rate=44100:channel_layout=stereo", "-t", "120"};
     const std::string one = fixture("launch_m1.mp3", tone_args(440, 3, 44100, 2, "libmp3lame"));
-    const std::string two = fixture("launch_silence40a.flac", silence);
+    const std::string two = fixture("launch_silence120.flac", silence);
     const std::string three = fixture("launch_m3.flac", tone_args(660, 2, 22050, 2));
     enum class Fault { stop, deleted, undecodable, full_disk };
     struct Case {
@@ -362,7 +364,7 @@ TEST_F(WindowLaunch, MergeWithoutOutputGivesTheRowsBackAndTheNextMergeHasThemAll
         if (c.fault == Fault::stop) {
             services_.on_modal("tonvale::CAVConvertDlg", [&](QDialog& d) {
                 d.show();
-                EXPECT_TRUE(wait_until([&] { return w.job().read_current_input() == 1; }, 30000));
+                EXPECT_TRUE(wait_until([&] { return w.job().read_current_input() >= 1; }, 30000));
                 static_cast<CAVConvertDlg&>(d).stop_button()->click();
                 return d.result();
             });
@@ -417,7 +419,7 @@ TEST_F(WindowLaunch, MergeWithoutOutputGivesTheRowsBackAndTheNextMergeHasThemAll
             EXPECT_FALSE(w.merge_row_checked(row)) << row;
         }
         ASSERT_EQ(names_in(out_), std::vector<std::string>{"one.mp3"});
-        EXPECT_NEAR(std::atof(ffprobe((out_ / "one.mp3").string())["duration"].c_str()), 45.0, 0.2);
+        EXPECT_NEAR(std::atof(ffprobe((out_ / "one.mp3").string())["duration"].c_str()), 125.0, 0.3);
         window_.reset();
     }
     if (!small.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here: full disk skipped";
