@@ -13,7 +13,6 @@
 #include "dialogs/ccut_settings.h"
 #include "dialogs/output_format.h"
 #include "engine/conversion_job.h"
-#include "engine/file_ops.h"
 #include "engine/launch_checks.h"
 #include "engine/output_naming.h"
 #include "engine/probe.h"
