@@ -30,6 +30,7 @@
 #include "controls/time_wnd.h"
 #include "dialogs/output_format.h"
 #include "engine/conversion_job.h"
+#include "engine/time_code.h"
 #include "platform/control_id.h"
 #include "platform/logical_timer.h"
 #include "platform/notify.h"
@@ -273,6 +274,8 @@ void CBrellixDlg::job_ended() {
         emit current_file_loaded(current_file_);  // the waveform again (from its cache)
         clip_time_changed(kStartTime);
         clip_time_changed(kEndTime);
+        // The position text says where the position line now stands.
+        set_text_if_changed(kPosition, QString::fromStdString(format_time_code(clip_end_ms())));
     }
 }
 

@@ -160,6 +160,7 @@ TEST_F(WindowLaunch, MislabelledInputIsNeverRenamedWhetherTheCutEndsOrIsStopped)
             EXPECT_NEAR(w.position_slider()->GetSelectionStart(), 1000 * 1000 / duration, 1);
             EXPECT_NEAR(w.position_slider()->GetSelectionEnd(), 8000 * 1000 / duration, 1);
             EXPECT_NEAR(w.position_slider()->GetPosition(), 8000 * 1000 / duration, 1);
+            EXPECT_EQ(w.control_text(W::kPosition), QStringLiteral("00:00:08.000"));
         }
         for (const auto& name : names_in(out_)) EXPECT_EQ(fs::path(name).extension(), ".aac");
         window_.reset();
