@@ -1,6 +1,5 @@
 #include "app/brellix_app.h"
 
-#include <SDL.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 #include <unistd.h>
 
 #include <QSocketNotifier>
+#include <SDL.h>
 
 extern "C" {
 #include <libavutil/log.h>

@@ -22,8 +22,8 @@ namespace {
 // filter offers them. Playlists, cue sheets and CD track stubs (.ram, .cue,
 // .cda) hold no audio and are refused, so they are not offered.
 const char* const kAudioExtensions[] = {
-    "aac", "ac3", "aif", "aiff", "ape", "au",  "flac", "m4a", "mka", "mp2",
-    "mp3", "mpa", "oga", "ogg",  "opus", "ra", "wav",  "wma",
+    "aac", "ac3", "aif", "aiff", "ape", "au",   "flac", "m4a", "mka",
+    "mp2", "mp3", "mpa", "oga",  "ogg", "opus", "ra",   "wav", "wma",
 };
 
 // An Add of more files than this shows how far it has got (after a moment).
@@ -61,7 +61,8 @@ bool CBrellixDlg::probe_file(const QString& path) {
 
 QString CBrellixDlg::audio_file_patterns() {
     QStringList patterns;
-    for (const char* extension : kAudioExtensions) patterns << QStringLiteral("*.") + QLatin1String(extension);
+    for (const char* extension : kAudioExtensions)
+        patterns << QStringLiteral("*.") + QLatin1String(extension);
     return patterns.join(QLatin1Char(' '));
 }
 

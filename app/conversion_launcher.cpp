@@ -162,9 +162,9 @@ void ConversionLauncher::State::restore_merge_rows(int failed_input) {
         const int row = merge_row_table[i];
         if (row >= host.merge_row_count()) continue;
         host.set_merge_row_checked(row, true);
-        host.set_merge_row_text(row, kStatusColumn,
-                                static_cast<int>(i) == failed_input ? ui_text("TISHI", "sb")
-                                                                    : merge_row_status[i]);
+        host.set_merge_row_text(
+            row, kStatusColumn,
+            static_cast<int>(i) == failed_input ? ui_text("TISHI", "sb") : merge_row_status[i]);
     }
     finished_count = 0;
 }
@@ -218,12 +218,14 @@ bool ConversionLauncher::State::merge_inputs_readable(const std::vector<int>& ti
     for (std::size_t i = 0; i < ticked.size() && bad_row < 0; ++i) {
         const QString path = host.merge_row_text(ticked[i], kPathColumn);
         if (!QFileInfo(path).isFile()) {
-            cause = WorkerFailure{static_cast<int>(i), "it was moved or deleted after it was added", -1};
+            cause = WorkerFailure{static_cast<int>(i), "it was moved or deleted after it was added",
+                                  -1};
         } else {
             job.probe_path = utf8(path);
             const int result = probe(job);
             if (!probe_accepted(result, job))
-                cause = WorkerFailure{static_cast<int>(i), "it no longer holds audio this program can read",
+                cause = WorkerFailure{static_cast<int>(i),
+                                      "it no longer holds audio this program can read",
                                       result < -1 ? result : -1};
         }
         if (cause.input >= 0) bad_row = ticked[i];
@@ -336,7 +338,8 @@ void ConversionLauncher::State::cut() {
     std::string output;
     // NoTitle (a name without ".") leaves the job without an output; the
     // worker then fails at once and the MP3 retry follows.
-    fill_cut_job(job, CutRequest{utf8(file), start_ms, end_ms, utf8(s.output_folder), real_extension},
+    fill_cut_job(job,
+                 CutRequest{utf8(file), start_ms, end_ms, utf8(s.output_folder), real_extension},
                  output);
     s.last_output_path = from_utf8(output);
     s.shared_start(false, false);

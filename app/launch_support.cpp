@@ -49,8 +49,7 @@ QString shell_target(const QString& folder_or_url) {
 QString error_text(int errno_value) { return QString::fromLocal8Bit(std::strerror(errno_value)); }
 
 QString failure_cause(int input, const WorkerFailure& failure) {
-    if (input < 0 || failure.input != input || failure.what.empty())
-        return ui_text("TISHI", "sb");
+    if (input < 0 || failure.input != input || failure.what.empty()) return ui_text("TISHI", "sb");
     QString cause = QString::fromStdString(failure.what);
     if (failure.code < -1) {
         char text[AV_ERROR_MAX_STRING_SIZE] = {};

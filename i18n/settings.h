@@ -29,8 +29,8 @@ inline constexpr int kLanguageCount = 11;
 
 // The language box's names, position 0 ... 10, when setting.ini gives none.
 inline constexpr std::array<std::string_view, kLanguageCount> kLanguageNameDefaults = {
-    "English",  "Español", "Deutsch", "Français", "Italiano", "日本語",
-    "Magyar",   "Türkçe",  "العربية", "Română",   "繁體中文",
+    "English", "Español", "Deutsch", "Français", "Italiano", "日本語",
+    "Magyar",  "Türkçe",  "العربية", "Română",   "繁體中文",
 };
 
 // [DIR] open: true only when the value is exactly "1" (default "1"); "yes",

@@ -14,8 +14,8 @@ namespace tonvale::test {
 namespace {
 
 // The captions drawn on the window's buttons (the same in every language).
-const std::set<std::string> kButtonCaptions = {"Add",  "Remove", "About", "Clear", "Settings",
-                                               "Up",   "Down",   "Start", "…",     "Open"};
+const std::set<std::string> kButtonCaptions = {"Add", "Remove", "About", "Clear", "Settings",
+                                               "Up",  "Down",   "Start", "…",     "Open"};
 
 TEST(Help, NamesOnlyControlsTheWindowHas) {
     const std::string page = read_file(source_dir() + "/res/help/index.html");
@@ -26,10 +26,11 @@ TEST(Help, NamesOnlyControlsTheWindowHas) {
 
     const std::regex bold("<b>([^<]*)</b>");
     int named = 0;
-    for (auto it = std::sregex_iterator(page.begin(), page.end(), bold); it != std::sregex_iterator();
-         ++it) {
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), bold);
+         it != std::sregex_iterator(); ++it) {
         const std::string name = (*it)[1];
-        EXPECT_TRUE(known.count(name)) << "the help names \"" << name << "\", which the window does not show";
+        EXPECT_TRUE(known.count(name))
+            << "the help names \"" << name << "\", which the window does not show";
         ++named;
     }
     EXPECT_GT(named, 10);

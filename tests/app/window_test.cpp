@@ -1,6 +1,11 @@
 // The main window driven headless: test services answer its dialogs and
 // record its message boxes; SDL plays to its dummy driver.
 
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sys/mount.h>
+
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -8,10 +13,6 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QTreeWidget>
-#include <filesystem>
-#include <functional>
-#include <map>
-#include <sys/mount.h>
 
 #include "controls/bitmap_slider.h"
 #include "controls/check_list_ctrl.h"
@@ -56,11 +57,26 @@ TEST_F(WindowTest, MissingOrJunkSettingsAndLanguageFilesStillGiveEveryText) {
         {"junk setting.ini", [&] { write_settings(junk); }},
         {"setting.ini a folder", [&] { fs::create_directory(folder_.file("setting.ini")); }},
         {"setting.ini too big",
-         [&] { write_settings("[LANGUAGE]\nfile=german.ini\n" + std::string(kMaxProfileFileBytes, ';')); }},
-        {"language file missing", [&] { install_shipped_settings(); fs::remove(english); }},
-        {"language file junk", [&] { install_shipped_settings(); write_file(english.string(), junk); }},
+         [&] {
+             write_settings("[LANGUAGE]\nfile=german.ini\n" +
+                            std::string(kMaxProfileFileBytes, ';'));
+         }},
+        {"language file missing",
+         [&] {
+             install_shipped_settings();
+             fs::remove(english);
+         }},
+        {"language file junk",
+         [&] {
+             install_shipped_settings();
+             write_file(english.string(), junk);
+         }},
         {"language file a folder",
-         [&] { install_shipped_settings(); fs::remove(english); fs::create_directory(english); }},
+         [&] {
+             install_shipped_settings();
+             fs::remove(english);
+             fs::create_directory(english);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -196,10 +212,10 @@ TEST_F(WindowTest, AddFilterOffersWhatTheProbeAccepts) {
 
     // How ffmpeg makes each type; "ape" and "ra" it cannot write.
     const std::map<std::string, std::string> make = {
-        {"aac", ""}, {"ac3", ""}, {"aif", "-f aiff"}, {"aiff", ""}, {"au", ""},
-        {"flac", ""}, {"m4a", ""}, {"mka", ""}, {"mp2", ""}, {"mp3", ""},
-        {"mpa", "-f mp2"}, {"oga", "-c:a flac"}, {"ogg", ""}, {"opus", ""}, {"wav", ""},
-        {"wma", ""},
+        {"aac", ""}, {"ac3", ""},  {"aif", "-f aiff"}, {"aiff", ""},
+        {"au", ""},  {"flac", ""}, {"m4a", ""},        {"mka", ""},
+        {"mp2", ""}, {"mp3", ""},  {"mpa", "-f mp2"},  {"oga", "-c:a flac"},
+        {"ogg", ""}, {"opus", ""}, {"wav", ""},        {"wma", ""},
     };
     QStringList files;
     for (const QString& pattern : patterns.split(QLatin1Char(' '))) {
@@ -207,12 +223,11 @@ TEST_F(WindowTest, AddFilterOffersWhatTheProbeAccepts) {
         if (extension == "ape" || extension == "ra") continue;
         const auto how = make.find(extension);
         ASSERT_NE(how, make.end()) << "no way to make a ." << extension << " file";
-        files << QString::fromStdString(fixture("filter_tone." + extension,
-                                                tone_args(440, 1, 44100, 2, "", how->second)));
+        files << QString::fromStdString(
+            fixture("filter_tone." + extension, tone_args(440, 1, 44100, 2, "", how->second)));
     }
     add(files);
-    EXPECT_TRUE(services_.messages.isEmpty())
-        << services_.messages.value(0).text.toStdString();
+    EXPECT_TRUE(services_.messages.isEmpty()) << services_.messages.value(0).text.toStdString();
     EXPECT_EQ(w.merge_row_count(), files.size());
 }
 

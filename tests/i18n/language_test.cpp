@@ -119,11 +119,12 @@ TEST_F(LanguageFiles, UnreadableFileGivesEveryTextInEnglish) {
     std::string junk(4096, '\0');
     for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>((i * 131) % 251);
     write_file(dir_.file("junk.ini"), junk);
-    write_file(dir_.file("big.ini"), "[HINT]\nbf=Wiedergabe\n" + std::string(kMaxProfileFileBytes, ';'));
+    write_file(dir_.file("big.ini"),
+               "[HINT]\nbf=Wiedergabe\n" + std::string(kMaxProfileFileBytes, ';'));
     write_file(dir_.file("empty.ini"), "[HINT]\nbf=\n");
-    for (const std::string& path : {dir_.file("languages/"), dir_.file("missing.ini"),
-                                    dir_.file("junk.ini"), dir_.file("big.ini"),
-                                    dir_.file("empty.ini")}) {
+    for (const std::string& path :
+         {dir_.file("languages/"), dir_.file("missing.ini"), dir_.file("junk.ini"),
+          dir_.file("big.ini"), dir_.file("empty.ini")}) {
         SCOPED_TRACE(path);
         load_language_path(english_);
         ASSERT_EQ(language_text("HINT", "bf"), "Play");

@@ -185,7 +185,8 @@ TEST_F(Launch, MislabelledInputIsNeverRenamed) {
         const fs::path folder = c.output_beside_input ? in_dir : out_dir;
         if (c.stop) {
             // Whatever the worker wrote before it saw the stop is named for AAC too.
-            for (const auto& name : names_in(out_dir)) EXPECT_EQ(fs::path(name).extension(), ".aac");
+            for (const auto& name : names_in(out_dir))
+                EXPECT_EQ(fs::path(name).extension(), ".aac");
             continue;
         }
         EXPECT_EQ(names_in(folder), c.want_out);
@@ -491,7 +492,8 @@ TEST_F(Merge, DiskFilledByTheOutputIsNeverASuccess) {
     ASSERT_EQ(texts(services).size(), 1);
     EXPECT_TRUE(texts(services)[0].startsWith(marked("TISHI", "hbsbwj") + " launch_silence40"))
         << texts(services)[0].toStdString();
-    EXPECT_TRUE(texts(services)[0].contains("No space left on device")) << texts(services)[0].toStdString();
+    EXPECT_TRUE(texts(services)[0].contains("No space left on device"))
+        << texts(services)[0].toStdString();
     EXPECT_TRUE(services.shell_opened.isEmpty());
     // The unfinished output is not left behind as if it were a result.
     EXPECT_TRUE(names_in(work.path() / "small").empty()) << names_in(work.path() / "small").front();

@@ -3,13 +3,13 @@
 // answer the dialogs and record the message boxes; SDL plays to its dummy
 // driver.
 #include <chrono>
-#include <filesystem>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <sys/mount.h>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -197,7 +197,8 @@ TEST_F(WindowLaunch, FailedCopyOffersTheEncodeDialog) {
         const QString failed = text("TISHI", "jqsbwj").arg(QStringLiteral("tone.xyz"), QString());
         const QString failed_start = failed.left(failed.indexOf(QStringLiteral(": ")) + 2);
         ASSERT_FALSE(texts(services_).isEmpty());
-        EXPECT_TRUE(texts(services_)[0].startsWith(failed_start)) << texts(services_)[0].toStdString();
+        EXPECT_TRUE(texts(services_)[0].startsWith(failed_start))
+            << texts(services_)[0].toStdString();
         EXPECT_GT(texts(services_)[0].size(), failed.size()) << "no cause given";
         if (begin_cut) {
             EXPECT_EQ(texts(services_).size(), 2);
@@ -317,7 +318,6 @@ TEST_F(WindowLaunch, CutRefusals) {
     if (!mounts) GTEST_SKIP() << "mounting a tmpfs is not permitted here: folder cases skipped";
 }
 
-
 // A merge that ends without its output gives every row back its tick and its
 // status, marks the input that failed, says why, and the next Merge joins
 // every ticked input again.
@@ -382,8 +382,7 @@ TEST_F(WindowLaunch, MergeWithoutOutputGivesTheRowsBackAndTheNextMergeHasThemAll
             for (int row = 0; row < 3; ++row)
                 if (w.merge_row_text(row, 5) == text("TISHI", "sb")) failed = row;
         }
-        const QString failed_name =
-            failed < 0 ? QString() : QFileInfo(files[failed]).fileName();
+        const QString failed_name = failed < 0 ? QString() : QFileInfo(files[failed]).fileName();
         for (int row = 0; row < 3; ++row) {
             SCOPED_TRACE(row);
             EXPECT_TRUE(w.merge_row_checked(row));
@@ -396,10 +395,12 @@ TEST_F(WindowLaunch, MergeWithoutOutputGivesTheRowsBackAndTheNextMergeHasThemAll
             const QString message = texts(services_)[0];
             ASSERT_GE(failed, 0);
             const QString named = text("TISHI", "hbsbwj").arg(failed_name, QString());
-            EXPECT_TRUE(message.startsWith(named.left(named.indexOf(QStringLiteral("()"))))) << message.toStdString();
+            EXPECT_TRUE(message.startsWith(named.left(named.indexOf(QStringLiteral("()")))))
+                << message.toStdString();
             EXPECT_GT(message.size(), named.size()) << "no cause given: " << message.toStdString();
             if (c.fault == Fault::full_disk) {
-                EXPECT_TRUE(message.contains(QStringLiteral("No space left on device"))) << message.toStdString();
+                EXPECT_TRUE(message.contains(QStringLiteral("No space left on device")))
+                    << message.toStdString();
             }
         }
         EXPECT_TRUE(names_in(out_).empty());
@@ -420,10 +421,12 @@ TEST_F(WindowLaunch, MergeWithoutOutputGivesTheRowsBackAndTheNextMergeHasThemAll
             EXPECT_FALSE(w.merge_row_checked(row)) << row;
         }
         ASSERT_EQ(names_in(out_), std::vector<std::string>{"one.mp3"});
-        EXPECT_NEAR(std::atof(ffprobe((out_ / "one.mp3").string())["duration"].c_str()), 125.0, 0.3);
+        EXPECT_NEAR(std::atof(ffprobe((out_ / "one.mp3").string())["duration"].c_str()), 125.0,
+                    0.3);
         window_.reset();
     }
-    if (!small.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here: full disk skipped";
+    if (!small.mounted())
+        GTEST_SKIP() << "mounting a tmpfs is not permitted here: full disk skipped";
 }
 
 // A signal during a merge stops it as its Stop button does, shows nothing and
