@@ -85,7 +85,8 @@ std::string choose_settings_path(const std::string& exe_folder, const std::strin
     return user_settings_path(exe_folder, config_folder);
 }
 
-std::string user_settings_path(const std::string& shipped_folder, const std::string& config_folder) {
+std::string user_settings_path(const std::string& shipped_folder,
+                               const std::string& config_folder) {
     const std::string shipped = shipped_folder + "/" + kSettingsFileName;
     if (config_folder.empty()) return shipped;
 
