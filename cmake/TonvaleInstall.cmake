@@ -60,6 +60,14 @@ endif()
 add_custom_target(programs DEPENDS ${installed_programs} tonvale_runtime_files tonvale_install_files)
 
 install(TARGETS ${installed_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (the package) also drops the compiler's notes, as
+# Debian's own packages do.
+foreach(program ${installed_programs})
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\")
+  endif()")
+endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/res/setting.ini DESTINATION ${TONVALE_INSTALL_DATADIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/res/languages ${CMAKE_SOURCE_DIR}/res/help
   DESTINATION ${TONVALE_INSTALL_DATADIR})
