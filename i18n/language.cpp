@@ -43,7 +43,7 @@ std::string_view language_file_at(int position) {
 }
 
 std::string language_file_path(std::string_view file_name) {
-    return module_folder() + "/languages/" + std::string(file_name);
+    return data_folder() + "/languages/" + std::string(file_name);
 }
 
 LanguageTexts::LanguageTexts() {

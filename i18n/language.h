@@ -1,7 +1,7 @@
 #pragma once
 // The language files and the texts kept from the current one.
 //
-// A language file is an INI file in module_folder() + "/languages/" with the
+// A language file is an INI file in data_folder() + "/languages/" with the
 // sections APPLICATION, JIEMIAN, TISHI and HINT. A text is named by section
 // and key (written SECTION/key); a text the file does not give (a missing,
 // unreadable or junk file, a missing section or key) reads as the program's
@@ -29,7 +29,7 @@ int language_position(std::string_view file_name);
 // The file name at `position`, or "" when the position is not 0 ... 10.
 std::string_view language_file_at(int position);
 
-// module_folder() + "/languages/" + file_name. With an empty name the path
+// data_folder() + "/languages/" + file_name. With an empty name the path
 // ends in "/languages/" and names no file, so every text reads English.
 std::string language_file_path(std::string_view file_name);
 
@@ -138,7 +138,7 @@ class LanguageTexts {
 };
 
 // The process-wide kept texts. load_language() replaces them with those of
-// module_folder()/languages/`file_name`; load_language_path() with those of
+// data_folder()/languages/`file_name`; load_language_path() with those of
 // a file named by its full path. Until the first load every text is English.
 // Safe to call from any thread; the window calls them on its own.
 void load_language(std::string_view file_name);
