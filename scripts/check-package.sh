@@ -58,9 +58,7 @@ dpkg-query -W -f='${Status}' qt6-wayland | grep -q "install ok installed" || fai
 export XDG_CONFIG_HOME=$tmp/config
 mkdir -p "$tmp/out"
 tonvale-cli --help >/dev/null || fail "tonvale-cli --help"
-if tonvale-cli --help | grep -q -- --version; then
-    tonvale-cli --version || fail "tonvale-cli --version"
-fi
+tonvale-cli --version || fail "tonvale-cli --version"
 ffmpeg -v error -f lavfi -i sine=frequency=440:duration=3 -c:a libmp3lame "$tmp/tone.mp3"
 tonvale-cli probe "$tmp/tone.mp3" | grep -q '"accepted":true' || fail "tonvale-cli probe"
 out=$(tonvale-cli cut "$tmp/tone.mp3" --start 00:00:01.000 --end 00:00:02.000 --out "$tmp/out")
@@ -77,9 +75,11 @@ done
 cmp -s "$settings" /usr/share/tonvale/setting.ini || fail "tonvale did not seed $settings from /usr/share/tonvale"
 sleep 1
 kill -0 "$gui_pid" 2>/dev/null || { cat "$tmp/gui.log" >&2; fail "tonvale ended after starting"; }
-kill -KILL "$gui_pid"  # SDL takes SIGTERM for itself
-wait "$gui_pid" 2>/dev/null || true
+kill -TERM "$gui_pid"  # closes the window as its close box does
+gui_status=0
+wait "$gui_pid" || gui_status=$?
 gui_pid=
+[[ $gui_status -eq 0 ]] || { cat "$tmp/gui.log" >&2; fail "tonvale closed with status $gui_status on SIGTERM"; }
 snapshot >"$tmp/after"
 diff "$tmp/before" "$tmp/after" >&2 || fail "the programs wrote into their installation"
 

@@ -33,9 +33,7 @@ mkdir -p "$HOME" "$tmp/in" "$tmp/out"
 cli=$prefix/bin/tonvale-cli
 
 "$cli" --help >/dev/null || fail "tonvale-cli --help"
-if "$cli" --help | grep -q -- --version; then
-    "$cli" --version | grep -qF "$version" || fail "tonvale-cli --version does not say $version"
-fi
+"$cli" --version | grep -qF "$version" || fail "tonvale-cli --version does not say $version"
 
 ffmpeg -v error -f lavfi -i sine=frequency=440:duration=3 -c:a libmp3lame "$tmp/in/tone.mp3"
 "$cli" probe "$tmp/in/tone.mp3" | grep -q '"accepted":true' || fail "the moved tonvale-cli does not accept the file"
@@ -58,10 +56,13 @@ if [[ $gui == gui ]]; then
         fail "the user's settings are not a copy of the moved share/tonvale/setting.ini"
     sleep 1
     kill -0 "$gui_pid" 2>/dev/null || { cat "$tmp/gui.log" >&2; fail "the window ended after starting"; }
-    # SDL takes SIGTERM for itself; the window keeps nothing open to lose.
-    kill -KILL "$gui_pid"
-    wait "$gui_pid" 2>/dev/null || true
+    # SIGTERM closes the window as its close box does, writing its settings
+    # to the user's folder, never under the installation.
+    kill -TERM "$gui_pid"
+    gui_status=0
+    wait "$gui_pid" || gui_status=$?
     gui_pid=
+    [[ $gui_status -eq 0 ]] || { cat "$tmp/gui.log" >&2; fail "the window closed with status $gui_status on SIGTERM"; }
 fi
 
 snapshot >"$tmp/after"
