@@ -49,6 +49,8 @@ class CBitmapSlider : public QWidget {
     int GetPosition() const { return position_; }
     void SetSelectionStart(int p);
     void SetSelectionEnd(int p);
+    int GetSelectionStart() const { return mark_start_; }
+    int GetSelectionEnd() const { return mark_end_; }
     void SetSelectionMode(int mode);  // outside 0..2 becomes 0
     int GetSelectionMode() const { return mark_mode_; }
     void SetMargins(int left, int top, int right, int bottom);
