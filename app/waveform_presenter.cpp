@@ -103,7 +103,8 @@ void WaveformPresenter::draw(const WaveformPeaks& peaks) {
         drawn_columns_ = 0;
         drawn_peaks_.clear();
     }
-    const std::vector<PeakColumn> arrived = peak_columns(done.subspan(std::min(drawn_peaks_.size(), done.size())));
+    const std::vector<PeakColumn> arrived =
+        peak_columns(done.subspan(std::min(drawn_peaks_.size(), done.size())));
     drawn_peaks_.insert(drawn_peaks_.end(), arrived.begin(), arrived.end());
     draw_waveform_columns(images_, drawn_peaks_, drawn_columns_, peaks.columns(), geometry_);
     drawn_columns_ = static_cast<int>(done.size());

@@ -162,8 +162,8 @@ void draw_waveform_columns(WaveformImages& images, std::span<const PeakColumn> d
     draw_columns(images.active, done, from, total_columns, geometry, kActive);
 }
 
-WaveformImages render_waveform(std::span<const PeakColumn> done, int total_columns, std::int64_t duration_us,
-                               const WaveformGeometry& geometry) {
+WaveformImages render_waveform(std::span<const PeakColumn> done, int total_columns,
+                               std::int64_t duration_us, const WaveformGeometry& geometry) {
     WaveformImages images = render_waveform_background(duration_us, geometry);
     draw_waveform_columns(images, done, 0, total_columns, geometry);
     return images;

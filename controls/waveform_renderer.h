@@ -43,8 +43,8 @@ struct WaveformImages {
 // `done` holds the finished columns of a build of `total_columns` columns
 // (fewer while it runs: the rest is drawn empty, so the picture fills from
 // the left). `duration_us` labels the time ruler; 0 draws no labels.
-WaveformImages render_waveform(std::span<const PeakColumn> done, int total_columns, std::int64_t duration_us,
-                               const WaveformGeometry& geometry = {});
+WaveformImages render_waveform(std::span<const PeakColumn> done, int total_columns,
+                               std::int64_t duration_us, const WaveformGeometry& geometry = {});
 
 // The same in two steps, for a picture that grows while a build runs: the
 // empty pictures (background and ruler), then the columns from build column

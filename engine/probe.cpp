@@ -61,7 +61,8 @@ int probe(ConversionJob& job, const InterruptSource* interrupt, FailureCause* ca
         if (par->codec_type == AVMEDIA_TYPE_VIDEO) has_video = true;
         CodecContextPtr ctx;
         // AVERROR(ENOMEM) is -12, the result for a context that cannot be allocated.
-        if (const int ret = open_stream_decoder(fmt->streams[i], ctx); ret < 0) return refuse(ret, ret);
+        if (const int ret = open_stream_decoder(fmt->streams[i], ctx); ret < 0)
+            return refuse(ret, ret);
         if (!ctx) continue;
         decoders[i] = std::move(ctx);
         ++decoded_streams;

@@ -78,7 +78,8 @@ TEST_F(WaveformRenderer, APartialBuildFillsFromTheLeftOnly) {
         auto grown = render_waveform_background(10'000'000, kSlider);
         for (int from = 0, to = 0; from < total; from = to) {
             to = std::min(total, from + 1 + from % 97);
-            draw_waveform_columns(grown, std::span<const PeakColumn>(varied.data(), to), from, total, kSlider);
+            draw_waveform_columns(grown, std::span<const PeakColumn>(varied.data(), to), from,
+                                  total, kSlider);
         }
         const auto whole = render_waveform(varied, total, 10'000'000, kSlider);
         EXPECT_EQ(grown.channel, whole.channel) << total << " columns";
