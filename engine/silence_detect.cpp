@@ -3,7 +3,7 @@
 #include <cmath>
 
 extern "C" {
-#include <libavutil/channel_layout.h>
+#include <libavutil/samplefmt.h>
 }
 
 #include "engine/av_input.h"
@@ -57,6 +57,46 @@ void SilenceScanner::finish() { loud_at(position_); }
 
 namespace {
 
+template <typename T>
+void convert(const std::uint8_t* const* data, bool planar, int channels, int n, float scale,
+             float bias, float* out) {
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < channels; ++c) {
+            const T v = planar ? reinterpret_cast<const T*>(data[c])[i]
+                               : reinterpret_cast<const T*>(data[0])[i * channels + c];
+            out[i * channels + c] = (static_cast<float>(v) - bias) * scale;
+        }
+}
+
+// Interleaved floats of any sample format a decoder gives.
+bool to_float(AVSampleFormat format, const std::uint8_t* const* data, int channels, int n,
+              float* out) {
+    const bool planar = av_sample_fmt_is_planar(format);
+    switch (av_get_packed_sample_fmt(format)) {
+        case AV_SAMPLE_FMT_U8:
+            convert<std::uint8_t>(data, planar, channels, n, 1.0f / 128, 128.0f, out);
+            return true;
+        case AV_SAMPLE_FMT_S16:
+            convert<std::int16_t>(data, planar, channels, n, 1.0f / 32768, 0.0f, out);
+            return true;
+        case AV_SAMPLE_FMT_S32:
+            convert<std::int32_t>(data, planar, channels, n, 1.0f / 2147483648.0f, 0.0f, out);
+            return true;
+        case AV_SAMPLE_FMT_S64:
+            convert<std::int64_t>(data, planar, channels, n, 1.0f / 9223372036854775808.0f, 0.0f,
+                                  out);
+            return true;
+        case AV_SAMPLE_FMT_FLT:
+            convert<float>(data, planar, channels, n, 1.0f, 0.0f, out);
+            return true;
+        case AV_SAMPLE_FMT_DBL:
+            convert<double>(data, planar, channels, n, 1.0f, 0.0f, out);
+            return true;
+        default:
+            return false;
+    }
+}
+
 SilenceScan failed(SilenceScan scan, int error, const char* what) {
     scan.error = error < 0 ? error : AVERROR_UNKNOWN;
     scan.what = what;
@@ -92,44 +132,29 @@ SilenceScan scan_silences(const std::string& path, double threshold_db, double m
     SilenceScanner scanner(decoder->sample_rate, threshold_db, min_length_s);
     PacketPtr pkt(av_packet_alloc());
     FramePtr frame(av_frame_alloc());
-    FramePtr converted(av_frame_alloc());
-    SwrPtr resampler;
-    if (!pkt || !frame || !converted)
-        return failed(std::move(scan), AVERROR(ENOMEM), "out of memory");
+    if (!pkt || !frame) return failed(std::move(scan), AVERROR(ENOMEM), "out of memory");
 
-    // Samples in any other format are converted to planar float first.
-    auto take = [&](AVFrame* f) -> int {
+    // Float samples are scanned where they lie; others are converted into
+    // one reused buffer, so memory stays flat.
+    std::vector<float> scratch;
+    auto take = [&](const AVFrame* f) -> int {
         const int channels = f->ch_layout.nb_channels;
-        if (channels <= 0 || f->nb_samples <= 0) return 0;
-        if (f->format == AV_SAMPLE_FMT_FLTP) {
+        const int n = f->nb_samples;
+        if (channels <= 0 || n <= 0) return 0;
+        const auto format = static_cast<AVSampleFormat>(f->format);
+        if (format == AV_SAMPLE_FMT_FLTP) {
             scanner.feed_planar(reinterpret_cast<const float* const*>(f->extended_data), channels,
-                                f->nb_samples);
+                                n);
             return 0;
         }
-        if (f->format == AV_SAMPLE_FMT_FLT) {
-            scanner.feed_interleaved(reinterpret_cast<const float*>(f->data[0]), channels,
-                                     f->nb_samples);
+        if (format == AV_SAMPLE_FMT_FLT) {
+            scanner.feed_interleaved(reinterpret_cast<const float*>(f->data[0]), channels, n);
             return 0;
         }
-        if (!resampler) {
-            SwrContext* swr = nullptr;
-            int r = swr_alloc_set_opts2(&swr, &f->ch_layout, AV_SAMPLE_FMT_FLTP, f->sample_rate,
-                                        &f->ch_layout, static_cast<AVSampleFormat>(f->format),
-                                        f->sample_rate, 0, nullptr);
-            resampler.reset(swr);
-            if (r < 0) return r;
-            r = swr_init(swr);
-            if (r < 0) return r;
-        }
-        av_frame_unref(converted.get());
-        converted->format = AV_SAMPLE_FMT_FLTP;
-        converted->sample_rate = f->sample_rate;
-        int r = av_channel_layout_copy(&converted->ch_layout, &f->ch_layout);
-        if (r < 0) return r;
-        r = swr_convert_frame(resampler.get(), converted.get(), f);
-        if (r < 0) return r;
-        scanner.feed_planar(reinterpret_cast<const float* const*>(converted->extended_data),
-                            channels, converted->nb_samples);
+        scratch.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(channels));
+        if (!to_float(format, f->extended_data, channels, n, scratch.data()))
+            return AVERROR_PATCHWELCOME;
+        scanner.feed_interleaved(scratch.data(), channels, n);
         return 0;
     };
     auto drain = [&]() -> int {

@@ -32,16 +32,15 @@ PartList between(const std::vector<double>& points, double length_s) {
 }
 
 std::string clean_name(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    text = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
     std::string out;
     out.reserve(text.size());
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
         out += (c == '/' || u < 0x20 || u == 0x7F) ? '_' : c;
     }
-    const auto first = out.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    out.erase(0, first);
-    out.erase(out.find_last_not_of(" \t") + 1);
     return out;
 }
 
