@@ -1,23 +1,25 @@
 // tonvale-cli cut: the window's Convert, with its MP3 retry, on the command line.
 
+#include <CLI/CLI.hpp>
+#include <climits>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
 
 #include "cli/command.h"
+#include "cli/encoder_limits.h"
 #include "cli/job_runner.h"
+#include "cli/options.h"
 #include "engine/probe.h"
 #include "engine/time_code.h"
 
+extern "C" {
+#include <libavcodec/codec_id.h>
+}
+
 namespace tonvale::cli {
 namespace {
-
-constexpr const char* kUsage =
-    "cut FILE --start HH:MM:SS.mmm --end HH:MM:SS.mmm --out DIR [--reencode] [--bitrate BPS] "
-    "[--sample-rate HZ]";
-
-int usage() {
-    std::fprintf(stderr, "usage: tonvale-cli %s\n", kUsage);
-    return kExitUsage;
-}
 
 // Runs one filled cut; on success prints the output path.
 bool run_cut(ConversionJob& job, const std::string& input, const std::string& output_path,
@@ -36,26 +38,63 @@ bool run_cut(ConversionJob& job, const std::string& input, const std::string& ou
     return false;
 }
 
-int run_cut_command(const std::vector<std::string>& raw) {
-    ParsedArgs args;
-    if (!parse_args(raw, {"start", "end", "out", "bitrate", "sample-rate"}, {"reencode"}, args))
-        return usage();
-    if (args.positional.size() != 1 || !args.has("start") || !args.has("end") || !args.has("out"))
-        return usage();
-    const auto bit_rate = positive_option(args, "bitrate", 128000);
-    const auto sample_rate = positive_option(args, "sample-rate", 44100);
-    if (!bit_rate || !sample_rate) return usage();
+struct CutOptions {
+    std::string input, start, end, out, bit_rate, sample_rate;
+    bool reencode = false;
+    bool quiet = false;
+};
 
-    CutRequest request;
-    request.input_path = args.positional[0];
-    request.start_ms = parse_time_code(*args.find("start"));
-    request.end_ms = parse_time_code(*args.find("end"));
-    request.output_folder = *args.find("out");
-    if (request.end_ms <= request.start_ms) {
-        std::fprintf(stderr, "tonvale-cli: the end point must come after the start point\n");
+// A start at or past the end of the file is refused; an end past it is said
+// (the clip then ends with the file).
+bool within_file(const ConversionJob& job, const CutRequest& request, const CutOptions& o) {
+    if (job.media_duration <= 0) return true;  // length unknown: the worker finds out
+    const long long length_ms = static_cast<long long>(job.media_duration) / 1000;
+    const std::string length =
+        format_time_code(length_ms > INT32_MAX ? INT32_MAX : static_cast<int>(length_ms));
+    if (request.start_ms >= length_ms) {
+        std::fprintf(stderr, "tonvale-cli: --start '%s' is not before the end of %s (%s)\n",
+                     o.start.c_str(), request.input_path.c_str(), length.c_str());
+        return false;
+    }
+    if (request.end_ms > length_ms)
+        notice("--end '" + o.end + "' lies past the end of " + request.input_path + " (" + length +
+               "); the clip ends there");
+    return true;
+}
+
+int run_cut_command(const CutOptions& o) {
+    set_quiet(o.quiet);
+    const auto start_ms = time_option("--start", o.start);
+    if (!start_ms) return kExitUsage;
+    const auto end_ms = time_option("--end", o.end);
+    if (!end_ms) return kExitUsage;
+    if (*end_ms <= *start_ms) {
+        std::fprintf(stderr, "tonvale-cli: --end '%s' must come after --start '%s'\n",
+                     o.end.c_str(), o.start.c_str());
         return kExitUsage;
     }
-    if (request.output_folder.empty()) return usage();
+    if (o.out.empty()) {
+        std::fprintf(stderr, "tonvale-cli: --out '': no output folder given\n");
+        return kExitUsage;
+    }
+    EncodeParams params{128000, 44100, 2};
+    if (!o.bit_rate.empty() || !o.sample_rate.empty()) {
+        const auto bit_rate =
+            o.bit_rate.empty() ? params.bit_rate : count_option("--bitrate", o.bit_rate);
+        const auto sample_rate = o.sample_rate.empty()
+                                     ? params.sample_rate
+                                     : count_option("--sample-rate", o.sample_rate);
+        if (!bit_rate || !sample_rate) return kExitUsage;
+        params.bit_rate = *bit_rate;
+        params.sample_rate = *sample_rate;
+    }
+    if (o.reencode && !encoder_takes(AV_CODEC_ID_MP3, params)) return kExitUsage;
+
+    CutRequest request;
+    request.input_path = o.input;
+    request.start_ms = *start_ms;
+    request.end_ms = *end_ms;
+    request.output_folder = o.out;
 
     av_log_set_level(AV_LOG_QUIET);
     ConversionJob job;
@@ -67,6 +106,7 @@ int run_cut_command(const std::vector<std::string>& raw) {
                             : "not a usable audio file (code " + std::to_string(probed) + ")");
         return kExitFailed;
     }
+    if (!within_file(job, request, o)) return kExitUsage;
     if (!output_folder_ready(request.output_folder, total_file_bytes({request.input_path})))
         return kExitFailed;
 
@@ -74,7 +114,7 @@ int run_cut_command(const std::vector<std::string>& raw) {
     // what it really holds.
     const std::string real_ext = real_format_extension(job);
     bool stopped = false;
-    if (!args.has("reencode")) {
+    if (!o.reencode) {
         request.output_extension = real_ext;
         std::string output_path;
         const FillResult filled = fill_cut_job(job, request, output_path);
@@ -84,11 +124,10 @@ int run_cut_command(const std::vector<std::string>& raw) {
         }
         if (run_cut(job, request.input_path, output_path, "cut", stopped)) return kExitOk;
         if (stopped) return kExitFailed;
-        report(request.input_path, "the packet copy failed; writing the clip as MP3 instead");
+        notice(request.input_path + ": the packet copy failed; writing the clip as MP3 instead");
     }
 
     request.output_extension.clear();
-    const EncodeParams params{*bit_rate, *sample_rate, 2};
     std::string output_path;
     if (fill_reencode_cut_job(job, request, params, output_path) == FillResult::NoTitle) {
         report(request.input_path, "its name has no extension, so no output name can be made");
@@ -98,7 +137,40 @@ int run_cut_command(const std::vector<std::string>& raw) {
                                                                                : kExitFailed;
 }
 
-const Registration reg({"cut", kUsage, run_cut_command});
+std::function<int()> attach(CLI::App& app) {
+    auto o = std::make_shared<CutOptions>();
+    app.add_option("FILE", o->input, "The audio file to cut (never changed)")
+        ->required()
+        ->type_name("");
+    app.add_option("-s,--start", o->start, "Where the clip starts")->required()->type_name("TIME");
+    app.add_option("-e,--end", o->end, "Where the clip ends (after --start)")
+        ->required()
+        ->type_name("TIME");
+    app.add_option("-o,--out", o->out, "The folder to write the clip in")
+        ->required()
+        ->type_name("DIR");
+    CLI::Option* reencode = app.add_flag("--reencode", o->reencode,
+                                         "Write the clip as MP3 instead of copying the audio");
+    app.add_option("-b,--bitrate", o->bit_rate, "MP3 bit rate in bit/s (default 128k)")
+        ->type_name("BPS")
+        ->needs(reencode);
+    app.add_option("-r,--sample-rate", o->sample_rate, "MP3 sample rate in Hz (default 44100)")
+        ->type_name("HZ")
+        ->needs(reencode);
+    app.add_flag("-q,--quiet", o->quiet, "Print nothing on stderr but errors");
+    app.footer(
+        "Prints the path of the clip on stdout. The clip is named after FILE, with (0), (1), ...\n"
+        "when the name is taken. Without --reencode the clip keeps the input's format and\n"
+        "starts and ends at whole packets (PCM: at the sample); when the packets cannot be\n"
+        "copied into their container, the clip is written as MP3 (128k, 44100 Hz) instead.\n"
+        "TIME: seconds (90, 90.5, 200ms), MM:SS(.fff) or HH:MM:SS(.fff), at most 3 decimals.\n"
+        "An --end past the end of the file ends the clip with the file (said on stderr).\n"
+        "BPS and HZ take 128000 or 128k, 44100 or 44.1k; a value the MP3 encoder cannot\n"
+        "write exactly is refused with the list of values it takes.");
+    return [o] { return run_cut_command(*o); };
+}
+
+const Registration reg({"cut", "Cut a clip out of an audio file", attach});
 
 }  // namespace
 }  // namespace tonvale::cli

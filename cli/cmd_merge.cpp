@@ -1,41 +1,61 @@
 // tonvale-cli merge: the window's Merge on the command line.
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
 #include <sys/stat.h>
 
 #include "cli/command.h"
+#include "cli/encoder_limits.h"
 #include "cli/job_runner.h"
+#include "cli/options.h"
 #include "engine/output_naming.h"
 #include "engine/probe.h"
+
+extern "C" {
+#include <libavcodec/codec_id.h>
+}
 
 namespace tonvale::cli {
 namespace {
 
-constexpr const char* kUsage =
-    "merge FILE FILE... --out DIR [--bitrate BPS] [--sample-rate HZ] [--channels N]";
+struct MergeOptions {
+    std::vector<std::string> inputs;
+    std::string out, bit_rate, sample_rate, channels;
+    bool quiet = false;
+};
 
-int usage() {
-    std::fprintf(stderr, "usage: tonvale-cli %s\n", kUsage);
-    return kExitUsage;
-}
-
-int run_merge_command(const std::vector<std::string>& raw) {
-    ParsedArgs args;
-    if (!parse_args(raw, {"out", "bitrate", "sample-rate", "channels"}, {}, args)) return usage();
-    if (args.positional.size() < 2 || !args.has("out") || args.find("out")->empty()) return usage();
-    const auto bit_rate = positive_option(args, "bitrate", 128000);
-    const auto sample_rate = positive_option(args, "sample-rate", 44100);
-    const auto channels = positive_option(args, "channels", 2);
-    if (!bit_rate || !sample_rate || !channels) return usage();
-    if (args.positional.size() > static_cast<std::size_t>(kMaxInputs)) {
+int run_merge_command(const MergeOptions& o) {
+    set_quiet(o.quiet);
+    if (o.out.empty()) {
+        std::fprintf(stderr, "tonvale-cli: --out '': no output folder given\n");
+        return kExitUsage;
+    }
+    EncodeParams params{128000, 44100, 2};
+    struct Numeric {
+        const char* option;
+        const std::string& text;
+        int& value;
+    };
+    for (const Numeric n : {Numeric{"--bitrate", o.bit_rate, params.bit_rate},
+                            Numeric{"--sample-rate", o.sample_rate, params.sample_rate},
+                            Numeric{"--channels", o.channels, params.channels}}) {
+        if (n.text.empty()) continue;
+        const auto value = count_option(n.option, n.text);
+        if (!value) return kExitUsage;
+        n.value = *value;
+    }
+    if (!encoder_takes(AV_CODEC_ID_MP3, params)) return kExitUsage;
+    if (o.inputs.size() > static_cast<std::size_t>(kMaxInputs)) {
         std::fprintf(stderr, "tonvale-cli: a merge takes at most %d files\n", kMaxInputs);
         return kExitFailed;
     }
 
-    av_log_set_level(AV_LOG_QUIET);
     ConversionJob job;
     std::vector<MergeItem> items;
-    for (const auto& path : args.positional) {
+    for (const auto& path : o.inputs) {
         job.probe_path = path;
         const int probed = probe(job);
         if (!probe_accepted(probed, job)) {
@@ -48,21 +68,21 @@ int run_merge_command(const std::vector<std::string>& raw) {
         const long long ms = job.media_duration / 1000;
         items.push_back({path, 0, ms > 2147483647LL ? 2147483647 : static_cast<int>(ms)});
     }
-    const std::string folder = *args.find("out");
-    if (!output_folder_ready(folder, total_file_bytes(args.positional))) return kExitFailed;
+    const std::string& folder = o.out;
+    if (!output_folder_ready(folder, total_file_bytes(o.inputs))) return kExitFailed;
 
     std::string output_path;
-    const EncodeParams params{*bit_rate, *sample_rate, *channels};
     switch (fill_merge_job(job, items, folder, ".mp3", params, output_path)) {
         case FillResult::Ok:
             break;
         case FillResult::NoTitle:
-            for (const auto& path : args.positional)
+            for (const auto& path : o.inputs)
                 if (!path_title(path))
                     report(path, "its name has no extension, so no output name can be made");
             return kExitFailed;
         default:
-            return usage();
+            std::fprintf(stderr, "tonvale-cli: the merge list was refused\n");
+            return kExitUsage;
     }
 
     const RunOutcome outcome = run_job(job, "merge");
@@ -79,11 +99,36 @@ int run_merge_command(const std::vector<std::string>& raw) {
         return kExitFailed;
     }
     const int failed = outcome.failed_input >= 0 ? outcome.failed_input : 0;
-    report(args.positional[static_cast<std::size_t>(failed)], outcome.cause);
+    report(o.inputs[static_cast<std::size_t>(failed)], outcome.cause);
     return kExitFailed;
 }
 
-const Registration reg({"merge", kUsage, run_merge_command});
+std::function<int()> attach(CLI::App& app) {
+    auto o = std::make_shared<MergeOptions>();
+    app.add_option("FILE", o->inputs, "Two or more audio files, joined in this order")
+        ->required()
+        ->expected(2, CLI::detail::expected_max_vector_size)
+        ->type_name("");
+    app.add_option("-o,--out", o->out, "The folder to write the MP3 in")
+        ->required()
+        ->type_name("DIR");
+    app.add_option("-b,--bitrate", o->bit_rate, "MP3 bit rate in bit/s (default 128k)")
+        ->type_name("BPS");
+    app.add_option("-r,--sample-rate", o->sample_rate, "MP3 sample rate in Hz (default 44100)")
+        ->type_name("HZ");
+    app.add_option("-c,--channels", o->channels, "MP3 channel count (default 2)")->type_name("N");
+    app.add_flag("-q,--quiet", o->quiet, "Print nothing on stderr but errors");
+    app.footer(
+        "Prints the path of the MP3 on stdout. The MP3 is named after the first FILE, with\n"
+        "(0), (1), ... when the name is taken. At most " +
+        std::to_string(kMaxInputs) +
+        " files.\n"
+        "BPS and HZ take 128000 or 128k, 44100 or 44.1k; a value the MP3 encoder cannot\n"
+        "write exactly is refused with the list of values it takes.");
+    return [o] { return run_merge_command(*o); };
+}
+
+const Registration reg({"merge", "Join audio files into one MP3", attach});
 
 }  // namespace
 }  // namespace tonvale::cli

@@ -1,34 +1,65 @@
 // tonvale-cli play: handed on to tonvale-play, the program next to this one,
 // so that cutting, joining and probing never load SDL.
 
+#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/options.h"
+#include "engine/probe.h"
 
 namespace tonvale::cli {
 namespace {
 
 constexpr const char* kPlayProgram = "tonvale-play";
 
-// The folder of the running executable, from the kernel (never from PATH or
-// argv[0], which the caller controls). Empty when it cannot be read.
-std::string own_folder() {
-    char buf[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return {};
-    const std::string path(buf, static_cast<std::size_t>(n));
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string{} : path.substr(0, slash);
-}
+struct PlayOptions {
+    std::string input, start, end;
+    bool quiet = false;
+};
 
-int run_play(const std::vector<std::string>& args) {
-    const std::string folder = own_folder();
+int run_play(const PlayOptions& o) {
+    set_quiet(o.quiet);
+    // Checked here, so that tonvale-play gets only times it can read.
+    std::vector<std::string> args;
+    std::optional<int> start_ms, end_ms;
+    if (!o.start.empty() && !(start_ms = time_option("--start", o.start))) return kExitUsage;
+    if (!o.end.empty() && !(end_ms = time_option("--end", o.end))) return kExitUsage;
+    if (end_ms && *end_ms <= start_ms.value_or(0)) {
+        std::fprintf(stderr, "tonvale-cli: --end '%s' must come after --start '%s'\n",
+                     o.end.c_str(), o.start.empty() ? "0" : o.start.c_str());
+        return kExitUsage;
+    }
+    if (start_ms || end_ms) {
+        // Points beyond the file: a start there is refused, an end there said.
+        ConversionJob job;
+        job.probe_path = o.input;
+        const long long length_us =
+            probe(job) >= 0 ? static_cast<long long>(job.media_duration) : 0;
+        if (length_us > 0 && start_ms && *start_ms * 1000LL >= length_us) {
+            std::fprintf(stderr, "tonvale-cli: --start '%s' is not before the end of %s\n",
+                         o.start.c_str(), o.input.c_str());
+            return kExitUsage;
+        }
+        if (length_us > 0 && end_ms && *end_ms * 1000LL > length_us)
+            notice("--end '" + o.end + "' lies past the end of " + o.input +
+                   "; playing stops there");
+    }
+    if (start_ms) args.insert(args.end(), {"--start", std::to_string(*start_ms) + "ms"});
+    if (end_ms) args.insert(args.end(), {"--end", std::to_string(*end_ms) + "ms"});
+    if (o.quiet) args.push_back("--quiet");
+    args.insert(args.end(), {"--", o.input});
+
+    const std::string folder = program_folder();
     if (folder.empty()) {
         std::fprintf(stderr, "tonvale-cli: cannot find the folder of this program: %s\n",
                      std::strerror(errno));
@@ -47,7 +78,21 @@ int run_play(const std::vector<std::string>& args) {
     return kExitFailed;
 }
 
-const Registration reg({"play", "play FILE [--start HH:MM:SS.mmm] [--end HH:MM:SS.mmm]", run_play});
+std::function<int()> attach(CLI::App& app) {
+    auto o = std::make_shared<PlayOptions>();
+    app.add_option("FILE", o->input, "The audio file to play")->required()->type_name("");
+    app.add_option("-s,--start", o->start, "Where playing starts (default: the beginning)")
+        ->type_name("TIME");
+    app.add_option("-e,--end", o->end, "Where playing stops, after --start (default: the end)")
+        ->type_name("TIME");
+    app.add_flag("-q,--quiet", o->quiet, "Print nothing on stderr but errors");
+    app.footer(
+        "Ctrl+C stops playing. On a terminal the position is shown as it plays.\n"
+        "TIME: seconds (90, 90.5, 200ms), MM:SS(.fff) or HH:MM:SS(.fff), at most 3 decimals.");
+    return [o] { return run_play(*o); };
+}
+
+const Registration reg({"play", "Play a file, or a stretch of it", attach});
 
 }  // namespace
 }  // namespace tonvale::cli

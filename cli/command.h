@@ -2,8 +2,12 @@
 // Sub-commands of tonvale-cli. Each lives in its own file and registers itself
 // with a static Registration, so main() needs no list of them.
 
-#include <string>
+#include <functional>
 #include <vector>
+
+namespace CLI {
+class App;
+}
 
 namespace tonvale::cli {
 
@@ -12,12 +16,14 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitUsage = 1;
 inline constexpr int kExitFailed = 2;
 
-using CommandFn = int (*)(const std::vector<std::string>& args);
+// Adds the command's arguments and options to `command` (its help texts
+// included) and returns what runs the command once they are parsed.
+using AttachFn = std::function<int()> (*)(CLI::App& command);
 
 struct Command {
     const char* name;
-    const char* usage;  // one line, shown by "tonvale-cli --help"
-    CommandFn run;
+    const char* summary;  // one line, shown by "tonvale-cli --help"
+    AttachFn attach;
 };
 
 struct Registration {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "cli/options.h"
 #include "engine/av_input.h"
 #include "engine/conversion_worker.h"
 
@@ -44,56 +45,6 @@ std::string folder_problem_text(const FolderCheck& check) {
 
 }  // namespace
 
-const std::string* ParsedArgs::find(const std::string& name) const {
-    for (const auto& [key, value] : options)
-        if (key == name) return &value;
-    return nullptr;
-}
-
-bool parse_args(const std::vector<std::string>& args, const std::vector<std::string>& valued,
-                const std::vector<std::string>& flags, ParsedArgs& out) {
-    auto listed = [](const std::vector<std::string>& list, const std::string& name) {
-        for (const auto& n : list)
-            if (n == name) return true;
-        return false;
-    };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a.size() < 3 || a.compare(0, 2, "--") != 0) {
-            out.positional.push_back(a);
-            continue;
-        }
-        const std::string name = a.substr(2);
-        if (listed(flags, name)) {
-            out.options.emplace_back(name, "");
-        } else if (listed(valued, name)) {
-            if (i + 1 >= args.size()) {
-                std::fprintf(stderr, "tonvale-cli: option --%s needs a value\n", name.c_str());
-                return false;
-            }
-            out.options.emplace_back(name, args[++i]);
-        } else {
-            std::fprintf(stderr, "tonvale-cli: unknown option %s\n", a.c_str());
-            return false;
-        }
-    }
-    return true;
-}
-
-std::optional<int> positive_option(const ParsedArgs& args, const std::string& name, int fallback) {
-    const std::string* text = args.find(name);
-    if (!text) return fallback;
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text->c_str(), &end, 10);
-    if (text->empty() || *end != '\0' || errno != 0 || value <= 0 || value > 100000000) {
-        std::fprintf(stderr, "tonvale-cli: --%s wants a whole positive number, not '%s'\n",
-                     name.c_str(), text->c_str());
-        return std::nullopt;
-    }
-    return static_cast<int>(value);
-}
-
 void report(const std::string& path, const std::string& cause) {
     std::fprintf(stderr, "tonvale-cli: %s: %s\n", path.c_str(), cause.c_str());
 }
@@ -124,7 +75,7 @@ RunOutcome run_job(ConversionJob& job, const char* label) {
     sigaction(SIGINT, &action, &old_int);
     sigaction(SIGTERM, &action, &old_term);
 
-    if (isatty(STDERR_FILENO)) {
+    if (isatty(STDERR_FILENO) && !quiet()) {
         std::atomic<bool> done{false};
         std::thread worker([&] {
             run_conversion(job, &hooks);

@@ -1,9 +1,8 @@
 #pragma once
-// Shared by the cut and merge commands: reading their options, checking the
-// output folder, and running a filled job with a live percentage on stderr
-// when stderr is a terminal.
+// Shared by the cut and merge commands: checking the output folder, and
+// running a filled job with a live percentage on stderr when stderr is a
+// terminal (and -q was not given).
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,21 +11,6 @@
 #include "engine/launch_checks.h"
 
 namespace tonvale::cli {
-
-// Splits arguments into positionals and "--name value" / "--flag" options.
-// `flags` are the options that take no value. Returns false (and prints a
-// line on stderr) for an unknown option or one without its value.
-struct ParsedArgs {
-    std::vector<std::string> positional;
-    std::vector<std::pair<std::string, std::string>> options;  // name without "--"
-    const std::string* find(const std::string& name) const;
-    bool has(const std::string& name) const { return find(name) != nullptr; }
-};
-bool parse_args(const std::vector<std::string>& args, const std::vector<std::string>& valued,
-                const std::vector<std::string>& flags, ParsedArgs& out);
-
-// A whole positive number, or nullopt (after a line on stderr naming the option).
-std::optional<int> positive_option(const ParsedArgs& args, const std::string& name, int fallback);
 
 // Prints "tonvale-cli: PATH: CAUSE" on stderr.
 void report(const std::string& path, const std::string& cause);

@@ -1,9 +1,15 @@
+#include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include "cli/command.h"
+#include "cli/options.h"
 
 namespace tonvale::cli {
 
@@ -18,22 +24,67 @@ const std::vector<Command>& commands() { return registry(); }
 
 }  // namespace tonvale::cli
 
-static void print_usage(FILE* out) {
-    std::fprintf(out, "usage:\n");
-    for (const auto& c : tonvale::cli::commands()) std::fprintf(out, "  tonvale-cli %s\n", c.usage);
-}
+namespace {
+
+constexpr const char* kDescription =
+    "tonvale-cli cuts a clip out of an audio file, joins audio files into one MP3, plays\n"
+    "a file and tells how each file would be judged, with the engine of the Tonvale window.";
+
+constexpr const char* kFooter =
+    "Run 'tonvale-cli COMMAND --help' for the arguments of a command.\n"
+    "Exit status: 0 done; 1 a wrong command line (nothing was written); 2 a file or\n"
+    "folder was refused, the work failed or it was stopped.";
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace tonvale::cli;
-    if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
-        print_usage(argc < 2 ? stderr : stdout);
-        return argc < 2 ? kExitUsage : kExitOk;
+    av_log_set_level(AV_LOG_QUIET);
+
+    CLI::App app{kDescription, "tonvale-cli"};
+    app.set_version_flag("-V,--version", std::function<std::string()>(version_text),
+                         "Print the versions of this program, "
+                         "FFmpeg and SDL");
+    app.set_help_flag("-h,--help", "Print this help");
+    app.require_subcommand(1, 1);
+    app.footer(kFooter);
+    app.get_formatter()->column_width(34);
+
+    std::vector<Command> sorted = commands();
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Command& a, const Command& b) { return std::string(a.name) < b.name; });
+    std::vector<std::pair<CLI::App*, std::function<int()>>> runners;
+    for (const auto& c : sorted) {
+        CLI::App* sub = app.add_subcommand(c.name, c.summary);
+        sub->set_help_flag("-h,--help", "Print this help");
+        runners.emplace_back(sub, c.attach(*sub));
     }
-    for (const auto& c : commands()) {
-        if (std::strcmp(c.name, argv[1]) == 0)
-            return c.run(std::vector<std::string>(argv + 2, argv + argc));
+
+    // CLI11 would only say that a command is missing.
+    const bool known = argc > 1 && std::any_of(sorted.begin(), sorted.end(), [&](const Command& c) {
+                           return std::string(c.name) == argv[1];
+                       });
+    if (argc > 1 && argv[1][0] != '-' && !known) {
+        std::string names;
+        for (const auto& c : sorted) names += std::string(names.empty() ? "" : ", ") + c.name;
+        std::fprintf(stderr, "tonvale-cli: unknown command '%s'; the commands are %s\n", argv[1],
+                     names.c_str());
+        return kExitUsage;
     }
-    std::fprintf(stderr, "tonvale-cli: unknown command '%s'\n", argv[1]);
-    print_usage(stderr);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::string where = "tonvale-cli";
+        for (const auto* sub : app.get_subcommands()) where += " " + sub->get_name();
+        std::fprintf(stderr, "%s: %s\nRun '%s --help' for the usage.\n", where.c_str(), e.what(),
+                     where.c_str());
+        return kExitUsage;
+    }
+    for (auto& [sub, run] : runners)
+        if (sub->parsed()) return run();
     return kExitUsage;
 }

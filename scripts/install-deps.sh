@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libgl-dev
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libsdl2-dev
+  libcli11-dev
   libcue-dev
   libgtest-dev libgmock-dev
   ffmpeg

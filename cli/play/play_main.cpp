@@ -1,8 +1,10 @@
-// tonvale-play, run by "tonvale-cli play FILE [--start HH:MM:SS.mmm]
-// [--end HH:MM:SS.mmm]": plays the file, or the stretch between the two
-// points, through the window's player. A program of its own so that only
-// playing loads SDL and its audio libraries; its texts speak as tonvale-cli,
-// the command the user typed.
+// tonvale-play, run by "tonvale-cli play", which checks the user's arguments
+// and hands on "[--start TIME] [--end TIME] [--quiet] -- FILE": plays the
+// file, or the stretch between the two points, through the window's player.
+// (Run with "--sdl-version" alone, for tonvale-cli --version, it prints the
+// SDL version it runs with.) A program of its own so that only playing loads
+// SDL and its audio libraries; its texts speak as tonvale-cli, the command
+// the user typed.
 
 #include <chrono>
 #include <cstdio>
@@ -12,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include <SDL2/SDL_version.h>
+
 extern "C" {
 #include <libavutil/log.h>
 }
@@ -19,6 +23,7 @@ extern "C" {
 #include "cli/command.h"
 #include "engine/av_input.h"
 #include "engine/time_code.h"
+#include "engine/user_time.h"
 #include "player/player.h"
 
 namespace tonvale::cli {
@@ -32,17 +37,24 @@ struct PlayArgs {
     std::string path;
     int start_ms = -1;  // -1: not given
     int end_ms = -1;
+    bool quiet = false;
 };
 
+// The form tonvale-cli hands on; anything else is refused.
 bool parse_args(const std::vector<std::string>& args, PlayArgs& out) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if ((a == "--start" || a == "--end") && i + 1 < args.size()) {
-            (a == "--start" ? out.start_ms : out.end_ms) = parse_time_code(args[++i]);
-        } else if (a.rfind("--", 0) == 0 || !out.path.empty()) {
-            return false;
+            const UserTime t = parse_user_time(args[++i]);
+            if (!t.ok()) return false;
+            (a == "--start" ? out.start_ms : out.end_ms) = t.ms;
+        } else if (a == "--quiet") {
+            out.quiet = true;
+        } else if (a == "--" && i + 2 == args.size()) {
+            out.path = args[i + 1];
+            break;
         } else {
-            out.path = a;
+            return false;
         }
     }
     return !out.path.empty() && (out.end_ms < 0 || out.end_ms > std::max(out.start_ms, 0));
@@ -51,9 +63,7 @@ bool parse_args(const std::vector<std::string>& args, PlayArgs& out) {
 int run_play(const std::vector<std::string>& args) {
     PlayArgs p;
     if (!parse_args(args, p)) {
-        std::fprintf(stderr,
-                     "usage: tonvale-cli play FILE [--start HH:MM:SS.mmm] [--end HH:MM:SS.mmm]\n"
-                     "       (the end point must lie after the start point)\n");
+        std::fprintf(stderr, "tonvale-play: run it through 'tonvale-cli play' (see its --help)\n");
         return kExitUsage;
     }
     av_log_set_level(AV_LOG_QUIET);
@@ -74,7 +84,7 @@ int run_play(const std::vector<std::string>& args) {
     if (p.start_ms > 0) player_seek_ms(p.start_ms);
     if (p.end_ms >= 0) player_stop_at_ms(p.end_ms);
 
-    const bool show_position = isatty(STDERR_FILENO);
+    const bool show_position = !p.quiet && isatty(STDERR_FILENO);
     std::string shown;
     bool stop_asked = false;
     while (!player_closed()) {
@@ -108,5 +118,12 @@ int run_play(const std::vector<std::string>& args) {
 }  // namespace tonvale::cli
 
 int main(int argc, char** argv) {
+    // Asked by "tonvale-cli --version": the SDL this program runs with.
+    if (argc == 2 && std::string(argv[1]) == "--sdl-version") {
+        SDL_version v;
+        SDL_GetVersion(&v);
+        std::printf("%d.%d.%d\n", v.major, v.minor, v.patch);
+        return 0;
+    }
     return tonvale::cli::run_play(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -95,16 +95,17 @@ TEST(CliCut, FailedCopyFallsBackToMp3AndReencodeGoesStraightThere) {
     // MP3 data under an extension no muxer knows: the copy has no container.
     const std::string in = src.file("take.zzzq");
     fs::copy_file(fixture("cli-tone.mp3", tone_args(440, 4, 44100, 2)), in);
+    // MP3 settings need --reencode; the fallback writes the defaults.
     const auto r = cli({"cut", in, "--start", "00:00:01.000", "--end", "00:00:02.000", "--out",
-                        dir.path().string(), "--sample-rate", "22050"});
+                        dir.path().string()});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(trimmed(r.out), dir.file("take.mp3"));
     EXPECT_NE(r.err.find("MP3"), std::string::npos) << r.err;
     const auto audio = test::decode_audio(dir.file("take.mp3"));
     ASSERT_TRUE(audio.ok);
-    EXPECT_EQ(audio.sample_rate, 22050);
+    EXPECT_EQ(audio.sample_rate, 44100);
     EXPECT_EQ(audio.channels, 2);
-    EXPECT_NEAR(double(audio.samples), 22050.0, 1152.0);
+    EXPECT_NEAR(double(audio.samples), 44100.0, 1152.0);
     EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"take.mp3"});
 
     const std::string wav = fixture("cli-tone.wav", tone_args(440, 3, 48000, 1));
