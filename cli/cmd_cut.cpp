@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 
 #include "cli/command.h"
 #include "cli/encoder_limits.h"
@@ -21,17 +22,25 @@ extern "C" {
 namespace tonvale::cli {
 namespace {
 
-// Runs one filled cut; on success prints the output path.
-bool run_cut(ConversionJob& job, const std::string& input, const std::string& output_path,
-             const char* label, bool& stopped) {
+// Runs one filled cut; on success prints the output path (the name the
+// output finally took). `format_refused`: the output's format could not take
+// the clip, so another format may.
+bool run_cut(ConversionJob& job, const std::string& input, const char* label, bool& stopped,
+             bool& format_refused) {
     const RunOutcome outcome = run_job(job, label);
     stopped = outcome.stopped;
+    format_refused = outcome.failure.format_refused;
+    const std::string& output_path = job.output_paths[0];
     if (outcome.all_done) {
         std::printf("%s\n", output_path.c_str());
         return true;
     }
     if (outcome.stopped) {
-        report(input, "stopped; the shorter clip is in " + output_path);
+        struct stat st;
+        if (lstat(output_path.c_str(), &st) == 0)
+            report(input, "stopped; the shorter clip is in " + output_path);
+        else
+            report(input, "stopped; no output was kept");
         return false;
     }
     report(input, outcome.cause);
@@ -99,16 +108,14 @@ int run_cut_command(const CutOptions& o) {
     av_log_set_level(AV_LOG_QUIET);
     ConversionJob job;
     job.probe_path = request.input_path;
-    const int probed = probe(job);
+    FailureCause refused;
+    const int probed = probe(job, nullptr, &refused);
     if (!probe_accepted(probed, job)) {
-        report(request.input_path,
-               probed == -1 ? "cannot be opened as audio, or holds video"
-                            : "not a usable audio file (code " + std::to_string(probed) + ")");
+        report_refused_input(request.input_path, refused);
         return kExitFailed;
     }
     if (!within_file(job, request, o)) return kExitUsage;
-    if (!output_folder_ready(request.output_folder, total_file_bytes({request.input_path})))
-        return kExitFailed;
+    const std::int64_t input_duration = job.media_duration;
 
     // The input is never renamed: a mislabelled file gets the container of
     // what it really holds.
@@ -122,8 +129,13 @@ int run_cut_command(const CutOptions& o) {
             report(request.input_path, "its name has no extension, so no output name can be made");
             return kExitFailed;
         }
-        if (run_cut(job, request.input_path, output_path, "cut", stopped)) return kExitOk;
-        if (stopped) return kExitFailed;
+        if (!output_folder_ready(request.output_folder,
+                                 estimated_output_bytes(job, input_duration)))
+            return kExitFailed;
+        bool format_refused = false;
+        if (run_cut(job, request.input_path, "cut", stopped, format_refused)) return kExitOk;
+        // Only a format that cannot take the clip is worth another format.
+        if (stopped || !format_refused) return kExitFailed;
         notice(request.input_path + ": the packet copy failed; writing the clip as MP3 instead");
     }
 
@@ -133,8 +145,11 @@ int run_cut_command(const CutOptions& o) {
         report(request.input_path, "its name has no extension, so no output name can be made");
         return kExitFailed;
     }
-    return run_cut(job, request.input_path, output_path, "cut (MP3)", stopped) ? kExitOk
-                                                                               : kExitFailed;
+    if (!output_folder_ready(request.output_folder, estimated_output_bytes(job, input_duration)))
+        return kExitFailed;
+    bool format_refused = false;
+    return run_cut(job, request.input_path, "cut (MP3)", stopped, format_refused) ? kExitOk
+                                                                                  : kExitFailed;
 }
 
 std::function<int()> attach(CLI::App& app) {

@@ -57,11 +57,10 @@ int run_merge_command(const MergeOptions& o) {
     std::vector<MergeItem> items;
     for (const auto& path : o.inputs) {
         job.probe_path = path;
-        const int probed = probe(job);
+        FailureCause refused;
+        const int probed = probe(job, nullptr, &refused);
         if (!probe_accepted(probed, job)) {
-            report(path, probed == -1
-                             ? "cannot be opened as audio, or holds video"
-                             : "not a usable audio file (code " + std::to_string(probed) + ")");
+            report_refused_input(path, refused);
             return kExitFailed;
         }
         // As the merge list holds it: the whole file, in whole milliseconds.
@@ -69,7 +68,6 @@ int run_merge_command(const MergeOptions& o) {
         items.push_back({path, 0, ms > 2147483647LL ? 2147483647 : static_cast<int>(ms)});
     }
     const std::string& folder = o.out;
-    if (!output_folder_ready(folder, total_file_bytes(o.inputs))) return kExitFailed;
 
     std::string output_path;
     switch (fill_merge_job(job, items, folder, ".mp3", params, output_path)) {
@@ -84,8 +82,10 @@ int run_merge_command(const MergeOptions& o) {
             std::fprintf(stderr, "tonvale-cli: the merge list was refused\n");
             return kExitUsage;
     }
+    if (!output_folder_ready(folder, estimated_output_bytes(job, 0))) return kExitFailed;
 
     const RunOutcome outcome = run_job(job, "merge");
+    output_path = job.output_paths[0];  // the name it finally took
     if (outcome.all_done) {
         std::printf("%s\n", output_path.c_str());
         return kExitOk;

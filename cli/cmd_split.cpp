@@ -15,6 +15,7 @@
 #include "cli/json.h"
 #include "cli/options.h"
 #include "engine/cue_sheet.h"
+#include "engine/failure_cause.h"
 #include "engine/output_naming.h"
 #include "engine/probe.h"
 #include "engine/silence_detect.h"
@@ -232,10 +233,11 @@ int run_split_command(const SplitOptions& o) {
         ++done;
     }
     if (ret < 0) {
-        std::string cause = job->failure;
-        if (job->failure_code < 0 && job->failure_code != -1)
-            cause += " (" + av_error_text(job->failure_code) + ")";
-        report(o.input, cause);
+        std::string where;
+        if (job->failed_part >= 0 && job->failed_part < count)
+            where = "part " + std::to_string(job->failed_part + 1) + " of " +
+                    std::to_string(count) + ": ";
+        report(o.input, where + failure_sentence(job->failure));
         return kExitFailed;
     }
     if (done < count) {

@@ -29,6 +29,9 @@ std::string folder_problem_text(const FolderCheck& check) {
         case FolderProblem::NotSet:
             return "no output folder given";
         case FolderProblem::Missing:
+            if (check.error != 0 && check.error != ENOENT)
+                return std::string("output folder cannot be reached (") +
+                       std::strerror(check.error) + ")";
             return "output folder does not exist";
         case FolderProblem::NotADirectory:
             return "output folder is not a folder";
@@ -49,6 +52,11 @@ void report(const std::string& path, const std::string& cause) {
     std::fprintf(stderr, "tonvale-cli: %s: %s\n", path.c_str(), cause.c_str());
 }
 
+void report_refused_input(const std::string& path, const FailureCause& cause) {
+    report(path, cause.failed() ? "not usable audio. " + failure_sentence(cause)
+                                : "not a usable audio file");
+}
+
 bool output_folder_ready(const std::string& folder, std::uint64_t needed_bytes) {
     const FolderCheck check = check_output_folder(folder, needed_bytes);
     if (check.ok()) return true;
@@ -60,11 +68,6 @@ RunOutcome run_job(ConversionJob& job, const char* label) {
     RunOutcome outcome;
     prepare_start(job);
     ConversionHooks hooks;
-    hooks.failed = [&outcome](int input, const char* what, int code) {
-        outcome.failed_input = input;
-        outcome.cause = what;
-        if (code < 0 && code != -1) outcome.cause += " (" + av_error_text(code) + ")";
-    };
 
     g_stop_flag = &job.stop_requested;
     struct sigaction action {};
@@ -117,7 +120,10 @@ RunOutcome run_job(ConversionJob& job, const char* label) {
         if (status != kStatusDone) outcome.all_done = false;
         if (status == kStatusFailed && outcome.failed_input < 0) outcome.failed_input = i;
     }
-    if (outcome.failed_input >= 0 && outcome.cause.empty()) outcome.cause = "conversion failed";
+    if (outcome.failed_input >= 0) {
+        outcome.failure = job.failure[static_cast<std::size_t>(outcome.failed_input)];
+        outcome.cause = failure_sentence(outcome.failure);
+    }
     return outcome;
 }
 

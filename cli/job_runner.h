@@ -16,6 +16,8 @@
 namespace tonvale::cli {
 
 // Prints "tonvale-cli: PATH: CAUSE" on stderr.
+// A probe's refusal of `path`, as report() prints it.
+void report_refused_input(const std::string& path, const FailureCause& cause);
 void report(const std::string& path, const std::string& cause);
 
 // Checks the output folder for `needed_bytes`; on a problem reports it and
@@ -26,7 +28,8 @@ struct RunOutcome {
     bool all_done = false;  // every input reached status 1
     bool stopped = false;   // an interrupt (Ctrl+C) stopped it
     int failed_input = -1;  // the input that failed, -1 when none
-    std::string cause;      // what failed, when something did
+    FailureCause failure;   // its step and error code
+    std::string cause;      // failure_sentence(failure), when something failed
 };
 
 // Starts the worker on the filled job (prepare_start included) and waits

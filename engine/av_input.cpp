@@ -10,6 +10,8 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include "engine/failure_cause.h"
+
 namespace tonvale {
 namespace {
 
@@ -61,7 +63,8 @@ int check_regular_file(const char* path) {
     const int err = errno;
     ::close(fd);
     if (rc != 0) return AVERROR(err);
-    return S_ISREG(st.st_mode) ? 0 : AVERROR(EINVAL);
+    if (S_ISREG(st.st_mode)) return 0;
+    return S_ISDIR(st.st_mode) ? AVERROR(EISDIR) : kErrorNotRegularFile;
 }
 
 int io_open_only_top_level(AVFormatContext* s, AVIOContext** pb, const char* url, int flags,

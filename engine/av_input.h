@@ -65,9 +65,9 @@ struct InterruptSource {
 
 // Opens `path_utf8` with FFmpeg's demuxer (no forced format). Returns 0 and
 // fills `out`, or a negative FFmpeg error code: AVERROR(ENOENT) and the like
-// when the file cannot be opened, AVERROR(EINVAL) when it is not a regular
-// file, AVERROR_EXIT when `interrupt`, kOpenTimeLimit or kMaxOpenBytes
-// stopped it.
+// when the file cannot be opened, AVERROR(EISDIR) for a folder,
+// kErrorNotRegularFile (failure_cause.h) for a pipe, device or socket,
+// AVERROR_EXIT when `interrupt`, kOpenTimeLimit or kMaxOpenBytes stopped it.
 // `interrupt` may be null; when given it stays attached to the context.
 int open_input_file(const std::string& path_utf8, InputFormatPtr& out,
                     const InterruptSource* interrupt = nullptr);

@@ -5,13 +5,18 @@
 // Threads: the UI thread fills every input field before it starts the worker
 // and then, while the worker runs, writes only `stop_requested`. The worker
 // writes `progress_percent`, `current_input`, `input_status`,
-// `written_position`, the current entries of `clip_start` and `clip_length`
-// and its own working fields. No lock guards the record: the fields shared
-// while the worker runs are atomics written by one side only.
+// `written_position`, the current entries of `clip_start` and `clip_length`,
+// `failure` and `output_paths[0]` (see below) and its own working fields.
+// No lock guards the record: the fields shared while the worker runs are
+// atomics written by one side only.
 //
 // Ordering: the worker publishes an input's status with publish_status() and
 // only then steps `current_input` with advance_input() (release); a reader that
 // loads `current_input` with acquire sees the status of every input behind it.
+// `failure[i]` is written before status 2 of input i is published, and
+// `output_paths[0]` (the name the output finally took, which moves on to the
+// next "(n)" name when another program took the planned one meanwhile)
+// before the last status is published; read them after that status.
 
 #include <array>
 #include <atomic>
@@ -20,6 +25,7 @@
 #include <vector>
 
 #include "engine/av_ptr.h"
+#include "engine/failure_cause.h"
 
 namespace tonvale {
 
@@ -55,6 +61,7 @@ struct ConversionJob {
     std::vector<std::string> output_paths;  // UTF-8, input_count entries; only [0] is written
 
     std::array<std::atomic<std::int8_t>, kMaxInputs + 1> input_status{};
+    std::array<FailureCause, kMaxInputs> failure{};  // why input i failed (status 2)
     std::array<double, kMaxInputs> clip_start{};   // seconds
     std::array<double, kMaxInputs> clip_end{};     // seconds
     std::array<double, kMaxInputs> clip_length{};  // seconds

@@ -1,5 +1,6 @@
 #include "engine/conversion_worker.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -23,7 +24,6 @@ extern "C" {
 namespace tonvale {
 namespace {
 
-constexpr int kFailed = -1;
 
 bool is_skipped_codec(AVCodecID id) {
     return id == AV_CODEC_ID_PNG || id == AV_CODEC_ID_DVD_NAV || id == AV_CODEC_ID_MJPEG;
@@ -87,21 +87,27 @@ class Worker {
         bool go_on;
         int code;
     };
-    // Remembers what failed (for the failed hook) and ends the run.
-    Step give_up(const char* what, int error, int code = kFailed) {
-        failure_what_ = what;
-        failure_error_ = error;
-        return {false, code};
+    // Remembers what failed, and at which step, and ends the run.
+    Step give_up(FailureStep step, int error, bool format_refused = false) {
+        failure_ = FailureCause{step, error < 0 ? error : AVERROR_BUG, format_refused};
+        return {false, kConversionFailed};
+    }
+    // A failure met inside the packet loops, at the step they noted.
+    Step give_up_in_loop(int error) { return give_up(loop_step_, error); }
+    // Notes the step of a loop's failure and passes the error on.
+    int fail_at(FailureStep step, int error) {
+        loop_step_ = step;
+        return error;
     }
 
     // An output without playable audio is no file anyone can use: a stopped
     // job leaves nothing, any other ends as a failure.
-    Step refuse_output(const char* what) {
+    Step refuse_output(FailureStep step, int error) {
         if (stopped()) {
             output_.abandon();
             return {true, 0};
         }
-        return give_up(what, AVERROR_INVALIDDATA);
+        return give_up(step, error);
     }
 
     Step process_input(int index);
@@ -112,6 +118,8 @@ class Worker {
     int open_output_file();
     void set_up_resampler();
     void seek_to_start(int index);
+    int read_packet(AVPacket* pkt);
+    bool start_is_past_end(int index) const;
     int copy_packets(int index);
     int reencode_packets(int index);
     int decode(int index, const AVPacket* pkt);
@@ -122,9 +130,11 @@ class Worker {
     int push_samples(uint8_t** data, int count);
     int encode_fifo(bool final);
     int send_to_encoder(const AVFrame* frame);
+    int write_encoded_packets();
     int finish_reencode(bool last);
     int write_flac_stream_info();
     int finish_output();
+    int publish_output();
     bool output_is_playable() const;
     void update_progress(int index);
     int write_packet(AVPacket* pkt);
@@ -154,8 +164,9 @@ class Worker {
     InterruptSource interrupt_;
     bool stop_seen_ = false;               // sticky: a stop is never forgotten within a run
     std::int8_t status_ = kStatusPending;  // of the current input, published at its end
-    const char* failure_what_ = "conversion failed";
-    int failure_error_ = kFailed;
+    FailureCause failure_;
+    FailureStep loop_step_ = FailureStep::Decode;
+    bool header_refused_ = false;  // the container refused the copied streams' header
 
     // Per job.
     Output output_;
@@ -192,15 +203,19 @@ class Worker {
 
 int Worker::run() {
     const int count = job_.input_count;
-    if (count < 1 || count > kMaxInputs) return kFailed;
+    if (count < 1 || count > kMaxInputs) return kConversionFailed;
     if (static_cast<int>(job_.input_paths.size()) < count || job_.output_paths.empty()) {
         // A job filled without its paths: fail where the monitor looks.
+        job_.failure[0] = FailureCause{FailureStep::Open, AVERROR(EINVAL), false};
         job_.publish_status(0, kStatusFailed);
         job_.current_input.store(0, std::memory_order_release);
-        return kFailed;
+        return kConversionFailed;
     }
     interrupt_.stop = &job_.stop_requested;
-    for (int i = 0; i < count; ++i) job_.publish_status(i, kStatusPending);
+    for (int i = 0; i < count; ++i) {
+        job_.failure[static_cast<std::size_t>(i)] = FailureCause{};
+        job_.publish_status(i, kStatusPending);
+    }
     job_.progress_percent.store(0, std::memory_order_relaxed);
     job_.written_position = 0.0;
     job_.current_input.store(0, std::memory_order_release);
@@ -219,7 +234,9 @@ int Worker::run() {
         if (!step.go_on) {
             output_.abandon();
             encoder_.reset();
-            if (hooks_ && hooks_->failed) hooks_->failed(index, failure_what_, failure_error_);
+            job_.failure[static_cast<std::size_t>(index)] = failure_;
+            if (hooks_ && hooks_->failed)
+                hooks_->failed(index, failure_sentence(failure_).c_str(), failure_.error);
             job_.publish_status(index, kStatusFailed);
             return step.code;
         }
@@ -239,10 +256,15 @@ int Worker::run() {
 Worker::Step Worker::process_input(int index) {
     const bool last = index == job_.input_count - 1;
     int ret = open_input(index);
-    if (ret < 0) return give_up("cannot open or read the input", ret);
+    if (ret < 0) return give_up(FailureStep::Open, ret);
+    if (start_is_past_end(index)) return give_up(FailureStep::Decode, kErrorStartPastEnd);
     if (index == 0) {
         ret = create_output();
-        if (ret < 0) return give_up("no container can be written for the output's extension", ret);
+        // Only an extension no muxer knows is the container's fault.
+        if (ret < 0)
+            return ret == AVERROR(EINVAL) && !job_.output_paths[0].empty()
+                       ? give_up(FailureStep::Write, kErrorNoContainer, true)
+                       : give_up(FailureStep::Write, ret);
     }
 
     if (!job_.reencode) {
@@ -250,20 +272,26 @@ Worker::Step Worker::process_input(int index) {
             // Nothing of this input is read and no trailer is written.
             status_ = kStatusFailed;
             output_.abandon();
+            failure_ = FailureCause{FailureStep::Write, kErrorStreamsRefused, true};
+            job_.failure[static_cast<std::size_t>(index)] = failure_;
             if (hooks_ && hooks_->failed)
-                hooks_->failed(index, "the output container cannot take the input's streams",
-                               kFailed);
+                hooks_->failed(index, failure_sentence(failure_).c_str(), failure_.error);
             return {true, 0};
         }
     } else if (index == 0) {
         ret = open_encoder();
-        if (ret < 0) return give_up("cannot set up the encoder", ret);
+        // An encoder that refuses its settings says no more than "invalid argument".
+        if (ret < 0)
+            return give_up(FailureStep::Encode,
+                           ret == AVERROR(EINVAL) ? kErrorEncoderSettings : ret);
     }
 
     if (index == 0) {
         av_dump_format(output_.ctx.get(), 0, job_.output_paths[0].c_str(), 1);
         ret = open_output_file();
-        if (ret < 0) return give_up("cannot create the output file or write its header", ret);
+        if (ret < 0)
+            return header_refused_ ? give_up(FailureStep::Write, kErrorStreamsRefused, true)
+                                   : give_up(FailureStep::Write, ret);
     }
 
     if (job_.reencode) set_up_resampler();
@@ -272,25 +300,31 @@ Worker::Step Worker::process_input(int index) {
         hooks_->input_ready(index, resampler_created_, seek_target_us_);
 
     ret = job_.reencode ? reencode_packets(index) : copy_packets(index);
-    if (ret < 0)
-        return give_up("conversion failed while writing the output", ret,
-                       ret == AVERROR_EXIT ? ret : kFailed);
+    if (ret < 0) return give_up_in_loop(ret);
+    // A merge stopped during its last input can never be finished either.
+    if (job_.merge_mode && stopped()) {
+        output_.abandon();
+        return {true, 0};
+    }
     if (job_.reencode) {
         ret = finish_reencode(last);
-        if (ret < 0) return give_up("cannot finish the encoded stream", ret);
+        if (ret < 0) return give_up_in_loop(ret);
     }
-    if (last && audio_packets_written_ == 0) return refuse_output("the clip holds no audio");
+    if (last && audio_packets_written_ == 0)
+        return refuse_output(FailureStep::Decode, kErrorNoAudio);
     if (last) {
         if (!job_.reencode) {
             ret = write_flac_stream_info();
-            if (ret < 0) return give_up("cannot write the stream header", ret);
+            if (ret < 0) return give_up(FailureStep::Finish, ret);
         }
         ret = finish_output();
-        if (ret < 0) return give_up("cannot finish the output file", ret);
+        if (ret < 0) return give_up(FailureStep::Finish, ret);
         // Packets are not proof of audio: the torn last frame of a truncated
         // input copies fine and plays as nothing. Judge the finished file the
-        // way a file the user adds is judged.
-        if (!output_is_playable()) return refuse_output("the output holds no playable audio");
+        // way a file the user adds is judged, before it gets its name.
+        if (!output_is_playable()) return refuse_output(FailureStep::Finish, kErrorUnplayable);
+        ret = publish_output();
+        if (ret < 0) return give_up(FailureStep::Finish, ret);
     }
     if (!stopped() && status_ != kStatusFailed) {
         status_ = kStatusDone;
@@ -407,8 +441,11 @@ int Worker::open_encoder() {
     return 0;
 }
 
+// Fails with the step noted for give_up_in_loop(); a header the container
+// refuses (no I/O error behind it) is noted as the container's fault.
 int Worker::open_output_file() {
     AVFormatContext* ctx = output_.ctx.get();
+    loop_step_ = FailureStep::Write;
     if (!(ctx->oformat->flags & AVFMT_NOFILE)) {
         const int ret = output_.file.create(job_.output_paths[0]);
         if (ret < 0) return ret;
@@ -418,8 +455,10 @@ int Worker::open_output_file() {
         ctx->flush_packets = 0;
     }
     const int ret = avformat_write_header(ctx, nullptr);
-    if (ret < 0) return ret;
-    return output_.file.write_error();
+    const int io_error = output_.file.write_error();
+    if (io_error < 0) return io_error;
+    if (ret < 0 && !job_.reencode) header_refused_ = true;
+    return ret < 0 ? ret : 0;
 }
 
 void Worker::set_up_resampler() {
@@ -483,19 +522,48 @@ void Worker::update_progress(int index) {
     job_.progress_percent.store(percent, std::memory_order_relaxed);
 }
 
-// Hands a packet to the interleaving writer. Refusals of single packets are
-// dropped as they come; a failed write to the file ends the run.
+// Hands a packet to the interleaving writer. A packet the muxer refuses on
+// its own (a damaged input's time stamps going backwards) is dropped and not
+// counted as audio written; a failed write to the file ends the run.
 int Worker::write_packet(AVPacket* pkt) {
-    if (pkt->stream_index == output_audio_stream_) ++audio_packets_written_;
-    av_interleaved_write_frame(output_.ctx.get(), pkt);
+    const bool audio = pkt->stream_index == output_audio_stream_;
+    const int ret = av_interleaved_write_frame(output_.ctx.get(), pkt);
     av_packet_unref(pkt);
     const int error = output_.file.write_error();
-    return error < 0 ? error : 0;
+    if (error < 0) return fail_at(FailureStep::Write, error);
+    if (ret < 0 && (ret == AVERROR(ENOMEM) || ret == AVERROR(EIO) || ret == AVERROR(ENOSPC)))
+        return fail_at(FailureStep::Write, ret);
+    if (ret >= 0 && audio) ++audio_packets_written_;
+    return 0;
+}
+
+// The next packet of the input: 0, 1 at the end of the input (or when a stop
+// interrupted the read), or a real read error (noted as the decode step).
+int Worker::read_packet(AVPacket* pkt) {
+    for (;;) {
+        const int ret = av_read_frame(input_.get(), pkt);
+        if (ret >= 0) return 0;
+        if (ret == AVERROR_EOF) return 1;
+        if (ret == AVERROR_EXIT && stopped()) return 1;
+        if (ret == AVERROR(EAGAIN)) {
+            if (stopped()) return 1;
+            std::this_thread::yield();
+            continue;
+        }
+        return fail_at(FailureStep::Decode, ret);
+    }
+}
+
+// A cut whose start lies at or past the end of a file of known length.
+bool Worker::start_is_past_end(int index) const {
+    if (job_.merge_mode || !input_ || input_->duration <= 0) return false;
+    const double start = job_.clip_start[static_cast<std::size_t>(index)];
+    return start > 0 && start * 1e6 >= static_cast<double>(input_->duration);
 }
 
 int Worker::copy_packets(int index) {
     PacketPtr pkt(av_packet_alloc());
-    if (!pkt) return kFailed;
+    if (!pkt) return fail_at(FailureStep::Decode, AVERROR(ENOMEM));
     const auto i = static_cast<std::size_t>(index);
     CopyCutPackets clip_packets(
         output_audio_stream_ >= 0 ? output_.ctx->streams[output_audio_stream_] : nullptr,
@@ -503,7 +571,9 @@ int Worker::copy_packets(int index) {
         job_.clip_length[i]);
     for (;;) {
         if (stopped()) break;
-        if (av_read_frame(input_.get(), pkt.get()) < 0) break;
+        const int got = read_packet(pkt.get());
+        if (got < 0) return got;
+        if (got > 0) break;
         if (hooks_ && hooks_->packet_read) hooks_->packet_read(index);
         const int in_index = pkt->stream_index;
         if (in_index < 0 || static_cast<unsigned>(in_index) >= input_->nb_streams ||
@@ -555,11 +625,14 @@ int Worker::copy_packets(int index) {
 
 int Worker::reencode_packets(int index) {
     PacketPtr pkt(av_packet_alloc());
-    if (!pkt || !decoded_frame_ || !converted_) return kFailed;
+    if (!pkt || !decoded_frame_ || !converted_)
+        return fail_at(FailureStep::Decode, AVERROR(ENOMEM));
     const auto i = static_cast<std::size_t>(index);
     for (;;) {
         if (stopped()) break;
-        if (av_read_frame(input_.get(), pkt.get()) < 0) break;
+        const int got = read_packet(pkt.get());
+        if (got < 0) return got;
+        if (got > 0) break;
         if (hooks_ && hooks_->packet_read) hooks_->packet_read(index);
         if (!job_.merge_mode) {
             if (job_.clip_length[i] <= 0 || job_.clip_length[i] <= job_.written_position) {
@@ -584,16 +657,29 @@ int Worker::reencode_packets(int index) {
 }
 
 // Sends one packet (or, with null, the end of the stream) to the input's
-// audio decoder and feeds every frame it gives back.
+// audio decoder and feeds every frame it gives back. A damaged packet
+// (AVERROR_INVALIDDATA) is dropped, as players drop it; any other decoder
+// error ends the job.
 int Worker::decode(int index, const AVPacket* pkt) {
     if (input_audio_stream_ < 0) return 0;
     AVCodecContext* dec = decoders_[static_cast<std::size_t>(input_audio_stream_)].get();
-    if (avcodec_send_packet(dec, pkt) < 0) return 0;  // the packet is dropped
     AVFrame* frame = decoded_frame_.get();
-    while (avcodec_receive_frame(dec, frame) >= 0) {
-        const int ret = limit_reached_ ? 0 : feed_frame(index, frame);
-        av_frame_unref(frame);
-        if (ret < 0) return ret;
+    bool sent = false;
+    for (int tries = 0; !sent; ++tries) {
+        int ret = avcodec_send_packet(dec, pkt);
+        if (ret == AVERROR_INVALIDDATA || ret == AVERROR_EOF) return 0;
+        if (ret < 0 && (ret != AVERROR(EAGAIN) || tries > 1))
+            return fail_at(FailureStep::Decode, ret);
+        sent = ret >= 0;  // EAGAIN: take the frames it holds, then send again
+        for (;;) {
+            ret = avcodec_receive_frame(dec, frame);
+            if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF || ret == AVERROR_INVALIDDATA) break;
+            if (ret < 0) return fail_at(FailureStep::Decode, ret);
+            loop_step_ = FailureStep::Encode;  // what feeding the frame meets is the encoder's
+            ret = limit_reached_ ? 0 : feed_frame(index, frame);
+            av_frame_unref(frame);
+            if (ret < 0) return ret;
+        }
     }
     return 0;
 }
@@ -675,7 +761,7 @@ int Worker::push_samples(uint8_t** data, int count) {
     }
     if (count <= 0) return 0;
     if (av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(data), count) < count)
-        return AVERROR_EXIT;
+        return fail_at(FailureStep::Encode, AVERROR(ENOMEM));
     samples_pushed_ += count;
     return encode_fifo(false);
 }
@@ -689,19 +775,19 @@ int Worker::encode_fifo(bool final) {
         if (available <= 0 || (available < frame_size_ && !final)) return 0;
         const int n = std::min(available, frame_size_);
         FramePtr frame(av_frame_alloc());
-        if (!frame) return kFailed;
+        if (!frame) return fail_at(FailureStep::Encode, AVERROR(ENOMEM));
         frame->nb_samples = (n < frame_size_ && !short_last) ? frame_size_ : n;
         frame->format = encoder_->sample_fmt;
         frame->sample_rate = encoder_->sample_rate;
         if (av_channel_layout_copy(&frame->ch_layout, &encoder_->ch_layout) < 0 ||
             av_frame_get_buffer(frame.get(), 0) < 0)
-            return kFailed;
+            return fail_at(FailureStep::Encode, AVERROR(ENOMEM));
         if (frame->nb_samples > n)
             av_samples_set_silence(frame->extended_data, n, frame->nb_samples - n,
                                    frame->ch_layout.nb_channels,
                                    static_cast<AVSampleFormat>(frame->format));
         if (av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(frame->extended_data), n) < n)
-            return kFailed;
+            return fail_at(FailureStep::Encode, AVERROR_BUG);
         tame_samples(frame->extended_data, frame->ch_layout.nb_channels, n,
                      static_cast<AVSampleFormat>(frame->format));
         frame->pts = samples_sent_;  // in the encoder's time base, 1 / sample rate
@@ -712,12 +798,30 @@ int Worker::encode_fifo(bool final) {
 }
 
 // Sends a frame (null: the end) and writes every packet the encoder gives.
+// "Try again" takes the encoder's packets first; an encoder already at its
+// end takes nothing more; any other refusal ends the job.
 int Worker::send_to_encoder(const AVFrame* frame) {
     AVCodecContext* enc = encoder_.get();
-    if (avcodec_send_frame(enc, frame) < 0) return 0;
+    for (int tries = 0;; ++tries) {
+        const int sent = avcodec_send_frame(enc, frame);
+        if (sent == AVERROR_EOF) return 0;
+        if (sent < 0 && (sent != AVERROR(EAGAIN) || tries > 0))
+            return fail_at(FailureStep::Encode, sent);
+        const int ret = write_encoded_packets();
+        if (ret < 0) return ret;
+        if (sent >= 0) return 0;
+    }
+}
+
+// Writes every packet the encoder has ready.
+int Worker::write_encoded_packets() {
+    AVCodecContext* enc = encoder_.get();
     AVPacket* pkt = encoder_packet_.get();
     const AVStream* out = output_.ctx->streams[output_audio_stream_];
-    while (avcodec_receive_packet(enc, pkt) >= 0) {
+    for (;;) {
+        const int got = avcodec_receive_packet(enc, pkt);
+        if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return 0;
+        if (got < 0) return fail_at(FailureStep::Encode, got);
         av_packet_rescale_ts(pkt, enc->time_base, out->time_base);
         pkt->stream_index = output_audio_stream_;
         job_.output_time_base = out->time_base;
@@ -727,7 +831,6 @@ int Worker::send_to_encoder(const AVFrame* frame) {
         const int ret = write_packet(pkt);
         if (ret < 0) return ret;
     }
-    return 0;
 }
 
 // End of a re-encoded input: what the decoder and resampler still hold goes
@@ -739,6 +842,7 @@ int Worker::finish_reencode(bool last) {
         ret = decode(job_.current_input.load(std::memory_order_relaxed), nullptr);
         if (ret < 0) return ret;
     }
+    loop_step_ = FailureStep::Encode;
     if (!limit_reached_) {
         ret = flush_resampler();
         if (ret < 0) return ret;
@@ -760,8 +864,19 @@ int Worker::write_flac_stream_info() {
 
 bool Worker::output_is_playable() const {
     auto check = std::make_unique<ConversionJob>();
-    check->probe_path = job_.output_paths[0];
+    const std::string& written = output_.file.temp_path();
+    check->probe_path = written.empty() ? job_.output_paths[0] : written;
     return probe_accepted(probe(*check), *check);
+}
+
+// Gives the finished file its name; the job learns the name it took.
+int Worker::publish_output() {
+    if (output_.file.temp_path().empty()) return 0;  // a muxer that writes no file
+    std::string name = job_.output_paths[0];
+    const int ret = output_.file.publish(name);
+    if (ret < 0) return ret;
+    job_.output_paths[0] = name;
+    return 0;
 }
 
 int Worker::finish_output() {

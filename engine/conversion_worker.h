@@ -25,11 +25,20 @@
 //
 // Outcomes: every input processed, or a stop seen at the start of an input:
 // the run returns 0 and current_input equals the number of inputs reached.
-// A failure that ends the run at once leaves status 2 at current_input and
-// returns -1 or a negative FFmpeg code. The output file is created
-// exclusively (an existing file is never replaced); a run that fails, and a
-// merge stopped before its last input, remove their unfinished output. A
-// stopped cut keeps its shorter, valid file.
+// A failure that ends the run at once leaves status 2 at current_input, its
+// cause (step and error code) in job.failure[current_input], and returns
+// kConversionFailed. The output is written under a hidden temporary name and
+// renamed, never replacing anything, to output_paths[0] only once complete
+// (see output_file.h); when another program took that name meanwhile it
+// takes the next "(n)" name and writes it back to output_paths[0]. A run
+// that fails, and a merge stopped before it finished, remove their unfinished
+// output. A stopped cut finishes and keeps its shorter, valid file.
+//
+// Failures: a damaged input packet the decoder refuses is dropped; any other
+// read, decode, encode or write error ends the run with its cause, never a
+// quietly shorter file. A copy cut whose output container refuses the
+// input's streams fails with failure.format_refused set: only then may the
+// caller retry the clip in another format.
 
 #include <cstdint>
 #include <functional>
@@ -37,6 +46,10 @@
 #include "engine/conversion_job.h"
 
 namespace tonvale {
+
+// What run_conversion() returns for a failed run. Not an FFmpeg code: the
+// real code is in the job's `failure` record.
+inline constexpr int kConversionFailed = -1;
 
 // Optional observers of a run, called on the worker thread (tests and
 // diagnostics). Any of them may be empty.
@@ -47,9 +60,9 @@ struct ConversionHooks {
     // After every packet read from the input, before it is handled.
     std::function<void(int input)> packet_read;
     // When the run gives up on an input (or a copy cut cannot set up its
-    // output streams): what failed, as a short English phrase such as
-    // "cannot open the input", and the FFmpeg error code (negative; -1 when
-    // there is none). Called before the input's status 2 is published.
+    // output streams): failure_sentence() of its cause, and the cause's error
+    // code (see failure_cause.h). Called before the input's status 2 is
+    // published.
     std::function<void(int input, const char* what, int code)> failed;
 };
 

@@ -1,5 +1,6 @@
 #include "engine/launch_checks.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -113,6 +114,29 @@ std::uint64_t total_file_bytes(const std::vector<std::string>& paths) {
             total += static_cast<std::uint64_t>(st.st_size);
     }
     return total;
+}
+
+std::uint64_t estimated_output_bytes(const ConversionJob& job, std::int64_t input_duration_us) {
+    constexpr double kMarginBytes = 64 * 1024;
+    constexpr double kMarginShare = 1.05;
+    double bytes = 0;
+    if (!job.reencode) {
+        const double whole = job.input_paths.empty()
+                                 ? 0.0
+                                 : static_cast<double>(total_file_bytes({job.input_paths[0]}));
+        const double seconds = input_duration_us > 0 ? input_duration_us / 1e6 : 0.0;
+        const double share = seconds > 0 ? std::clamp(job.clip_length[0] / seconds, 0.0, 1.0) : 1.0;
+        bytes = whole * share;
+    } else {
+        double seconds = 0;
+        const int count = std::clamp(job.input_count, 0, kMaxInputs);
+        for (int i = 0; i < count; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            seconds += std::max(job.clip_end[k] - job.clip_start[k], 0.0);
+        }
+        bytes = std::max(job.audio_bit_rate, 0) / 8.0 * seconds;
+    }
+    return static_cast<std::uint64_t>(bytes * kMarginShare + kMarginBytes);
 }
 
 FillResult fill_cut_job(ConversionJob& job, const CutRequest& request, std::string& output_path) {

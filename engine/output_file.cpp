@@ -1,6 +1,7 @@
 #include "engine/output_file.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,10 +11,29 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include "engine/file_ops.h"
+#include "engine/output_naming.h"
+
 namespace tonvale {
 namespace {
 
 constexpr int kIoBufferBytes = 256 * 1024;
+constexpr int kTempNameAttempts = 1000;
+constexpr int kFinalNameAttempts = 10000;
+
+// ".NAME.unfinished", or ".NAME.unfinished-k" for k > 0, shortened to fit.
+std::string temp_name(const std::string& final_name, int k, std::size_t max_bytes) {
+    std::string suffix = kUnfinishedSuffix;
+    if (k > 0) suffix += "-" + std::to_string(k);
+    std::string name = "." + final_name;
+    const std::size_t room = max_bytes > suffix.size() ? max_bytes - suffix.size() : 0;
+    if (name.size() > room) {
+        std::size_t end = room;
+        while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+        name.resize(end);
+    }
+    return name + suffix;
+}
 
 int write_all(void* opaque, std::uint8_t* buf, int size) {
     const int fd = *static_cast<int*>(opaque);
@@ -43,15 +63,24 @@ std::int64_t seek_fd(void* opaque, std::int64_t offset, int whence) {
 
 }  // namespace
 
-OutputFile::~OutputFile() {
-    release_io();
-    if (fd_ >= 0) ::close(fd_);
-}
+OutputFile::~OutputFile() { discard(); }
 
-int OutputFile::create(const std::string& path) {
-    if (fd_ >= 0) return AVERROR(EBUSY);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return AVERROR(errno);
+int OutputFile::create(const std::string& final_path) {
+    if (fd_ >= 0 || !temp_path_.empty()) return AVERROR(EBUSY);
+    const auto slash = final_path.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : final_path.substr(0, slash + 1);
+    const std::string name = std::string(path_file_name(final_path));
+    if (name.empty()) return AVERROR(EINVAL);
+    const std::size_t max = max_file_name_bytes(folder.empty() ? "." : folder);
+    int fd = -1;
+    std::string path;
+    for (int k = 0; k < kTempNameAttempts && fd < 0; ++k) {
+        path = folder + temp_name(name, k, max);
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0 && errno != EEXIST) return AVERROR(errno);
+    }
+    if (fd < 0) return AVERROR(EEXIST);
     struct stat st;
     if (fstat(fd, &st) != 0) {
         const int err = AVERROR(errno);
@@ -59,7 +88,7 @@ int OutputFile::create(const std::string& path) {
         ::unlink(path.c_str());
         return err;
     }
-    path_ = path;
+    temp_path_ = path;
     fd_ = fd;
     dev_ = st.st_dev;
     ino_ = st.st_ino;
@@ -90,12 +119,39 @@ int OutputFile::finish() {
         result = io_->error;
         release_io();
     }
+    // On the disk before it gets its final name: a power cut must not leave
+    // an empty file under it.
+    if (result == 0 && ::fdatasync(fd_) != 0 && errno != EINVAL) result = AVERROR(errno);
     if (::close(fd_) != 0 && result == 0) result = AVERROR(errno);
     fd_ = -1;
-    struct stat st;
-    if (result == 0 && (lstat(path_.c_str(), &st) != 0 || st.st_dev != dev_ || st.st_ino != ino_))
-        result = AVERROR(ENOENT);
+    if (result == 0 && !still_ours()) result = AVERROR(ENOENT);
     return result;
+}
+
+bool OutputFile::still_ours() const {
+    struct stat st;
+    return !temp_path_.empty() && lstat(temp_path_.c_str(), &st) == 0 && st.st_dev == dev_ &&
+           st.st_ino == ino_;
+}
+
+int OutputFile::publish(std::string& final_path) {
+    if (fd_ >= 0 || temp_path_.empty()) return AVERROR(EBADF);
+    std::string target = final_path;
+    for (int attempt = 0; attempt < kFinalNameAttempts; ++attempt) {
+        const int err = rename_no_replace(temp_path_, target);
+        if (err == 0) {
+            temp_path_.clear();
+            final_path = target;
+            return 0;
+        }
+        if (err != EEXIST) {
+            discard();
+            return AVERROR(err);
+        }
+        target = next_numbered_path(target);
+    }
+    discard();
+    return AVERROR(EEXIST);
 }
 
 void OutputFile::discard() {
@@ -104,11 +160,9 @@ void OutputFile::discard() {
         ::close(fd_);
         fd_ = -1;
     }
-    if (path_.empty()) return;
-    struct stat st;
-    if (lstat(path_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_)
-        ::unlink(path_.c_str());
-    path_.clear();
+    if (temp_path_.empty()) return;
+    if (still_ours()) ::unlink(temp_path_.c_str());
+    temp_path_.clear();
 }
 
 }  // namespace tonvale

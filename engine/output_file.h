@@ -1,9 +1,15 @@
 #pragma once
-// The file a conversion writes. The worker creates it itself, exclusively: an
-// existing file of that name is never replaced or truncated. FFmpeg writes to
-// it through an I/O context over our own descriptor, so every failed write
-// (a full disk, a vanished folder on a network share) is seen, and finish()
-// checks that the finished file is still there under its name.
+// The file a conversion writes. The worker writes it under a hidden
+// temporary name in the output folder (".NAME.unfinished", created
+// exclusively; another number is added when that is taken), and gives it its
+// final name only when it is complete: trailer written, flushed to the disk,
+// closed and checked. The final name is taken by a rename that never replaces
+// an existing file; when another program took the name meanwhile, the next
+// "(n)" name is taken instead. A crash at any moment therefore leaves either
+// nothing under the final name or a complete file (and at most a hidden
+// ".unfinished" file). FFmpeg writes through an I/O context over our own
+// descriptor, so every failed write (a full disk, a vanished folder on a
+// network share) is seen.
 //
 // Owned and used by the conversion worker thread only.
 
@@ -16,38 +22,52 @@ extern "C" {
 
 namespace tonvale {
 
+// What the temporary name of an output ends with.
+inline constexpr char kUnfinishedSuffix[] = ".unfinished";
+
 class OutputFile {
   public:
     OutputFile() = default;
-    ~OutputFile();  // closes the descriptor; keeps the file
+    ~OutputFile();  // closes the descriptor and removes an unpublished file
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates `path` (mode 0666 less the umask) and an I/O context that can
-    // write and seek in it. Returns 0, AVERROR(EEXIST) when the name is
-    // taken, or another negative error code.
-    int create(const std::string& path);
+    // Creates the temporary file for the output `final_path` (mode 0666 less
+    // the umask) and an I/O context that can write and seek in it. Nothing is
+    // created under `final_path`. Returns 0 or a negative error code.
+    int create(const std::string& final_path);
 
     bool is_open() const { return fd_ >= 0; }
     // Valid from create() until finish() or discard(); the caller's muxer
     // borrows it (set AVFMT_FLAG_CUSTOM_IO and clear ctx->pb before freeing).
     AVIOContext* io() const { return io_; }
+    // Where the file is being written (empty before create()).
+    const std::string& temp_path() const { return temp_path_; }
 
     // The first write error FFmpeg's I/O layer met, or 0.
     int write_error() const;
 
-    // Flushes, closes and checks that `path` still names the file written.
-    // Returns 0 or a negative error code (AVERROR(ENOENT) when it vanished).
+    // Flushes to the disk, closes and checks that the temporary name still
+    // names the file written. Returns 0 or a negative error code
+    // (AVERROR(ENOENT) when it vanished).
     int finish();
 
-    // Closes the file and removes it, when the name still leads to it. For
-    // outputs that must not be left behind (failed, or stopped unfinished).
+    // After finish(): gives the file its final name without replacing
+    // anything. When `final_path` is taken, moves on to the next "(n)" name
+    // and updates `final_path`. Returns 0 or a negative error code (the file
+    // is then removed).
+    int publish(std::string& final_path);
+
+    // Closes the file and removes it, when the temporary name still leads to
+    // it. For outputs that must not be left behind (failed, or stopped
+    // unfinished).
     void discard();
 
   private:
     void release_io();
+    bool still_ours() const;
 
-    std::string path_;
+    std::string temp_path_;
     int fd_ = -1;
     dev_t dev_ = 0;
     ino_t ino_ = 0;

@@ -25,14 +25,22 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-int probe(ConversionJob& job, const InterruptSource* interrupt) {
+int probe(ConversionJob& job, const InterruptSource* interrupt, FailureCause* cause) {
     job.aac_in_mp3 = job.mp2_in_mp3 = job.pcm_in_mp3 = job.flac_in_mp3 = 0;
     job.probe_start_time = 0;
     job.media_duration = 0;
+    FailureCause ignored;
+    FailureCause& why = cause ? *cause : ignored;
+    why = FailureCause{};
+    auto refuse = [&why](int error, int result) {
+        why = FailureCause{FailureStep::Open, error, false};
+        return result;
+    };
 
     InputFormatPtr fmt;
-    if (open_input_file(job.probe_path, fmt, interrupt) < 0) return -1;
-    if (read_stream_info(fmt.get()) < 0) return -2;
+    if (const int ret = open_input_file(job.probe_path, fmt, interrupt); ret < 0)
+        return refuse(ret, -1);
+    if (const int ret = read_stream_info(fmt.get()); ret < 0) return refuse(ret, -2);
 
     const bool named_mp3 =
         equals_ignoring_case(path_extension_text(fmt->url ? fmt->url : ""), "mp3");
@@ -41,10 +49,11 @@ int probe(ConversionJob& job, const InterruptSource* interrupt) {
     try {
         decoders.resize(fmt->nb_streams);
     } catch (const std::bad_alloc&) {
-        return -12;
+        return refuse(AVERROR(ENOMEM), -12);
     }
 
     bool has_video = false;
+    int decoded_streams = 0;
     for (unsigned i = 0; i < fmt->nb_streams; ++i) {
         const AVCodecParameters* par = fmt->streams[i]->codecpar;
         if (is_skipped_codec(par->codec_id) || par->codec_type == AVMEDIA_TYPE_SUBTITLE) continue;
@@ -52,14 +61,15 @@ int probe(ConversionJob& job, const InterruptSource* interrupt) {
         const AVCodec* codec = avcodec_find_decoder(par->codec_id);
         if (!codec) continue;
         CodecContextPtr ctx(avcodec_alloc_context3(codec));
-        if (!ctx) return -12;
+        if (!ctx) return refuse(AVERROR(ENOMEM), -12);
         int ret = avcodec_parameters_to_context(ctx.get(), par);
-        if (ret < 0) return ret;
+        if (ret < 0) return refuse(ret, ret);
         if (ctx->codec_type == AVMEDIA_TYPE_VIDEO || ctx->codec_type == AVMEDIA_TYPE_AUDIO) {
             ret = avcodec_open2(ctx.get(), codec, nullptr);
-            if (ret < 0) return ret;
+            if (ret < 0) return refuse(ret, ret);
         }
         decoders[i] = std::move(ctx);
+        ++decoded_streams;
 
         job.media_duration = fmt->duration;
         job.probe_start_time = 0;
@@ -73,7 +83,14 @@ int probe(ConversionJob& job, const InterruptSource* interrupt) {
             }
         }
     }
-    return has_video ? -1 : 0;
+    if (has_video) return refuse(kErrorHoldsVideo, -1);
+    // Opened, but nothing in it could be decoded: say so where the caller
+    // would refuse it.
+    if (job.media_duration <= 0)
+        why =
+            FailureCause{FailureStep::Open,
+                         decoded_streams == 0 ? AVERROR_DECODER_NOT_FOUND : kErrorNoLength, false};
+    return 0;
 }
 
 bool probe_accepted(int probe_result, const ConversionJob& job) {

@@ -14,7 +14,12 @@ namespace tonvale {
 // is present; -2 when reading the stream information failed; -12 when a
 // decoder context could not be allocated; another negative FFmpeg code when a
 // decoder could not be set up. Nothing it opens survives the call.
-int probe(ConversionJob& job, const InterruptSource* interrupt = nullptr);
+// When `cause` is given it receives why the file was refused: the step
+// (open) and the real error code (the open or stream-information error,
+// kErrorHoldsVideo, AVERROR_DECODER_NOT_FOUND when no stream can be decoded),
+// or an empty cause when the file is accepted.
+int probe(ConversionJob& job, const InterruptSource* interrupt = nullptr,
+          FailureCause* cause = nullptr);
 
 // The rule by which the window and the command line accept a probed file.
 bool probe_accepted(int probe_result, const ConversionJob& job);

@@ -16,6 +16,7 @@
 #include "engine/output_file.h"
 #include "engine/output_naming.h"
 #include "engine/pcm_trim.h"
+#include "engine/probe.h"
 
 namespace tonvale {
 
@@ -26,8 +27,8 @@ void SplitJob::reset_parts() {
     current_part.store(-1, std::memory_order_relaxed);
     part_percent.store(0, std::memory_order_relaxed);
     overall_percent.store(0, std::memory_order_relaxed);
-    failure.clear();
-    failure_code = 0;
+    failed_part = -1;
+    failure = FailureCause{};
 }
 
 namespace {
@@ -78,10 +79,10 @@ class CopySplit {
     int run();
 
   private:
-    int fail(const char* what, int code) {
-        job_.failure = what;
-        job_.failure_code = code < 0 ? code : -1;
-        return job_.failure_code;
+    int fail(FailureStep step, int code) {
+        if (!job_.failure.failed())
+            job_.failure = FailureCause{step, code < 0 ? code : AVERROR_BUG, false};
+        return kConversionFailed;
     }
     int open_input();
     int open_part(std::size_t k);
@@ -103,6 +104,13 @@ class CopySplit {
     std::size_t open_index_ = 0;
     bool stopped_ = false;
     int failed_part_ = -1;
+
+    void mark_failed() {
+        job_.failed_part = failed_part_;
+        if (failed_part_ >= 0)
+            job_.part_status[static_cast<std::size_t>(failed_part_)].store(
+                kStatusFailed, std::memory_order_release);
+    }
 };
 
 int CopySplit::open_input() {
@@ -192,7 +200,7 @@ int CopySplit::write(std::size_t k, AVPacket* pkt) {
         }
         failed_part_ = static_cast<int>(k);
         const int ret = open_part(k);
-        if (ret < 0) return fail("cannot create the part's file or write its header", ret);
+        if (ret < 0) return fail(FailureStep::Write, ret);
         failed_part_ = -1;
     }
     PartWriter& w = *part_;
@@ -219,7 +227,7 @@ int CopySplit::write(std::size_t k, AVPacket* pkt) {
     const int error = w.file.write_error();
     if (error < 0) {
         failed_part_ = static_cast<int>(k);
-        return fail("cannot write the part", error);
+        return fail(FailureStep::Write, error);
     }
     return 0;
 }
@@ -229,15 +237,29 @@ int CopySplit::finish_part(std::size_t k) {
     AVFormatContext* ctx = w->ctx.get();
     int ret = write_flac_clip_stream_info(ctx, 0, w->first_pts, w->end_pts);
     if (ret >= 0) ret = w->file.write_error();
-    if (ret < 0) return fail("cannot write the part's stream header", ret);
+    if (ret < 0) return fail(FailureStep::Finish, ret);
     ret = av_write_trailer(ctx);
     ctx->pb = nullptr;
     if (!(ctx->oformat->flags & AVFMT_NOFILE)) {
         const int closed = w->file.finish();
         if (ret >= 0) ret = closed;
     }
-    if (ret < 0) return fail("cannot finish the part's file", ret);
+    if (ret < 0) return fail(FailureStep::Finish, ret);
     w->ctx.reset();
+    // The last part may end in the torn last frame of a cut-short input:
+    // judge it the way a file the user adds is judged, before it is named.
+    if (k + 1 == job_.parts.size() && !w->file.temp_path().empty()) {
+        auto check = std::make_unique<ConversionJob>();
+        check->probe_path = w->file.temp_path();
+        if (!probe_accepted(probe(*check), *check))
+            return fail(FailureStep::Finish, kErrorUnplayable);
+    }
+    if (!w->file.temp_path().empty()) {
+        std::string name = job_.output_paths[k];
+        ret = w->file.publish(name);
+        if (ret < 0) return fail(FailureStep::Finish, ret);
+        job_.output_paths[k] = name;
+    }
     job_.part_status[k].store(kStatusDone, std::memory_order_release);
     return 0;
 }
@@ -245,14 +267,18 @@ int CopySplit::finish_part(std::size_t k) {
 int CopySplit::run() {
     interrupt_.stop = &job_.stop_requested;
     int ret = open_input();
-    if (ret < 0) return fail("cannot open or read the input", ret);
+    if (ret < 0) {
+        failed_part_ = 0;
+        mark_failed();
+        return fail(FailureStep::Open, ret);
+    }
     seek_to_first_part();
     const std::size_t count = job_.parts.size();
     const double first_s = job_.parts.front().start_s;
     const double total_s = job_.parts.back().end_s - first_s;
     PacketPtr pkt(av_packet_alloc());
     PacketPtr copy(av_packet_alloc());
-    if (!pkt || !copy) return fail("out of memory", AVERROR(ENOMEM));
+    if (!pkt || !copy) return fail(FailureStep::Decode, AVERROR(ENOMEM));
     std::size_t cursor = 0;  // parts before it are finished or were never reached
     bool failed = false;
     for (;;) {
@@ -308,18 +334,16 @@ int CopySplit::run() {
     if (failed || stopped_) {
         part_.reset();  // removes the unfinished part
         if (failed) {
-            if (failed_part_ >= 0)
-                job_.part_status[static_cast<std::size_t>(failed_part_)].store(
-                    kStatusFailed, std::memory_order_release);
-            return job_.failure_code;
+            mark_failed();
+            return kConversionFailed;
         }
         return 0;
     }
     if (part_) {
-        const std::size_t k = open_index_;
-        ret = finish_part(k);
+        failed_part_ = static_cast<int>(open_index_);
+        ret = finish_part(open_index_);
         if (ret < 0) {
-            job_.part_status[k].store(kStatusFailed, std::memory_order_release);
+            mark_failed();
             return ret;
         }
     }
@@ -327,17 +351,16 @@ int CopySplit::run() {
     for (std::size_t k = 0; k < count; ++k) {
         if (job_.part_status[k].load(std::memory_order_relaxed) == kStatusPending) {
             job_.part_status[k].store(kStatusFailed, std::memory_order_release);
-            if (job_.failure.empty()) {
-                job_.failure = "part " + std::to_string(job_.parts[k].track) +
-                               " got no audio: it is shorter than one packet or lies past the "
-                               "input's end";
-                job_.failure_code = AVERROR_INVALIDDATA;
+            if (!job_.failure.failed()) {
+                // Shorter than one packet, or past the input's real end.
+                job_.failed_part = static_cast<int>(k);
+                fail(FailureStep::Decode, kErrorNoAudio);
             }
         }
     }
     job_.part_percent.store(100, std::memory_order_relaxed);
     job_.overall_percent.store(100, std::memory_order_relaxed);
-    return job_.failure_code;
+    return job_.failure.failed() ? kConversionFailed : 0;
 }
 
 // Every part as a re-encoding cut of its own. A stop reaches the cut through
@@ -366,8 +389,6 @@ int reencode_split(SplitJob& job) {
         cut->audio_channels = job.params.channels;
         prepare_start(*cut);
         job.current_part.store(static_cast<int>(k), std::memory_order_release);
-        std::string what;
-        int code = 0;
         ConversionHooks hooks;
         ConversionJob* c = cut.get();
         hooks.packet_read = [&job, c, &p, first_s, total_s](int) {
@@ -377,17 +398,15 @@ int reencode_split(SplitJob& job) {
                                    std::memory_order_relaxed);
             job.overall_percent.store(percent_of(at - first_s, total_s), std::memory_order_relaxed);
         };
-        hooks.failed = [&what, &code](int, const char* w, int e) {
-            what = w;
-            code = e;
-        };
         const int ret = run_conversion(*cut, &hooks);
         if (ret < 0 || cut->read_status(0) == kStatusFailed) {
+            job.failed_part = static_cast<int>(k);
+            job.failure = cut->failure[0];
+            if (!job.failure.failed()) job.failure = FailureCause{FailureStep::Encode, AVERROR_BUG};
             job.part_status[k].store(kStatusFailed, std::memory_order_release);
-            job.failure = what.empty() ? "the re-encoding failed" : what;
-            job.failure_code = code < 0 ? code : -1;
-            return job.failure_code;
+            return kConversionFailed;
         }
+        job.output_paths[k] = cut->output_paths[0];  // the name it took
         if (c->stop_requested.load(std::memory_order_relaxed) != 0) {
             // The cut keeps its shorter clip; a split keeps whole parts only.
             std::remove(job.output_paths[k].c_str());
@@ -405,17 +424,16 @@ int reencode_split(SplitJob& job) {
 int run_split(SplitJob& job) {
     if (job.parts.empty() || job.part_status.size() != job.parts.size() ||
         job.output_paths.size() != job.parts.size()) {
-        job.failure = "the split has no parts";
-        job.failure_code = AVERROR(EINVAL);
-        return job.failure_code;
+        job.failure = FailureCause{FailureStep::Open, AVERROR(EINVAL)};
+        return kConversionFailed;
     }
     for (std::size_t k = 0; k < job.parts.size(); ++k) {
         const SplitPart& p = job.parts[k];
         if (!(p.end_s > p.start_s) || p.start_s < 0 ||
             (k > 0 && p.start_s < job.parts[k - 1].end_s - 1e-9)) {
-            job.failure = "the parts must follow each other without overlapping";
-            job.failure_code = AVERROR(EINVAL);
-            return job.failure_code;
+            job.failed_part = static_cast<int>(k);
+            job.failure = FailureCause{FailureStep::Open, AVERROR(EINVAL)};
+            return kConversionFailed;
         }
     }
     if (job.reencode) return reencode_split(job);

@@ -17,7 +17,9 @@
 // Each part carries the input's tags with its own title, track number
 // ("k/total") and, when the part has one, performer. A part's file is named
 // part_file_title(...) + extension in the output folder, made unique like
-// every output, and appears under its name only when complete.
+// every output: it is written under a hidden temporary name and renamed,
+// never replacing, when complete (the next "(n)" name when another program
+// took the name meanwhile).
 //
 // Threads: the caller fills the input fields and calls reset_parts(), then
 // runs run_split() on a worker thread (or its own). While it runs, the
@@ -32,6 +34,7 @@
 
 #include "engine/conversion_job.h"
 #include "engine/encode_params.h"
+#include "engine/failure_cause.h"
 #include "engine/split_parts.h"
 
 namespace tonvale {
@@ -54,9 +57,10 @@ struct SplitJob {
     std::vector<std::atomic<std::int8_t>> part_status;  // kStatusPending / Done / Failed
     std::vector<std::string> output_paths;              // see the ordering above
 
-    // Written by the worker before it returns: what failed, when something did.
-    std::string failure;
-    int failure_code = 0;
+    // Written by the worker before it returns: the part that failed (-1:
+    // none; the input's open failing counts as part 0) and why.
+    int failed_part = -1;
+    FailureCause failure;
 
     // Sizes part_status and output_paths to the parts (all pending). Caller's
     // thread, while no worker runs.
@@ -66,8 +70,8 @@ struct SplitJob {
 
 // Runs the split on the calling thread. Returns 0 when every part is written
 // or a stop ended it (finished parts stay, the unfinished one is removed),
-// or a negative code after a failure (failure / failure_code say what; the
-// parts finished before it stay).
+// or kConversionFailed after a failure (failed_part and failure say where and
+// why; the parts finished before it stay).
 int run_split(SplitJob& job);
 
 }  // namespace tonvale

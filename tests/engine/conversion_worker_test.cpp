@@ -225,9 +225,13 @@ TEST(CopyCut, NeverReplacesAnExistingOutput) {
     std::string out;
     auto job = cut_job(in, 0, 1000, dir.path().string(), out);
     test::write_file(out, "user data");  // appears after the name was chosen
-    EXPECT_EQ(run_conversion(*job), -1);
-    EXPECT_EQ(job->read_status(0), kStatusFailed);
+    // The output takes the next free name instead.
+    EXPECT_EQ(run_conversion(*job), 0);
+    EXPECT_EQ(job->read_status(0), kStatusDone);
     EXPECT_EQ(test::read_file(out), "user data");
+    EXPECT_EQ(job->output_paths[0], dir.file("worker-exists(0).mp3"));
+    EXPECT_TRUE(test::decode_audio(job->output_paths[0]).ok);
+    EXPECT_EQ(file_count(dir.path()), 2u) << "no temporary file is left";
 }
 
 TEST(CopyCut, StopKeepsAValidShorterFile) {
@@ -341,6 +345,8 @@ TEST(Merge, SixChannelsFailWhenTheEncoderOpens) {
     auto job = merge_job({a, a}, dir.path().string(), {128000, 44100, 6}, out);
     EXPECT_EQ(run_conversion(*job), -1);
     EXPECT_EQ(job->read_status(0), kStatusFailed);
+    EXPECT_EQ(job->failure[0].step, FailureStep::Encode);
+    EXPECT_EQ(job->failure[0].error, kErrorEncoderSettings);
     EXPECT_EQ(job->read_status(1), kStatusPending);
     EXPECT_EQ(job->read_current_input(), 0);
     EXPECT_EQ(file_count(dir.path()), 0u);

@@ -202,3 +202,33 @@ TEST(RenameNoReplace, NeverReplacesATarget) {
     EXPECT_EQ(test::read_file(c), "A");
     EXPECT_EQ(rename_no_replace(dir.file("missing"), dir.file("d")), ENOENT);
 }
+
+TEST(FreeSpace, EstimateIsWhatTheJobWritesNotTheWholeInput) {
+    test::TempDir dir;
+    const std::string input = dir.file("big.flac");
+    test::write_file(input, std::string(9'600'000, 'x'));  // only its size counts
+    const std::int64_t ten_minutes_us = 600'000'000;
+    std::string out;
+
+    ConversionJob copy;
+    ASSERT_EQ(fill_cut_job(copy, CutRequest{input, 0, 1000, dir.path().string(), ""}, out),
+              FillResult::Ok);
+    const std::uint64_t one_second = estimated_output_bytes(copy, ten_minutes_us);
+    EXPECT_GE(one_second, 9'600'000u / 600);  // the clip's share of the file
+    EXPECT_LT(one_second, 200'000u);
+    EXPECT_GE(estimated_output_bytes(copy, 0), 9'600'000u) << "unknown length: the whole file";
+
+    ConversionJob encode;
+    ASSERT_EQ(fill_reencode_cut_job(encode, CutRequest{input, 0, 60'000, dir.path().string(), ""},
+                                    {128000, 44100, 2}, out),
+              FillResult::Ok);
+    const std::uint64_t minute = estimated_output_bytes(encode, ten_minutes_us);
+    EXPECT_GE(minute, 128000u / 8 * 60);
+    EXPECT_LT(minute, 128000u / 8 * 60 * 11 / 10 + 100'000);
+
+    ConversionJob merge;
+    ASSERT_EQ(fill_merge_job(merge, {{input, 0, 30'000}, {input, 0, 30'000}}, dir.path().string(),
+                             ".mp3", {320000, 44100, 2}, out),
+              FillResult::Ok);
+    EXPECT_GE(estimated_output_bytes(merge, 0), 320000u / 8 * 60);
+}

@@ -61,3 +61,29 @@ TEST(OutputNaming, UniquePathSkipsTakenNames) {
     test::write_file(dir.file("plain"), "x");
     EXPECT_EQ(unique_output_path(folder, "plain", ""), folder + "/plain(0)");
 }
+
+TEST(OutputNaming, LongNamesAreShortenedKeepingTheNumberAndTheExtension) {
+    const std::string e = "\xc3\xa9";  // "é", two bytes
+    const struct {
+        std::string title;
+        std::string extension;
+        long n;
+        std::size_t max;
+        std::string expected;
+    } cases[] = {
+        {"song", ".mp3", -1, 255, "song.mp3"},       {"song", ".mp3", 3, 255, "song(3).mp3"},
+        {"abcdefgh", ".flac", -1, 10, "abcde.flac"}, {"abcdefgh", ".flac", 12, 10, "a(12).flac"},
+        {e + e + e, ".mp3", -1, 9, e + e + ".mp3"},  // never half a character
+        {e + e + e, ".mp3", 0, 9, e + "(0).mp3"},    {"plain", "", 1, 6, "pla(1)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(numbered_file_name(c.title, c.extension, c.n, c.max), c.expected);
+    }
+}
+
+TEST(OutputNaming, NextNumberedPathGoesOnFromTheNumberItCarries) {
+    EXPECT_EQ(next_numbered_path("/tmp/a.mp3"), "/tmp/a(0).mp3");
+    EXPECT_EQ(next_numbered_path("/tmp/a(4).mp3"), "/tmp/a(5).mp3");
+    EXPECT_EQ(next_numbered_path("/tmp/a(x).mp3"), "/tmp/a(x)(0).mp3");
+    EXPECT_EQ(next_numbered_path("/tmp/plain"), "/tmp/plain(0)");
+}

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/conversion_worker.h"
 #include "engine/output_naming.h"
 #include "tests/engine/media_check.h"
 #include "tests/support/fixtures.h"
@@ -114,7 +115,7 @@ TEST_P(SplitContiguous, PartsHoldEveryPacketOnceInOrderWithTheirOwnLength) {
     fill(job, input, out.path().string(), points, 12.0);
     job.parts[1].title = "Second";
     job.parts[1].performer = "Guest";
-    ASSERT_EQ(run_split(job), 0) << job.failure;
+    ASSERT_EQ(run_split(job), 0) << failure_sentence(job.failure);
     ASSERT_EQ(test::names_in(out.path()).size(), 5u);
 
     // PCM parts are cut to the sample; others keep whole packets.
@@ -199,11 +200,38 @@ TEST(SplitJob, ReencodedPartsHaveTheirOwnLengths) {
     fill(job, input, out.path().string(), {4.0}, 12.0);
     job.reencode = true;
     job.extension = ".mp3";
-    ASSERT_EQ(run_split(job), 0) << job.failure;
+    ASSERT_EQ(run_split(job), 0) << failure_sentence(job.failure);
     ASSERT_EQ(test::names_in(out.path()),
               (std::vector<std::string>{"split 01.mp3", "split 02.mp3"}));
     EXPECT_NEAR(test::decode_audio(job.output_paths[0]).samples / 44100.0, 4.0, 0.03);
     EXPECT_NEAR(test::decode_audio(job.output_paths[1]).samples / 44100.0, 8.0, 0.03);
+}
+
+TEST(SplitJob, TakenNamesAreNeverReplacedAndAFullDiskLeavesFinishedPartsOnly) {
+    const std::string input = fixture("split_long.wav", tone_args(440, 60, 44100, 2));
+    test::TempDir out;
+    test::write_file(out.file("split_long 01.wav"), "mine");
+    SplitJob job;
+    fill(job, input, out.path().string(), {1.0}, 60.0);
+    ASSERT_EQ(run_split(job), 0) << failure_sentence(job.failure);
+    EXPECT_EQ(test::read_file(out.file("split_long 01.wav")), "mine");
+    EXPECT_EQ(job.output_paths[0], out.file("split_long 01(0).wav"));
+    EXPECT_EQ(test::names_in(out.path()),
+              (std::vector<std::string>{"split_long 01(0).wav", "split_long 01.wav",
+                                        "split_long 02.wav"}));
+
+    // 1 MiB: room for the 1 s part (176 kB), not for the 59 s one.
+    test::TempDir holder;
+    const test::fs::path small = holder.path() / "small";
+    test::MountedFolder mount(small, "size=1m");
+    if (!mount.mounted()) GTEST_SKIP() << "cannot mount a tmpfs";
+    SplitJob full;
+    fill(full, input, small.string(), {1.0}, 60.0);
+    EXPECT_EQ(run_split(full), kConversionFailed);
+    EXPECT_EQ(full.failed_part, 1);
+    EXPECT_EQ(full.failure.step, FailureStep::Write);
+    EXPECT_EQ(full.failure.error, AVERROR(ENOSPC));
+    EXPECT_EQ(test::names_in(small), (std::vector<std::string>{"split_long 01.wav"}));
 }
 
 TEST(SplitJob, BadJobsAreRefused) {
@@ -213,7 +241,8 @@ TEST(SplitJob, BadJobsAreRefused) {
     EXPECT_LT(run_split(job), 0);
     fill(job, out.file("missing.wav"), out.path().string(), {1.0}, 2.0);
     EXPECT_LT(run_split(job), 0);
-    EXPECT_FALSE(job.failure.empty());
+    EXPECT_EQ(job.failure.step, FailureStep::Open);
+    EXPECT_EQ(job.failed_part, 0);
     EXPECT_TRUE(test::names_in(out.path()).empty());
     const std::string input = fixture("split.wav", tone_args(660, 12, 48000, 1));
     fill(job, input, out.path().string(), {1.0}, 2.0);

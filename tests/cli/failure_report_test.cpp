@@ -1,0 +1,138 @@
+// tonvale-cli when things go wrong or race: it names the file, the step and
+// the plain cause; it writes the clip as MP3 only when the input's format
+// cannot be copied, never after an I/O, naming or permission error; parallel
+// runs never lose their format; the free-space check counts what the job
+// writes.
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/fixtures.h"
+
+namespace fs = std::filesystem;
+using tonvale::test::fixture;
+using tonvale::test::tone_args;
+namespace test = tonvale::test;
+
+namespace {
+
+test::CommandResult cli(std::vector<std::string> args) {
+    args.insert(args.begin(), test::built_program("tonvale-cli"));
+    return test::run_command(args, 60);
+}
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    return s;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+}  // namespace
+
+TEST(CliFailure, NamesTheFileTheStepAndThePlainCause) {
+    test::TempDir dir;
+    const std::string mp3 = fixture("clifail-3s.mp3", tone_args(440, 3, 44100, 2));
+    const std::string folder_input = dir.file("a folder.mp3");
+    fs::create_directory(folder_input);
+    const std::string out = (dir.path() / "out").string();
+    fs::create_directory(out);
+    const struct {
+        std::string input;
+        const char* start;
+        int exit_code;
+        std::vector<std::string> expected;  // parts of stderr
+    } cases[] = {
+        {dir.file("missing.mp3"), "00:00:00.000", 2, {"missing.mp3", "no such file or directory"}},
+        {folder_input, "00:00:00.000", 2, {"a folder.mp3", "is a directory"}},
+        // Known from the probe before any job: a wrong command line.
+        {mp3, "00:00:05.000", 1, {"clifail-3s.mp3", "--start '00:00:05.000' is not before the end"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const auto r =
+            cli({"cut", c.input, "--start", c.start, "--end", "00:00:06.000", "--out", out});
+        EXPECT_EQ(r.exit_code, c.exit_code);
+        for (const auto& part : c.expected) EXPECT_TRUE(contains(r.err, part)) << r.err;
+        EXPECT_FALSE(contains(r.err, "MP3")) << "no pointless retry: " << r.err;
+        EXPECT_TRUE(test::names_in(out).empty());
+    }
+}
+
+TEST(CliFailure, AFullDiskIsReportedAndNotRetriedAsMp3) {
+    test::TempDir dir;
+    // 5 s of silence, then 5 s of noise: the FLAC's bytes are nearly all in
+    // its second half, so a cut of that half passes the free-space estimate
+    // (half the file) and then meets the full disk.
+    const std::string flac =
+        fixture("clifail-quiet-then-noise.flac",
+                {"-f", "lavfi", "-i",
+                 "aevalsrc=if(gt(t\\,5)\\,random(0)*2-1\\,0)|if(gt(t\\,5)\\,random(1)*2-1\\,0)"
+                 ":s=44100:d=10"});
+    const auto size = fs::file_size(flac);
+    ASSERT_GT(size, 500'000u);
+    const fs::path small = dir.path() / "small";
+    test::MountedFolder mount(small, "size=" + std::to_string(size * 3 / 4 / 1024) + "k");
+    if (!mount.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    const auto r =
+        cli({"cut", flac, "--start", "00:00:05.000", "--end", "00:00:10.000", "--out", small});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_TRUE(contains(r.err, "clifail-quiet-then-noise.flac")) << r.err;
+    EXPECT_TRUE(contains(r.err, "no space left on device")) << r.err;
+    EXPECT_FALSE(contains(r.err, "MP3")) << r.err;
+    EXPECT_TRUE(test::names_in(small).empty());
+}
+
+TEST(CliFailure, FreeSpaceCheckCountsTheClipNotTheWholeInput) {
+    test::TempDir dir;
+    // About 10.6 MB of WAV, cut to 1 s (176 kB) in a folder with 1 MB free.
+    const std::string wav = fixture("clifail-60s.wav", tone_args(440, 60, 44100, 2));
+    const fs::path small = dir.path() / "small";
+    test::MountedFolder mount(small, "size=1m");
+    if (!mount.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    const auto r =
+        cli({"cut", wav, "--start", "00:00:10.000", "--end", "00:00:11.000", "--out", small});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(test::names_in(small).size(), 1u);
+    // A clip that cannot fit is still refused before anything is written.
+    const auto big =
+        cli({"cut", wav, "--start", "00:00:00.000", "--end", "00:00:30.000", "--out", small});
+    EXPECT_EQ(big.exit_code, 2);
+    EXPECT_TRUE(contains(big.err, "not enough free space")) << big.err;
+    EXPECT_EQ(test::names_in(small).size(), 1u);
+}
+
+TEST(CliRace, ParallelCopyCutsOfOneFlacAllStayFlac) {
+    test::TempDir dir;
+    const std::string flac = fixture("clirace-6s.flac", tone_args(440, 6, 44100, 2));
+    constexpr int kRuns = 5;
+    std::vector<test::CommandResult> results(kRuns);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kRuns; ++i)
+        threads.emplace_back([&, i] {
+            results[static_cast<std::size_t>(i)] =
+                cli({"cut", flac, "--start", "00:00:01.000", "--end", "00:00:03.000", "--out",
+                     dir.path().string()});
+        });
+    for (auto& t : threads) t.join();
+    std::set<std::string> outputs;
+    for (const auto& r : results) {
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_TRUE(r.err.empty()) << r.err;
+        const std::string out = trimmed(r.out);
+        outputs.insert(out);
+        EXPECT_EQ(fs::path(out).extension(), ".flac") << out;
+        EXPECT_EQ(test::ffprobe(out)["codec_name"], "flac") << out;
+    }
+    EXPECT_EQ(outputs.size(), static_cast<std::size_t>(kRuns));
+    EXPECT_EQ(test::names_in(dir.path()).size(), static_cast<std::size_t>(kRuns));
+}
