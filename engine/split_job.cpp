@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -134,6 +135,9 @@ int CopySplit::open_input() {
             first_sample_.push_back(std::llround((p.start_s + offset_s_) * sample_rate_));
             end_sample_.push_back(std::llround((p.end_s + offset_s_) * sample_rate_));
         }
+        // Far enough for any file (2^50 samples), near enough not to overflow.
+        if (job_.last_part_to_end)
+            end_sample_.back() = first_sample_.back() + (std::int64_t{1} << 50);
     }
     return 0;
 }
@@ -280,6 +284,10 @@ int CopySplit::run() {
     PacketPtr copy(av_packet_alloc());
     if (!pkt || !copy) return fail(FailureStep::Decode, AVERROR(ENOMEM));
     std::size_t cursor = 0;  // parts before it are finished or were never reached
+    const auto end_of = [&](std::size_t k) {
+        return k + 1 == count && job_.last_part_to_end ? std::numeric_limits<double>::infinity()
+                                                       : job_.parts[k].end_s;
+    };
     bool failed = false;
     for (;;) {
         if (job_.stop_is_requested()) {
@@ -314,10 +322,10 @@ int CopySplit::run() {
             // packet ends: the part whose first instant it holds.
             const double end = t + (d > 0 ? d : 1e-6);
             while (cursor + 1 < count && job_.parts[cursor + 1].start_s < end) ++cursor;
-            if (job_.parts[cursor].start_s < end && t < job_.parts[cursor].end_s) {
+            if (job_.parts[cursor].start_s < end && t < end_of(cursor)) {
                 ret = write(cursor, pkt.get());
                 failed = ret < 0;
-            } else if (cursor + 1 == count && t >= job_.parts[cursor].end_s) {
+            } else if (cursor + 1 == count && t >= end_of(cursor)) {
                 cursor = count;
             }
         }

@@ -48,6 +48,11 @@ struct SplitJob {
     std::vector<SplitPart> parts;
     bool reencode = false;
     EncodeParams params{128000, 44100, 2};  // re-encoding only (MP3)
+    // Copying: the last part takes everything up to the input's real end,
+    // which may lie past the length a probe reads (an MP3 without an Info
+    // frame is timed from its bit rate). The part lists made from times,
+    // lengths, cue sheets and silences all end at the input's length.
+    bool last_part_to_end = true;
 
     // Shared while the worker runs.
     std::atomic<std::uint8_t> stop_requested{0};        // written by the caller

@@ -112,7 +112,8 @@ TEST_P(SplitContiguous, PartsHoldEveryPacketOnceInOrderWithTheirOwnLength) {
     test::TempDir out;
     SplitJob job;
     const std::vector<double> points = {2.5, 5.013, 5.5, 9.99};
-    fill(job, input, out.path().string(), points, 12.0);
+    // A length short of the real 12 s: the last part still runs to the end.
+    fill(job, input, out.path().string(), points, 11.5);
     job.parts[1].title = "Second";
     job.parts[1].performer = "Guest";
     ASSERT_EQ(run_split(job), 0) << failure_sentence(job.failure);
