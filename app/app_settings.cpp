@@ -50,10 +50,9 @@ void write_language_file(const QString& file) {
 QString read_output_folder() {
     const std::string path = program_settings_path();
     const QString folder = q(tonvale::read_output_folder(path));
-    // A settings file that names no folder starts from the user's music folder;
-    // with no settings file at all the box stays empty.
-    if (folder.isEmpty() && QFileInfo::exists(QString::fromStdString(path)))
-        return QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    // No folder named (no settings file, junk, an empty value): the user's
+    // music folder.
+    if (folder.isEmpty()) return QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
     return folder;
 }
 

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolTip>
 #include <QUrl>
@@ -26,8 +27,10 @@
 #include "controls/bitmap_slider.h"
 #include "controls/check_list_ctrl.h"
 #include "controls/en_tab_ctrl.h"
+#include "controls/time_wnd.h"
 #include "dialogs/output_format.h"
 #include "engine/conversion_job.h"
+#include "engine/time_code.h"
 #include "platform/control_id.h"
 #include "platform/logical_timer.h"
 #include "platform/notify.h"
@@ -49,6 +52,9 @@ CBrellixDlg::CBrellixDlg(QWidget* parent)
       timers_(std::make_unique<platform::LogicalTimers>([this](int id) { on_timer(id); })),
       playback_(std::make_unique<PlaybackLink>()) {
     setWindowIcon(platform::icon(266));
+    // The platform's close shortcut closes the window (Enter never does).
+    auto* close_shortcut = new QShortcut(QKeySequence::Close, this);
+    connect(close_shortcut, &QShortcut::activated, this, &QWidget::close);
     launcher_ = std::make_unique<ConversionLauncher>(*this);
     OnInitDialog();
 }
@@ -164,14 +170,43 @@ bool CBrellixDlg::event(QEvent* event) {
     return QDialog::event(event);
 }
 
+int CBrellixDlg::time_control_of(const QWidget* w) const {
+    for (; w && w != this; w = w->parentWidget()) {
+        if (w == start_time_control_) return kStartTime;
+        if (w == end_time_control_) return kEndTime;
+    }
+    return 0;
+}
+
+bool CBrellixDlg::editable_text(const QWidget* w) {
+    if (const auto* edit = qobject_cast<const QLineEdit*>(w)) return !edit->isReadOnly();
+    if (const auto* combo = qobject_cast<const QComboBox*>(w)) return combo->isEditable();
+    return false;
+}
+
 bool CBrellixDlg::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     const bool ours = widget && (widget == this || isAncestorOf(widget));
     if (ours && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-        // The Delete key removes the selected merge row whichever control has the focus.
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && !editable_text(widget)) {
+        // The Delete key removes the selected merge row whichever control has
+        // the focus, except a text box, where it edits the text.
         remove_selected_row();
         return true;
+    }
+    if (ours && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // Enter confirms what was typed and goes no further.
+            if (const int time_control = time_control_of(widget)) {
+                clip_time_changed(time_control);
+                return true;
+            }
+            if (widget == output_box_ || output_box_->isAncestorOf(widget)) {
+                set_output_folder(output_folder_text());
+                return true;
+            }
+        }
     }
     if (ours && event->type() == QEvent::ToolTip) {
         // The nearest control with an id answers; texts follow a language switch.
@@ -194,12 +229,14 @@ bool CBrellixDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CBrellixDlg::keyPressEvent(QKeyEvent* event) {
-    // Enter while no button has the focus is the dialog's default command
-    // (OK): it closes the window like Escape and the close button do.
+    // Enter never closes the window: in a time box it confirms the typed
+    // time (the playback and the selection follow), in the output folder box
+    // the typed folder; on a button it presses it.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    // (The time boxes and the output folder box take their Enter in
+    // eventFilter.)
     if (enter && !qobject_cast<QAbstractButton*>(focusWidget())) {
         event->accept();
-        accept();
         return;
     }
     QDialog::keyPressEvent(event);
@@ -228,6 +265,31 @@ void CBrellixDlg::dropEvent(QDropEvent* event) {
         // Handled after the drop has finished, so the source is not kept waiting.
         QTimer::singleShot(0, this, [this, paths] { add_dropped_files(paths); });
     }
+}
+
+void CBrellixDlg::job_ended() {
+    // The slider shows what the clip controls hold, whatever the job did to
+    // the waveform and the position.
+    if (!current_file_.isEmpty() && cut_mode()) {
+        emit current_file_loaded(current_file_);  // the waveform again (from its cache)
+        clip_time_changed(kStartTime);
+        clip_time_changed(kEndTime);
+        // The position text says where the position line now stands.
+        set_text_if_changed(kPosition, QString::fromStdString(format_time_code(clip_end_ms())));
+    }
+}
+
+void CBrellixDlg::close_for_signal() {
+    launcher_->stop_for_close();
+    // Dialogs and message boxes over the window end first; their own loops
+    // return once this handler has, and the window then closes.
+    for (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this;) {
+        modal->close();
+        QWidget* next = QApplication::activeModalWidget();
+        if (next == modal) break;
+        modal = next;
+    }
+    QTimer::singleShot(0, this, [this] { close(); });
 }
 
 void CBrellixDlg::closeEvent(QCloseEvent* event) {

@@ -120,9 +120,12 @@ public:
     void stop_player() override { Stop(); }
     void start_monitor_timer() override;
     void stop_monitor_timer() override;
+    void job_ended() override;
 
     // ---- the user's commands (bound to the controls; public for tests) ----
     void add_files();
+    // The Add dialog's audio filter: "*.aac *.ac3 ..." (what the probe accepts).
+    static QString audio_file_patterns();
     void add_dropped_files(const QStringList& paths);
     void remove_selected_row();
     void remove_file();
@@ -146,6 +149,10 @@ public:
     void load_language();
     // The tooltip text of a control, looked up at each request.
     QString tooltip_text(int control_id) const;
+    // SIGTERM or SIGINT: a running job is stopped as its Stop button stops it,
+    // open dialogs and message boxes close, and the window closes as by its
+    // close box (settings written).
+    void close_for_signal();
     // Timer 100's body (public so tests can run ticks without waiting).
     void position_timer_tick();
 
@@ -191,6 +198,10 @@ private:
     void OnInitDialog();
     void on_timer(int id);
     void save_on_close();
+    // The time entry control (kStartTime / kEndTime) holding `w`, or 0.
+    int time_control_of(const QWidget* w) const;
+    // True when `w` is a text box the user can type into.
+    static bool editable_text(const QWidget* w);
 
     // brellix_dlg_layout.cpp
     void create_controls();

@@ -18,8 +18,13 @@ namespace tonvale {
 
 namespace {
 
-const char* const kAudioPatterns =
-    "*.aac *.ac3 *.aiff *.ape *.cue *.mpa *.au *.mp3 *.ogg *.ra *.ram *.wav *.cda *.m4a *.wma *.mp2";
+// The extensions of the audio files the probe accepts, as the Add dialog's
+// filter offers them. Playlists, cue sheets and CD track stubs (.ram, .cue,
+// .cda) hold no audio and are refused, so they are not offered.
+const char* const kAudioExtensions[] = {
+    "aac", "ac3", "aif", "aiff", "ape", "au",   "flac", "m4a", "mka",
+    "mp2", "mp3", "mpa", "oga",  "ogg", "opus", "ra",   "wav", "wma",
+};
 
 // An Add of more files than this shows how far it has got (after a moment).
 constexpr int kProgressAfterFiles = 4;
@@ -54,12 +59,25 @@ bool CBrellixDlg::probe_file(const QString& path) {
     return probe_accepted(result, j);
 }
 
-void CBrellixDlg::show_refusal(const QString& path) {
+QString CBrellixDlg::audio_file_patterns() {
+    QStringList patterns;
+    for (const char* extension : kAudioExtensions)
+        patterns << QStringLiteral("*.") + QLatin1String(extension);
+    return patterns.join(QLatin1Char(' '));
+}
+
+namespace {
+
+QString refusal_text(const QString& path) {
     const int slash = path.lastIndexOf(QLatin1Char('/'));
     const QString name = slash < 0 ? path : path.mid(slash + 1);
-    platform::services().message_box(
-        this, app::text("TISHI", "wj") + name + QLatin1Char(' ') + app::text("TISHI", "wx"),
-        QString());
+    return app::text("TISHI", "wj") + name + QLatin1Char(' ') + app::text("TISHI", "wx");
+}
+
+}  // namespace
+
+void CBrellixDlg::show_refusal(const QString& path) {
+    platform::services().message_box(this, refusal_text(path), QString());
 }
 
 void CBrellixDlg::append_row(const QString& path) {
@@ -87,8 +105,7 @@ void CBrellixDlg::add_files() {
     if (adding_) return;
     using app::text;
     const QStringList filters = {
-        text("JIEMIAN", "symtwj") + QStringLiteral(" (") + QLatin1String(kAudioPatterns) +
-            QLatin1Char(')'),
+        text("JIEMIAN", "symtwj") + QStringLiteral(" (") + audio_file_patterns() + QLatin1Char(')'),
         text("JIEMIAN", "mp3wj") + QStringLiteral("(*.mp3)"),
         text("JIEMIAN", "sywj") + QStringLiteral("(*)"),
     };
@@ -107,7 +124,8 @@ void CBrellixDlg::add_files() {
         progress->setMinimumDuration(kProgressDelayMs);
         progress->setAutoClose(false);
     }
-    bool all_accepted = true;
+    bool loaded = false;
+    QStringList refused;  // every name not added is named once the Add is over
     for (int i = 0; i < paths.size(); ++i) {
         // The window keeps painting (and the progress shows) between two probes.
         if (progress) {
@@ -120,11 +138,10 @@ void CBrellixDlg::add_files() {
         if (path.indexOf(QLatin1Char('/'), 1) > 0)
             while (path.contains(QStringLiteral("//"))) path.replace(QStringLiteral("//"), QStringLiteral("/"));
         if (!probe_file(path)) {
-            progress.reset();
-            show_refusal(path);
-            all_accepted = false;
-            break;
+            refused << refusal_text(path);
+            continue;
         }
+        loaded = true;
         if (cut) {
             load_cut_file(path);
         } else {
@@ -136,8 +153,10 @@ void CBrellixDlg::add_files() {
     job().probe_start_time = current_start_us_;
     job().media_duration = current_duration_us_;
     adding_ = false;
+    if (!refused.isEmpty())
+        platform::services().message_box(this, refused.join(QLatin1Char('\n')), QString());
 
-    if (cut && all_accepted) {
+    if (cut && loaded) {
         Stop();
         Play();  // starts once the previous playback has closed
     }

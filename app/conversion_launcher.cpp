@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QFileInfo>
+#include <QPushButton>
 #include <QTimer>
 
 #include "app/launch_host.h"
@@ -12,7 +13,6 @@
 #include "dialogs/ccut_settings.h"
 #include "dialogs/output_format.h"
 #include "engine/conversion_job.h"
-#include "engine/file_ops.h"
 #include "engine/launch_checks.h"
 #include "engine/output_naming.h"
 #include "engine/probe.h"
@@ -54,22 +54,17 @@ struct ConversionLauncher::State {
 
     // Ticked merge rows in list order (index = input of the job).
     std::vector<int> merge_row_table;
+    // The status text of each of those rows before the launch: a merge that
+    // ends without its output gives them back, ticked.
+    std::vector<QString> merge_row_status;
     int finished_count = 0;
-    QString last_output_path;
     QString output_folder;  // the folder the running job writes into
 
     bool running = false;        // a worker started; the monitor has not seen its end
     bool merge_job = false;      // the running (or last) job is a merge
     bool modal_open = false;     // a launch waits in run_modal for the progress window
     bool retry_pending = false;  // a failed copy cut asks for launch_reencode_cut
-
-    // A mislabelled input renamed for the running cut: the user's name and the
-    // substitute. The input gets its own name back however the job ends.
-    QString input_original;
-    QString input_renamed;
-    // The output was named with the substitute extension and goes back to
-    // ".mp3" once the worker has finished with it.
-    bool output_substitute = false;
+    bool quiet = false;          // the program is closing: no messages
 
     // After a stop: polls until the worker has finished with its files.
     QTimer settle_timer;
@@ -84,9 +79,11 @@ struct ConversionLauncher::State {
     CAVConvertDlg& window();
     bool shared_checks(LaunchKind kind, std::uint64_t needed_bytes);
     void shared_start(bool merge, bool reencode);
-    void restore_input_name();
-    void restore_output_name();
     void settle_after_stop();
+    void merge_ended(bool stop_seen);
+    bool merge_inputs_readable(const std::vector<int>& ticked);
+    void restore_merge_rows(int failed_input);
+    QString input_name(int input) const;
     bool output_present() const;
     bool input_present(const QString& file);
 
@@ -136,8 +133,10 @@ bool ConversionLauncher::State::shared_checks(LaunchKind kind, std::uint64_t nee
     return true;
 }
 
+// The name the output finally took: another program may have taken the
+// planned one meanwhile, and the worker then moved on to the next "(n)".
 bool ConversionLauncher::State::output_present() const {
-    const QFileInfo info(last_output_path);
+    const QFileInfo info(from_utf8(host.job().output_paths[0]));
     return info.isFile() && info.size() > 0;
 }
 
@@ -151,36 +150,102 @@ bool ConversionLauncher::State::input_present(const QString& file) {
     return false;
 }
 
-void ConversionLauncher::State::restore_input_name() {
-    if (input_renamed.isEmpty()) return;
-    const QString renamed = input_renamed;
-    const QString original = input_original;
-    input_renamed.clear();
-    input_original.clear();
-    const int err = rename_no_replace(utf8(renamed), utf8(original));
-    if (err != 0) {
-        // The user's file stays under the substitute name; say where it is.
-        message(QStringLiteral("Can not give \"%1\" its name back (\"%2\"): %3")
-                    .arg(renamed, original, error_text(err)));
-        return;
-    }
-    if (host.current_file() == renamed) host.set_current_file(original);
+QString ConversionLauncher::State::input_name(int input) const {
+    const ConversionJob& job = host.job();
+    if (input < 0 || input >= static_cast<int>(job.input_paths.size())) return QString();
+    return from_utf8(job.input_paths[static_cast<std::size_t>(input)]);
 }
 
-void ConversionLauncher::State::restore_output_name() {
-    if (!output_substitute) return;
-    output_substitute = false;
-    if (!QFileInfo::exists(last_output_path)) return;
-    const QString mp3 = with_extension(last_output_path, QStringLiteral(".mp3"));
-    // Refused (kept under its substitute name) when a file of that name exists.
-    if (rename_no_replace(utf8(last_output_path), utf8(mp3)) == 0) last_output_path = mp3;
+// Every row the merge touched gets back its tick and its status from before
+// the launch; the input that failed (when one did) shows the failed text.
+void ConversionLauncher::State::restore_merge_rows(int failed_input) {
+    for (std::size_t i = 0; i < merge_row_table.size(); ++i) {
+        const int row = merge_row_table[i];
+        if (row >= host.merge_row_count()) continue;
+        host.set_merge_row_checked(row, true);
+        host.set_merge_row_text(
+            row, kStatusColumn,
+            static_cast<int>(i) == failed_input ? ui_text("TISHI", "sb") : merge_row_status[i]);
+    }
+    finished_count = 0;
+}
+
+// The end of a merge, once the worker has returned: a finished output keeps
+// its rows Done and unticked; anything else gives the rows back and says why.
+void ConversionLauncher::State::merge_ended(bool stop_seen) {
+    ConversionJob& job = host.job();
+    const int total = job.input_count;
+    const WorkerFailure failure = worker.failure();
+    int failed = -1;
+    for (int i = 0; i < total && failed < 0; ++i)
+        if (job.read_status(i) == kStatusFailed) failed = i;
+    bool all_done = total > 0;
+    for (int i = 0; i < total; ++i) all_done = all_done && job.read_status(i) == kStatusDone;
+    if (failed < 0 && all_done && output_present()) {
+        for (int row : merge_row_table) {
+            host.set_merge_row_text(row, kStatusColumn, ui_text("TISHI", "wc"));
+            host.set_merge_row_checked(row, false);
+        }
+        tishi("hbcg");
+        if (host.open_folder_when_done())
+            platform::services().shell_open(shell_target(output_folder));
+        return;
+    }
+    // A stop in the middle of an input ends that input's reading with an
+    // error of its own: the user's stop is the cause, not the file.
+    if (stop_seen) failed = -1;
+    restore_merge_rows(failed);
+    if (quiet) return;
+    if (stop_seen) {
+        tishi("hbtz");
+        return;
+    }
+    // A merge whose inputs all went through but whose output is missing
+    // failed on the output: the last input is the one being finished.
+    const int culprit = failed >= 0 ? failed : total - 1;
+    message(ui_text("TISHI", "hbsbwj")
+                .arg(QFileInfo(input_name(culprit)).fileName(), failure_cause(culprit, failure)));
+}
+
+// A ticked file that has gone or changed since it was added would fail the
+// merge only when its turn comes (or be taken for an empty input): each is
+// probed again first. The first one that fails is marked and named.
+bool ConversionLauncher::State::merge_inputs_readable(const std::vector<int>& ticked) {
+    ConversionJob& job = host.job();
+    const std::int64_t start = job.probe_start_time;
+    const std::int64_t duration = job.media_duration;
+    int bad_row = -1;
+    WorkerFailure cause;
+    for (std::size_t i = 0; i < ticked.size() && bad_row < 0; ++i) {
+        const QString path = host.merge_row_text(ticked[i], kPathColumn);
+        if (!QFileInfo(path).isFile()) {
+            cause = WorkerFailure{static_cast<int>(i), "it was moved or deleted after it was added",
+                                  -1};
+        } else {
+            job.probe_path = utf8(path);
+            const int result = probe(job);
+            if (!probe_accepted(result, job))
+                cause = WorkerFailure{static_cast<int>(i),
+                                      "it no longer holds audio this program can read",
+                                      result < -1 ? result : -1};
+        }
+        if (cause.input >= 0) bad_row = ticked[i];
+    }
+    job.probe_start_time = start;
+    job.media_duration = duration;
+    if (bad_row < 0) return true;
+    host.set_merge_row_text(bad_row, kStatusColumn, ui_text("TISHI", "sb"));
+    const QString name = QFileInfo(host.merge_row_text(bad_row, kPathColumn)).fileName();
+    message(ui_text("TISHI", "hbsbwj").arg(name, failure_cause(cause.input, cause)));
+    return false;
 }
 
 void ConversionLauncher::State::settle_after_stop() {
     if (worker.active()) return;
     settle_timer.stop();
-    restore_output_name();
     running = false;
+    if (merge_job) merge_ended(true);
+    host.job_ended();
 }
 
 void ConversionLauncher::State::shared_start(bool merge, bool reencode) {
@@ -204,10 +269,9 @@ void ConversionLauncher::State::shared_start(bool merge, bool reencode) {
     modal_open = false;
 
     // The window closed while the job still runs: the user stopped it (stop
-    // button or close box). The monitor will not see the end; the input gets
-    // its name back now, the output once the worker has let go of it.
+    // button or close box). The monitor will not see the end; what the job
+    // leaves is judged once the worker has let go of its files.
     if (running) {
-        restore_input_name();
         settle_timer.start();
         settle_after_stop();
     }
@@ -226,6 +290,17 @@ ConversionLauncher::~ConversionLauncher() {
 }
 
 bool ConversionLauncher::running() const { return state_->running; }
+
+void ConversionLauncher::stop_for_close() {
+    State& s = *state_;
+    s.quiet = true;
+    if (!s.running) return;
+    // As the progress window's stop button: the flag, timer 1, the window.
+    if (s.progress_window && s.progress_window->isVisible())
+        s.progress_window->stop_button()->click();
+    else
+        s.host.job().stop_requested.store(1);
+}
 
 void ConversionLauncher::launch_cut() { state_->cut(); }
 void ConversionLauncher::launch_reencode_cut() { state_->reencode_cut(); }
@@ -253,39 +328,20 @@ void ConversionLauncher::State::cut() {
 
     ConversionJob& job = host.job();
     // The mislabel flags are those of the file being cut, not of whatever file
-    // was probed last (the merge list probes its files too).
+    // was probed last (the merge list probes its files too). The input is
+    // never renamed: a mislabelled file's clip gets the container of what it
+    // really holds.
     job.probe_path = utf8(file);
     probe(job);
-    const QString substitute = from_utf8(real_format_extension(job));
-    if (!substitute.isEmpty()) {
-        const QString renamed = with_extension(file, substitute);
-        const int err = rename_no_replace(utf8(file), utf8(renamed));
-        if (err == EEXIST) {
-            s.message(QStringLiteral("Can not cut \"%1\": it holds %2 audio and must be renamed to "
-                                     "\"%3\" for the cut, but a file of that name already exists. "
-                                     "Please move or rename that file and try again.")
-                          .arg(QFileInfo(file).fileName(), substitute.mid(1).toUpper(),
-                               QFileInfo(renamed).fileName()));
-            return;
-        }
-        if (err != 0) {
-            s.message(QStringLiteral("Can not rename \"%1\" to \"%2\" for the cut: %3")
-                          .arg(file, renamed, error_text(err)));
-            return;
-        }
-        s.input_original = file;
-        s.input_renamed = renamed;
-        host.set_current_file(renamed);
-        file = renamed;
-    }
+    const std::string real_extension = real_format_extension(job);
 
     s.finished_count = 0;
     std::string output;
     // NoTitle (a name without ".") leaves the job without an output; the
     // worker then fails at once and the MP3 retry follows.
-    fill_cut_job(job, CutRequest{utf8(file), start_ms, end_ms, utf8(s.output_folder), {}}, output);
-    s.last_output_path = from_utf8(output);
-    s.output_substitute = !substitute.isEmpty();
+    fill_cut_job(job,
+                 CutRequest{utf8(file), start_ms, end_ms, utf8(s.output_folder), real_extension},
+                 output);
     s.shared_start(false, false);
     if (s.retry_pending) reencode_cut();
 }
@@ -333,8 +389,6 @@ void ConversionLauncher::State::reencode_cut_once() {
             unique_output_path(request.output_folder, path_file_name(request.input_path), ".mp3");
         job.output_paths[0] = output;
     }
-    s.last_output_path = from_utf8(output);
-    s.output_substitute = false;
     s.shared_start(false, true);
 }
 
@@ -366,6 +420,7 @@ void ConversionLauncher::State::merge() {
     for (int row : ticked) paths.push_back(utf8(host.merge_row_text(row, kPathColumn)));
     if (!s.shared_checks(LaunchKind::merge, total_file_bytes(paths))) return;
     worker.wait();
+    if (!s.merge_inputs_readable(ticked)) return;
 
     const QString extension = format_entry_extension(host.output_format_entry());
     std::vector<MergeItem> items;
@@ -377,6 +432,8 @@ void ConversionLauncher::State::merge() {
     }
     ConversionJob& job = host.job();
     s.merge_row_table = ticked;
+    s.merge_row_status.clear();
+    for (int row : ticked) s.merge_row_status.push_back(host.merge_row_text(row, kStatusColumn));
     s.finished_count = 0;
     std::string output;
     const FillResult filled = fill_merge_job(job, items, utf8(s.output_folder), utf8(extension),
@@ -391,8 +448,6 @@ void ConversionLauncher::State::merge() {
         return;
     }
     if (filled != FillResult::Ok) return;
-    s.last_output_path = from_utf8(output);
-    s.output_substitute = false;
     s.shared_start(true, true);
 }
 
@@ -414,22 +469,10 @@ void ConversionLauncher::State::monitor() {
         name = host.current_file();
     }
 
-    if (s.merge_job && current > 0) {
-        const int k = current - 1;
-        const std::int8_t status = job.read_status(k);
-        if (status == kStatusFailed) {
-            host.set_merge_row_text(s.merge_row_table[static_cast<std::size_t>(k)], kStatusColumn,
-                                    ui_text("TISHI", "sb"));
-        } else if (status == kStatusDone) {
-            s.finished_count = current;
-            for (int i = 0; i < current; ++i) {
-                const int row = s.merge_row_table[static_cast<std::size_t>(i)];
-                if (!host.merge_row_checked(row)) continue;
-                host.set_merge_row_text(row, kStatusColumn, ui_text("TISHI", "wc"));
-                host.set_merge_row_checked(row, false);
-            }
-        }
-    }
+    // A merge's rows keep their ticks and texts while it runs: whether they
+    // are done is known only once its output is finished.
+    if (s.merge_job && current > 0 && job.read_status(current - 1) == kStatusDone)
+        s.finished_count = current;
 
     CAVConvertDlg& dlg = s.window();
     if (percent >= 0 && current < total)
@@ -446,14 +489,13 @@ void ConversionLauncher::State::monitor() {
     if (s.merge_job && current == total) {
         host.stop_monitor_timer();
         s.running = false;
+        // Closing the progress window sets the stop flag too; a stop the user
+        // asked for was set before.
+        const bool stop_seen = job.stop_is_requested();
         dlg.close();
-        if (job.read_status(total - 1) == kStatusFailed || !s.output_present()) {
-            s.tishi("hbsb");
-        } else {
-            s.tishi("hbcg");
-            if (host.open_folder_when_done())
-                platform::services().shell_open(shell_target(s.output_folder));
-        }
+        worker.wait();  // the run has published its end; it only releases what it opened
+        s.merge_ended(stop_seen);
+        host.job_ended();
         return;
     }
 
@@ -461,14 +503,16 @@ void ConversionLauncher::State::monitor() {
         host.stop_monitor_timer();
         s.running = false;
         dlg.close();
-        s.restore_input_name();
-        s.restore_output_name();
+        host.job_ended();
         if (job.read_status(0) == kStatusDone && s.output_present()) {
             s.tishi("jqcg");
             if (host.open_folder_when_done())
                 platform::services().shell_open(shell_target(s.output_folder));
         } else {
-            s.tishi("jqsb");
+            worker.wait();
+            s.message(ui_text("TISHI", "jqsbwj")
+                          .arg(QFileInfo(host.current_file()).fileName(),
+                               failure_cause(0, worker.failure())));
             platform::services().shell_open(shell_target(ui_text("APPLICATION", "url")));
         }
         return;
@@ -478,12 +522,20 @@ void ConversionLauncher::State::monitor() {
         host.stop_monitor_timer();
         s.running = false;
         dlg.discard();
+        worker.wait();  // the failure is published; the run only releases what it opened
+        host.job_ended();
         if (s.merge_job) {
-            s.tishi("hbsb");
+            s.merge_ended(false);
             return;
         }
-        s.restore_input_name();
-        s.tishi("jqsb");
+        s.message(ui_text("TISHI", "jqsbwj")
+                      .arg(QFileInfo(host.current_file()).fileName(),
+                           failure_cause(current, worker.failure())));
+        // Another format is worth a try only when the output's format could
+        // not take the clip (never after a disk, name or permission error);
+        // a failed re-encoding cut asks for its settings again.
+        if (!job.reencode && !job.failure[static_cast<std::size_t>(current)].format_refused)
+            return;
         // Inside a launch's modal run the retry waits until that run has
         // returned, so modal windows never nest.
         if (s.modal_open)

@@ -23,6 +23,10 @@ public:
     // Body of timer 1.
     void monitor_conversion();
 
+    // The program is closing: a running job is stopped as its Stop button
+    // stops it, and no message is shown from now on.
+    void stop_for_close();
+
     // True from a launch's start of the worker until the monitor has seen the end.
     bool running() const;
 

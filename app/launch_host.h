@@ -23,8 +23,8 @@ public:
     // True while the cut tab is shown, false in the merge mode.
     virtual bool cut_mode() const = 0;
 
-    // The file loaded in the cut mode (empty when none); renames of a
-    // mislabelled input replace it.
+    // The file loaded in the cut mode (empty when none). The launches never
+    // rename it; set_current_file is for the window's own loading.
     virtual QString current_file() const = 0;
     virtual void set_current_file(const QString& path) = 0;
 
@@ -58,6 +58,10 @@ public:
     // Timer 1 (500 ms): the window calls ConversionLauncher::monitor_conversion on each tick.
     virtual void start_monitor_timer() = 0;
     virtual void stop_monitor_timer() = 0;
+
+    // A job has ended (finished, failed or stopped) and the worker has let go
+    // of its files.
+    virtual void job_ended() {}
 };
 
 }  // namespace tonvale

@@ -12,6 +12,7 @@
 #include "dialogs/program_files.h"
 #include "engine/conversion_job.h"
 #include "engine/conversion_worker.h"
+#include "engine/failure_cause.h"
 #include "i18n/language.h"
 
 namespace tonvale {
@@ -44,10 +45,21 @@ QString shell_target(const QString& folder_or_url) {
 
 QString error_text(int errno_value) { return QString::fromLocal8Bit(std::strerror(errno_value)); }
 
+QString failure_cause(int input, const WorkerFailure& failure) {
+    if (input < 0 || failure.input != input || failure.what.empty()) return ui_text("TISHI", "sb");
+    QString cause = QString::fromStdString(failure.what);
+    if (!failure.whole_sentence && failure.code < -1)
+        cause += QStringLiteral(": ") + QString::fromStdString(failure_cause_text(failure.code));
+    return cause;
+}
+
 struct WorkerThread::Impl {
     std::thread thread;
     std::atomic<bool> done{true};
     ConversionJob* job = nullptr;
+    // Written by the worker thread while it runs, read after it has returned.
+    WorkerFailure failure;
+    ConversionHooks hooks;
 };
 
 WorkerThread::~WorkerThread() {
@@ -62,9 +74,14 @@ void WorkerThread::start(ConversionJob& job) {
     wait();
     if (!impl_) impl_ = new Impl;
     impl_->job = &job;
+    impl_->failure = WorkerFailure{};
+    impl_->hooks.failed = [impl = impl_](int input, const char* what, int code) {
+        // The worker's text is a whole sentence naming the step and the cause.
+        impl->failure = WorkerFailure{input, what ? what : "", code, true};
+    };
     impl_->done.store(false);
     impl_->thread = std::thread([impl = impl_, &job] {
-        run_conversion(job);
+        run_conversion(job, &impl->hooks);
         impl->done.store(true, std::memory_order_release);
     });
 }
@@ -73,6 +90,11 @@ bool WorkerThread::active() const { return impl_ && !impl_->done.load(std::memor
 
 void WorkerThread::wait() {
     if (impl_ && impl_->thread.joinable()) impl_->thread.join();
+}
+
+WorkerFailure WorkerThread::failure() const {
+    if (!impl_ || active()) return {};
+    return impl_->failure;
 }
 
 }  // namespace tonvale

@@ -26,6 +26,22 @@ QString format_entry_extension(const QString& entry);
 // `extension` (".aac"); `path` + `extension` when the name has no ".".
 QString with_extension(const QString& path, const QString& extension);
 
+// Why an input failed: the input, an English text and the FFmpeg (or
+// negative errno) code, -1 when there is none. From the worker, `what` is its
+// whole sentence naming the step and the cause; from the window's own checks,
+// a phrase that the code's text completes. `input` is -1 when nothing failed.
+struct WorkerFailure {
+    int input = -1;
+    std::string what;
+    int code = -1;
+    bool whole_sentence = false;  // `what` names the cause already; `code` adds nothing
+};
+
+// The cause of a failed input as the window words it, from what the job
+// record and the worker give: the failed step and the plain cause; the list's "Failed" text when the worker said nothing about `input`.
+// The one place that words a failure for the window's messages.
+QString failure_cause(int input, const WorkerFailure& failure);
+
 // The conversion worker's thread. The worker publishes its last status
 // before it has let go of the job (it still releases what it opened), so the
 // launches wait for the thread itself before they refill the job.
@@ -43,6 +59,9 @@ class WorkerThread {
     bool active() const;
     // Waits until the worker's run has returned (at once when none runs).
     void wait();
+    // What the last run reported when it gave up on an input; read it only
+    // once the run has returned (wait() or !active()).
+    WorkerFailure failure() const;
 
   private:
     struct Impl;

@@ -22,7 +22,7 @@ std::string program_settings_path() {
 }
 
 std::string program_folder() {
-    return override_folder().empty() ? module_folder() : override_folder();
+    return override_folder().empty() ? data_folder() : override_folder();
 }
 
 std::string program_language_path(const std::string& file_name) {

@@ -1,6 +1,6 @@
 #pragma once
 // Where the window program finds setting.ini and its language files:
-// settings_path() and module_folder()/languages unless a folder was given
+// settings_path() and data_folder()/languages unless a folder was given
 // (tests give each process a folder of its own). UI thread only.
 
 #include <string>

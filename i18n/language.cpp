@@ -43,14 +43,21 @@ std::string_view language_file_at(int position) {
 }
 
 std::string language_file_path(std::string_view file_name) {
-    return module_folder() + "/languages/" + std::string(file_name);
+    return data_folder() + "/languages/" + std::string(file_name);
+}
+
+LanguageTexts::LanguageTexts() {
+    for (std::size_t i = 0; i < kLanguageKeys.size(); ++i)
+        texts_[i] = std::string(kLanguageKeys[i].english);
 }
 
 LanguageTexts LanguageTexts::read(const std::string& path) {
     LanguageTexts result;
     const Profile profile = Profile::read(path);
     for (std::size_t i = 0; i < kLanguageKeys.size(); ++i) {
-        result.texts_[i] = profile.get(kLanguageKeys[i].section, kLanguageKeys[i].key);
+        // An empty value gives no text either.
+        std::string text = profile.get(kLanguageKeys[i].section, kLanguageKeys[i].key);
+        if (!text.empty()) result.texts_[i] = std::move(text);
     }
     return result;
 }

@@ -15,6 +15,12 @@ namespace {
 
 constexpr const char* kSettingsFileName = "setting.ini";
 
+#ifndef TONVALE_DATA_FROM_BIN
+#define TONVALE_DATA_FROM_BIN "../share/tonvale"
+#endif
+// The installed data folder, relative to the installed executables.
+constexpr const char* kDataFromBin = TONVALE_DATA_FROM_BIN;
+
 bool exists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
@@ -55,6 +61,15 @@ std::string module_folder() {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+std::string data_folder() {
+    const std::string exe = module_folder();
+    const std::string installed = exe + "/" + kDataFromBin;
+    struct stat st;
+    if (stat(installed.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return std::filesystem::path(installed).lexically_normal().string();
+    return exe;
+}
+
 std::string user_config_folder() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg && xdg[0] == '/') return std::string(xdg) + "/tonvale";
@@ -67,6 +82,12 @@ std::string choose_settings_path(const std::string& exe_folder, const std::strin
     const std::string shipped = exe_folder + "/" + kSettingsFileName;
     const std::string exe_dir = exe_folder.empty() ? "/" : exe_folder;
     if (access(exe_dir.c_str(), W_OK | X_OK) == 0) return shipped;
+    return user_settings_path(exe_folder, config_folder);
+}
+
+std::string user_settings_path(const std::string& shipped_folder,
+                               const std::string& config_folder) {
+    const std::string shipped = shipped_folder + "/" + kSettingsFileName;
     if (config_folder.empty()) return shipped;
 
     const std::string own = config_folder + "/" + kSettingsFileName;
@@ -80,6 +101,11 @@ std::string choose_settings_path(const std::string& exe_folder, const std::strin
     return exists(shipped) ? shipped : own;
 }
 
-std::string settings_path() { return choose_settings_path(module_folder(), user_config_folder()); }
+std::string settings_path() {
+    const std::string exe = module_folder();
+    const std::string data = data_folder();
+    if (data != exe) return user_settings_path(data, user_config_folder());
+    return choose_settings_path(exe, user_config_folder());
+}
 
 }  // namespace tonvale

@@ -29,8 +29,9 @@ namespace tonvale {
 inline constexpr std::size_t kMaxProfileValueChars = 999;
 
 // Files larger than this are not read (every value gives its default) and
-// never rewritten.
-inline constexpr std::size_t kMaxProfileFileBytes = 64u << 20;
+// never rewritten. A settings or language file is a few kilobytes; anything
+// near this size is junk, and reading it would only slow the start.
+inline constexpr std::size_t kMaxProfileFileBytes = 1u << 20;
 
 // Every value of one file, read once: for callers that look up many keys.
 class Profile {

@@ -17,12 +17,14 @@ std::array<std::string, kLanguageCount> read_language_names(const std::string& p
     std::array<std::string, kLanguageCount> names;
     for (int i = 0; i < kLanguageCount; ++i) {
         names[i] = profile.get(kLanguageSection, "name" + std::to_string(i + 1));
+        if (names[i].empty()) names[i] = std::string(kLanguageNameDefaults[i]);
     }
     return names;
 }
 
 std::string read_language_file_name(const std::string& path) {
-    return read_profile_string(path, kLanguageSection, kLanguageFileKey);
+    std::string name = read_profile_string(path, kLanguageSection, kLanguageFileKey);
+    return name.empty() ? std::string(kLanguageFileDefault) : name;
 }
 
 bool write_language_file_name(std::string_view file_name, const std::string& path) {

@@ -6,6 +6,11 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev
+  # Qt's Wayland platform plugin: the window runs natively on a Wayland
+  # desktop (and through X11 elsewhere).
+  qt6-wayland
+  # CPack's Debian package: dependencies found from the libraries.
+  dpkg-dev file
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libsdl2-dev
   libcli11-dev

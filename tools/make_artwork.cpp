@@ -1,8 +1,10 @@
 // tonvale-make-artwork OUT_DIR
 //
 // Draws every bitmap of the window (named by resource id, e.g. 178.png) and the
-// window icon (266.png) into OUT_DIR. The pictures in res/artwork are the output
-// of this program; change the drawing here and run it again to change them.
+// window icon (266.png) into OUT_DIR, and the window icon at the desktop's
+// icon sizes into OUT_DIR/icons (installed into the hicolor theme). The
+// pictures in res/artwork are the output of this program; change the drawing
+// here and run it again to change them.
 //
 // Rules the pictures keep: buttons are drawn on the window's light blue
 // (#BBDEFB) so their anti-aliased edges blend into it, and every pixel outside
@@ -398,12 +400,14 @@ void header_boxes(int id) {
     save(img.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither | Qt::AvoidDither), id);
 }
 
-void window_icon(int id) {
+// The window icon drawn on a 64 x 64 grid, scaled to `size` pixels square.
+QImage window_icon_image(int size) {
     const int s = 64;
-    QImage img(s, s, QImage::Format_ARGB32);
+    QImage img(size, size, QImage::Format_ARGB32);
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / qreal(s), size / qreal(s));
     QLinearGradient g(0, 0, 0, s);
     g.setColorAt(0, kHoverTop);
     g.setColorAt(1, kHoverBottom);
@@ -421,7 +425,16 @@ void window_icon(int id) {
     g_bracket(p, QRectF(17, 10, 6, 44), QColor(0xFF, 0xB7, 0x4D), true, 3);
     g_bracket(p, QRectF(41, 10, 6, 44), QColor(0xFF, 0xB7, 0x4D), false, 3);
     p.end();
-    save(img, id);
+    return img;
+}
+
+void window_icon(int id) { save(window_icon_image(64), id); }
+
+// The desktop icons (hicolor theme sizes), written as icons/tonvale-<size>.png.
+void desktop_icons() {
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256, 512})
+        tonvale::tools::save_picture(window_icon_image(size),
+                                     QStringLiteral("icons/tonvale-%1").arg(size));
 }
 
 }  // namespace
@@ -494,6 +507,7 @@ int main(int argc, char** argv) {
     slider_thumb(308);
     header_boxes(292);
     window_icon(266);
+    desktop_icons();
 
     return tonvale::tools::report_pictures();
 }

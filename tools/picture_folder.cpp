@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace tonvale::tools {
 namespace {
@@ -30,7 +31,7 @@ int open_picture_folder(int argc, char** argv) {
 
 void save_picture(const QImage& image, const QString& name) {
     const QString path = QDir(g_out).filePath(name + QStringLiteral(".png"));
-    if (!image.save(path, "PNG")) {
+    if (!QDir().mkpath(QFileInfo(path).path()) || !image.save(path, "PNG")) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         std::exit(1);
     }

@@ -18,8 +18,9 @@ inline const QColor kWindowBlue(0xBB, 0xDE, 0xFB);
 // command line, 1 when the folder cannot be made.
 int open_picture_folder(int argc, char** argv);
 
-// Writes `image` as OUT_DIR/<name>.png. A failed write says which file and
-// ends the program with status 1 (a partial set of pictures is no use).
+// Writes `image` as OUT_DIR/<name>.png (a name may hold a subfolder, made
+// when missing). A failed write says which file and ends the program with
+// status 1 (a partial set of pictures is no use).
 void save_picture(const QImage& image, const QString& name);
 
 // Says how many pictures were written and where; returns 0 for main().

@@ -1,6 +1,11 @@
 // The main window driven headless: test services answer its dialogs and
 // record its message boxes; SDL plays to its dummy driver.
 
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sys/mount.h>
+
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -8,8 +13,6 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QTreeWidget>
-#include <filesystem>
-#include <sys/mount.h>
 
 #include "controls/bitmap_slider.h"
 #include "controls/check_list_ctrl.h"
@@ -36,18 +39,69 @@ QString row_text(W& w, int row, int column) {
 
 // ---- start-up and languages ----
 
-TEST_F(WindowTest, StartsWithoutSettingsFileWithEmptyTexts) {
-    W& w = open_window();
-    auto* languages = static_cast<QComboBox*>(w.control(W::kLanguageCombo));
-    EXPECT_EQ(languages->currentIndex(), -1);
-    for (int i = 0; i < languages->count(); ++i) EXPECT_TRUE(languages->itemText(i).isEmpty()) << i;
-    EXPECT_EQ(w.windowTitle(), QStringLiteral(" "));
-    EXPECT_EQ(w.output_folder_text(), QString());
-    EXPECT_EQ(w.control_text(W::kStartLabel), QString());
-    EXPECT_EQ(w.mode_tab()->currentIndex(), 0);
-    EXPECT_FALSE(w.control(W::kFileList)->isVisible());
-    EXPECT_TRUE(w.control(W::kConvert)->isVisible());
-    EXPECT_EQ(w.tooltip_text(W::kPlay), QString());
+// Whatever is wrong with setting.ini or the language file, the window opens
+// with every text (English where the file gives none) and the documented
+// defaults.
+TEST_F(WindowTest, MissingOrJunkSettingsAndLanguageFilesStillGiveEveryText) {
+    namespace fs = std::filesystem;
+    std::string junk(8192, '\0');
+    for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>((i * 131) % 251);
+    const fs::path english = folder_.path() / "languages" / "english.ini";
+    const std::string shipped_english = read_file(english.string());
+    struct Case {
+        const char* name;
+        std::function<void()> setup;
+    };
+    const Case cases[] = {
+        {"no setting.ini", [] {}},
+        {"junk setting.ini", [&] { write_settings(junk); }},
+        {"setting.ini a folder", [&] { fs::create_directory(folder_.file("setting.ini")); }},
+        {"setting.ini too big",
+         [&] {
+             write_settings("[LANGUAGE]\nfile=german.ini\n" +
+                            std::string(kMaxProfileFileBytes, ';'));
+         }},
+        {"language file missing",
+         [&] {
+             install_shipped_settings();
+             fs::remove(english);
+         }},
+        {"language file junk",
+         [&] {
+             install_shipped_settings();
+             write_file(english.string(), junk);
+         }},
+        {"language file a folder",
+         [&] {
+             install_shipped_settings();
+             fs::remove(english);
+             fs::create_directory(english);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_.file("setting.ini"));
+        fs::remove_all(english);
+        write_file(english.string(), shipped_english);
+        c.setup();
+        W& w = open_window();
+        auto* languages = static_cast<QComboBox*>(w.control(W::kLanguageCombo));
+        EXPECT_EQ(languages->currentIndex(), 0);
+        ASSERT_EQ(languages->count(), 11);
+        EXPECT_EQ(languages->itemText(0), QStringLiteral("English"));
+        EXPECT_EQ(languages->itemText(2), QStringLiteral("Deutsch"));
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Tonvale 1.0.0"));
+        EXPECT_EQ(w.output_folder_text(),
+                  QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
+        EXPECT_EQ(w.control_text(W::kStartLabel), QStringLiteral("Start time:"));
+        EXPECT_EQ(w.mode_tab()->tabText(0), QStringLiteral("Cut audio"));
+        EXPECT_EQ(w.file_list()->headerItem()->text(1), QStringLiteral("Source file"));
+        EXPECT_EQ(w.mode_tab()->currentIndex(), 0);
+        EXPECT_FALSE(w.control(W::kFileList)->isVisible());
+        EXPECT_TRUE(w.control(W::kConvert)->isVisible());
+        EXPECT_EQ(w.tooltip_text(W::kPlay), QStringLiteral("Play"));
+        window_.reset();
+    }
 }
 
 TEST_F(WindowTest, StartsWithShippedSettingsInEnglishAndTheMusicFolder) {
@@ -99,7 +153,7 @@ TEST_F(WindowTest, SwitchingToGermanRenamesEverythingAndIsSaved) {
 
 // ---- the merge list ----
 
-TEST_F(WindowTest, MergeAddAppendsNumberedTickedRowsAndStopsAtARefusal) {
+TEST_F(WindowTest, MergeAddAppendsNumberedTickedRowsAndNamesEveryRefusal) {
     install_shipped_settings();
     W& w = open_window();
     w.mode_tab()->setCurrentIndex(1);
@@ -122,14 +176,59 @@ TEST_F(WindowTest, MergeAddAppendsNumberedTickedRowsAndStopsAtARefusal) {
     }
     EXPECT_TRUE(services_.messages.isEmpty());
 
-    // A refused second file is named and ends the Add.
+    // Refused files are skipped, the others added, and every refused name
+    // is in one message.
     const std::string junk = folder_.file("notes.mp3");
     write_file(junk, "this is not audio at all");
-    add({QString::fromStdString(a), QString::fromStdString(junk), QString::fromStdString(b)});
-    EXPECT_EQ(w.merge_row_count(), 6);
+    const std::string cue = folder_.file("album.cue");
+    write_file(cue, "FILE \"album.wav\" WAVE\n");
+    add({QString::fromStdString(a), QString::fromStdString(junk), QString::fromStdString(b),
+         QString::fromStdString(cue)});
+    EXPECT_EQ(w.merge_row_count(), 7);
+    EXPECT_EQ(row_text(w, 6, 1), QString::fromStdString(b));
     ASSERT_EQ(services_.messages.size(), 1);
-    EXPECT_EQ(services_.messages[0].text, shipped_text("english.ini", "TISHI", "wj") + "notes.mp3 " +
-                                              shipped_text("english.ini", "TISHI", "wx"));
+    const auto refusal = [&](const char* name) {
+        return shipped_text("english.ini", "TISHI", "wj") + name + " " +
+               shipped_text("english.ini", "TISHI", "wx");
+    };
+    EXPECT_EQ(services_.messages[0].text, refusal("notes.mp3") + "\n" + refusal("album.cue"));
+}
+
+// The Add dialog's audio filter offers what the probe accepts: a file of
+// every offered type that ffmpeg can make is added; cue sheets, playlists and
+// CD track stubs are not offered.
+TEST_F(WindowTest, AddFilterOffersWhatTheProbeAccepts) {
+    W& w = open_window();
+    w.mode_tab()->setCurrentIndex(1);
+    services_.file_answers.enqueue({});
+    w.add_files();
+    ASSERT_FALSE(services_.file_dialog_filters.isEmpty());
+    const QString audio = services_.file_dialog_filters.first();
+    const QString patterns = W::audio_file_patterns();
+    EXPECT_TRUE(audio.endsWith(QStringLiteral(" (") + patterns + QLatin1Char(')')))
+        << audio.toStdString();
+    for (const char* refused : {"*.cue", "*.ram", "*.cda"})
+        EXPECT_FALSE(patterns.split(QLatin1Char(' ')).contains(QLatin1String(refused))) << refused;
+
+    // How ffmpeg makes each type; "ape" and "ra" it cannot write.
+    const std::map<std::string, std::string> make = {
+        {"aac", ""}, {"ac3", ""},  {"aif", "-f aiff"}, {"aiff", ""},
+        {"au", ""},  {"flac", ""}, {"m4a", ""},        {"mka", ""},
+        {"mp2", ""}, {"mp3", ""},  {"mpa", "-f mp2"},  {"oga", "-c:a flac"},
+        {"ogg", ""}, {"opus", ""}, {"wav", ""},        {"wma", ""},
+    };
+    QStringList files;
+    for (const QString& pattern : patterns.split(QLatin1Char(' '))) {
+        const std::string extension = pattern.mid(2).toStdString();
+        if (extension == "ape" || extension == "ra") continue;
+        const auto how = make.find(extension);
+        ASSERT_NE(how, make.end()) << "no way to make a ." << extension << " file";
+        files << QString::fromStdString(
+            fixture("filter_tone." + extension, tone_args(440, 1, 44100, 2, "", how->second)));
+    }
+    add(files);
+    EXPECT_TRUE(services_.messages.isEmpty()) << services_.messages.value(0).text.toStdString();
+    EXPECT_EQ(w.merge_row_count(), files.size());
 }
 
 TEST_F(WindowTest, AddKeepsTheWindowRespondingBetweenFiles) {
@@ -145,23 +244,49 @@ TEST_F(WindowTest, AddKeepsTheWindowRespondingBetweenFiles) {
     EXPECT_LT(rows_seen, 3);
 }
 
-TEST_F(WindowTest, EnterOutsideAButtonAndEscapeCloseTheWindowAndSave) {
+// Enter confirms what was typed and never closes the window; Escape closes
+// it and saves.
+TEST_F(WindowTest, EnterNeverClosesTheWindowEscapeDoes) {
     install_shipped_settings();
     const std::string out = folder_.file("chosen");
     std::filesystem::create_directory(out);
-    for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
-        SCOPED_TRACE(key);
-        write_profile_string(folder_.file("setting.ini"), "PATH", "name", out);
-        W& w = open_window();
-        int closings = 0;
-        QObject::connect(&w, &W::closing, [&] { ++closings; });
-        write_profile_string(folder_.file("setting.ini"), "PATH", "name", "changed meanwhile");
+    write_profile_string(folder_.file("setting.ini"), "PATH", "name", out);
+    W& w = open_window();
+    w.show();
+    int closings = 0;
+    QObject::connect(&w, &W::closing, [&] { ++closings; });
+    const std::string file = tone_file(180.0);
+    add({QString::fromStdString(file)});
+    ASSERT_TRUE(wait_until([&] { return w.playbacks_started() == 1; }));
+    w.Stop();
+
+    const auto enter = [](QWidget* target, int key) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QApplication::sendEvent(&w, &press);
-        EXPECT_FALSE(w.isVisible());
-        EXPECT_EQ(closings, 1);
-        EXPECT_EQ(settings_value("PATH", "name"), out);
-    }
+        QApplication::sendEvent(target, &press);
+    };
+    // In a time box: the typed time is taken (the position follows it).
+    set_time(w.start_time_control(), 60000);
+    enter(w.start_time_control(), Qt::Key_Return);
+    EXPECT_EQ(w.position_slider()->GetPosition(), 333);
+    set_time(w.end_time_control(), 90000);
+    enter(w.end_time_control(), Qt::Key_Enter);
+    EXPECT_EQ(w.position_slider()->GetPosition(), 500);
+    EXPECT_EQ(w.control_text(W::kClipLength), tc(30000));
+    // In the output folder box: the typed folder is taken.
+    auto* box = static_cast<QComboBox*>(w.control(W::kOutputBox));
+    box->setEditText(QStringLiteral("/typed/folder"));
+    enter(box->lineEdit(), Qt::Key_Return);
+    // Anywhere else: nothing.
+    enter(&w, Qt::Key_Return);
+    enter(w.file_list(), Qt::Key_Enter);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(closings, 0);
+
+    write_profile_string(folder_.file("setting.ini"), "PATH", "name", "changed meanwhile");
+    enter(&w, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(closings, 1);
+    EXPECT_EQ(settings_value("PATH", "name"), "/typed/folder");
 }
 
 TEST_F(WindowTest, UpDownAndDeleteKeepNumbersTicksAndSelection) {
@@ -211,8 +336,15 @@ TEST_F(WindowTest, UpDownAndDeleteKeepNumbersTicksAndSelection) {
     // removal selects the new last row.
     select(4);
     QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-    QApplication::sendEvent(w.control(W::kOutputBox), &del);
+    QApplication::sendEvent(w.control(W::kLanguageCombo), &del);
     ASSERT_EQ(w.merge_row_count(), 4);
+    // In a text box, Delete edits the text and leaves the rows alone.
+    auto* box = static_cast<QComboBox*>(w.control(W::kOutputBox));
+    box->setEditText(QStringLiteral("/music"));
+    box->lineEdit()->setCursorPosition(0);
+    QApplication::sendEvent(box->lineEdit(), &del);
+    EXPECT_EQ(box->currentText(), QStringLiteral("music"));
+    EXPECT_EQ(w.merge_row_count(), 4);
     EXPECT_TRUE(w.file_list()->topLevelItem(3)->isSelected());
     EXPECT_TRUE(numbers_in_order());
     select(1);

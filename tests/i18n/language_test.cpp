@@ -92,7 +92,7 @@ class LanguageFiles : public testing::Test {
     std::string partial_ = dir_.file("german.ini");
 };
 
-TEST_F(LanguageFiles, MissingKeysAreEmptyWithoutFallback) {
+TEST_F(LanguageFiles, MissingKeysFallBackToEnglish) {
     load_language_path(english_);
     EXPECT_EQ(language_text("JIEMIAN", "mp3jq"), "Cut");
     EXPECT_EQ(language_text("JIEMIAN", "ksjq"), "Start:");
@@ -105,22 +105,43 @@ TEST_F(LanguageFiles, MissingKeysAreEmptyWithoutFallback) {
     EXPECT_EQ(language_text("jiemian", "MP3JQ"), "Schneiden");
     EXPECT_EQ(language_text("HINT", "bf"), "Wiedergabe");
     EXPECT_EQ(language_text("APPLICATION", "name"), "Tonvale");
-    EXPECT_EQ(language_text("APPLICATION", "version"), "");
-    EXPECT_EQ(language_text("JIEMIAN", "ksjq"), "");
-    EXPECT_EQ(language_text("HINT", "ksjq"), "");
-    EXPECT_EQ(language_text("TISHI", "wj"), "");
+    // What the file does not give is the built-in English.
+    EXPECT_EQ(language_text("APPLICATION", "version"), "1.0.0");
+    EXPECT_EQ(language_text("JIEMIAN", "ksjq"), "Start time:");
+    EXPECT_EQ(language_text("HINT", "ksjq"), "Cut the selected part");
+    EXPECT_EQ(language_text("TISHI", "wj"), "Cannot add ");
     EXPECT_EQ(language_text("TISHI", "nosuchkey"), "");
 }
 
-TEST_F(LanguageFiles, MissingFileEmptiesEveryText) {
-    load_language_path(english_);
-    ASSERT_EQ(language_text("HINT", "bf"), "Play");
-    load_language_path(dir_.file("languages/"));
-    for (const LanguageKey& k : kLanguageKeys) {
-        EXPECT_EQ(language_text(k.section, k.key), "") << k.section << "/" << k.key;
+// A language file that is missing, a folder, junk or too big gives every
+// text in English, never an empty window.
+TEST_F(LanguageFiles, UnreadableFileGivesEveryTextInEnglish) {
+    std::string junk(4096, '\0');
+    for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>((i * 131) % 251);
+    write_file(dir_.file("junk.ini"), junk);
+    write_file(dir_.file("big.ini"),
+               "[HINT]\nbf=Wiedergabe\n" + std::string(kMaxProfileFileBytes, ';'));
+    write_file(dir_.file("empty.ini"), "[HINT]\nbf=\n");
+    for (const std::string& path :
+         {dir_.file("languages/"), dir_.file("missing.ini"), dir_.file("junk.ini"),
+          dir_.file("big.ini"), dir_.file("empty.ini")}) {
+        SCOPED_TRACE(path);
+        load_language_path(english_);
+        ASSERT_EQ(language_text("HINT", "bf"), "Play");
+        load_language_path(path);
+        for (const LanguageKey& k : kLanguageKeys) {
+            EXPECT_EQ(language_text(k.section, k.key), k.english) << k.section << "/" << k.key;
+        }
     }
-    load_language("");  // "<program folder>/languages/" names no file
-    EXPECT_EQ(language_text("HINT", "bf"), "");
+}
+
+// The built-in English is the shipped English file, text for text.
+TEST(Language, BuiltInEnglishIsTheShippedEnglishFile) {
+    const Profile shipped = Profile::read(shipped_language("english.ini"));
+    ASSERT_TRUE(shipped.loaded());
+    for (const LanguageKey& k : kLanguageKeys) {
+        EXPECT_EQ(shipped.get(k.section, k.key), k.english) << k.section << "/" << k.key;
+    }
 }
 
 TEST(LanguageSwitch, FromEnglishToGerman) {
@@ -159,7 +180,7 @@ TEST(LanguageTexts, ReadFromUtf16File) {
     const LanguageTexts texts = LanguageTexts::read(path);
     EXPECT_EQ(texts.text("HINT", "bf"), "再生");
     EXPECT_EQ(texts.text("TISHI", "wj"), "追加できません：");
-    EXPECT_EQ(texts.text("HINT", "bftz"), "");
+    EXPECT_EQ(texts.text("HINT", "bftz"), "Stop");  // not in the file: English
 }
 
 }  // namespace

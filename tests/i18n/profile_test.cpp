@@ -312,18 +312,20 @@ TEST(ProfileBadInput, BinaryFile) {
     EXPECT_EQ(read_profile_string(path, "A", "k"), "\xEF\xBF\xBD");  // U+FFFD
 }
 
-TEST(ProfileBadInput, TenMegabyteFile) {
+TEST(ProfileBadInput, FileJustUnderTheSizeLimit) {
     TempDir dir;
     // In memory where possible: the test is about size, not about the disk.
     test::TmpfsMount memory(dir.path().string(), "48m");
     const std::string path = dir.file("setting.ini");
     std::string big;
-    big.reserve(10u << 20);
+    const std::size_t filler = kMaxProfileFileBytes - 200;
+    big.reserve(kMaxProfileFileBytes);
     big += "[FILLER]\n";
-    for (int i = 0; big.size() < (10u << 20); ++i) {
+    for (int i = 0; big.size() < filler; ++i) {
         big += "key" + std::to_string(i) + "=" + std::string(100, 'x') + "\n";
     }
     big += "[DIR]\nopen=0\n";
+    ASSERT_LE(big.size() + 1, kMaxProfileFileBytes);  // room for the longer value written below
     write_file(path, big);
     EXPECT_EQ(read_profile_string(path, "DIR", "open", "1"), "0");
     EXPECT_EQ(read_profile_string(path, "FILLER", "key7"), std::string(100, 'x'));

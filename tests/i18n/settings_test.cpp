@@ -24,8 +24,9 @@ TEST(Settings, FreshStartGivesEveryDefault) {
     TempDir dir;
     const std::string path = dir.file("setting.ini");
     EXPECT_TRUE(read_open_folder_when_done(path));
-    for (const std::string& name : read_language_names(path)) EXPECT_EQ(name, "");
-    EXPECT_EQ(read_language_file_name(path), "");
+    const auto names = read_language_names(path);
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(names[i], kLanguageNameDefaults[i]);
+    EXPECT_EQ(read_language_file_name(path), "english.ini");
     EXPECT_EQ(read_output_folder(path), "");
     EXPECT_FALSE(fs::exists(path)) << "reading must not create the file";
 
@@ -33,6 +34,30 @@ TEST(Settings, FreshStartGivesEveryDefault) {
     // with a [PATH] section.
     ASSERT_TRUE(write_output_folder("", path));
     EXPECT_EQ(read_file(path), "[PATH]\nname=\n");
+}
+
+// A settings file that is junk, too big or not a file at all reads as the
+// defaults; a junk file's own values are never half read.
+TEST(Settings, UnreadableFilesGiveTheDefaults) {
+    TempDir dir;
+    const std::string junk = dir.file("junk.ini");
+    std::string bytes(4096, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131) % 251);
+    write_file(junk, bytes);
+    const std::string big = dir.file("big.ini");
+    write_file(big, "[LANGUAGE]\nfile=german.ini\n[PATH]\nname=/music\n" +
+                        std::string(kMaxProfileFileBytes, ';'));
+    const std::string folder = dir.file("folder.ini");
+    fs::create_directories(folder);
+    const std::string empty_values = dir.file("empty.ini");
+    write_file(empty_values, "[LANGUAGE]\nname1=\nfile=\n");
+    for (const std::string& path : {junk, big, folder, empty_values}) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(read_open_folder_when_done(path));
+        EXPECT_EQ(read_language_file_name(path), "english.ini");
+        EXPECT_EQ(read_language_names(path)[0], "English");
+        EXPECT_EQ(read_output_folder(path), "");
+    }
 }
 
 TEST(Settings, OnlyExactlyOneOpensTheFolder) {

@@ -129,17 +129,24 @@ TEST_F(Launch, CutWritesTheClipUnderAUniqueNameAndReports) {
     }
 }
 
-TEST_F(Launch, MislabelledInputGetsItsNameBackAfterTheCut) {
+// A mislabelled input is never renamed: its clip gets the container of what
+// it really holds, whether the cut ends, is stopped, or a file of the real
+// name already lies beside it.
+TEST_F(Launch, MislabelledInputIsNeverRenamed) {
     const std::string adts =
         test::fixture("launch_adts10.aac", test::tone_args(440, 10, 44100, 2, "aac"));
     struct Case {
         const char* name;
         bool output_beside_input;
+        bool other_file;  // the user's own song.aac beside the input
+        bool stop;
         std::vector<std::string> want_out;  // names in the output folder
     };
     const Case cases[] = {
-        {"elsewhere", false, {"song.mp3"}},
-        {"beside the input", true, {"song(0).mp3", "song.mp3"}},
+        {"elsewhere", false, false, false, {"song.aac"}},
+        {"beside the input", true, false, false, {"song.aac", "song.mp3"}},
+        {"beside the user's song.aac", true, true, false, {"song(0).aac", "song.aac", "song.mp3"}},
+        {"stopped", false, false, true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,71 +156,44 @@ TEST_F(Launch, MislabelledInputGetsItsNameBackAfterTheCut) {
         fs::create_directories(out_dir);
         services.messages.clear();
         host.file = input(adts, "song.mp3");
+        if (c.other_file) test::write_file((in_dir / "song.aac").string(), "the user's other file");
         const std::string original = test::read_file(host.file.toStdString());
         host.folder_text =
             QString::fromStdString((c.output_beside_input ? in_dir : out_dir).string());
         host.start_ms = 1000;
-        host.end_ms = 4000;
+        host.end_ms = c.stop ? 9000 : 4000;
+        services.on_modal("tonvale::CAVConvertDlg", [](QDialog& d) { return d.exec(); });
+        if (c.stop) {
+            services.on_modal("tonvale::CAVConvertDlg", [](QDialog& d) {
+                static_cast<CAVConvertDlg&>(d).stop_button()->click();
+                return d.result();
+            });
+        }
 
         host.launcher->launch_cut();
         host.wait_until_idle();
 
-        EXPECT_EQ(texts(services), QStringList{marked("TISHI", "jqcg")});
+        EXPECT_EQ(texts(services), c.stop ? QStringList{} : QStringList{marked("TISHI", "jqcg")});
         EXPECT_EQ(host.file, QString::fromStdString((in_dir / "song.mp3").string()));
         EXPECT_EQ(test::read_file((in_dir / "song.mp3").string()), original);
-        EXPECT_FALSE(fs::exists(in_dir / "song.aac"));
+        if (c.other_file) {
+            EXPECT_EQ(test::read_file((in_dir / "song.aac").string()), "the user's other file");
+        }
+        if (!c.output_beside_input) {
+            EXPECT_EQ(names_in(in_dir), std::vector<std::string>{"song.mp3"});
+        }
         const fs::path folder = c.output_beside_input ? in_dir : out_dir;
+        if (c.stop) {
+            // Whatever the worker wrote before it saw the stop is named for AAC too.
+            for (const auto& name : names_in(out_dir))
+                EXPECT_EQ(fs::path(name).extension(), ".aac");
+            continue;
+        }
         EXPECT_EQ(names_in(folder), c.want_out);
         const std::string output = (folder / c.want_out.front()).string();
         EXPECT_EQ(ffprobe(output)["codec_name"], "aac");
         EXPECT_NEAR(duration_of(output), 3.0, 0.15);
     }
-}
-
-TEST_F(Launch, MislabelledInputIsNotRenamedOverAnExistingFile) {
-    const std::string adts =
-        test::fixture("launch_adts10.aac", test::tone_args(440, 10, 44100, 2, "aac"));
-    host.file = input(adts, "song.mp3");
-    test::write_file((in_dir / "song.aac").string(), "the user's other file");
-    host.start_ms = 0;
-    host.end_ms = 2000;
-    host.job_.current_input.store(-7);
-
-    host.launcher->launch_cut();
-
-    ASSERT_EQ(services.messages.size(), 1);
-    EXPECT_TRUE(services.messages[0].text.contains("song.aac"))
-        << services.messages[0].text.toStdString();
-    EXPECT_EQ(test::read_file((in_dir / "song.aac").string()), "the user's other file");
-    EXPECT_TRUE(fs::exists(in_dir / "song.mp3"));
-    EXPECT_EQ(host.job_.current_input.load(), -7);
-    EXPECT_EQ(host.timer_starts, 0);
-    EXPECT_TRUE(names_in(out_dir).empty());
-}
-
-TEST_F(Launch, StoppedCutOfAMislabelledInputGivesTheNameBack) {
-    const std::string adts =
-        test::fixture("launch_adts10.aac", test::tone_args(440, 10, 44100, 2, "aac"));
-    host.file = input(adts, "song.mp3");
-    const std::string original = test::read_file(host.file.toStdString());
-    host.start_ms = 0;
-    host.end_ms = 9000;
-    services.on_modal("tonvale::CAVConvertDlg", [](QDialog& d) {
-        static_cast<CAVConvertDlg&>(d).stop_button()->click();
-        return d.result();
-    });
-
-    host.launcher->launch_cut();
-    host.wait_until_idle();
-
-    EXPECT_TRUE(services.messages.isEmpty()) << texts(services).join(" | ").toStdString();
-    EXPECT_EQ(host.job_.stop_requested.load(), 1);
-    EXPECT_FALSE(host.timer1.isActive());
-    EXPECT_EQ(test::read_file((in_dir / "song.mp3").string()), original);
-    EXPECT_FALSE(fs::exists(in_dir / "song.aac"));
-    EXPECT_EQ(host.file, QString::fromStdString((in_dir / "song.mp3").string()));
-    // Whatever the worker wrote before it saw the stop carries .mp3 again too.
-    for (const auto& name : names_in(out_dir)) EXPECT_EQ(fs::path(name).extension(), ".mp3");
 }
 
 TEST_F(Launch, FailedCopyCutOffersTheMp3Retry) {
@@ -226,7 +206,12 @@ TEST_F(Launch, FailedCopyCutOffersTheMp3Retry) {
     host.launcher->launch_cut();
     host.wait_until_idle();
 
-    EXPECT_EQ(texts(services), QStringList({marked("TISHI", "jqsb"), marked("TISHI", "jqcg")}));
+    // The failure names the file and the cause.
+    ASSERT_EQ(texts(services).size(), 2);
+    EXPECT_TRUE(texts(services)[0].startsWith(marked("TISHI", "jqsbwj") + " tone.xyz "))
+        << texts(services)[0].toStdString();
+    EXPECT_GT(texts(services)[0].size(), (marked("TISHI", "jqsbwj") + " tone.xyz ").size());
+    EXPECT_EQ(texts(services)[1], marked("TISHI", "jqcg"));
     EXPECT_EQ(
         services.modal_dialogs,
         QStringList({"tonvale::CAVConvertDlg", "tonvale::CCutSettings", "tonvale::CAVConvertDlg"}));
@@ -251,7 +236,8 @@ TEST_F(Launch, EscapeInTheEncodeSettingsStartsNothing) {
     host.launcher->launch_cut();
     host.wait_until_idle();
 
-    EXPECT_EQ(texts(services), QStringList{marked("TISHI", "jqsb")});
+    ASSERT_EQ(texts(services).size(), 1);
+    EXPECT_TRUE(texts(services)[0].startsWith(marked("TISHI", "jqsbwj") + " tone.xyz "));
     EXPECT_EQ(services.modal_dialogs,
               QStringList({"tonvale::CAVConvertDlg", "tonvale::CCutSettings"}));
     EXPECT_EQ(host.timer_starts, 1);
@@ -348,11 +334,14 @@ TEST_F(Merge, VanishedOutputIsNeverASuccess) {
     host.launcher->launch_merge();
     host.wait_until_idle();
 
-    EXPECT_EQ(texts(services), QStringList{marked("TISHI", "hbsb")});
+    ASSERT_EQ(texts(services).size(), 1);
+    EXPECT_TRUE(texts(services)[0].startsWith(marked("TISHI", "hbsbwj") + " launch_m2.wav "))
+        << texts(services)[0].toStdString();
     EXPECT_TRUE(services.shell_opened.isEmpty());
+    for (const auto& row : host.rows) EXPECT_TRUE(row.checked);
 }
 
-TEST_F(Merge, StopEndsTheJobWithoutAMessage) {
+TEST_F(Merge, StopSaysSoAndGivesTheRowsBack) {
     add_row(test::fixture("launch_long40.flac", test::tone_args(440, 40, 44100, 2)),
             "00:00:40.000");
     add_row(test::fixture("launch_m2.wav", test::tone_args(550, 2, 48000, 1)), "00:00:02.000");
@@ -370,9 +359,10 @@ TEST_F(Merge, StopEndsTheJobWithoutAMessage) {
     host.launcher->launch_merge();
     host.wait_until_idle();
 
-    EXPECT_TRUE(services.messages.isEmpty()) << texts(services).join(" | ").toStdString();
+    EXPECT_EQ(texts(services), QStringList{marked("TISHI", "hbtz")});
     EXPECT_FALSE(host.timer1.isActive());
     EXPECT_EQ(host.job_.read_status(1), kStatusPending);
+    EXPECT_TRUE(host.rows[1].checked);
     EXPECT_TRUE(host.rows[0].checked);
     EXPECT_TRUE(host.rows[0].status.isEmpty());
 }
@@ -498,7 +488,12 @@ TEST_F(Merge, DiskFilledByTheOutputIsNeverASuccess) {
     host.launcher->launch_merge();
     host.wait_until_idle();
 
-    EXPECT_EQ(texts(services), QStringList{marked("TISHI", "hbsb")});
+    // The cause is the full disk, on the input being written.
+    ASSERT_EQ(texts(services).size(), 1);
+    EXPECT_TRUE(texts(services)[0].startsWith(marked("TISHI", "hbsbwj") + " launch_silence40"))
+        << texts(services)[0].toStdString();
+    EXPECT_TRUE(texts(services)[0].contains("no space left on device", Qt::CaseInsensitive))
+        << texts(services)[0].toStdString();
     EXPECT_TRUE(services.shell_opened.isEmpty());
     // The unfinished output is not left behind as if it were a result.
     EXPECT_TRUE(names_in(work.path() / "small").empty()) << names_in(work.path() / "small").front();

@@ -76,7 +76,11 @@ void load_marked_language(const std::string& folder) {
         out << "[" << section << "]\n";
         for (const auto& k : kLanguageKeys) {
             if (k.section != section) continue;
-            out << k.key << "=[" << section << "/" << k.key << "]\n";
+            // Texts that take the file name and the cause keep their places.
+            const char* places = k.english.find("%2") != std::string_view::npos   ? " %1 %2"
+                                 : k.english.find("%1") != std::string_view::npos ? " %1"
+                                                                                  : "";
+            out << k.key << "=[" << section << "/" << k.key << "]" << places << "\n";
         }
     }
     out.close();

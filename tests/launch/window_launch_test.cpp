@@ -3,22 +3,30 @@
 // answer the dialogs and record the message boxes; SDL plays to its dummy
 // driver.
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <sys/mount.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTimer>
 
 #include "app/conversion_launcher.h"
+#include "controls/bitmap_slider.h"
 #include "controls/en_tab_ctrl.h"
 #include "controls/time_wnd.h"
 #include "dialogs/cav_convert_dlg.h"
 #include "dialogs/ccut_settings.h"
 #include "engine/conversion_job.h"
 #include "engine/output_naming.h"
+#include "i18n/profile.h"
 #include "tests/app/window_fixture.h"
 #include "tests/launch/launch_support.h"
 
@@ -117,7 +125,7 @@ TEST_F(WindowLaunch, WholeCutRoad) {
     }
 }
 
-TEST_F(WindowLaunch, MislabelledInputKeepsItsNameWhetherTheCutEndsOrIsStopped) {
+TEST_F(WindowLaunch, MislabelledInputIsNeverRenamedWhetherTheCutEndsOrIsStopped) {
     for (const bool stop : {false, true}) {
         SCOPED_TRACE(stop ? "stopped" : "completed");
         services_.messages.clear();
@@ -140,14 +148,23 @@ TEST_F(WindowLaunch, MislabelledInputKeepsItsNameWhetherTheCutEndsOrIsStopped) {
         EXPECT_EQ(texts(services_), stop ? QStringList{} : QStringList{text("TISHI", "jqcg")});
         EXPECT_EQ(w.current_file(), file);
         EXPECT_EQ(read_file(file.toStdString()), original);
-        EXPECT_FALSE(fs::exists(in_ / "song.aac"));
+        EXPECT_EQ(names_in(in_), std::vector<std::string>{"song.mp3"});
         if (!stop) {
-            ASSERT_EQ(names_in(out_), std::vector<std::string>{"song.mp3"});
-            EXPECT_EQ(ffprobe((out_ / "song.mp3").string())["codec_name"], "aac");
+            // The clip is named for what it holds.
+            ASSERT_EQ(names_in(out_), std::vector<std::string>{"song.aac"});
+            EXPECT_EQ(ffprobe((out_ / "song.aac").string())["codec_name"], "aac");
+            // After the job the slider shows the clip the time boxes hold.
+            EXPECT_EQ(w.clip_start_ms(), 1000);
+            EXPECT_EQ(w.clip_end_ms(), 8000);
+            const int duration = probed_ms(file.toStdString());
+            EXPECT_NEAR(w.position_slider()->GetSelectionStart(), 1000 * 1000 / duration, 1);
+            EXPECT_NEAR(w.position_slider()->GetSelectionEnd(), 8000 * 1000 / duration, 1);
+            EXPECT_NEAR(w.position_slider()->GetPosition(), 8000 * 1000 / duration, 1);
+            EXPECT_EQ(w.control_text(W::kPosition), QStringLiteral("00:00:08.000"));
         }
-        for (const auto& name : names_in(out_)) EXPECT_EQ(fs::path(name).extension(), ".mp3");
+        for (const auto& name : names_in(out_)) EXPECT_EQ(fs::path(name).extension(), ".aac");
         window_.reset();
-        services_.on_modal("tonvale::CAVConvertDlg", {});
+        services_.on_modal("tonvale::CAVConvertDlg", [](QDialog& d) { return d.exec(); });
     }
 }
 
@@ -177,9 +194,15 @@ TEST_F(WindowLaunch, FailedCopyOffersTheEncodeDialog) {
         press(w, W::kConvert);
         finish(w);
 
+        const QString failed = text("TISHI", "jqsbwj").arg(QStringLiteral("tone.xyz"), QString());
+        const QString failed_start = failed.left(failed.indexOf(QStringLiteral(": ")) + 2);
+        ASSERT_FALSE(texts(services_).isEmpty());
+        EXPECT_TRUE(texts(services_)[0].startsWith(failed_start))
+            << texts(services_)[0].toStdString();
+        EXPECT_GT(texts(services_)[0].size(), failed.size()) << "no cause given";
         if (begin_cut) {
-            EXPECT_EQ(texts(services_),
-                      QStringList({text("TISHI", "jqsb"), text("TISHI", "jqcg")}));
+            EXPECT_EQ(texts(services_).size(), 2);
+            EXPECT_EQ(texts(services_).value(1), text("TISHI", "jqcg"));
             ASSERT_EQ(names_in(out_), std::vector<std::string>{"tone.mp3"});
             auto info = ffprobe((out_ / "tone.mp3").string());
             EXPECT_EQ(info["codec_name"], "mp3");
@@ -187,7 +210,7 @@ TEST_F(WindowLaunch, FailedCopyOffersTheEncodeDialog) {
             EXPECT_EQ(info["bit_rate"], "80000");
             EXPECT_NEAR(std::atof(info["duration"].c_str()), 3.0, 0.1);
         } else {
-            EXPECT_EQ(texts(services_), QStringList{text("TISHI", "jqsb")});
+            EXPECT_EQ(texts(services_).size(), 1);
             EXPECT_EQ(services_.modal_dialogs,
                       QStringList({"tonvale::CAVConvertDlg", "tonvale::CCutSettings"}));
             EXPECT_TRUE(names_in(out_).empty());
@@ -293,6 +316,196 @@ TEST_F(WindowLaunch, CutRefusals) {
         window_.reset();
     }
     if (!mounts) GTEST_SKIP() << "mounting a tmpfs is not permitted here: folder cases skipped";
+}
+
+// A merge that ends without its output gives every row back its tick and its
+// status, marks the input that failed, says why, and the next Merge joins
+// every ticked input again.
+TEST_F(WindowLaunch, MergeWithoutOutputGivesTheRowsBackAndTheNextMergeHasThemAll) {
+    MountedFolder small(folder_.path() / "small", "size=512k");
+    // Two minutes of silence: a few kB of FLAC (the free-space check passes)
+    // but 2 MB of MP3, and long enough to be stopped in the middle of.
+    const std::vector<std::string> silence = {
+        "-f", "lavfi", "-i", "anullsrc=sample_rate=44100:channel_layout=stereo", "-t", "120"};
+    const std::string one = fixture("launch_m1.mp3", tone_args(440, 3, 44100, 2, "libmp3lame"));
+    const std::string two = fixture("launch_silence120.flac", silence);
+    const std::string three = fixture("launch_m3.flac", tone_args(660, 2, 22050, 2));
+    enum class Fault { stop, deleted, undecodable, full_disk };
+    struct Case {
+        const char* name;
+        Fault fault;
+    };
+    const Case cases[] = {
+        {"stopped during input 2", Fault::stop},
+        {"input 2 deleted after it was added", Fault::deleted},
+        {"input 2 undecodable", Fault::undecodable},
+        {"full disk", Fault::full_disk},
+    };
+    for (const Case& c : cases) {
+        if (c.fault == Fault::full_disk && !small.mounted()) continue;
+        SCOPED_TRACE(c.name);
+        services_.messages.clear();
+        fs::remove_all(out_);
+        fs::create_directories(out_);
+        const QStringList files = {input(one, "one.mp3"), input(two, "two.flac"),
+                                   input(three, "three.flac")};
+        W& w = open(c.fault == Fault::full_disk ? folder_.path() / "small" : out_);
+        w.mode_tab()->setCurrentIndex(1);
+        add(files);
+        ASSERT_EQ(w.merge_row_count(), 3);
+        const QString ready = text("JIEMIAN", "zb");
+        if (c.fault == Fault::deleted) fs::remove(files[1].toStdString());
+        if (c.fault == Fault::undecodable) {
+            // Bytes no demuxer takes for anything.
+            std::string junk(4096, '\0');
+            for (std::size_t i = 0; i < junk.size(); ++i)
+                junk[i] = static_cast<char>((i * 7919 + 13) % 251);
+            write_file(files[1].toStdString(), junk);
+        }
+        if (c.fault == Fault::stop) {
+            services_.on_modal("tonvale::CAVConvertDlg", [&](QDialog& d) {
+                d.show();
+                EXPECT_TRUE(wait_until([&] { return w.job().read_current_input() >= 1; }, 30000));
+                static_cast<CAVConvertDlg&>(d).stop_button()->click();
+                return d.result();
+            });
+        }
+
+        press(w, W::kMerge);
+        finish(w);
+        services_.on_modal("tonvale::CAVConvertDlg", [](QDialog& d) { return d.exec(); });
+
+        // The full disk shows on whichever input was being written when the
+        // output could not take more; the other faults on input 2.
+        int failed = c.fault == Fault::stop ? -1 : 1;
+        if (c.fault == Fault::full_disk) {
+            for (int row = 0; row < 3; ++row)
+                if (w.merge_row_text(row, 5) == text("TISHI", "sb")) failed = row;
+        }
+        const QString failed_name = failed < 0 ? QString() : QFileInfo(files[failed]).fileName();
+        for (int row = 0; row < 3; ++row) {
+            SCOPED_TRACE(row);
+            EXPECT_TRUE(w.merge_row_checked(row));
+            EXPECT_EQ(w.merge_row_text(row, 5), row == failed ? text("TISHI", "sb") : ready);
+        }
+        ASSERT_EQ(texts(services_).size(), 1);
+        if (c.fault == Fault::stop) {
+            EXPECT_EQ(texts(services_)[0], text("TISHI", "hbtz"));
+        } else {
+            const QString message = texts(services_)[0];
+            ASSERT_GE(failed, 0);
+            const QString named = text("TISHI", "hbsbwj").arg(failed_name, QString());
+            EXPECT_TRUE(message.startsWith(named.left(named.indexOf(QStringLiteral("()")))))
+                << message.toStdString();
+            EXPECT_GT(message.size(), named.size()) << "no cause given: " << message.toStdString();
+            if (c.fault == Fault::full_disk) {
+                EXPECT_TRUE(message.contains(QStringLiteral("no space left on device"), Qt::CaseInsensitive))
+                    << message.toStdString();
+            }
+        }
+        EXPECT_TRUE(names_in(out_).empty());
+        if (small.mounted()) {
+            EXPECT_TRUE(names_in(folder_.path() / "small").empty());
+        }
+
+        // Put right what went wrong, and merge again: every input is in the output.
+        fs::copy_file(two, files[1].toStdString(), fs::copy_options::overwrite_existing);
+        static_cast<QComboBox*>(w.control(W::kOutputBox))
+            ->setEditText(QString::fromStdString(out_.string()));
+        services_.messages.clear();
+        press(w, W::kMerge);
+        finish(w);
+        EXPECT_EQ(texts(services_), QStringList{text("TISHI", "hbcg")});
+        for (int row = 0; row < 3; ++row) {
+            EXPECT_EQ(w.merge_row_text(row, 5), text("TISHI", "wc")) << row;
+            EXPECT_FALSE(w.merge_row_checked(row)) << row;
+        }
+        ASSERT_EQ(names_in(out_), std::vector<std::string>{"one.mp3"});
+        EXPECT_NEAR(std::atof(ffprobe((out_ / "one.mp3").string())["duration"].c_str()), 125.0,
+                    0.3);
+        window_.reset();
+    }
+    if (!small.mounted())
+        GTEST_SKIP() << "mounting a tmpfs is not permitted here: full disk skipped";
+}
+
+// A signal during a merge stops it as its Stop button does, shows nothing and
+// closes the window with its settings written.
+TEST_F(WindowLaunch, CloseSignalDuringAMergeStopsItAndClosesTheWindow) {
+    const std::vector<std::string> silence = {
+        "-f", "lavfi", "-i", "anullsrc=sample_rate=44100:channel_layout=stereo", "-t", "40"};
+    W& w = open(out_);
+    w.show();
+    w.mode_tab()->setCurrentIndex(1);
+    add({input(fixture("launch_silence40a.flac", silence), "one.flac"),
+         input(fixture("launch_silence40b.flac", silence), "two.flac")});
+    int closings = 0;
+    QObject::connect(&w, &W::closing, [&] { ++closings; });
+    write_profile_string(folder_.file("setting.ini"), "PATH", "name", "changed meanwhile");
+    services_.on_modal("tonvale::CAVConvertDlg", [&](QDialog& d) {
+        QTimer::singleShot(0, &w, [&] {
+            EXPECT_TRUE(wait_until([&] { return w.job().progress_percent.load() > 0; }, 30000));
+            w.close_for_signal();
+        });
+        return d.exec();
+    });
+
+    press(w, W::kMerge);
+    finish(w);
+    ASSERT_TRUE(wait_until([&] { return !w.isVisible(); }));
+
+    EXPECT_EQ(w.job().stop_requested.load(), 1);
+    EXPECT_TRUE(services_.messages.isEmpty()) << texts(services_).join(" | ").toStdString();
+    EXPECT_EQ(closings, 1);
+    EXPECT_EQ(settings_value("PATH", "name"), out_.string());
+    EXPECT_TRUE(names_in(out_).empty());
+    EXPECT_TRUE(w.merge_row_checked(0));
+    EXPECT_TRUE(w.merge_row_checked(1));
+}
+
+// The child half of the next test: cuts a mislabelled input and, once the
+// worker runs, tells the parent and waits to be killed.
+TEST_F(WindowLaunch, DISABLED_ChildCutWaitingToBeKilled) {
+    const char* input_path = std::getenv("TONVALE_CHILD_INPUT");
+    const char* ready = std::getenv("TONVALE_CHILD_READY");
+    if (!input_path || !ready) GTEST_SKIP() << "run by KillDuringAMislabelledCut only";
+    W& w = open(out_);
+    load_and_clip(w, QString::fromUtf8(input_path), 1000, 8000);
+    services_.on_modal("tonvale::CAVConvertDlg", [&](QDialog&) {
+        write_file(ready, "running");
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+        return 0;
+    });
+    press(w, W::kConvert);
+}
+
+// kill -9 of a process in the middle of a mislabelled input's cut leaves the
+// input under its own name with the same bytes.
+TEST_F(WindowLaunch, KillDuringAMislabelledCutLeavesTheInputAlone) {
+    const QString file = input(adts_tone(), "song.mp3");
+    const std::string original = read_file(file.toStdString());
+    const std::string ready = (folder_.path() / "ready").string();
+    const std::string input_env = "TONVALE_CHILD_INPUT=" + file.toStdString();
+    const std::string ready_env = "TONVALE_CHILD_READY=" + ready;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A fresh process image: nothing of this process's threads is shared.
+        putenv(const_cast<char*>(input_env.c_str()));
+        putenv(const_cast<char*>(ready_env.c_str()));
+        execl("/proc/self/exe", "launch_window_test",
+              "--gtest_filter=WindowLaunch.DISABLED_ChildCutWaitingToBeKilled",
+              "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const bool started = wait_until([&] { return fs::exists(ready); }, 60000);
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(started) << "the child never started its cut";
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(names_in(in_), std::vector<std::string>{"song.mp3"});
+    EXPECT_EQ(read_file(file.toStdString()), original);
 }
 
 }  // namespace
