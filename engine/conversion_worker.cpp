@@ -376,6 +376,11 @@ int Worker::create_output() {
     const int ret = avformat_alloc_output_context2(&ctx, nullptr, nullptr, path.c_str());
     if (ret < 0 || !ctx) return ret < 0 ? ret : AVERROR(ENOMEM);
     output_.ctx.reset(ctx);
+    if (!job_.output_tags.empty()) {
+        av_dict_copy(&ctx->metadata, input_->metadata, 0);
+        for (const auto& [key, value] : job_.output_tags)
+            av_dict_set(&ctx->metadata, key.c_str(), value.c_str(), 0);
+    }
     return 0;
 }
 

@@ -395,6 +395,10 @@ int reencode_split(SplitJob& job) {
         cut->audio_bit_rate = job.params.bit_rate;
         cut->audio_sample_rate = job.params.sample_rate;
         cut->audio_channels = job.params.channels;
+        cut->output_tags.emplace_back("track",
+                                      std::to_string(p.track) + "/" + std::to_string(count));
+        if (!p.title.empty()) cut->output_tags.emplace_back("title", p.title);
+        if (!p.performer.empty()) cut->output_tags.emplace_back("artist", p.performer);
         prepare_start(*cut);
         job.current_part.store(static_cast<int>(k), std::memory_order_release);
         ConversionHooks hooks;

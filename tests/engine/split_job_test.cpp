@@ -194,16 +194,20 @@ TEST(SplitJob, AStopKeepsFinishedPartsOnly) {
     EXPECT_GE(done.size(), 1u);
 }
 
-TEST(SplitJob, ReencodedPartsHaveTheirOwnLengths) {
-    const std::string input = fixture("split.wav", tone_args(660, 12, 48000, 1));
+TEST(SplitJob, ReencodedPartsHaveTheirOwnLengthsAndTags) {
+    const std::string input = fixture("split_tagged.wav", tone_args(660, 12, 48000, 1, "", kTags));
     test::TempDir out;
     SplitJob job;
     fill(job, input, out.path().string(), {4.0}, 12.0);
     job.reencode = true;
     job.extension = ".mp3";
+    job.parts[1].title = "Second";
     ASSERT_EQ(run_split(job), 0) << failure_sentence(job.failure);
     ASSERT_EQ(test::names_in(out.path()),
-              (std::vector<std::string>{"split 01.mp3", "split 02.mp3"}));
+              (std::vector<std::string>{"02 - Second.mp3", "split_tagged 01.mp3"}));
+    EXPECT_EQ(tag(job.output_paths[0], "track"), "1/2");
+    EXPECT_EQ(tag(job.output_paths[1], "title"), "Second");
+    EXPECT_EQ(tag(job.output_paths[1], "artist"), "InputArtist");
     EXPECT_NEAR(test::decode_audio(job.output_paths[0]).samples / 44100.0, 4.0, 0.03);
     EXPECT_NEAR(test::decode_audio(job.output_paths[1]).samples / 44100.0, 8.0, 0.03);
 }
