@@ -128,3 +128,38 @@ RunOutcome run_job(ConversionJob& job, const char* label) {
 }
 
 }  // namespace tonvale::cli
+
+namespace tonvale::cli {
+
+void run_stoppable(std::atomic<std::uint8_t>& stop, const std::function<void()>& work,
+                   const std::function<void()>& show) {
+    g_stop_flag = &stop;
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    struct sigaction old_int {
+    }, old_term{};
+    sigaction(SIGINT, &action, &old_int);
+    sigaction(SIGTERM, &action, &old_term);
+    if (isatty(STDERR_FILENO) && !quiet()) {
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            work();
+            done.store(true, std::memory_order_release);
+        });
+        while (!done.load(std::memory_order_acquire)) {
+            show();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        worker.join();
+        show();
+        std::fprintf(stderr, "\n");
+    } else {
+        work();
+    }
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGTERM, &old_term, nullptr);
+    g_stop_flag = nullptr;
+}
+
+}  // namespace tonvale::cli

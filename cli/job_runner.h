@@ -3,6 +3,9 @@
 // running a filled job with a live percentage on stderr when stderr is a
 // terminal (and -q was not given).
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,5 +35,15 @@ struct RunOutcome {
 // Starts the worker on the filled job (prepare_start included) and waits
 // for it. Ctrl+C or SIGTERM asks the worker to stop.
 RunOutcome run_job(ConversionJob& job, const char* label);
+
+}  // namespace tonvale::cli
+
+namespace tonvale::cli {
+
+// Runs `work` with Ctrl+C and SIGTERM setting `stop`; while it runs on a
+// thread of its own, calls `show` every 100 ms when stderr is a terminal
+// (and not quiet), and once more at the end.
+void run_stoppable(std::atomic<std::uint8_t>& stop, const std::function<void()>& work,
+                   const std::function<void()>& show);
 
 }  // namespace tonvale::cli

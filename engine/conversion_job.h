@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/failure_cause.h"
@@ -53,6 +54,10 @@ struct ConversionJob {
     std::string probe_path;                 // UTF-8
     std::vector<std::string> input_paths;   // UTF-8, input_count entries
     std::vector<std::string> output_paths;  // UTF-8, input_count entries; only [0] is written
+    // Tags of the output: when any are given, the output carries the first
+    // input's tags with these set over them (a split's parts); when none, no
+    // tags are written.
+    std::vector<std::pair<std::string, std::string>> output_tags;
 
     std::array<std::atomic<std::int8_t>, kMaxInputs + 1> input_status{};
     std::array<FailureCause, kMaxInputs> failure{};  // why input i failed (status 2)

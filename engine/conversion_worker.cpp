@@ -16,6 +16,7 @@ extern "C" {
 #include "engine/av_input.h"
 #include "engine/conversion_state.h"
 #include "engine/copy_cut_packets.h"
+#include "engine/flac_stream_info.h"
 #include "engine/mpeg_audio_seek.h"
 #include "engine/output_file.h"
 #include "engine/probe.h"
@@ -24,7 +25,6 @@ extern "C" {
 namespace tonvale {
 namespace {
 
-constexpr int kFlacStreamInfoBytes = 34;
 
 bool is_skipped_codec(AVCodecID id) {
     return id == AV_CODEC_ID_PNG || id == AV_CODEC_ID_DVD_NAV || id == AV_CODEC_ID_MJPEG;
@@ -366,6 +366,11 @@ int Worker::create_output() {
     const int ret = avformat_alloc_output_context2(&ctx, nullptr, nullptr, path.c_str());
     if (ret < 0 || !ctx) return ret < 0 ? ret : AVERROR(ENOMEM);
     output_.ctx.reset(ctx);
+    if (!job_.output_tags.empty()) {
+        av_dict_copy(&ctx->metadata, input_->metadata, 0);
+        for (const auto& [key, value] : job_.output_tags)
+            av_dict_set(&ctx->metadata, key.c_str(), value.c_str(), 0);
+    }
     return 0;
 }
 
@@ -840,39 +845,11 @@ int Worker::finish_reencode(bool last) {
     return send_to_encoder(nullptr);
 }
 
-// A packet copy leaves a FLAC stream header with the input's totals. The
-// muxer rewrites the header at the trailer from the last stream header a
-// packet carried: hand it one with the clip's sample count and no checksum.
+// A packet copy leaves a FLAC stream header with the input's totals: the
+// clip's own replaces it.
 int Worker::write_flac_stream_info() {
-    AVFormatContext* ctx = output_.ctx.get();
-    if (!ctx || output_audio_stream_ < 0 || copy_first_pts_ == AV_NOPTS_VALUE) return 0;
-    const AVStream* st = ctx->streams[output_audio_stream_];
-    const AVCodecParameters* par = st->codecpar;
-    if (par->codec_id != AV_CODEC_ID_FLAC || std::strcmp(ctx->oformat->name, "flac") != 0 ||
-        par->sample_rate <= 0)
-        return 0;
-    const uint8_t* info = par->extradata;
-    int size = par->extradata_size;
-    if (size >= 8 + kFlacStreamInfoBytes && std::memcmp(info, "fLaC", 4) == 0) {
-        info += 8;
-        size -= 8;
-    }
-    if (!info || size < kFlacStreamInfoBytes) return 0;
-    const std::int64_t total = av_rescale_q(copy_end_pts_ - copy_first_pts_, st->time_base,
-                                            AVRational{1, par->sample_rate});
-    PacketPtr pkt(av_packet_alloc());
-    if (!pkt) return AVERROR(ENOMEM);
-    uint8_t* header =
-        av_packet_new_side_data(pkt.get(), AV_PKT_DATA_NEW_EXTRADATA, kFlacStreamInfoBytes);
-    if (!header) return AVERROR(ENOMEM);
-    std::memcpy(header, info, kFlacStreamInfoBytes);
-    // 36-bit total sample count: low nibble of byte 13 and bytes 14..17.
-    header[13] = static_cast<uint8_t>((header[13] & 0xF0) | ((total >> 32) & 0x0F));
-    for (int b = 0; b < 4; ++b) header[14 + b] = static_cast<uint8_t>(total >> (24 - 8 * b));
-    std::memset(header + 18, 0, 16);  // the checksum of the whole input no longer holds
-    pkt->stream_index = output_audio_stream_;
-    pkt->pts = pkt->dts = copy_end_pts_;
-    const int ret = av_interleaved_write_frame(ctx, pkt.get());
+    const int ret = write_flac_clip_stream_info(output_.ctx.get(), output_audio_stream_,
+                                                copy_first_pts_, copy_end_pts_);
     if (ret < 0) return ret;
     return output_.file.write_error();
 }

@@ -40,6 +40,7 @@ class OutputFile {
     // Valid from create() until finish() or discard(); the caller's muxer
     // borrows it (set AVFMT_FLAG_CUSTOM_IO and clear ctx->pb before freeing).
     AVIOContext* io() const { return io_; }
+    bool is_open() const { return fd_ >= 0; }
     // Where the file is being written (empty before create()).
     const std::string& temp_path() const { return temp_path_; }
 

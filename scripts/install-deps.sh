@@ -14,6 +14,7 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libsdl2-dev
   libcli11-dev
+  libcue-dev
   libgtest-dev libgmock-dev
   ffmpeg
   time

@@ -162,6 +162,11 @@ TEST(CliArguments, HelpForEveryCommandAndVersion) {
           "-q,--quiet", "-h,--help"}},
         {"play", {"FILE", "-s,--start TIME", "-e,--end TIME", "-q,--quiet", "-h,--help"}},
         {"probe", {"FILE ...", "path_hex", "-h,--help"}},
+        {"split",
+         {"FILE", "-a,--at", "--every TIME", "--cue SHEET", "--cue-file NAME",
+          "--cue-encoding NAME", "--silence", "--threshold DBFS", "--min-silence TIME",
+          "-o,--out DIR", "--reencode", "-b,--bitrate BPS", "-r,--sample-rate HZ", "-n,--dry-run",
+          "-q,--quiet", "-h,--help"}},
     };
     const auto top = cli({"--help"});
     EXPECT_EQ(top.exit_code, 0);

@@ -1,0 +1,310 @@
+// tonvale-cli split: one file into many parts, at given times, every N, by a
+// cue sheet or at silences, in one pass over the input.
+
+#include <CLI/CLI.hpp>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/encoder_limits.h"
+#include "cli/job_runner.h"
+#include "cli/json.h"
+#include "cli/options.h"
+#include "engine/cue_sheet.h"
+#include "engine/failure_cause.h"
+#include "engine/output_naming.h"
+#include "engine/probe.h"
+#include "engine/silence_detect.h"
+#include "engine/split_job.h"
+
+extern "C" {
+#include <libavcodec/codec_id.h>
+}
+
+namespace tonvale::cli {
+namespace {
+
+struct SplitOptions {
+    std::string input, at, every, cue, cue_file, cue_encoding = "WINDOWS-1252", out;
+    std::string threshold = "-40", min_silence = "0.8", bit_rate, sample_rate;
+    bool silence = false, reencode = false, dry_run = false, quiet = false;
+};
+
+// A level in dBFS: a plain number below 0, as "-40" or "-35.5".
+std::optional<double> level_option(const std::string& text) {
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(value) || value >= 0 || value < -200) {
+        std::fprintf(stderr,
+                     "tonvale-cli: --threshold '%s': give a level in dBFS below 0, as -40\n",
+                     text.c_str());
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The split points of --at: times separated by commas.
+std::optional<std::vector<double>> time_list(const std::string& text) {
+    std::vector<double> out;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', from);
+        const std::string one = text.substr(from, comma - from);
+        const auto ms = time_option("--at", one);
+        if (!ms) return std::nullopt;
+        out.push_back(*ms / 1000.0);
+        if (comma == std::string::npos) return out;
+        from = comma + 1;
+    }
+}
+
+// Which of the sheet's files stands for the input: the one named by
+// --cue-file, the only one, or the one with the input's own file name.
+std::optional<std::string> sheet_file(const CueSheet& sheet, const SplitOptions& o) {
+    if (!o.cue_file.empty()) return o.cue_file;
+    if (sheet.files.size() == 1) {
+        if (path_file_name(sheet.files[0]) != path_file_name(o.input))
+            notice(o.cue + " names \"" + sheet.files[0] + "\"; its tracks are taken for " +
+                   o.input);
+        return sheet.files[0];
+    }
+    for (const auto& f : sheet.files)
+        if (path_file_name(f) == path_file_name(o.input)) return f;
+    std::string names;
+    for (const auto& f : sheet.files) names += (names.empty() ? "\"" : ", \"") + f + "\"";
+    report(o.cue,
+           "it names several audio files (" + names + "); say which one FILE is with --cue-file");
+    return std::nullopt;
+}
+
+std::string number_text(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", seconds);
+    return text;
+}
+
+void print_part_json(const SplitPart& p, int index, const std::string& file) {
+    std::printf(
+        "{\"part\":%d,\"track\":%d,\"start\":%s,\"end\":%s,\"length\":%s,\"title\":%s,"
+        "\"performer\":%s,\"file\":%s}\n",
+        index + 1, p.track, number_text(p.start_s).c_str(), number_text(p.end_s).c_str(),
+        number_text(p.end_s - p.start_s).c_str(), json_string(p.title).c_str(),
+        json_string(p.performer).c_str(), json_string(file).c_str());
+}
+
+int run_split_command(const SplitOptions& o) {
+    set_quiet(o.quiet);
+    const int sources = !o.at.empty() + !o.every.empty() + !o.cue.empty() + o.silence;
+    if (sources != 1) {
+        std::fprintf(stderr,
+                     "tonvale-cli: split: give exactly one of --at, --every, --cue, --silence\n");
+        return kExitUsage;
+    }
+    if (o.out.empty()) {
+        std::fprintf(stderr, "tonvale-cli: --out '': no output folder given\n");
+        return kExitUsage;
+    }
+    std::optional<std::vector<double>> at;
+    std::optional<int> every_ms, min_silence_ms;
+    std::optional<double> threshold;
+    if (!o.at.empty() && !(at = time_list(o.at))) return kExitUsage;
+    if (!o.every.empty() && !(every_ms = time_option("--every", o.every))) return kExitUsage;
+    if (o.silence) {
+        if (!(threshold = level_option(o.threshold))) return kExitUsage;
+        if (!(min_silence_ms = time_option("--min-silence", o.min_silence))) return kExitUsage;
+    }
+    EncodeParams params{128000, 44100, 2};
+    if (!o.bit_rate.empty() || !o.sample_rate.empty()) {
+        const auto bit_rate =
+            o.bit_rate.empty() ? params.bit_rate : count_option("--bitrate", o.bit_rate);
+        const auto sample_rate = o.sample_rate.empty()
+                                     ? params.sample_rate
+                                     : count_option("--sample-rate", o.sample_rate);
+        if (!bit_rate || !sample_rate) return kExitUsage;
+        params.bit_rate = *bit_rate;
+        params.sample_rate = *sample_rate;
+    }
+    if (o.reencode && !encoder_takes(AV_CODEC_ID_MP3, params)) return kExitUsage;
+
+    ConversionJob probed;
+    probed.probe_path = o.input;
+    const int result = probe(probed);
+    if (!probe_accepted(result, probed)) {
+        report(o.input, result == -1
+                            ? "cannot be opened as audio, or holds video"
+                            : "not a usable audio file (code " + std::to_string(result) + ")");
+        return kExitFailed;
+    }
+    double length_s = static_cast<double>(probed.media_duration) / 1e6;
+
+    PartList list;
+    if (at) {
+        list = parts_at_times(*at, length_s);
+    } else if (every_ms) {
+        list = parts_every(*every_ms / 1000.0, length_s);
+    } else if (!o.cue.empty()) {
+        const CueSheet sheet = read_cue_sheet(o.cue, o.cue_encoding);
+        if (!sheet.ok()) {
+            report(o.cue, sheet.error);
+            return kExitFailed;
+        }
+        const auto file = sheet_file(sheet, o);
+        if (!file) return kExitUsage;
+        list = cue_parts(sheet, length_s, *file);
+        if (!list.ok()) {
+            report(o.cue, list.error);
+            return kExitFailed;
+        }
+    } else {
+        SplitJob unused;  // its stop flag serves the scan
+        SilenceScan scan;
+        run_stoppable(
+            unused.stop_requested,
+            [&] {
+                scan = scan_silences(o.input, *threshold, *min_silence_ms / 1000.0,
+                                     &unused.stop_requested);
+            },
+            [] {});
+        if (scan.error < 0) {
+            report(o.input, scan.what + " (" + failure_cause_text(scan.error) + ")");
+            return kExitFailed;
+        }
+        length_s = scan.length_s;
+        const auto points = silence_split_points(scan.silences, length_s);
+        if (points.empty()) {
+            report(o.input, "no silence of at least " + o.min_silence + " s below " + o.threshold +
+                                " dBFS between sounds; nothing to split");
+            return kExitFailed;
+        }
+        list = parts_at_times(points, length_s);
+    }
+    if (!list.ok()) {
+        report(o.input, list.error);
+        return kExitUsage;
+    }
+
+    auto job = std::make_unique<SplitJob>();
+    job->input_path = o.input;
+    job->input_title = path_title(o.input).value_or(std::string(path_file_name(o.input)));
+    job->output_folder = o.out;
+    std::string extension = real_format_extension(probed);
+    if (extension.empty()) extension = path_extension(o.input);
+    job->extension = o.reencode ? ".mp3" : extension;
+    if (job->extension.empty()) {
+        report(o.input, "its name has no extension, so no output name can be made");
+        return kExitFailed;
+    }
+    job->reencode = o.reencode;
+    job->params = params;
+    job->parts = std::move(list.parts);
+    job->reset_parts();
+
+    const int count = static_cast<int>(job->parts.size());
+    if (o.dry_run) {
+        for (int k = 0; k < count; ++k) {
+            const SplitPart& p = job->parts[static_cast<std::size_t>(k)];
+            print_part_json(p, k,
+                            unique_output_path(o.out, part_file_title(p, job->input_title, count),
+                                               job->extension));
+        }
+        return kExitOk;
+    }
+    if (!output_folder_ready(o.out, total_file_bytes({o.input}))) return kExitFailed;
+
+    int ret = 0;
+    run_stoppable(
+        job->stop_requested, [&] { ret = run_split(*job); },
+        [&] {
+            const int part = std::max(job->current_part.load(std::memory_order_acquire), 0);
+            std::fprintf(stderr, "\rsplit part %d/%d: %3d%%", part + 1, count,
+                         job->overall_percent.load(std::memory_order_relaxed));
+            std::fflush(stderr);
+        });
+    int done = 0;
+    for (int k = 0; k < count; ++k) {
+        if (job->part_status[static_cast<std::size_t>(k)].load(std::memory_order_acquire) !=
+            kStatusDone)
+            continue;
+        std::printf("%s\n", job->output_paths[static_cast<std::size_t>(k)].c_str());
+        ++done;
+    }
+    if (ret < 0) {
+        std::string where;
+        if (job->failed_part >= 0 && job->failed_part < count)
+            where = "part " + std::to_string(job->failed_part + 1) + " of " +
+                    std::to_string(count) + ": ";
+        report(o.input, where + failure_sentence(job->failure));
+        return kExitFailed;
+    }
+    if (done < count) {
+        report(o.input, "stopped after " + std::to_string(done) + " of " + std::to_string(count) +
+                            " parts; the unfinished part was removed");
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+std::function<int()> attach(CLI::App& app) {
+    auto o = std::make_shared<SplitOptions>();
+    app.add_option("FILE", o->input, "The audio file to split (never changed)")
+        ->required()
+        ->type_name("");
+    auto* at = app.add_option("-a,--at", o->at, "Split at these times, e.g. 1:30,4:05.5")
+                   ->type_name("T1,T2,...");
+    auto* every =
+        app.add_option("--every", o->every, "Split into parts of this length (the last shorter)")
+            ->type_name("TIME");
+    auto* cue = app.add_option("--cue", o->cue, "Split at the tracks of this cue sheet")
+                    ->type_name("SHEET");
+    app.add_option("--cue-file", o->cue_file,
+                   "Which of the sheet's FILE entries FILE stands for (sheets naming several)")
+        ->type_name("NAME")
+        ->needs(cue);
+    app.add_option("--cue-encoding", o->cue_encoding,
+                   "Encoding of a sheet that is not UTF-8 (default WINDOWS-1252; e.g. "
+                   "WINDOWS-1251, SHIFT_JIS, GBK)")
+        ->type_name("NAME")
+        ->needs(cue);
+    auto* silence = app.add_flag("--silence", o->silence,
+                                 "Split in the middle of every silence between sounds");
+    app.add_option("--threshold", o->threshold, "Silence is quieter than this (default -40)")
+        ->type_name("DBFS")
+        ->needs(silence);
+    app.add_option("--min-silence", o->min_silence, "Shortest silence that splits (default 0.8 s)")
+        ->type_name("TIME")
+        ->needs(silence);
+    at->excludes(every)->excludes(cue)->excludes(silence);
+    every->excludes(cue)->excludes(silence);
+    cue->excludes(silence);
+    app.add_option("-o,--out", o->out, "The folder to write the parts in")
+        ->required()
+        ->type_name("DIR");
+    CLI::Option* reencode = app.add_flag("--reencode", o->reencode,
+                                         "Write the parts as MP3 instead of copying the audio");
+    app.add_option("-b,--bitrate", o->bit_rate, "MP3 bit rate in bit/s (default 128k)")
+        ->type_name("BPS")
+        ->needs(reencode);
+    app.add_option("-r,--sample-rate", o->sample_rate, "MP3 sample rate in Hz (default 44100)")
+        ->type_name("HZ")
+        ->needs(reencode);
+    app.add_flag("-n,--dry-run", o->dry_run, "Print the parts as JSON lines and write nothing");
+    app.add_flag("-q,--quiet", o->quiet, "Print nothing on stderr but errors");
+    app.footer(
+        "Give one of --at, --every, --cue, --silence. Prints the path of every part written on\n"
+        "stdout; with --dry-run, one JSON object a line per part instead (part, track, start,\n"
+        "end and length in seconds, title, performer, file). Parts are named \"NN - Title\" when\n"
+        "they have a title, else after FILE with their number, with (0), (1), ... when taken.\n"
+        "Without --reencode every packet of FILE goes to exactly one part (PCM is cut at the\n"
+        "sample). A cue track runs from its INDEX 01 to the next track's.\n"
+        "TIME: seconds (90, 90.5, 200ms), MM:SS(.fff) or HH:MM:SS(.fff).");
+    return [o] { return run_split_command(*o); };
+}
+
+const Registration reg({"split", "Split an audio file into parts", attach});
+
+}  // namespace
+}  // namespace tonvale::cli

@@ -1,0 +1,136 @@
+// tonvale-cli split, run as a user would: the parts each source makes (seen
+// through --dry-run), the files a real split leaves, and the refusals.
+
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
+#include "tests/engine/media_check.h"
+#include "tests/support/fixtures.h"
+
+using namespace tonvale;
+using test::fixture;
+using test::run_command;
+using test::tone_args;
+
+namespace {
+
+test::CommandResult cli(std::vector<std::string> args) {
+    args.insert(args.begin(), test::built_program("tonvale-cli"));
+    return run_command(args, 60);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t from = 0;
+    for (std::size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1)
+        out.push_back(text.substr(from, nl - from));
+    return out;
+}
+
+// A Windows-1252 sheet of 12 tracks, 1 s apart, each titled "Café k".
+std::string legacy_sheet() {
+    std::string s = "PERFORMER \"Band\"\r\nFILE \"other name.wav\" WAVE\r\n";
+    for (int k = 1; k <= 12; ++k) {
+        char line[128];
+        std::snprintf(
+            line, sizeof line,
+            "  TRACK %02d AUDIO\r\n    TITLE \"Caf\xE9 %d\"\r\n    INDEX 01 00:%02d:00\r\n", k, k,
+            k - 1);
+        s += line;
+    }
+    return s;
+}
+
+TEST(CliSplit, DryRunPrintsOneJsonLinePerPart) {
+    test::TempDir dir;
+    const std::string in = fixture("cli-split-tone.wav", tone_args(440, 13, 8000, 1));
+    const std::string out = dir.path().string();
+    test::write_file(dir.file("album.cue"), legacy_sheet());
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> want;  // one text each line must hold, per line
+    };
+    const Case cases[] = {
+        {{"--at", "2,00:05.5,0:00:09"},
+         {"\"start\":0.000,\"end\":2.000", "\"start\":2.000,\"end\":5.500",
+          "\"start\":5.500,\"end\":9.000", "\"start\":9.000,\"end\":13.000"}},
+        {{"--every", "5s"},
+         {"\"end\":5.000,\"length\":5.000", "\"end\":10.000",
+          "\"start\":10.000,\"end\":13.000,\"length\":3.000"}},
+        {{"--cue", dir.file("album.cue")},
+         {"\"part\":1,\"track\":1,\"start\":0.000,\"end\":1.000,\"length\":1.000,"
+          "\"title\":\"Caf\xC3\xA9 1\",\"performer\":\"Band\",\"file\":\"" +
+              out + "/01 - Caf\xC3\xA9 1.wav\"",
+          "", "", "", "", "", "", "", "", "", "", "\"track\":12,\"start\":11.000,\"end\":13.000"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"split", in, "--out", out, "--dry-run"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = cli(args);
+        ASSERT_EQ(r.exit_code, 0) << c.args[0] << ": " << r.err;
+        const auto got = lines(r.out);
+        ASSERT_EQ(got.size(), c.want.size()) << r.out;
+        for (std::size_t k = 0; k < got.size(); ++k) {
+            EXPECT_EQ(got[k].front(), '{');
+            EXPECT_NE(got[k].find(c.want[k]), std::string::npos) << got[k];
+        }
+    }
+    EXPECT_TRUE(test::names_in(dir.path()) == std::vector<std::string>{"album.cue"});
+}
+
+TEST(CliSplit, SilenceSplitWritesThePartsAndPrintsThem) {
+    test::TempDir dir;
+    const std::string in = fixture(
+        "cli-split-gaps.mp3",
+        {"-f", "lavfi", "-i",
+         "aevalsrc=exprs='if(between(t\\,3\\,5)+between(t\\,8\\,8.3)\\,0\\,0.5*sin(2*PI*440*t))':"
+         "s=44100:d=11.3",
+         "-ac", "2"});
+    const auto r = cli({"split", in, "--silence", "--threshold", "-40", "--min-silence", "1",
+                        "--out", dir.path().string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(lines(r.out), (std::vector<std::string>{dir.file("cli-split-gaps 01.mp3"),
+                                                      dir.file("cli-split-gaps 02.mp3")}));
+    EXPECT_NEAR(test::read_packets(dir.file("cli-split-gaps 01.mp3")).duration_s, 4.0, 0.03);
+    EXPECT_NEAR(test::read_packets(dir.file("cli-split-gaps 02.mp3")).duration_s, 7.3, 0.06);
+}
+
+TEST(CliSplit, RefusalsNameTheCause) {
+    test::TempDir dir;
+    const std::string in = fixture("cli-split-tone.wav", tone_args(440, 13, 8000, 1));
+    const std::string out = dir.path().string();
+    std::string past = legacy_sheet();
+    past += "  TRACK 13 AUDIO\r\n    INDEX 01 00:20:00\r\n";
+    test::write_file(dir.file("past.cue"), past);
+    test::write_file(dir.file("junk.cue"), "not a sheet at all\n");
+    struct Case {
+        std::vector<std::string> args;
+        int exit_code;
+        const char* said;
+    };
+    const Case cases[] = {
+        {{}, 1, "exactly one of"},
+        {{"--at", "3", "--every", "5"}, 1, "excludes"},
+        {{"--at", "3,x"}, 1, "'x'"},
+        {{"--at", "5,3"}, 1, "does not come after"},
+        {{"--at", "20"}, 1, "not inside the input"},
+        {{"--every", "-5"}, 1, "--every"},
+        {{"--silence", "--threshold", "3"}, 1, "below 0"},
+        {{"--cue", dir.file("past.cue")}, 2, "track 13 starts at 00:20.000, at or past the end"},
+        {{"--cue", dir.file("junk.cue")}, 2, "cannot read it as a cue sheet"},
+        {{"--cue", dir.file("missing.cue")}, 2, "cannot open it"},
+        {{"--silence"}, 2, "nothing to split"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"split", in, "--out", out};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto r = cli(args);
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+    EXPECT_EQ(test::names_in(dir.path()), (std::vector<std::string>{"junk.cue", "past.cue"}));
+}
+
+}  // namespace
