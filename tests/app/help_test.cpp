@@ -1,7 +1,6 @@
 // The help page describes the window as it is: every control it names in
 // bold is a caption on the window's button artwork or a text of the English
 // language file (tabs, labels, tooltips, list texts).
-#include <regex>
 #include <set>
 #include <string>
 
@@ -24,11 +23,13 @@ TEST(Help, NamesOnlyControlsTheWindowHas) {
     std::set<std::string> known = kButtonCaptions;
     for (const LanguageKey& k : kLanguageKeys) known.insert(english.text(k.section, k.key));
 
-    const std::regex bold("<b>([^<]*)</b>");
+    // Every <b>name</b> (no markup inside).
     int named = 0;
-    for (auto it = std::sregex_iterator(page.begin(), page.end(), bold);
-         it != std::sregex_iterator(); ++it) {
-        const std::string name = (*it)[1];
+    for (std::size_t at = page.find("<b>"); at != std::string::npos; at = page.find("<b>", at)) {
+        at += 3;
+        const std::size_t end = page.find('<', at);
+        if (end == std::string::npos || page.compare(end, 4, "</b>") != 0) continue;
+        const std::string name = page.substr(at, end - at);
         EXPECT_TRUE(known.count(name))
             << "the help names \"" << name << "\", which the window does not show";
         ++named;
