@@ -15,10 +15,6 @@
 #include "engine/probe.h"
 #include "engine/time_code.h"
 
-extern "C" {
-#include <libavcodec/codec_id.h>
-}
-
 namespace tonvale::cli {
 namespace {
 
@@ -86,18 +82,9 @@ int run_cut_command(const CutOptions& o) {
         std::fprintf(stderr, "tonvale-cli: --out '': no output folder given\n");
         return kExitUsage;
     }
-    EncodeParams params{128000, 44100, 2};
-    if (!o.bit_rate.empty() || !o.sample_rate.empty()) {
-        const auto bit_rate =
-            o.bit_rate.empty() ? params.bit_rate : count_option("--bitrate", o.bit_rate);
-        const auto sample_rate = o.sample_rate.empty()
-                                     ? params.sample_rate
-                                     : count_option("--sample-rate", o.sample_rate);
-        if (!bit_rate || !sample_rate) return kExitUsage;
-        params.bit_rate = *bit_rate;
-        params.sample_rate = *sample_rate;
-    }
-    if (o.reencode && !encoder_takes(AV_CODEC_ID_MP3, params)) return kExitUsage;
+    const auto settings = mp3_settings_option(o.bit_rate, o.sample_rate, o.reencode);
+    if (!settings) return kExitUsage;
+    const EncodeParams params = *settings;
 
     CutRequest request;
     request.input_path = o.input;
@@ -105,7 +92,6 @@ int run_cut_command(const CutOptions& o) {
     request.end_ms = *end_ms;
     request.output_folder = o.out;
 
-    av_log_set_level(AV_LOG_QUIET);
     ConversionJob job;
     job.probe_path = request.input_path;
     FailureCause refused;

@@ -21,9 +21,6 @@
 #include "engine/silence_detect.h"
 #include "engine/split_job.h"
 
-extern "C" {
-#include <libavcodec/codec_id.h>
-}
 
 namespace tonvale::cli {
 namespace {
@@ -117,18 +114,9 @@ int run_split_command(const SplitOptions& o) {
         if (!(threshold = level_option(o.threshold))) return kExitUsage;
         if (!(min_silence_ms = time_option("--min-silence", o.min_silence))) return kExitUsage;
     }
-    EncodeParams params{128000, 44100, 2};
-    if (!o.bit_rate.empty() || !o.sample_rate.empty()) {
-        const auto bit_rate =
-            o.bit_rate.empty() ? params.bit_rate : count_option("--bitrate", o.bit_rate);
-        const auto sample_rate = o.sample_rate.empty()
-                                     ? params.sample_rate
-                                     : count_option("--sample-rate", o.sample_rate);
-        if (!bit_rate || !sample_rate) return kExitUsage;
-        params.bit_rate = *bit_rate;
-        params.sample_rate = *sample_rate;
-    }
-    if (o.reencode && !encoder_takes(AV_CODEC_ID_MP3, params)) return kExitUsage;
+    const auto settings = mp3_settings_option(o.bit_rate, o.sample_rate, o.reencode);
+    if (!settings) return kExitUsage;
+    const EncodeParams params = *settings;
 
     ConversionJob probed;
     probed.probe_path = o.input;

@@ -10,6 +10,7 @@ extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
+#include "cli/options.h"
 #include "engine/av_ptr.h"
 
 namespace tonvale::cli {
@@ -129,6 +130,20 @@ bool encoder_takes(int codec_id, const EncodeParams& params) {
                  params.bit_rate, label, written, params.sample_rate,
                  joined(encoder_bit_rates(codec_id, params), true).c_str());
     return false;
+}
+
+std::optional<EncodeParams> mp3_settings_option(const std::string& bit_rate,
+                                                const std::string& sample_rate, bool reencode) {
+    EncodeParams params{128000, 44100, 2};
+    // Both are read, so that each refusal is said.
+    const auto bits = bit_rate.empty() ? params.bit_rate : count_option("--bitrate", bit_rate);
+    const auto rate =
+        sample_rate.empty() ? params.sample_rate : count_option("--sample-rate", sample_rate);
+    if (!bits || !rate) return std::nullopt;
+    params.bit_rate = *bits;
+    params.sample_rate = *rate;
+    if (reencode && !encoder_takes(AV_CODEC_ID_MP3, params)) return std::nullopt;
+    return params;
 }
 
 }  // namespace tonvale::cli

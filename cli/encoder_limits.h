@@ -3,6 +3,8 @@
 // would quietly change (libmp3lame picks the nearest bit rate it has) is
 // refused instead, with the list of values it takes.
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/encode_params.h"
@@ -27,5 +29,11 @@ std::vector<int> encoder_bit_rates(int codec_id, const EncodeParams& params);
 // Checks `params` against the encoder; on a value it cannot take exactly,
 // prints a line naming the option and what it takes, and returns false.
 bool encoder_takes(int codec_id, const EncodeParams& params);
+
+// The MP3 settings of a cut or split from its --bitrate and --sample-rate
+// texts (empty: 128k, 44100 Hz; always stereo). With `reencode` they are
+// checked against the encoder too. nullopt after a refusal (printed).
+std::optional<EncodeParams> mp3_settings_option(const std::string& bit_rate,
+                                                const std::string& sample_rate, bool reencode);
 
 }  // namespace tonvale::cli

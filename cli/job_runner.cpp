@@ -68,24 +68,10 @@ RunOutcome run_job(ConversionJob& job, const char* label) {
     RunOutcome outcome;
     prepare_start(job);
     ConversionHooks hooks;
-
-    g_stop_flag = &job.stop_requested;
-    struct sigaction action {};
-    action.sa_handler = on_stop_signal;
-    sigemptyset(&action.sa_mask);
-    struct sigaction old_int {
-    }, old_term{};
-    sigaction(SIGINT, &action, &old_int);
-    sigaction(SIGTERM, &action, &old_term);
-
-    if (isatty(STDERR_FILENO) && !quiet()) {
-        std::atomic<bool> done{false};
-        std::thread worker([&] {
-            run_conversion(job, &hooks);
-            done.store(true, std::memory_order_release);
-        });
-        int shown = -2, shown_input = -2;
-        auto show = [&] {
+    int shown = -2, shown_input = -2;
+    run_stoppable(
+        job.stop_requested, [&] { run_conversion(job, &hooks); },
+        [&] {
             const int percent = job.progress_percent.load(std::memory_order_relaxed);
             const int input = std::min(job.read_current_input(), job.input_count - 1);
             if (percent == shown && input == shown_input) return;
@@ -97,21 +83,7 @@ RunOutcome run_job(ConversionJob& job, const char* label) {
             std::fflush(stderr);
             shown = percent;
             shown_input = input;
-        };
-        while (!done.load(std::memory_order_acquire)) {
-            show();
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        worker.join();
-        show();  // where it ended
-        std::fprintf(stderr, "\n");
-    } else {
-        run_conversion(job, &hooks);
-    }
-
-    sigaction(SIGINT, &old_int, nullptr);
-    sigaction(SIGTERM, &old_term, nullptr);
-    g_stop_flag = nullptr;
+        });
 
     outcome.stopped = job.stop_is_requested();
     outcome.all_done = true;
