@@ -79,8 +79,8 @@ void load_language_texts(const QString& file) {
     load_language_path(program_language_path(file.toStdString()));
 }
 
-QString text(const char* section, const char* key) {
-    return q(language_text(section, key));
+QString text(const LanguageKey& key) {
+    return q(language_text(key));
 }
 
 QString resolve_program_url(const QString& url) {

@@ -71,7 +71,7 @@ namespace {
 QString refusal_text(const QString& path) {
     const int slash = path.lastIndexOf(QLatin1Char('/'));
     const QString name = slash < 0 ? path : path.mid(slash + 1);
-    return app::text("TISHI", "wj") + name + QLatin1Char(' ') + app::text("TISHI", "wx");
+    return app::text(texts::cannot_add) + name + QLatin1Char(' ') + app::text(texts::not_audio_file);
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ void CBrellixDlg::append_row(const QString& path) {
     if (row > 0) file_list_->topLevelItem(0)->setSelected(false);
     file_list_->AddRow({QString::number(row + 1), path, time_code(j.probe_start_time / 1000),
                         time_code(j.media_duration / 1000), format_combo_->currentText(),
-                        app::text("JIEMIAN", "zb"), QString::number(j.media_duration / 1000)},
+                        app::text(texts::status_ready), QString::number(j.media_duration / 1000)},
                        true);
 }
 
@@ -105,9 +105,9 @@ void CBrellixDlg::add_files() {
     if (adding_) return;
     using app::text;
     const QStringList filters = {
-        text("JIEMIAN", "symtwj") + QStringLiteral(" (") + audio_file_patterns() + QLatin1Char(')'),
-        text("JIEMIAN", "mp3wj") + QStringLiteral("(*.mp3)"),
-        text("JIEMIAN", "sywj") + QStringLiteral("(*)"),
+        text(texts::filter_audio_files) + QStringLiteral(" (") + audio_file_patterns() + QLatin1Char(')'),
+        text(texts::filter_mp3_files) + QStringLiteral("(*.mp3)"),
+        text(texts::filter_all_files) + QStringLiteral("(*)"),
     };
     const QStringList paths = platform::services().open_file_names(this, QString(), filters, QString());
     if (paths.isEmpty()) return;

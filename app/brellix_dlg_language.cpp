@@ -34,61 +34,67 @@ void CBrellixDlg::load_language() {
 
     const struct {
         int id;
-        const char* key;
-    } labels[] = {{kStartLabel, "ksjq"}, {kEndLabel, "jsjq"}, {kLengthLabel, "jqsj"},
-                  {kOutputLabel, "output"}, {kHint, "nykyzjsr"}, {kLanguageLabel, "yy"}};
+        const LanguageKey& text;
+    } labels[] = {{kStartLabel, texts::start_time_label}, {kEndLabel, texts::end_time_label},
+                  {kLengthLabel, texts::clip_length_label}, {kOutputLabel, texts::output_label},
+                  {kHint, texts::time_entry_tip},       {kLanguageLabel, texts::language_label}};
     for (const auto& l : labels)
-        if (auto* label = qobject_cast<QLabel*>(control(l.id))) label->setText(text("JIEMIAN", l.key));
+        if (auto* label = qobject_cast<QLabel*>(control(l.id))) label->setText(text(l.text));
 
     QFont link_font = font();
     link_font.setPointSize(10);
     title_link_->setFont(link_font);
-    title_link_->setText(text("JIEMIAN", "zysybrj"));
+    title_link_->setText(text(texts::title_link));
     if (!title_link_attached_) {
         title_link_->Attach();
         title_link_attached_ = true;
     }
-    title_link_->SetLinkTarget(app::resolve_program_url(text("APPLICATION", "url")));
+    title_link_->SetLinkTarget(app::resolve_program_url(text(texts::help_address)));
     title_link_->SetUnderlineMode(1);
 
-    const char* const headers[] = {nullptr, "ywj", "kssj", "jssj", "scgs", "zt"};
+    const LanguageKey* const headers[] = {nullptr,
+                                          &texts::column_source,
+                                          &texts::column_start,
+                                          &texts::column_end,
+                                          &texts::column_format,
+                                          &texts::column_status};
     for (int c = 0; c < 6; ++c)
-        file_list_->headerItem()->setText(c, headers[c] ? text("JIEMIAN", headers[c]) : QString());
+        file_list_->headerItem()->setText(c, headers[c] ? text(*headers[c]) : QString());
 
-    mode_tab_->setTabText(0, text("JIEMIAN", "mp3jq"));
-    mode_tab_->setTabText(1, text("JIEMIAN", "mp3hb"));
+    mode_tab_->setTabText(0, text(texts::cut_tab));
+    mode_tab_->setTabText(1, text(texts::merge_tab));
     // Both tabs share the control's width (two 309-pixel tabs would not fit
     // the control the template gives them).
     mode_tab_->SetItemSize(QSize(mode_tab_->width() / 2, mode_tab_->height()));
     mode_tab_->SetBackgroundColour(QColor(0xBB, 0xDE, 0xFB));
     mode_tab_->SetPaintMode(2);
 
-    setWindowTitle(text("APPLICATION", "name") + QLatin1Char(' ') + text("APPLICATION", "version"));
+    setWindowTitle(text(texts::app_name) + QLatin1Char(' ') + text(texts::app_version));
 }
 
 QString CBrellixDlg::tooltip_text(int id) const {
     using app::text;
     switch (id) {
-    case kAdd: return text("HINT", "tjspwj");
-    case kRemoveAll: return text("JIEMIAN", "scsywj");
+    case kAdd: return text(texts::add_tip);
+    case kRemoveAll: return text(texts::remove_all_tip);
     case kPlay:
-        return play_button_state_ == QLatin1String("PLAY") ? text("HINT", "bf")
-                                                            : text("HINT", "zanting");
-    case kConvert: return text("HINT", "ksjq");
-    case kFindTarget: return text("HINT", "dkml");
-    case kBrowse: return text("HINT", "szscml");
-    case kRemove: return text("HINT", "sc");
-    case kAbout: return text("HINT", "bz");
-    case kMerge: return text("HINT", "hbcygwj");
-    case kFileList: return text("JIEMIAN", "tfwj");
-    case kSetting: return text("HINT", "cssz");
-    case kStop: return text("HINT", "bftz");
-    case kSlider: return text("HINT", "djsbzj");
-    case kEndPoint: return text("HINT", "szjsjqd");
-    case kStartPoint: return text("HINT", "szksjqd");
-    case kPlaySelection: return text("HINT", "bfjqdl");
-    case kDown: return text("JIEMIAN", "down");
-    case kUp: return text("JIEMIAN", "up");
+        return play_button_state_ == QLatin1String("PLAY") ? text(texts::play_tip)
+                                                            : text(texts::pause_tip);
+    case kConvert: return text(texts::cut_tip);
+    case kFindTarget: return text(texts::open_folder_tip);
+    case kBrowse: return text(texts::choose_folder_tip);
+    case kRemove: return text(texts::remove_tip);
+    case kAbout: return text(texts::help_tip);
+    case kMerge: return text(texts::merge_tip);
+    case kFileList: return text(texts::file_list_tip);
+    case kSetting: return text(texts::settings_tip);
+    case kStop: return text(texts::stop_tip);
+    case kSlider: return text(texts::slider_tip);
+    case kEndPoint: return text(texts::set_end_tip);
+    case kStartPoint: return text(texts::set_start_tip);
+    case kPlaySelection: return text(texts::play_selection_tip);
+    case kDown: return text(texts::move_down_tip);
+    case kUp: return text(texts::move_up_tip);
     default: return {};
     }
 }

@@ -72,7 +72,7 @@ void CBrellixDlg::open_output_folder() {
 }
 
 void CBrellixDlg::open_home_page() {
-    const QString target = app::resolve_program_url(app::text("APPLICATION", "url"));
+    const QString target = app::resolve_program_url(app::text(texts::help_address));
     if (!target.isEmpty()) platform::services().shell_open(target);
 }
 

@@ -71,10 +71,10 @@ struct ConversionLauncher::State {
     WorkerThread worker;
 
     void message(const QString& text) {
-        platform::services().message_box(host.host_widget(), text, ui_text("APPLICATION", "name"));
+        platform::services().message_box(host.host_widget(), text, ui_text(texts::app_name));
     }
     void message(const char* fixed_text) { message(QString::fromUtf8(fixed_text)); }
-    void tishi(const char* key) { message(ui_text("TISHI", key)); }
+    void tell(const LanguageKey& text) { message(ui_text(text)); }
 
     CAVConvertDlg& window();
     bool shared_checks(LaunchKind kind, std::uint64_t needed_bytes);
@@ -117,7 +117,7 @@ bool ConversionLauncher::State::shared_checks(LaunchKind kind, std::uint64_t nee
         case FolderProblem::NotSet:
         case FolderProblem::Missing:
         case FolderProblem::NotADirectory:
-            tishi("mlbcz");
+            tell(texts::output_folder_missing);
             return false;
         case FolderProblem::NotWritable:
             message(retry ? kNoWriteRightRetry : kNoWriteRight);
@@ -165,7 +165,7 @@ void ConversionLauncher::State::restore_merge_rows(int failed_input) {
         host.set_merge_row_checked(row, true);
         host.set_merge_row_text(
             row, kStatusColumn,
-            static_cast<int>(i) == failed_input ? ui_text("TISHI", "sb") : merge_row_status[i]);
+            static_cast<int>(i) == failed_input ? ui_text(texts::row_failed) : merge_row_status[i]);
     }
     finished_count = 0;
 }
@@ -183,10 +183,10 @@ void ConversionLauncher::State::merge_ended(bool stop_seen) {
     for (int i = 0; i < total; ++i) all_done = all_done && job.read_status(i) == kStatusDone;
     if (failed < 0 && all_done && output_present()) {
         for (int row : merge_row_table) {
-            host.set_merge_row_text(row, kStatusColumn, ui_text("TISHI", "wc"));
+            host.set_merge_row_text(row, kStatusColumn, ui_text(texts::row_done));
             host.set_merge_row_checked(row, false);
         }
-        tishi("hbcg");
+        tell(texts::merge_done);
         if (host.open_folder_when_done())
             platform::services().shell_open(shell_target(output_folder));
         return;
@@ -197,13 +197,13 @@ void ConversionLauncher::State::merge_ended(bool stop_seen) {
     restore_merge_rows(failed);
     if (quiet) return;
     if (stop_seen) {
-        tishi("hbtz");
+        tell(texts::merge_stopped);
         return;
     }
     // A merge whose inputs all went through but whose output is missing
     // failed on the output: the last input is the one being finished.
     const int culprit = failed >= 0 ? failed : total - 1;
-    message(ui_text("TISHI", "hbsbwj")
+    message(ui_text(texts::merge_failed_at_file)
                 .arg(QFileInfo(input_name(culprit)).fileName(), failure_cause(culprit, failure)));
 }
 
@@ -234,9 +234,9 @@ bool ConversionLauncher::State::merge_inputs_readable(const std::vector<int>& ti
     job.probe_start_time = start;
     job.media_duration = duration;
     if (bad_row < 0) return true;
-    host.set_merge_row_text(bad_row, kStatusColumn, ui_text("TISHI", "sb"));
+    host.set_merge_row_text(bad_row, kStatusColumn, ui_text(texts::row_failed));
     const QString name = QFileInfo(host.merge_row_text(bad_row, kPathColumn)).fileName();
-    message(ui_text("TISHI", "hbsbwj").arg(name, failure_cause(cause.input, cause)));
+    message(ui_text(texts::merge_failed_at_file).arg(name, failure_cause(cause.input, cause)));
     return false;
 }
 
@@ -319,7 +319,7 @@ void ConversionLauncher::State::cut() {
     host.stop_player();
     QString file = host.current_file();
     if (file.isEmpty()) {
-        s.tishi("qxtjsp");
+        s.tell(texts::add_file_first);
         return;
     }
     if (!s.input_present(file)) return;
@@ -361,7 +361,7 @@ void ConversionLauncher::State::reencode_cut_once() {
     host.stop_player();
     const QString file = host.current_file();
     if (file.isEmpty()) {
-        s.tishi("qxtjsp");
+        s.tell(texts::add_file_first);
         return;
     }
     if (!s.input_present(file)) return;
@@ -398,14 +398,14 @@ void ConversionLauncher::State::merge() {
     host.stop_player();
     const int rows = host.merge_row_count();
     if (rows <= 0) {
-        s.tishi("qxtjsp");
+        s.tell(texts::add_file_first);
         return;
     }
     std::vector<int> ticked;
     for (int row = 0; row < rows; ++row)
         if (host.merge_row_checked(row)) ticked.push_back(row);
     if (ticked.size() < 2) {
-        s.tishi("zslgwj");
+        s.tell(texts::tick_two_files);
         return;
     }
     if (ticked.size() > static_cast<std::size_t>(kMaxInputs)) {
@@ -477,12 +477,12 @@ void ConversionLauncher::State::monitor() {
     CAVConvertDlg& dlg = s.window();
     if (percent >= 0 && current < total)
         dlg.set_file_line(name,
-                          QStringLiteral("   %1% %2").arg(percent).arg(ui_text("TISHI", "wjwc")));
+                          QStringLiteral("   %1% %2").arg(percent).arg(ui_text(texts::percent_done)));
     dlg.set_count_line(QStringLiteral("%1 %2 %3 %4")
                            .arg(s.finished_count)
-                           .arg(ui_text("TISHI", "wjwczg"))
+                           .arg(ui_text(texts::files_of))
                            .arg(total)
-                           .arg(ui_text("TISHI", "wj1")));
+                           .arg(ui_text(texts::files_done)));
     dlg.set_overall_progress(s.finished_count * 100 / total);
     if (percent >= 0 && percent <= 100) dlg.set_input_progress(percent);
 
@@ -505,15 +505,15 @@ void ConversionLauncher::State::monitor() {
         dlg.close();
         host.job_ended();
         if (job.read_status(0) == kStatusDone && s.output_present()) {
-            s.tishi("jqcg");
+            s.tell(texts::cut_done);
             if (host.open_folder_when_done())
                 platform::services().shell_open(shell_target(s.output_folder));
         } else {
             worker.wait();
-            s.message(ui_text("TISHI", "jqsbwj")
+            s.message(ui_text(texts::cut_failed_from_file)
                           .arg(QFileInfo(host.current_file()).fileName(),
                                failure_cause(0, worker.failure())));
-            platform::services().shell_open(shell_target(ui_text("APPLICATION", "url")));
+            platform::services().shell_open(shell_target(ui_text(texts::help_address)));
         }
         return;
     }
@@ -528,7 +528,7 @@ void ConversionLauncher::State::monitor() {
             s.merge_ended(false);
             return;
         }
-        s.message(ui_text("TISHI", "jqsbwj")
+        s.message(ui_text(texts::cut_failed_from_file)
                       .arg(QFileInfo(host.current_file()).fileName(),
                            failure_cause(current, worker.failure())));
         // Another format is worth a try only when the output's format could

@@ -17,8 +17,8 @@
 
 namespace tonvale {
 
-QString ui_text(const char* section, const char* key) {
-    return QString::fromStdString(language_text(section, key));
+QString ui_text(const LanguageKey& key) {
+    return QString::fromStdString(language_text(key));
 }
 
 QString format_entry_extension(const QString& entry) {
@@ -46,7 +46,7 @@ QString shell_target(const QString& folder_or_url) {
 QString error_text(int errno_value) { return QString::fromLocal8Bit(std::strerror(errno_value)); }
 
 QString failure_cause(int input, const WorkerFailure& failure) {
-    if (input < 0 || failure.input != input || failure.what.empty()) return ui_text("TISHI", "sb");
+    if (input < 0 || failure.input != input || failure.what.empty()) return ui_text(texts::row_failed);
     QString cause = QString::fromStdString(failure.what);
     if (!failure.whole_sentence && failure.code < -1)
         cause += QStringLiteral(": ") + QString::fromStdString(failure_cause_text(failure.code));

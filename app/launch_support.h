@@ -8,12 +8,14 @@
 
 #include <QString>
 
+#include "i18n/texts.h"
+
 namespace tonvale {
 
 struct ConversionJob;
 
-// A language text by section and key; empty when missing.
-QString ui_text(const char* section, const char* key);
+// A kept language text of the table (texts::cut_failed).
+QString ui_text(const LanguageKey& key);
 
 inline std::string utf8(const QString& s) { return s.toStdString(); }
 inline QString from_utf8(const std::string& s) { return QString::fromStdString(s); }

@@ -21,8 +21,8 @@ namespace tonvale {
 
 namespace {
 
-QString text_of(const char* section, const char* key) {
-    return QString::fromStdString(language_text(section, key));
+QString text_of(const LanguageKey& key) {
+    return QString::fromStdString(language_text(key));
 }
 
 QProgressBar* make_bar(QWidget* parent, int id, const QRect& at) {
@@ -83,16 +83,16 @@ CAVConvertDlg::CAVConvertDlg(QWidget* parent, std::string settings_file)
 
 void CAVConvertDlg::initialise() {
     open_box_->setChecked(read_open_folder_when_done(settings_file()));
-    const QString dkml = text_of("JIEMIAN", "dkml");
-    const QString dqwj = text_of("JIEMIAN", "dqwj");
-    const QString zgwj = text_of("JIEMIAN", "zgwj");
-    const QString tz = text_of("JIEMIAN", "tz");
-    open_box_->setText(dkml);
-    file_label_->setText(dqwj);
-    count_label_->setText(zgwj);
-    stop_button_->setText(tz);
-    stop_button_->setToolTip(tz);
-    setWindowTitle(text_of("APPLICATION", "name"));
+    const QString open_folder = text_of(texts::progress_open_folder);
+    const QString current_file = text_of(texts::progress_current_file);
+    const QString overall = text_of(texts::progress_overall);
+    const QString stop = text_of(texts::progress_stop);
+    open_box_->setText(open_folder);
+    file_label_->setText(current_file);
+    count_label_->setText(overall);
+    stop_button_->setText(stop);
+    stop_button_->setToolTip(stop);
+    setWindowTitle(text_of(texts::app_name));
 }
 
 void CAVConvertDlg::showEvent(QShowEvent* event) {

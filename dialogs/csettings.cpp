@@ -38,22 +38,22 @@ CSettings::CSettings(QWidget* parent) : QDialog(parent) {
     // Texts come from the current language file, read anew at every opening.
     const LanguageTexts language = LanguageTexts::read(
         program_language_path(read_language_file_name(program_settings_path())));
-    auto text = [&language](const char* key) {
-        return QString::fromStdString(language.text("JIEMIAN", key));
+    auto text = [&language](const LanguageKey& key) {
+        return QString::fromStdString(language.text(key));
     };
     QFont font = this->font();
     font.setPointSize(8);
     setFont(font);
     const platform::DialogUnits du(font);
 
-    setWindowTitle(text("cssz"));
+    setWindowTitle(text(texts::format_dialog_title));
     setFixedSize(du.size(177, 177));
 
     auto place = [&](QWidget* w, int id, int x, int y, int cx, int cy) {
         platform::set_control_id(w, id);
         w->setGeometry(du.rect(x, y, cx, cy));
     };
-    auto* preview_label = new QLabel(text("yzfa"), this);
+    auto* preview_label = new QLabel(text(texts::format_label), this);
     place(preview_label, kPreviewLabel, 7, 2, 161, 13);
     auto* preview = new QPushButton(QStringLiteral("MP3 - MPEG Layer-3 Audio(*.MP3)"), this);
     place(preview, kPreviewLine, 7, 15, 161, 16);
@@ -66,12 +66,12 @@ CSettings::CSettings(QWidget* parent) : QDialog(parent) {
             p.setColor(group, QPalette::ButtonText, QColor(255, 0, 0));
         preview->setPalette(p);
     }
-    auto* group = new QGroupBox(text("ypcs"), this);
+    auto* group = new QGroupBox(text(texts::audio_parameters), this);
     place(group, kParameterGroup, 7, 36, 161, 107);
 
     // Labels run from x 17 to the lists at x 73; the template's narrower
     // label widths would cut longer translations.
-    auto label = [&](int id, const char* key, int y) {
+    auto label = [&](int id, const LanguageKey& key, int y) {
         auto* l = new QLabel(text(key), this);
         place(l, id, 17, y - 2, 55, 12);
     };
@@ -80,18 +80,18 @@ CSettings::CSettings(QWidget* parent) : QDialog(parent) {
         place(c, id, 73, y, 80, 14);
         return c;
     };
-    label(kEncoderLabel, "bmq", 52);
+    label(kEncoderLabel, texts::encoder_label, 52);
     encoder_list_ = list(kEncoderList, 49);
-    label(kBitRateLabel, "ypzl", 76);
+    label(kBitRateLabel, texts::bit_rate_label, 76);
     bit_rate_list_ = list(kBitRateList, 73);
-    label(kSampleRateLabel, "cyl", 99);
+    label(kSampleRateLabel, texts::sample_rate_label, 99);
     sample_rate_list_ = list(kSampleRateList, 97);
-    label(kChannelLabel, "td", 124);
+    label(kChannelLabel, texts::channels_label, 124);
     channel_list_ = list(kChannelList, 121);
 
-    ok_button_ = new QPushButton(text("qd"), this);
+    ok_button_ = new QPushButton(text(texts::ok), this);
     place(ok_button_, kOk, 72, 155, 45, 19);
-    cancel_button_ = new QPushButton(text("qx"), this);
+    cancel_button_ = new QPushButton(text(texts::cancel), this);
     place(cancel_button_, kCancel, 122, 155, 46, 19);
     // Enter must not press OK (see keyPressEvent), so no button is default.
     ok_button_->setAutoDefault(false);
