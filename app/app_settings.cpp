@@ -8,7 +8,7 @@
 #include "dialogs/program_files.h"
 #include "i18n/language.h"
 #include "i18n/paths.h"
-#include "i18n/settings.h"
+#include "i18n/settings_file.h"
 
 namespace tonvale::app {
 

@@ -9,8 +9,8 @@
 
 #include "app/launch_host.h"
 #include "app/launch_support.h"
-#include "dialogs/cav_convert_dlg.h"
-#include "dialogs/ccut_settings.h"
+#include "dialogs/progress_dialog.h"
+#include "dialogs/reencode_dialog.h"
 #include "dialogs/output_format.h"
 #include "engine/conversion_job.h"
 #include "engine/launch_checks.h"
@@ -50,7 +50,7 @@ struct ConversionLauncher::State {
     explicit State(LaunchHost& h) : host(h) {}
 
     LaunchHost& host;
-    std::unique_ptr<CAVConvertDlg> progress_window;
+    std::unique_ptr<ProgressDialog> progress_window;
 
     // Ticked merge rows in list order (index = input of the job).
     std::vector<int> merge_row_table;
@@ -76,7 +76,7 @@ struct ConversionLauncher::State {
     void message(const char* fixed_text) { message(QString::fromUtf8(fixed_text)); }
     void tell(const LanguageKey& text) { message(ui_text(text)); }
 
-    CAVConvertDlg& window();
+    ProgressDialog& window();
     bool shared_checks(LaunchKind kind, std::uint64_t needed_bytes);
     void shared_start(bool merge, bool reencode);
     void settle_after_stop();
@@ -94,10 +94,10 @@ struct ConversionLauncher::State {
     void monitor();
 };
 
-CAVConvertDlg& ConversionLauncher::State::window() {
+ProgressDialog& ConversionLauncher::State::window() {
     if (!progress_window) {
-        progress_window = std::make_unique<CAVConvertDlg>(host.host_widget());
-        progress_window->set_owner(CAVConvertDlg::Owner{
+        progress_window = std::make_unique<ProgressDialog>(host.host_widget());
+        progress_window->set_owner(ProgressDialog::Owner{
             [this] { host.job().stop_requested.store(1); },
             [this] { host.stop_monitor_timer(); },
             [this](bool open) { host.set_open_folder_when_done(open); },
@@ -258,7 +258,7 @@ void ConversionLauncher::State::shared_start(bool merge, bool reencode) {
     running = true;
     host.start_monitor_timer();
 
-    CAVConvertDlg& dlg = window();
+    ProgressDialog& dlg = window();
     if (dlg.isVisible() || modal_open) return;
     dlg.set_input_progress(0);
     dlg.set_overall_progress(0);
@@ -367,7 +367,7 @@ void ConversionLauncher::State::reencode_cut_once() {
     if (!s.input_present(file)) return;
     if (!s.shared_checks(LaunchKind::reencode_cut, total_file_bytes({utf8(file)}))) return;
 
-    CCutSettings settings(host.host_widget());
+    ReencodeDialog settings(host.host_widget());
     if (platform::services().run_modal(settings) != QDialog::Accepted) return;
 
     const int start_ms = host.clip_start_ms();
@@ -474,7 +474,7 @@ void ConversionLauncher::State::monitor() {
     if (s.merge_job && current > 0 && job.read_status(current - 1) == kStatusDone)
         s.finished_count = current;
 
-    CAVConvertDlg& dlg = s.window();
+    ProgressDialog& dlg = s.window();
     if (percent >= 0 && current < total)
         dlg.set_file_line(name,
                           QStringLiteral("   %1% %2").arg(percent).arg(ui_text(texts::percent_done)));

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "i18n/settings.h"
+#include "i18n/settings_file.h"
 #include "i18n/texts.h"
 
 namespace tonvale {

@@ -15,9 +15,9 @@
 #include <QTreeWidget>
 
 #include "controls/bitmap_slider.h"
-#include "controls/check_list_ctrl.h"
-#include "controls/en_tab_ctrl.h"
-#include "controls/time_wnd.h"
+#include "controls/check_list.h"
+#include "controls/mode_tab_bar.h"
+#include "controls/time_edit.h"
 #include "engine/conversion_job.h"
 #include "engine/time_code.h"
 #include "i18n/profile.h"
@@ -27,7 +27,7 @@
 namespace tonvale::test {
 namespace {
 
-using W = CBrellixDlg;
+using W = MainWindow;
 
 QString tc(int ms) {
     return QString::fromStdString(format_time_code(ms));

@@ -8,7 +8,7 @@
 
 #include "i18n/paths.h"
 #include "i18n/profile.h"
-#include "i18n/settings.h"
+#include "i18n/settings_file.h"
 #include "tests/support/fixtures.h"
 
 namespace tonvale {

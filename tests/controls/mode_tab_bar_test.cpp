@@ -1,11 +1,11 @@
-#include "controls/en_tab_ctrl.h"
+#include "controls/mode_tab_bar.h"
 
 #include <gtest/gtest.h>
 
 #include "tests/controls/control_test_support.h"
 
-using tonvale::CBaseTabCtrl;
-using tonvale::CEnTabCtrl;
+using tonvale::PaintedTabBar;
+using tonvale::ModeTabBar;
 using namespace tonvale::test;
 
 namespace {
@@ -21,7 +21,7 @@ class TabTest : public ::testing::Test, protected WithQtApp {
         tabs.resize(300, 40);
         tabs.show();
     }
-    CEnTabCtrl tabs;
+    ModeTabBar tabs;
 };
 
 }  // namespace
@@ -33,19 +33,19 @@ TEST_F(TabTest, PaintModeOutsideTheRangeIsRefused) {
     }
     EXPECT_TRUE(tabs.SetPaintMode(0));
     EXPECT_EQ(tabs.paint_mode(), 0);
-    EXPECT_EQ(CEnTabCtrl().paint_mode(), 0);
+    EXPECT_EQ(ModeTabBar().paint_mode(), 0);
 }
 
 TEST_F(TabTest, ColourArithmeticTruncatesAndSaturates) {
-    EXPECT_EQ(CBaseTabCtrl::Darken(QColor(200, 101, 7), 0.5), QColor(100, 50, 3));
-    EXPECT_EQ(CBaseTabCtrl::Darken(QColor(200, 100, 10), 1.7), QColor(200, 100, 10));
-    EXPECT_EQ(CBaseTabCtrl::Lighten(QColor(200, 169, 10), 1.5), QColor(255, 253, 15));
-    EXPECT_EQ(CBaseTabCtrl::Lighten(QColor(200, 100, 10), 0.2), QColor(200, 100, 10));
+    EXPECT_EQ(PaintedTabBar::Darken(QColor(200, 101, 7), 0.5), QColor(100, 50, 3));
+    EXPECT_EQ(PaintedTabBar::Darken(QColor(200, 100, 10), 1.7), QColor(200, 100, 10));
+    EXPECT_EQ(PaintedTabBar::Lighten(QColor(200, 169, 10), 1.5), QColor(255, 253, 15));
+    EXPECT_EQ(PaintedTabBar::Lighten(QColor(200, 100, 10), 0.2), QColor(200, 100, 10));
 }
 
 TEST_F(TabTest, SelectedTabIsDrawnLastInTheButtonFaceColour) {
     const QColor face = tabs.palette().color(QPalette::Button);
-    const QColor other = CBaseTabCtrl::Darken(face, 0.9);
+    const QColor other = PaintedTabBar::Darken(face, 0.9);
     for (int selected : {0, 1}) {
         tabs.setCurrentIndex(selected);
         const QImage img = render(tabs);
@@ -56,13 +56,13 @@ TEST_F(TabTest, SelectedTabIsDrawnLastInTheButtonFaceColour) {
         // Where the tabs meet, the selected tab's own border is on top.
         const int seam = selected == 0 ? sel.right() : sel.left();
         EXPECT_EQ(pixel(img, seam, sel.center().y()), selected == 0
-                                                          ? CBaseTabCtrl::Darken(face, 0.75)
-                                                          : CBaseTabCtrl::Lighten(face, 1.5))
+                                                          ? PaintedTabBar::Darken(face, 0.75)
+                                                          : PaintedTabBar::Lighten(face, 1.5))
             << "selected " << selected;
         // Texts: window text on the selected tab, grey on the other.
         EXPECT_GT(count_colour(img, tabs.palette().color(QPalette::WindowText), sel), 0);
         EXPECT_EQ(count_colour(img, tabs.palette().color(QPalette::WindowText), oth), 0);
-        EXPECT_GT(count_colour(img, CBaseTabCtrl::Darken(face, 0.5), oth), 0);
+        EXPECT_GT(count_colour(img, PaintedTabBar::Darken(face, 0.5), oth), 0);
     }
     // Right of the tabs the band takes the background colour.
     const QImage img = render(tabs);
@@ -71,7 +71,7 @@ TEST_F(TabTest, SelectedTabIsDrawnLastInTheButtonFaceColour) {
 
 TEST_F(TabTest, LongTextEndsInAnEllipsis) {
     tabs.setTabText(1, QStringLiteral("A merge tab text far too long for one hundred pixels"));
-    const QRect text = CEnTabCtrl::TextRect(tabs.tabRect(1), false);
+    const QRect text = ModeTabBar::TextRect(tabs.tabRect(1), false);
     const QString shown = tabs.FittedText(1, text.width());
     EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
     EXPECT_LE(QFontMetrics(tabs.font()).horizontalAdvance(shown), text.width());

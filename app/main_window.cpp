@@ -1,6 +1,6 @@
 // Start-up, close and the window's own events and messages.
 
-#include "app/brellix_dlg.h"
+#include "app/main_window.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -25,9 +25,9 @@
 #include "app/playback_link.h"
 #include "app/waveform_attach.h"
 #include "controls/bitmap_slider.h"
-#include "controls/check_list_ctrl.h"
-#include "controls/en_tab_ctrl.h"
-#include "controls/time_wnd.h"
+#include "controls/check_list.h"
+#include "controls/mode_tab_bar.h"
+#include "controls/time_edit.h"
 #include "dialogs/output_format.h"
 #include "engine/conversion_job.h"
 #include "engine/time_code.h"
@@ -47,7 +47,7 @@ const char* const kFormatEntry = "MP3-MPEG Layer-3 Audio(*.mp3)";
 
 }  // namespace
 
-CBrellixDlg::CBrellixDlg(QWidget* parent)
+MainWindow::MainWindow(QWidget* parent)
     : QDialog(parent),
       timers_(std::make_unique<platform::LogicalTimers>([this](int id) { on_timer(id); })),
       playback_(std::make_unique<PlaybackLink>()) {
@@ -59,7 +59,7 @@ CBrellixDlg::CBrellixDlg(QWidget* parent)
     OnInitDialog();
 }
 
-CBrellixDlg::~CBrellixDlg() {
+MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
     timers_->kill_all();
     // The launcher may still reference the job; it goes first.
@@ -67,7 +67,7 @@ CBrellixDlg::~CBrellixDlg() {
     playback_.reset();  // stops and joins a running playback
 }
 
-void CBrellixDlg::OnInitDialog() {
+void MainWindow::OnInitDialog() {
     create_controls();
     setAcceptDrops(true);
 
@@ -79,7 +79,7 @@ void CBrellixDlg::OnInitDialog() {
     mode_tab_->insertTab(0, QString());
     mode_tab_->insertTab(1, QString());
     mode_tab_->setCurrentIndex(0);
-    connect(mode_tab_, &CEnTabCtrl::currentChanged, this, [this](int tab) { switch_mode(tab); });
+    connect(mode_tab_, &ModeTabBar::currentChanged, this, [this](int tab) { switch_mode(tab); });
     setup_file_list();
     load_language();
 
@@ -121,16 +121,16 @@ void CBrellixDlg::OnInitDialog() {
     stopped_ = false;
 }
 
-ConversionJob& CBrellixDlg::job() {
+ConversionJob& MainWindow::job() {
     if (!job_) job_ = std::make_unique<ConversionJob>();
     return *job_;
 }
 
-QWidget* CBrellixDlg::control(int id) const {
-    return platform::find_control(const_cast<CBrellixDlg*>(this), id);
+QWidget* MainWindow::control(int id) const {
+    return platform::find_control(const_cast<MainWindow*>(this), id);
 }
 
-QString CBrellixDlg::control_text(int id) const {
+QString MainWindow::control_text(int id) const {
     QWidget* w = control(id);
     if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
@@ -138,15 +138,15 @@ QString CBrellixDlg::control_text(int id) const {
     return {};
 }
 
-void CBrellixDlg::start_monitor_timer() {
+void MainWindow::start_monitor_timer() {
     timers_->start(kMonitorTimer, 500);
 }
 
-void CBrellixDlg::stop_monitor_timer() {
+void MainWindow::stop_monitor_timer() {
     timers_->kill(kMonitorTimer);
 }
 
-void CBrellixDlg::on_timer(int id) {
+void MainWindow::on_timer(int id) {
     if (id == kPositionTimer && player_timer_ == kPositionTimer)
         position_timer_tick();
     else if (id == kPositionTimer)
@@ -155,7 +155,7 @@ void CBrellixDlg::on_timer(int id) {
         launcher_->monitor_conversion();
 }
 
-void CBrellixDlg::customEvent(QEvent* event) {
+void MainWindow::customEvent(QEvent* event) {
     if (event->type() != platform::NotifyEvent::kType) return QDialog::customEvent(event);
     const auto* n = static_cast<platform::NotifyEvent*>(event);
     switch (n->message()) {
@@ -166,11 +166,11 @@ void CBrellixDlg::customEvent(QEvent* event) {
     }
 }
 
-bool CBrellixDlg::event(QEvent* event) {
+bool MainWindow::event(QEvent* event) {
     return QDialog::event(event);
 }
 
-int CBrellixDlg::time_control_of(const QWidget* w) const {
+int MainWindow::time_control_of(const QWidget* w) const {
     for (; w && w != this; w = w->parentWidget()) {
         if (w == start_time_control_) return kStartTime;
         if (w == end_time_control_) return kEndTime;
@@ -178,13 +178,13 @@ int CBrellixDlg::time_control_of(const QWidget* w) const {
     return 0;
 }
 
-bool CBrellixDlg::editable_text(const QWidget* w) {
+bool MainWindow::editable_text(const QWidget* w) {
     if (const auto* edit = qobject_cast<const QLineEdit*>(w)) return !edit->isReadOnly();
     if (const auto* combo = qobject_cast<const QComboBox*>(w)) return combo->isEditable();
     return false;
 }
 
-bool CBrellixDlg::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     const bool ours = widget && (widget == this || isAncestorOf(widget));
     if (ours && event->type() == QEvent::KeyPress &&
@@ -228,7 +228,7 @@ bool CBrellixDlg::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void CBrellixDlg::keyPressEvent(QKeyEvent* event) {
+void MainWindow::keyPressEvent(QKeyEvent* event) {
     // Enter never closes the window: in a time box it confirms the typed
     // time (the playback and the selection follow), in the output folder box
     // the typed folder; on a button it presses it.
@@ -242,7 +242,7 @@ void CBrellixDlg::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void CBrellixDlg::mousePressEvent(QMouseEvent* event) {
+void MainWindow::mousePressEvent(QMouseEvent* event) {
     // Dragging any free part of the window moves it.
     if (event->button() == Qt::LeftButton && windowHandle()) {
         windowHandle()->startSystemMove();
@@ -252,11 +252,11 @@ void CBrellixDlg::mousePressEvent(QMouseEvent* event) {
     QDialog::mousePressEvent(event);
 }
 
-void CBrellixDlg::dragEnterEvent(QDragEnterEvent* event) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
     if (event->mimeData()->hasUrls()) event->acceptProposedAction();
 }
 
-void CBrellixDlg::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
     QStringList paths;
     for (const QUrl& url : event->mimeData()->urls())
         if (url.isLocalFile()) paths << url.toLocalFile();
@@ -267,7 +267,7 @@ void CBrellixDlg::dropEvent(QDropEvent* event) {
     }
 }
 
-void CBrellixDlg::job_ended() {
+void MainWindow::job_ended() {
     // The slider shows what the clip controls hold, whatever the job did to
     // the waveform and the position.
     if (!current_file_.isEmpty() && cut_mode()) {
@@ -279,7 +279,7 @@ void CBrellixDlg::job_ended() {
     }
 }
 
-void CBrellixDlg::close_for_signal() {
+void MainWindow::close_for_signal() {
     launcher_->stop_for_close();
     // Dialogs and message boxes over the window end first; their own loops
     // return once this handler has, and the window then closes.
@@ -292,16 +292,16 @@ void CBrellixDlg::close_for_signal() {
     QTimer::singleShot(0, this, [this] { close(); });
 }
 
-void CBrellixDlg::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
 }
 
-void CBrellixDlg::done(int result) {
+void MainWindow::done(int result) {
     save_on_close();
     QDialog::done(result);
 }
 
-void CBrellixDlg::save_on_close() {
+void MainWindow::save_on_close() {
     emit closing();
     app::write_output_folder(output_folder_text_);
     Stop();

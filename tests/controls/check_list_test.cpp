@@ -1,11 +1,11 @@
-#include "controls/check_list_ctrl.h"
+#include "controls/check_list.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "tests/controls/control_test_support.h"
 
-using tonvale::CCheckListCtrl;
+using tonvale::CheckList;
 using namespace tonvale::test;
 
 namespace {
@@ -34,34 +34,34 @@ class CheckListTest : public ::testing::Test, protected WithQtApp {
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
     }
 
-    CCheckListCtrl list;
+    CheckList list;
 };
 
 }  // namespace
 
 TEST_F(CheckListTest, UntickingOneRowUnticksTheHeaderBox) {
-    EXPECT_EQ(header_image(), CCheckListCtrl::kChecked);
+    EXPECT_EQ(header_image(), CheckList::kChecked);
     list.topLevelItem(2)->setCheckState(0, Qt::Unchecked);
-    EXPECT_EQ(header_image(), CCheckListCtrl::kUnchecked);
+    EXPECT_EQ(header_image(), CheckList::kUnchecked);
     list.topLevelItem(2)->setCheckState(0, Qt::Checked);
-    EXPECT_EQ(header_image(), CCheckListCtrl::kChecked);
+    EXPECT_EQ(header_image(), CheckList::kChecked);
     // A new unticked row also unticks it; removing it ticks it again.
     list.AddRow({QStringLiteral("new.mp3")}, false);
-    EXPECT_EQ(header_image(), CCheckListCtrl::kUnchecked);
+    EXPECT_EQ(header_image(), CheckList::kUnchecked);
     delete list.takeTopLevelItem(4);
-    EXPECT_EQ(header_image(), CCheckListCtrl::kChecked);
+    EXPECT_EQ(header_image(), CheckList::kChecked);
 }
 
 TEST_F(CheckListTest, HeaderBoxTicksAndUnticksEveryRow) {
     list.topLevelItem(0)->setCheckState(0, Qt::Unchecked);
     list.topLevelItem(3)->setCheckState(0, Qt::Unchecked);
-    ASSERT_EQ(header_image(), CCheckListCtrl::kUnchecked);
+    ASSERT_EQ(header_image(), CheckList::kUnchecked);
     click_header(0);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(row(i), Qt::Checked) << "row " << i;
-    EXPECT_EQ(header_image(), CCheckListCtrl::kChecked);
+    EXPECT_EQ(header_image(), CheckList::kChecked);
     click_header(0);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(row(i), Qt::Unchecked) << "row " << i;
-    EXPECT_EQ(header_image(), CCheckListCtrl::kUnchecked);
+    EXPECT_EQ(header_image(), CheckList::kUnchecked);
 }
 
 TEST_F(CheckListTest, OtherHeadersChangeNothing) {
@@ -70,7 +70,7 @@ TEST_F(CheckListTest, OtherHeadersChangeNothing) {
     click_header(2);
     EXPECT_EQ(row(0), Qt::Checked);
     EXPECT_EQ(row(1), Qt::Unchecked);
-    EXPECT_EQ(header_image(), CCheckListCtrl::kUnchecked);
+    EXPECT_EQ(header_image(), CheckList::kUnchecked);
 }
 
 TEST_F(CheckListTest, HeaderShowsTheBoxPicture) {

@@ -1,4 +1,4 @@
-#include "controls/time_wnd.h"
+#include "controls/time_edit.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -9,7 +9,7 @@
 #include "platform/control_id.h"
 #include "tests/controls/control_test_support.h"
 
-using tonvale::CTimeWnd;
+using tonvale::TimeEdit;
 using namespace tonvale::test;
 
 namespace {
@@ -19,7 +19,7 @@ class TimeWndTest : public ::testing::Test, protected WithQtApp {
     void SetUp() override {
         qt_app();
         parent.resize(300, 80);
-        time = new CTimeWnd(&parent);
+        time = new TimeEdit(&parent);
         tonvale::platform::set_control_id(time, 1981);
         time->SetPlacement(QRect(5, 5, 125, 25));
         other = new QLineEdit(&parent);
@@ -40,7 +40,7 @@ class TimeWndTest : public ::testing::Test, protected WithQtApp {
     }
 
     NotifyRecorder parent;
-    CTimeWnd* time = nullptr;
+    TimeEdit* time = nullptr;
     QLineEdit* other = nullptr;
 };
 

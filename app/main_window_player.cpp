@@ -8,11 +8,11 @@
 #include <QLineEdit>
 #include <QTimer>
 
-#include "app/brellix_dlg.h"
+#include "app/main_window.h"
 #include "app/playback_link.h"
 #include "controls/bitmap_slider.h"
 #include "controls/control_button.h"
-#include "controls/time_wnd.h"
+#include "controls/time_edit.h"
 #include "engine/time_code.h"
 #include "platform/logical_timer.h"
 
@@ -30,19 +30,19 @@ QString time_code(double ms) {
 
 }  // namespace
 
-double CBrellixDlg::playback_position_ms() const {
+double MainWindow::playback_position_ms() const {
     return playback_->position_ms();
 }
 
-bool CBrellixDlg::playback_active() const {
+bool MainWindow::playback_active() const {
     return start_pending_ || !playback_->closed();
 }
 
-std::int64_t CBrellixDlg::media_duration_us() const {
+std::int64_t MainWindow::media_duration_us() const {
     return current_duration_us_;
 }
 
-void CBrellixDlg::launch_pending_playback() {
+void MainWindow::launch_pending_playback() {
     if (!start_pending_ || !playback_->closed()) return;
     start_pending_ = false;
     const int rc = playback_->start(current_file_);
@@ -59,13 +59,13 @@ void CBrellixDlg::launch_pending_playback() {
     if (paused_) playback_->toggle_pause();
 }
 
-void CBrellixDlg::start_playback() {
+void MainWindow::start_playback() {
     start_pending_ = true;
     seek_pending_ = false;
     launch_pending_playback();
 }
 
-void CBrellixDlg::Play() {
+void MainWindow::Play() {
     playback_->set_selection_playing(false);
     playback_->clear_ended();
     if (current_file_.isEmpty()) return;
@@ -87,7 +87,7 @@ void CBrellixDlg::Play() {
             set_text_if_changed(kClipLength, time_code(end_ms - start_ms));
             set_text_if_changed(kFileEnd, QStringLiteral(" / ") + time_code(end_ms));
             const int end = static_cast<int>(end_ms);
-            for (CTimeWnd* t : {start_time_control_, end_time_control_}) {
+            for (TimeEdit* t : {start_time_control_, end_time_control_}) {
                 t->setEnabled(true);
                 t->SetMinimum(0, 0, 0, 0);
                 t->SetMaximum(end / 3600000, end / 60000 % 60, end / 1000 % 60, end % 1000);
@@ -108,7 +108,7 @@ void CBrellixDlg::Play() {
     }
 }
 
-void CBrellixDlg::Stop() {
+void MainWindow::Stop() {
     paused_ = false;
     stopped_ = true;
     playback_->set_selection_playing(false);
@@ -127,7 +127,7 @@ void CBrellixDlg::Stop() {
     set_text_if_changed(kPosition, QStringLiteral("00:00:00.000"));
 }
 
-void CBrellixDlg::PlaySelection() {
+void MainWindow::PlaySelection() {
     if (current_file_.isEmpty()) return;
     const int start_ms = clip_start_ms();
     if (player_timer_ != 0) {
@@ -153,7 +153,7 @@ void CBrellixDlg::PlaySelection() {
     player_timer_ = kPositionTimer;
 }
 
-void CBrellixDlg::slider_moving(int control_id) {
+void MainWindow::slider_moving(int control_id) {
     playback_->set_selection_playing(false);
     if (control_id != kSlider) return;
     const int pos = position_slider_->GetPosition();
@@ -173,7 +173,7 @@ void CBrellixDlg::slider_moving(int control_id) {
     seek_cooldown_->start();
 }
 
-void CBrellixDlg::seek_cooldown_over() {
+void MainWindow::seek_cooldown_over() {
     if (wanted_seek_permille_ < 0 || wanted_seek_permille_ == last_seek_permille_) return;
     playback_->seek_permille(wanted_seek_permille_);
     last_seek_permille_ = wanted_seek_permille_;
@@ -181,7 +181,7 @@ void CBrellixDlg::seek_cooldown_over() {
     seek_cooldown_->start();
 }
 
-void CBrellixDlg::position_timer_tick() {
+void MainWindow::position_timer_tick() {
     if (start_pending_) {
         launch_pending_playback();
         if (start_pending_) return;

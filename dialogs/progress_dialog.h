@@ -26,9 +26,9 @@ class QPushButton;
 
 namespace tonvale {
 
-class CLabel;
+class SolidLabel;
 
-class CAVConvertDlg : public QDialog {
+class ProgressDialog : public QDialog {
     Q_OBJECT
 
   public:
@@ -41,7 +41,7 @@ class CAVConvertDlg : public QDialog {
 
     // `settings_file`: where [DIR] open is read and written; empty for the
     // program's settings file (program_settings_path()).
-    explicit CAVConvertDlg(QWidget* parent = nullptr, std::string settings_file = {});
+    explicit ProgressDialog(QWidget* parent = nullptr, std::string settings_file = {});
 
     void set_owner(Owner owner) { owner_ = std::move(owner); }
 
@@ -82,8 +82,8 @@ class CAVConvertDlg : public QDialog {
     std::string settings_file_;
     QLabel* file_label_ = nullptr;
     QLabel* count_label_ = nullptr;
-    CLabel* file_line_ = nullptr;
-    CLabel* count_line_ = nullptr;
+    SolidLabel* file_line_ = nullptr;
+    SolidLabel* count_line_ = nullptr;
     QProgressBar* input_bar_ = nullptr;
     QProgressBar* overall_bar_ = nullptr;
     QCheckBox* open_box_ = nullptr;

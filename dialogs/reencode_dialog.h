@@ -13,11 +13,11 @@ class QPushButton;
 
 namespace tonvale {
 
-class CCutSettings : public QDialog {
+class ReencodeDialog : public QDialog {
     Q_OBJECT
 
   public:
-    explicit CCutSettings(QWidget* parent = nullptr);
+    explicit ReencodeDialog(QWidget* parent = nullptr);
 
     QComboBox* encoder_list() const { return encoder_list_; }
     QComboBox* bit_rate_list() const { return bit_rate_list_; }

@@ -1,5 +1,5 @@
 #pragma once
-// CTimeWnd: a time entry of four fields (hours, minutes, seconds, milliseconds)
+// TimeEdit: a time entry of four fields (hours, minutes, seconds, milliseconds)
 // shown as 00:00:00.000, with a spin button (control id 1051) at its right.
 // The user picks a field with the mouse or Left/Right and changes it by digits,
 // Up/Down or the spin button; every user change is clamped to
@@ -18,13 +18,13 @@ class QToolButton;
 
 namespace tonvale {
 
-class CTimeWnd : public QWidget {
+class TimeEdit : public QWidget {
     Q_OBJECT
   public:
     static constexpr int kChangedMessage = 1074;
     static constexpr int kSpinId = 1051;
 
-    explicit CTimeWnd(QWidget* parent = nullptr);
+    explicit TimeEdit(QWidget* parent = nullptr);
 
     // Index 0..3 (h, m, s, ms). Negative values and bad indices are ignored;
     // the value is taken modulo the field's modulus, then the whole is clamped.

@@ -1,4 +1,4 @@
-#include "dialogs/ccut_settings.h"
+#include "dialogs/reencode_dialog.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -38,7 +38,7 @@ void fill(QComboBox* list, const QStringList& entries, const QString& selected) 
 
 }  // namespace
 
-CCutSettings::CCutSettings(QWidget* parent) : QDialog(parent) {
+ReencodeDialog::ReencodeDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Encode Model Settings"));
     const platform::DialogUnits du(font());
     setFixedSize(du.size(176, 155));
@@ -60,7 +60,7 @@ CCutSettings::CCutSettings(QWidget* parent) : QDialog(parent) {
     begin_cut_->setGeometry(du.rect(105, 121, 60, 19));
     begin_cut_->setDefault(true);
     begin_cut_->setAutoDefault(true);
-    connect(begin_cut_, &QPushButton::clicked, this, &CCutSettings::begin_cut);
+    connect(begin_cut_, &QPushButton::clicked, this, &ReencodeDialog::begin_cut);
 
     fill(sample_list_,
          {QStringLiteral("22050 Hz"), QStringLiteral("24000 Hz"), QStringLiteral("32000 Hz"),
@@ -75,7 +75,7 @@ CCutSettings::CCutSettings(QWidget* parent) : QDialog(parent) {
     fill(encoder_list_, {QStringLiteral("MP3")}, QStringLiteral("MP3"));
 }
 
-void CCutSettings::begin_cut() {
+void ReencodeDialog::begin_cut() {
     cut_output_format.channels = 2;
     cut_output_format.encoder_name = "MP3";
     cut_output_format.sample_rate = parse_rate_text(sample_list_->currentText().toStdString());

@@ -1,4 +1,4 @@
-#include "i18n/settings.h"
+#include "i18n/settings_file.h"
 
 #include "i18n/profile.h"
 

@@ -4,14 +4,14 @@
 #include <QLabel>
 
 #include "app/app_settings.h"
-#include "app/brellix_dlg.h"
-#include "controls/check_list_ctrl.h"
-#include "controls/en_tab_ctrl.h"
+#include "app/main_window.h"
+#include "controls/check_list.h"
+#include "controls/mode_tab_bar.h"
 #include "controls/hyper_link.h"
 
 namespace tonvale {
 
-void CBrellixDlg::fill_language_combo() {
+void MainWindow::fill_language_combo() {
     language_combo_->clear();
     const QStringList names = app::read_language_names();
     for (int i = 0; i < names.size(); ++i) language_combo_->insertItem(i, names[i]);
@@ -21,14 +21,14 @@ void CBrellixDlg::fill_language_combo() {
     connect(language_combo_, &QComboBox::activated, this, [this](int p) { switch_language(p); });
 }
 
-void CBrellixDlg::switch_language(int position) {
+void MainWindow::switch_language(int position) {
     const QStringList files = app::language_file_names();
     if (position >= 0 && position < files.size()) app::set_language_file(files[position]);
     app::write_language_file(app::language_file());
     load_language();
 }
 
-void CBrellixDlg::load_language() {
+void MainWindow::load_language() {
     app::load_language_texts(app::language_file());
     using app::text;
 
@@ -72,7 +72,7 @@ void CBrellixDlg::load_language() {
     setWindowTitle(text(texts::app_name) + QLatin1Char(' ') + text(texts::app_version));
 }
 
-QString CBrellixDlg::tooltip_text(int id) const {
+QString MainWindow::tooltip_text(int id) const {
     using app::text;
     switch (id) {
     case kAdd: return text(texts::add_tip);

@@ -1,7 +1,7 @@
 #pragma once
-// CCheckListCtrl: a report list (QTreeWidget without a tree) whose rows carry
+// CheckList: a report list (QTreeWidget without a tree) whose rows carry
 // check boxes in column 0 and whose column-0 header carries a check box of its
-// own, CCheckHeadCtrl. The header box shows whether every row is checked;
+// own, CheckHeader. The header box shows whether every row is checked;
 // clicking it checks or unchecks every row. Header images come from bitmap 292
 // (16-pixel images, magenta transparent): image 1 unchecked, image 2 checked.
 // Threads: user-interface thread only.
@@ -13,10 +13,10 @@
 
 namespace tonvale {
 
-class CCheckHeadCtrl : public QHeaderView {
+class CheckHeader : public QHeaderView {
     Q_OBJECT
   public:
-    explicit CCheckHeadCtrl(QWidget* parent = nullptr);
+    explicit CheckHeader(QWidget* parent = nullptr);
 
     // Images cut from a strip of 16-pixel-wide pictures.
     void SetImageList(const QVector<QPixmap>& images);
@@ -37,20 +37,20 @@ class CCheckHeadCtrl : public QHeaderView {
     int header_image_ = -1;
 };
 
-class CCheckListCtrl : public QTreeWidget {
+class CheckList : public QTreeWidget {
     Q_OBJECT
   public:
     static constexpr int kHeaderBitmapId = 292;
     static constexpr int kUnchecked = 1;
     static constexpr int kChecked = 2;
 
-    explicit CCheckListCtrl(QWidget* parent = nullptr);
+    explicit CheckList(QWidget* parent = nullptr);
 
     // Once per control, after the columns exist: loads the header images and
     // shows the unchecked box. Returns true (also when already done).
     bool SetupHeaderCheckBox();
     bool header_ready() const { return header_ready_; }
-    CCheckHeadCtrl* header_ctrl() const { return header_; }
+    CheckHeader* header_ctrl() const { return header_; }
 
     // Header item 0's image from the rows: checked when no row is unchecked.
     void SettleHeaderImage();
@@ -60,7 +60,7 @@ class CCheckListCtrl : public QTreeWidget {
 
   private:
     bool header_ready_ = false;
-    CCheckHeadCtrl* header_ = nullptr;
+    CheckHeader* header_ = nullptr;
 };
 
 }  // namespace tonvale

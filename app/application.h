@@ -6,12 +6,12 @@
 
 namespace tonvale {
 
-class CBrellixApp {
+class Application {
 public:
-    CBrellixApp(int& argc, char** argv);
-    ~CBrellixApp();
-    CBrellixApp(const CBrellixApp&) = delete;
-    CBrellixApp& operator=(const CBrellixApp&) = delete;
+    Application(int& argc, char** argv);
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
 
     // Builds the main window, runs it modally and returns the process's exit
     // code once it has closed.

@@ -5,8 +5,8 @@
 #include <QFileInfo>
 
 #include "app/app_settings.h"
-#include "app/brellix_dlg.h"
-#include "dialogs/csettings.h"
+#include "app/main_window.h"
+#include "dialogs/merge_format_dialog.h"
 #include "engine/launch_checks.h"
 #include "platform/services.h"
 
@@ -20,16 +20,16 @@ const char* const kNoWriteRight = "No write right, please save to other director
 
 }  // namespace
 
-QString CBrellixDlg::output_folder_text() const {
+QString MainWindow::output_folder_text() const {
     output_folder_text_ = output_box_->currentText();
     return output_folder_text_;
 }
 
-void CBrellixDlg::set_output_folder(const QString& folder) {
+void MainWindow::set_output_folder(const QString& folder) {
     output_folder_ = folder;
 }
 
-void CBrellixDlg::add_output_folder_entry(const QString& folder) {
+void MainWindow::add_output_folder_entry(const QString& folder) {
     if (output_box_->findText(folder) >= 0) return;
     // The box's list is kept sorted.
     int at = 0;
@@ -39,7 +39,7 @@ void CBrellixDlg::add_output_folder_entry(const QString& folder) {
     output_box_->insertItem(at, folder);
 }
 
-void CBrellixDlg::browse_output_folder() {
+void MainWindow::browse_output_folder() {
     auto& services = platform::services();
     for (;;) {
         QString folder = services.browse_folder(nullptr, QStringLiteral("Please select output folder:"),
@@ -66,18 +66,18 @@ void CBrellixDlg::browse_output_folder() {
     }
 }
 
-void CBrellixDlg::open_output_folder() {
+void MainWindow::open_output_folder() {
     const QString folder = output_box_->currentText();
     if (!folder.isEmpty()) platform::services().shell_open(folder);
 }
 
-void CBrellixDlg::open_home_page() {
+void MainWindow::open_home_page() {
     const QString target = app::resolve_program_url(app::text(texts::help_address));
     if (!target.isEmpty()) platform::services().shell_open(target);
 }
 
-void CBrellixDlg::open_format_settings() {
-    CSettings dialog(this);
+void MainWindow::open_format_settings() {
+    MergeFormatDialog dialog(this);
     platform::services().run_modal(dialog);
 }
 

@@ -6,8 +6,8 @@
 #include <QProgressDialog>
 
 #include "app/app_settings.h"
-#include "app/brellix_dlg.h"
-#include "controls/check_list_ctrl.h"
+#include "app/main_window.h"
+#include "controls/check_list.h"
 #include "controls/control_button.h"
 #include "engine/conversion_job.h"
 #include "engine/probe.h"
@@ -36,7 +36,7 @@ QString time_code(std::int64_t ms) {
 
 }  // namespace
 
-void CBrellixDlg::setup_file_list() {
+void MainWindow::setup_file_list() {
     file_list_->setRootIsDecorated(false);
     file_list_->setUniformRowHeights(true);
     file_list_->setAllColumnsShowFocus(true);  // full-row selection
@@ -52,14 +52,14 @@ void CBrellixDlg::setup_file_list() {
     file_list_->SetupHeaderCheckBox();
 }
 
-bool CBrellixDlg::probe_file(const QString& path) {
+bool MainWindow::probe_file(const QString& path) {
     ConversionJob& j = job();
     j.probe_path = path.toStdString();
     const int result = probe(j);
     return probe_accepted(result, j);
 }
 
-QString CBrellixDlg::audio_file_patterns() {
+QString MainWindow::audio_file_patterns() {
     QStringList patterns;
     for (const char* extension : kAudioExtensions)
         patterns << QStringLiteral("*.") + QLatin1String(extension);
@@ -76,11 +76,11 @@ QString refusal_text(const QString& path) {
 
 }  // namespace
 
-void CBrellixDlg::show_refusal(const QString& path) {
+void MainWindow::show_refusal(const QString& path) {
     platform::services().message_box(this, refusal_text(path), QString());
 }
 
-void CBrellixDlg::append_row(const QString& path) {
+void MainWindow::append_row(const QString& path) {
     const ConversionJob& j = job();
     const int row = file_list_->topLevelItemCount();
     if (row > 0) file_list_->topLevelItem(0)->setSelected(false);
@@ -90,7 +90,7 @@ void CBrellixDlg::append_row(const QString& path) {
                        true);
 }
 
-void CBrellixDlg::load_cut_file(const QString& path) {
+void MainWindow::load_cut_file(const QString& path) {
     current_file_ = path;
     current_start_us_ = job().probe_start_time;
     current_duration_us_ = job().media_duration;
@@ -101,7 +101,7 @@ void CBrellixDlg::load_cut_file(const QString& path) {
     emit current_file_loaded(path);
 }
 
-void CBrellixDlg::add_files() {
+void MainWindow::add_files() {
     if (adding_) return;
     using app::text;
     const QStringList filters = {
@@ -162,7 +162,7 @@ void CBrellixDlg::add_files() {
     }
 }
 
-void CBrellixDlg::add_dropped_files(const QStringList& paths) {
+void MainWindow::add_dropped_files(const QStringList& paths) {
     if (adding_ || paths.isEmpty()) return;
     adding_ = true;
     if (!cut_mode()) {
@@ -198,18 +198,18 @@ void CBrellixDlg::add_dropped_files(const QStringList& paths) {
     Play();
 }
 
-int CBrellixDlg::first_selected_row() const {
+int MainWindow::first_selected_row() const {
     for (int r = 0; r < file_list_->topLevelItemCount(); ++r)
         if (file_list_->topLevelItem(r)->isSelected()) return r;
     return -1;
 }
 
-void CBrellixDlg::renumber_rows(int from) {
+void MainWindow::renumber_rows(int from) {
     for (int r = from; r < file_list_->topLevelItemCount(); ++r)
         file_list_->topLevelItem(r)->setText(0, QString::number(r + 1));
 }
 
-void CBrellixDlg::select_row(int row) {
+void MainWindow::select_row(int row) {
     QTreeWidgetItem* item = file_list_->topLevelItem(row);
     if (!item) return;
     file_list_->clearSelection();
@@ -218,7 +218,7 @@ void CBrellixDlg::select_row(int row) {
     file_list_->setFocus();
 }
 
-void CBrellixDlg::remove_selected_row() {
+void MainWindow::remove_selected_row() {
     const int r = first_selected_row();
     if (r < 0) return;
     delete file_list_->takeTopLevelItem(r);
@@ -228,19 +228,19 @@ void CBrellixDlg::remove_selected_row() {
     if (count > 0) select_row(r >= count ? count - 1 : r);
 }
 
-void CBrellixDlg::remove_file() {
+void MainWindow::remove_file() {
     remove_selected_row();
     Stop();
     for (int id : {kPosition, kFileEnd, kClipStartText, kClipEndText, kClipLength})
         set_text_if_changed(id, QStringLiteral("00:00:00.000"));
 }
 
-void CBrellixDlg::remove_all_rows() {
+void MainWindow::remove_all_rows() {
     file_list_->clear();
     file_list_->SettleHeaderImage();
 }
 
-void CBrellixDlg::move_row(int from, int to) {
+void MainWindow::move_row(int from, int to) {
     // Texts and the check box travel with the row; the numbers stay 1…n.
     QTreeWidgetItem* item = file_list_->takeTopLevelItem(from);
     file_list_->insertTopLevelItem(to, item);
@@ -248,13 +248,13 @@ void CBrellixDlg::move_row(int from, int to) {
     select_row(to);
 }
 
-void CBrellixDlg::move_row_up() {
+void MainWindow::move_row_up() {
     const int r = first_selected_row();
     if (r < 1) return;
     move_row(r, r - 1);
 }
 
-void CBrellixDlg::move_row_down() {
+void MainWindow::move_row_down() {
     const int r = first_selected_row();
     if (r < 0 || r >= file_list_->topLevelItemCount() - 1) return;
     move_row(r, r + 1);
@@ -262,31 +262,31 @@ void CBrellixDlg::move_row_down() {
 
 // ---- LaunchHost: the merge list ----
 
-int CBrellixDlg::merge_row_count() const {
+int MainWindow::merge_row_count() const {
     return file_list_->topLevelItemCount();
 }
 
-bool CBrellixDlg::merge_row_checked(int row) const {
+bool MainWindow::merge_row_checked(int row) const {
     const QTreeWidgetItem* item = file_list_->topLevelItem(row);
     return item && item->checkState(0) == Qt::Checked;
 }
 
-void CBrellixDlg::set_merge_row_checked(int row, bool checked) {
+void MainWindow::set_merge_row_checked(int row, bool checked) {
     if (QTreeWidgetItem* item = file_list_->topLevelItem(row))
         item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
 }
 
-QString CBrellixDlg::merge_row_text(int row, int column) const {
+QString MainWindow::merge_row_text(int row, int column) const {
     const QTreeWidgetItem* item = file_list_->topLevelItem(row);
     return item ? item->text(column) : QString();
 }
 
-void CBrellixDlg::set_merge_row_text(int row, int column, const QString& text) {
+void MainWindow::set_merge_row_text(int row, int column, const QString& text) {
     QTreeWidgetItem* item = file_list_->topLevelItem(row);
     if (item && item->text(column) != text) item->setText(column, text);
 }
 
-QString CBrellixDlg::output_format_entry() const {
+QString MainWindow::output_format_entry() const {
     return format_combo_->currentText();
 }
 
@@ -294,7 +294,7 @@ QString CBrellixDlg::output_format_entry() const {
 
 namespace tonvale {
 
-void CBrellixDlg::set_current_file(const QString& path) {
+void MainWindow::set_current_file(const QString& path) {
     // A launch renames a mislabelled input and back: the same file, so the
     // probe values stay.
     current_file_ = path;

@@ -4,13 +4,13 @@
 #include <QLineEdit>
 #include <cmath>
 
-#include "app/brellix_dlg.h"
+#include "app/main_window.h"
 #include "app/playback_link.h"
 #include "controls/bitmap_slider.h"
-#include "controls/check_list_ctrl.h"
+#include "controls/check_list.h"
 #include "controls/control_button.h"
-#include "controls/en_tab_ctrl.h"
-#include "controls/time_wnd.h"
+#include "controls/mode_tab_bar.h"
+#include "controls/time_edit.h"
 #include "engine/time_code.h"
 
 namespace tonvale {
@@ -27,14 +27,14 @@ int parse(const QString& text) {
 
 }  // namespace
 
-int CBrellixDlg::time_control_value_ms(const CTimeWnd* control) const {
+int MainWindow::time_control_value_ms(const TimeEdit* control) const {
     char text[32];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", control->GetFieldValue(0),
                   control->GetFieldValue(1), control->GetFieldValue(2), control->GetFieldValue(3));
     return parse_time_code(std::string_view(text));
 }
 
-void CBrellixDlg::set_time_control_ms(CTimeWnd* control, int ms) {
+void MainWindow::set_time_control_ms(TimeEdit* control, int ms) {
     ms = std::max(ms, 0);
     control->SetFieldValue(0, ms / 3600000);
     control->SetFieldValue(1, ms / 60000 % 60);
@@ -43,19 +43,19 @@ void CBrellixDlg::set_time_control_ms(CTimeWnd* control, int ms) {
     control->update();
 }
 
-int CBrellixDlg::clip_start_ms() const {
+int MainWindow::clip_start_ms() const {
     return time_control_value_ms(start_time_control_);
 }
 
-int CBrellixDlg::clip_end_ms() const {
+int MainWindow::clip_end_ms() const {
     return time_control_value_ms(end_time_control_);
 }
 
-bool CBrellixDlg::cut_mode() const {
+bool MainWindow::cut_mode() const {
     return mode_tab_->currentIndex() == 0;
 }
 
-void CBrellixDlg::set_start_point() {
+void MainWindow::set_start_point() {
     if (current_file_.isEmpty()) return;
     playback_->set_selection_playing(false);
     const int p = position_slider_->GetPosition();
@@ -70,7 +70,7 @@ void CBrellixDlg::set_start_point() {
     set_time_control_ms(end_time_control_, d);
 }
 
-void CBrellixDlg::set_end_point() {
+void MainWindow::set_end_point() {
     if (current_file_.isEmpty()) return;
     playback_->set_selection_playing(false);
     const int p = position_slider_->GetPosition();
@@ -93,7 +93,7 @@ void CBrellixDlg::set_end_point() {
     }
 }
 
-void CBrellixDlg::clip_time_changed(int control_id) {
+void MainWindow::clip_time_changed(int control_id) {
     const int s = clip_start_ms();
     const int e = clip_end_ms();
     set_text_if_changed(kClipLength, s < e ? time_code(e - s) : time_code(0));
@@ -120,13 +120,13 @@ void CBrellixDlg::clip_time_changed(int control_id) {
     }
 }
 
-void CBrellixDlg::clip_texts_changed() {
+void MainWindow::clip_texts_changed() {
     const int s = parse(clip_start_text_->text());
     const int e = parse(clip_end_text_->text());
     set_text_if_changed(kClipLength, s < e ? time_code(e - s) : time_code(0));
 }
 
-void CBrellixDlg::switch_mode(int tab) {
+void MainWindow::switch_mode(int tab) {
     const QList<int> cut_controls = {kConvert,  kSlider,     kStartPoint, kEndPoint,   kStartLabel,
                                      kEndLabel, kLengthLabel, kClipLength, kFileEnd,   kPosition,
                                      kGroup,    kStartTime,  kEndTime,    kPlay,       kStop,

@@ -1,4 +1,4 @@
-#include "dialogs/csettings.h"
+#include "dialogs/merge_format_dialog.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -34,7 +34,7 @@ void refill(QComboBox* list, const char* const (&entries)[N], const char* select
 
 }  // namespace
 
-CSettings::CSettings(QWidget* parent) : QDialog(parent) {
+MergeFormatDialog::MergeFormatDialog(QWidget* parent) : QDialog(parent) {
     // Texts come from the current language file, read anew at every opening.
     const LanguageTexts language = LanguageTexts::read(
         program_language_path(read_language_file_name(program_settings_path())));
@@ -96,8 +96,8 @@ CSettings::CSettings(QWidget* parent) : QDialog(parent) {
     // Enter must not press OK (see keyPressEvent), so no button is default.
     ok_button_->setAutoDefault(false);
     cancel_button_->setAutoDefault(false);
-    connect(ok_button_, &QPushButton::clicked, this, &CSettings::accept);
-    connect(cancel_button_, &QPushButton::clicked, this, &CSettings::reject);
+    connect(ok_button_, &QPushButton::clicked, this, &MergeFormatDialog::accept);
+    connect(cancel_button_, &QPushButton::clicked, this, &MergeFormatDialog::reject);
 
     encoder_list_->addItem(QStringLiteral("MP3"));
     encoder_list_->setCurrentIndex(0);
@@ -105,7 +105,7 @@ CSettings::CSettings(QWidget* parent) : QDialog(parent) {
     fill_encoder_lists();
 }
 
-void CSettings::fill_encoder_lists() {
+void MergeFormatDialog::fill_encoder_lists() {
     if (encoder_list_->currentIndex() < 0) return;
     refill(bit_rate_list_, kBitRates, "128 kbps");
     refill(sample_rate_list_, kSampleRates, "44100 Hz");
@@ -113,7 +113,7 @@ void CSettings::fill_encoder_lists() {
     refill(channel_list_, channels, kStereo);
 }
 
-void CSettings::accept() {
+void MergeFormatDialog::accept() {
     const QString channels = channel_list_->currentText();
     merge_output_format.sample_rate = parse_rate_text(sample_rate_list_->currentText().toStdString());
     if (channels == QLatin1String(kMono))
@@ -125,12 +125,12 @@ void CSettings::accept() {
     QDialog::accept();
 }
 
-void CSettings::showEvent(QShowEvent* event) {
+void MergeFormatDialog::showEvent(QShowEvent* event) {
     fill_encoder_lists();
     QDialog::showEvent(event);
 }
 
-void CSettings::keyPressEvent(QKeyEvent* event) {
+void MergeFormatDialog::keyPressEvent(QKeyEvent* event) {
     // Enter is an ordinary key here: it neither confirms nor closes.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
@@ -139,7 +139,7 @@ void CSettings::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void CSettings::mousePressEvent(QMouseEvent* event) {
+void MergeFormatDialog::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && windowHandle()) {
         windowHandle()->startSystemMove();
         event->accept();

@@ -1,4 +1,4 @@
-#include "controls/time_wnd.h"
+#include "controls/time_edit.h"
 
 #include <cmath>
 
@@ -26,7 +26,7 @@ const QString kSeparators[3] = {QStringLiteral(":"), QStringLiteral(":"), QStrin
 int digits_of(int modulus) { return QString::number(modulus - 1).size(); }
 }  // namespace
 
-CTimeWnd::CTimeWnd(QWidget* parent) : QWidget(parent) {
+TimeEdit::TimeEdit(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
 
@@ -50,52 +50,52 @@ CTimeWnd::CTimeWnd(QWidget* parent) : QWidget(parent) {
     resize(125, 25);
 }
 
-QSize CTimeWnd::sizeHint() const { return QSize(125, 25); }
+QSize TimeEdit::sizeHint() const { return QSize(125, 25); }
 
-void CTimeWnd::SetFieldValue(int index, int value) {
+void TimeEdit::SetFieldValue(int index, int value) {
     if (index < 0 || index > 3 || value < 0) return;
     fields_[index] = value % kModuli[index];
     Clamp();
     update();
 }
 
-int CTimeWnd::GetFieldValue(int index) const {
+int TimeEdit::GetFieldValue(int index) const {
     return (index < 0 || index > 3) ? 0 : fields_[index];
 }
 
-double CTimeWnd::GetValue() const {
+double TimeEdit::GetValue() const {
     double v = 0.0;
     for (int i = 0; i < 4; ++i) v += fields_[i] * kUnits[i];
     return v;
 }
 
-void CTimeWnd::SetMinimum(int h, int m, int s, int ms) {
+void TimeEdit::SetMinimum(int h, int m, int s, int ms) {
     minimum_ = h * kUnits[0] + m * kUnits[1] + s * kUnits[2] + ms * kUnits[3];
     Clamp();
 }
 
-void CTimeWnd::SetMaximum(int h, int m, int s, int ms) {
+void TimeEdit::SetMaximum(int h, int m, int s, int ms) {
     maximum_ = h * kUnits[0] + m * kUnits[1] + s * kUnits[2] + ms * kUnits[3];
     Clamp();
 }
 
-void CTimeWnd::SetFont(const QFont& font, bool redraw) {
+void TimeEdit::SetFont(const QFont& font, bool redraw) {
     font_ = font;
     has_font_ = true;
     if (redraw) update();
 }
 
-void CTimeWnd::SetPlacement(const QRect& placement) {
+void TimeEdit::SetPlacement(const QRect& placement) {
     placement_ = placement;
     has_placement_ = true;
     setGeometry(placement);
 }
 
-QRect CTimeWnd::field_rect(int index) const {
+QRect TimeEdit::field_rect(int index) const {
     return (index < 0 || index > 3) ? QRect() : field_rects_[index];
 }
 
-bool CTimeWnd::Clamp() {
+bool TimeEdit::Clamp() {
     double v = GetValue();
     const double before = v;
     if (v < minimum_) v = minimum_;
@@ -112,12 +112,12 @@ bool CTimeWnd::Clamp() {
     return true;
 }
 
-void CTimeWnd::Notify() {
+void TimeEdit::Notify() {
     const int id = platform::control_id(this);
     platform::post_notify(parentWidget(), kChangedMessage, id, id, static_cast<qint64>(GetValue()));
 }
 
-void CTimeWnd::Step(int amount) {
+void TimeEdit::Step(int amount) {
     if (current_field_ == -1) current_field_ = last_field_;
     const int f = current_field_;
     const int mod = kModuli[f];
@@ -127,7 +127,7 @@ void CTimeWnd::Step(int amount) {
     Notify();
 }
 
-void CTimeWnd::TypeDigit(int digit) {
+void TimeEdit::TypeDigit(int digit) {
     if (current_field_ == -1) current_field_ = last_field_;
     const int f = current_field_;
     fields_[f] = typed_digits_ > 0 ? (fields_[f] * 10 + digit) % kModuli[f] : digit;
@@ -141,13 +141,13 @@ void CTimeWnd::TypeDigit(int digit) {
     update();
 }
 
-void CTimeWnd::MoveField(int by) {
+void TimeEdit::MoveField(int by) {
     // From "no field" (-1) Left lands on seconds and Right on hours.
     current_field_ = ((current_field_ + by) % 4 + 4) % 4;
     update();
 }
 
-void CTimeWnd::SelectField(int index) {
+void TimeEdit::SelectField(int index) {
     if (index != current_field_) {
         typed_digits_ = 0;
         current_field_ = index;
@@ -155,12 +155,12 @@ void CTimeWnd::SelectField(int index) {
     }
 }
 
-void CTimeWnd::spin_delta(int delta) {
+void TimeEdit::spin_delta(int delta) {
     setFocus(Qt::OtherFocusReason);
     Step(-delta);
 }
 
-void CTimeWnd::keyPressEvent(QKeyEvent* event) {
+void TimeEdit::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     switch (key) {
         case Qt::Key_Up:
@@ -194,7 +194,7 @@ void CTimeWnd::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void CTimeWnd::mousePressEvent(QMouseEvent* event) {
+void TimeEdit::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         const QPoint p = event->position().toPoint();
         LayoutFields();
@@ -209,7 +209,7 @@ void CTimeWnd::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
 }
 
-void CTimeWnd::focusOutEvent(QFocusEvent* event) {
+void TimeEdit::focusOutEvent(QFocusEvent* event) {
     // A focus that leaves before any field was chosen keeps the earlier last
     // field, so the next key always has a field to act on.
     if (current_field_ != -1) last_field_ = current_field_;
@@ -218,26 +218,26 @@ void CTimeWnd::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
 }
 
-void CTimeWnd::resizeEvent(QResizeEvent* event) {
+void TimeEdit::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     spin_->setGeometry(width() - 19, 1, kSpinWidth, qMax(0, height() - 2));
     if (has_placement_ && geometry() != placement_) setGeometry(placement_);
     update();
 }
 
-void CTimeWnd::changeEvent(QEvent* event) {
+void TimeEdit::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange) update();  // the spin follows its parent
     QWidget::changeEvent(event);
 }
 
-QFont CTimeWnd::digit_font() const { return has_font_ ? font_ : font(); }
+QFont TimeEdit::digit_font() const { return has_font_ ? font_ : font(); }
 
-QString CTimeWnd::FieldText(int index) const {
+QString TimeEdit::FieldText(int index) const {
     const int mod = kModuli[index];
     return QStringLiteral("%1").arg(fields_[index] % mod, digits_of(mod), 10, QLatin1Char('0'));
 }
 
-void CTimeWnd::LayoutFields() {
+void TimeEdit::LayoutFields() {
     const QFontMetrics fm(digit_font());
     const int h = fm.height();
     const int top = (height() - h) / 2;
@@ -251,7 +251,7 @@ void CTimeWnd::LayoutFields() {
     for (int i = 0; i < 4; ++i) field_rects_[i] = text_rects_[2 * i];
 }
 
-void CTimeWnd::paintEvent(QPaintEvent*) {
+void TimeEdit::paintEvent(QPaintEvent*) {
     LayoutFields();
     QPainter p(this);
     const QRect client = rect();

@@ -5,14 +5,14 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "app/brellix_dlg.h"
+#include "app/main_window.h"
 #include "app/conversion_launcher.h"
 #include "controls/bitmap_slider.h"
-#include "controls/check_list_ctrl.h"
+#include "controls/check_list.h"
 #include "controls/control_button.h"
-#include "controls/en_tab_ctrl.h"
+#include "controls/mode_tab_bar.h"
 #include "controls/hyper_link.h"
-#include "controls/time_wnd.h"
+#include "controls/time_edit.h"
 #include "platform/control_id.h"
 #include "platform/dialog_units.h"
 #include "platform/resources.h"
@@ -29,7 +29,7 @@ constexpr int kHeightDu = 270;
 
 }  // namespace
 
-void CBrellixDlg::create_controls() {
+void MainWindow::create_controls() {
     QFont font = this->font();
     font.setPointSize(kFontPoints);
     setFont(font);
@@ -43,9 +43,9 @@ void CBrellixDlg::create_controls() {
         return w;
     };
     auto button = [&](int id, int x, int y, int cx, int cy, bool visible = true) {
-        auto* b = new CControlButton(this);
+        auto* b = new ControlButton(this);
         place(b, id, x, y, cx, cy, visible);
-        connect(b, &CControlButton::clicked, this, [this, id] {
+        connect(b, &ControlButton::clicked, this, [this, id] {
             switch (id) {
             case kAdd: add_files(); break;
             case kFindTarget: open_output_folder(); break;
@@ -91,7 +91,7 @@ void CBrellixDlg::create_controls() {
     about_button_ = button(kAbout, 384, 89, 63, 31);
     merge_button_ = button(kMerge, 393, 186, 54, 64, false);
 
-    file_list_ = new CCheckListCtrl(this);
+    file_list_ = new CheckList(this);
     place(file_list_, kFileList, 7, 14, 374, 184, false);
 
     group_box_ = new QGroupBox(this);
@@ -101,7 +101,7 @@ void CBrellixDlg::create_controls() {
     play_button_ = button(kPlay, 65, 196, 22, 20);
     stop_button_ = button(kStop, 87, 196, 23, 20);
 
-    position_slider_ = new CBitmapSlider(this);
+    position_slider_ = new BitmapSlider(this);
     place(position_slider_, kSlider, 7, 14, 359, 22);
 
     label(kPosition, QStringLiteral("00:00:00.000 /"), 229, 201, 49, 8);
@@ -114,13 +114,13 @@ void CBrellixDlg::create_controls() {
     length->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     label(kOutputLabel, QString(), 7, 233, 32, 10);
 
-    mode_tab_ = new CEnTabCtrl(this);
+    mode_tab_ = new ModeTabBar(this);
     place(mode_tab_, kModeTab, 6, 1, 190, 16);
 
     label(kFileEnd, QStringLiteral("00:00:00.000"), 282, 201, 52, 8);
     play_selection_button_ = button(kPlaySelection, 159, 196, 25, 20);
 
-    title_link_ = new CHyperLink(this);
+    title_link_ = new HyperLink(this);
     place(title_link_, kTitleLink, 202, 4, 124, 8);
 
     setting_button_ = button(kSetting, 384, 120, 63, 31, false);
@@ -170,16 +170,16 @@ void CBrellixDlg::create_controls() {
     }
 }
 
-void CBrellixDlg::set_button_images(CControlButton* button, int hover, int normal, int pressed,
+void MainWindow::set_button_images(ControlButton* button, int hover, int normal, int pressed,
                                     int spare) {
     button->setEnabled(false);
     button->SetImages(hover, normal, pressed, spare);
     button->setEnabled(true);
 }
 
-void CBrellixDlg::skin_controls() {
+void MainWindow::skin_controls() {
     struct Skin {
-        CControlButton* button;
+        ControlButton* button;
         int shape, hover, normal, pressed, spare;
     };
     const Skin skins[] = {
@@ -239,11 +239,11 @@ void CBrellixDlg::skin_controls() {
     position_slider_->setCursor(platform::hand_cursor());
 }
 
-void CBrellixDlg::create_time_controls() {
+void MainWindow::create_time_controls() {
     // Each control sits right of its label, 3 pixels above the label's top.
-    auto create = [this](int label_id, int id) -> CTimeWnd* {
+    auto create = [this](int label_id, int id) -> TimeEdit* {
         QWidget* label = control(label_id);
-        auto* t = new CTimeWnd(this);
+        auto* t = new TimeEdit(this);
         platform::set_control_id(t, id);
         const QRect r = label->geometry();
         t->setGeometry(r.right() + 1, r.top() - 3, 125, 25);
@@ -258,20 +258,20 @@ void CBrellixDlg::create_time_controls() {
         platform::services().message_box(this, QStringLiteral("Error"), QString());
 }
 
-void CBrellixDlg::set_play_look() {
+void MainWindow::set_play_look() {
     set_button_images(play_button_, 342, 302, 302, 342);
 }
 
-void CBrellixDlg::set_pause_look() {
+void MainWindow::set_pause_look() {
     set_button_images(play_button_, 341, 310, 310, 341);
 }
 
-void CBrellixDlg::set_loaded_looks() {
+void MainWindow::set_loaded_looks() {
     set_button_images(play_button_, 342, 302, 302, 342);
     set_button_images(stop_button_, 343, 304, 304, 343);
 }
 
-void CBrellixDlg::set_text_if_changed(int id, const QString& text) {
+void MainWindow::set_text_if_changed(int id, const QString& text) {
     QWidget* w = control(id);
     if (auto* l = qobject_cast<QLabel*>(w)) {
         if (l->text() != text) l->setText(text);

@@ -1,10 +1,10 @@
 #pragma once
-// CBaseTabCtrl: a tab bar that can paint itself. Paint modes: 0 the style
+// PaintedTabBar: a tab bar that can paint itself. Paint modes: 0 the style
 // paints; 1 the style paints the frame and each tab is drawn by DrawTab; 2 the
 // control paints everything itself (frame, tabs, borders), the selected tab
 // last so that it overlaps its neighbours. The area around the tabs takes the
 // background colour (invalid colour = the button-face colour).
-// CEnTabCtrl supplies the drawing: the selected tab in the button-face colour
+// ModeTabBar supplies the drawing: the selected tab in the button-face colour
 // with window-text text, the others 10 % darker with grey text, texts that do
 // not fit ending in an ellipsis.
 // Threads: user-interface thread only.
@@ -15,10 +15,10 @@
 
 namespace tonvale {
 
-class CBaseTabCtrl : public QTabBar {
+class PaintedTabBar : public QTabBar {
     Q_OBJECT
   public:
-    explicit CBaseTabCtrl(int paint_mode, QWidget* parent = nullptr);
+    explicit PaintedTabBar(int paint_mode, QWidget* parent = nullptr);
 
     void SetBackgroundColour(const QColor& colour);
     QColor background_colour() const { return background_colour_; }
@@ -56,10 +56,10 @@ class CBaseTabCtrl : public QTabBar {
     QSize item_size_;
 };
 
-class CEnTabCtrl : public CBaseTabCtrl {
+class ModeTabBar : public PaintedTabBar {
     Q_OBJECT
   public:
-    explicit CEnTabCtrl(QWidget* parent = nullptr);
+    explicit ModeTabBar(QWidget* parent = nullptr);
 
     // The text DrawTab shows for this tab: shortened to `width` pixels with an
     // ellipsis when it does not fit.

@@ -1,5 +1,5 @@
 #pragma once
-// XCMemDC: an off-screen surface for one repaint. Drawing goes into a pixmap
+// OffscreenSurface: an off-screen surface for one repaint. Drawing goes into a pixmap
 // the size of `rect`; the destructor copies the finished picture onto the
 // target painter in one block, so the screen never shows a half-drawn control.
 // Threads: user-interface thread.
@@ -11,14 +11,14 @@
 
 namespace tonvale {
 
-class XCMemDC {
+class OffscreenSurface {
   public:
     // `background`: the colour the surface starts with; Qt::transparent lets
     // what lies under the control show through (the "copy the background" mode).
-    XCMemDC(QPainter& target, const QRect& rect, const QColor& background);
-    ~XCMemDC();
-    XCMemDC(const XCMemDC&) = delete;
-    XCMemDC& operator=(const XCMemDC&) = delete;
+    OffscreenSurface(QPainter& target, const QRect& rect, const QColor& background);
+    ~OffscreenSurface();
+    OffscreenSurface(const OffscreenSurface&) = delete;
+    OffscreenSurface& operator=(const OffscreenSurface&) = delete;
 
     // Painter on the surface, in the target's coordinates (origin moved to rect).
     QPainter& painter() { return painter_; }

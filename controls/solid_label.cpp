@@ -1,34 +1,34 @@
-#include "controls/label.h"
+#include "controls/solid_label.h"
 
 #include <QEvent>
 #include <QPainter>
 
-#include "controls/xc_mem_dc.h"
+#include "controls/offscreen_surface.h"
 
 namespace tonvale {
 
-CLabel::CLabel(QWidget* parent) : CLabel(QString(), parent) {}
+SolidLabel::SolidLabel(QWidget* parent) : SolidLabel(QString(), parent) {}
 
-CLabel::CLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+SolidLabel::SolidLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     text_colour_ = palette().color(QPalette::WindowText);
 }
 
-void CLabel::SetTextColour(const QColor& colour) {
+void SolidLabel::SetTextColour(const QColor& colour) {
     text_colour_ = colour;
     update();
 }
 
-void CLabel::SetBackgroundColour(const QColor& colour) {
+void SolidLabel::SetBackgroundColour(const QColor& colour) {
     own_background_ = colour;
     update();
 }
 
-QColor CLabel::background_colour() const {
+QColor SolidLabel::background_colour() const {
     return own_background_.isValid() ? own_background_ : palette().color(QPalette::Button);
 }
 
-int CLabel::TextFlags() const {
+int SolidLabel::TextFlags() const {
     const bool single_line = !text().contains(QLatin1Char('\n'));
     int flags;
     if (centre_image_) {
@@ -42,21 +42,21 @@ int CLabel::TextFlags() const {
     return flags;
 }
 
-void CLabel::SetCentreImage(bool on) {
+void SolidLabel::SetCentreImage(bool on) {
     centre_image_ = on;
     update();
 }
 
-void CLabel::paintEvent(QPaintEvent*) {
+void SolidLabel::paintEvent(QPaintEvent*) {
     QPainter screen(this);
-    XCMemDC mem(screen, rect(), background_colour());
+    OffscreenSurface mem(screen, rect(), background_colour());
     QPainter& p = mem.painter();
     p.setFont(font());
     p.setPen(text_colour_);
     p.drawText(contentsRect(), TextFlags(), text());
 }
 
-void CLabel::changeEvent(QEvent* event) {
+void SolidLabel::changeEvent(QEvent* event) {
     // A changed system palette gives a new button-face colour: redraw with it.
     if (event->type() == QEvent::PaletteChange) update();
     QLabel::changeEvent(event);

@@ -1,4 +1,4 @@
-#include "app/brellix_app.h"
+#include "app/application.h"
 
 #include <cerrno>
 #include <csignal>
@@ -14,7 +14,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "app/brellix_dlg.h"
+#include "app/main_window.h"
 
 namespace tonvale {
 
@@ -43,7 +43,7 @@ void install_close_signals() {
 
 }  // namespace
 
-CBrellixApp::CBrellixApp(int& argc, char** argv) : app_(argc, argv) {
+Application::Application(int& argc, char** argv) : app_(argc, argv) {
     QApplication::setApplicationName(QStringLiteral("Tonvale"));
     QApplication::setOrganizationName(QStringLiteral("Tonvale"));
     // FFmpeg's messages (stream dumps, warnings) go to standard error only
@@ -57,12 +57,12 @@ CBrellixApp::CBrellixApp(int& argc, char** argv) : app_(argc, argv) {
     SDL_Init(SDL_INIT_AUDIO);
 }
 
-CBrellixApp::~CBrellixApp() {
+Application::~Application() {
     SDL_Quit();
 }
 
-int CBrellixApp::InitInstance() {
-    CBrellixDlg dialog;
+int Application::InitInstance() {
+    MainWindow dialog;
     std::unique_ptr<QSocketNotifier> notifier;
     if (signal_pipe[0] >= 0) {
         notifier = std::make_unique<QSocketNotifier>(signal_pipe[0], QSocketNotifier::Read);

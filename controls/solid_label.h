@@ -1,5 +1,5 @@
 #pragma once
-// CLabel: a static text painted in one block copy (no flicker) on a solid
+// SolidLabel: a static text painted in one block copy (no flicker) on a solid
 // background, the system button-face colour unless set, in its own copy of the
 // font. The text format follows the label's alignment and word wrap; tabs are
 // expanded. In centre-image mode a single-line text is centred both ways and a
@@ -10,11 +10,11 @@
 
 namespace tonvale {
 
-class CLabel : public QLabel {
+class SolidLabel : public QLabel {
     Q_OBJECT
   public:
-    explicit CLabel(QWidget* parent = nullptr);
-    explicit CLabel(const QString& text, QWidget* parent = nullptr);
+    explicit SolidLabel(QWidget* parent = nullptr);
+    explicit SolidLabel(const QString& text, QWidget* parent = nullptr);
 
     void SetTextColour(const QColor& colour);
     QColor text_colour() const { return text_colour_; }

@@ -1,4 +1,4 @@
-#include "dialogs/cav_convert_dlg.h"
+#include "dialogs/progress_dialog.h"
 
 #include <algorithm>
 
@@ -10,10 +10,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "controls/label.h"
+#include "controls/solid_label.h"
 #include "dialogs/program_files.h"
 #include "i18n/language.h"
-#include "i18n/settings.h"
+#include "i18n/settings_file.h"
 #include "platform/control_id.h"
 #include "platform/dialog_units.h"
 
@@ -37,7 +37,7 @@ QProgressBar* make_bar(QWidget* parent, int id, const QRect& at) {
 
 }  // namespace
 
-CAVConvertDlg::CAVConvertDlg(QWidget* parent, std::string settings_file)
+ProgressDialog::ProgressDialog(QWidget* parent, std::string settings_file)
     : QDialog(parent), settings_file_(std::move(settings_file)) {
     setModal(true);
     const platform::DialogUnits du(font());
@@ -47,7 +47,7 @@ CAVConvertDlg::CAVConvertDlg(QWidget* parent, std::string settings_file)
     platform::set_control_id(file_label_, 1158);
     file_label_->setGeometry(du.rect(14, 5, 60, 8));
 
-    file_line_ = new CLabel(this);
+    file_line_ = new SolidLabel(this);
     platform::set_control_id(file_line_, 1018);
     file_line_->setGeometry(du.rect(79, 5, 218, 8));
     file_line_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -58,7 +58,7 @@ CAVConvertDlg::CAVConvertDlg(QWidget* parent, std::string settings_file)
     platform::set_control_id(count_label_, 1159);
     count_label_->setGeometry(du.rect(13, 36, 64, 8));
 
-    count_line_ = new CLabel(this);
+    count_line_ = new SolidLabel(this);
     platform::set_control_id(count_line_, 1019);
     count_line_->setGeometry(du.rect(79, 36, 183, 8));
     count_line_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -78,10 +78,10 @@ CAVConvertDlg::CAVConvertDlg(QWidget* parent, std::string settings_file)
     // Not a default button: Enter must not press it.
     stop_button_->setAutoDefault(false);
     stop_button_->setDefault(false);
-    connect(stop_button_, &QPushButton::clicked, this, &CAVConvertDlg::stop_clicked);
+    connect(stop_button_, &QPushButton::clicked, this, &ProgressDialog::stop_clicked);
 }
 
-void CAVConvertDlg::initialise() {
+void ProgressDialog::initialise() {
     open_box_->setChecked(read_open_folder_when_done(settings_file()));
     const QString open_folder = text_of(texts::progress_open_folder);
     const QString current_file = text_of(texts::progress_current_file);
@@ -95,13 +95,13 @@ void CAVConvertDlg::initialise() {
     setWindowTitle(text_of(texts::app_name));
 }
 
-void CAVConvertDlg::showEvent(QShowEvent* event) {
+void ProgressDialog::showEvent(QShowEvent* event) {
     closing_ = false;
     initialise();
     QDialog::showEvent(event);
 }
 
-void CAVConvertDlg::set_file_line(const QString& name, const QString& progress) {
+void ProgressDialog::set_file_line(const QString& name, const QString& progress) {
     const QFontMetrics metrics(file_line_->font());
     const int room = file_line_->contentsRect().width() - metrics.horizontalAdvance(progress);
     const QString text = metrics.elidedText(name, Qt::ElideMiddle, std::max(room, 0)) + progress;
@@ -109,27 +109,27 @@ void CAVConvertDlg::set_file_line(const QString& name, const QString& progress) 
     if (file_line_->toolTip() != name) file_line_->setToolTip(name);
 }
 
-void CAVConvertDlg::set_count_line(const QString& text) {
+void ProgressDialog::set_count_line(const QString& text) {
     if (count_line_->text() != text) count_line_->setText(text);
 }
 
-void CAVConvertDlg::set_input_progress(int percent) {
+void ProgressDialog::set_input_progress(int percent) {
     if (input_bar_->value() != percent) input_bar_->setValue(percent);
 }
 
-void CAVConvertDlg::set_overall_progress(int percent) {
+void ProgressDialog::set_overall_progress(int percent) {
     if (overall_bar_->value() != percent) overall_bar_->setValue(percent);
 }
 
-std::string CAVConvertDlg::settings_file() const {
+std::string ProgressDialog::settings_file() const {
     return settings_file_.empty() ? program_settings_path() : settings_file_;
 }
 
-QString CAVConvertDlg::file_line() const { return file_line_->text(); }
+QString ProgressDialog::file_line() const { return file_line_->text(); }
 
-QString CAVConvertDlg::count_line() const { return count_line_->text(); }
+QString ProgressDialog::count_line() const { return count_line_->text(); }
 
-void CAVConvertDlg::stop_clicked() {
+void ProgressDialog::stop_clicked() {
     // Setting the flag and killing timer 1 happen in one handler on the UI
     // thread, so no monitor tick can run between them.
     if (owner_.request_stop) owner_.request_stop();
@@ -137,9 +137,9 @@ void CAVConvertDlg::stop_clicked() {
     done(QDialog::Accepted);
 }
 
-void CAVConvertDlg::discard() { done(QDialog::Rejected); }
+void ProgressDialog::discard() { done(QDialog::Rejected); }
 
-void CAVConvertDlg::closeEvent(QCloseEvent* event) {
+void ProgressDialog::closeEvent(QCloseEvent* event) {
     event->accept();
     if (closing_) return;
     closing_ = true;
@@ -147,7 +147,7 @@ void CAVConvertDlg::closeEvent(QCloseEvent* event) {
     stop_clicked();
 }
 
-void CAVConvertDlg::keyPressEvent(QKeyEvent* event) {
+void ProgressDialog::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
         case Qt::Key_Escape:
         case Qt::Key_Return:
@@ -161,6 +161,6 @@ void CAVConvertDlg::keyPressEvent(QKeyEvent* event) {
 
 // Any other request to reject the window (the platform's own close requests)
 // takes the closing path.
-void CAVConvertDlg::reject() { close(); }
+void ProgressDialog::reject() { close(); }
 
 }  // namespace tonvale

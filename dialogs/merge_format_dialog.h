@@ -11,7 +11,7 @@ class QPushButton;
 
 namespace tonvale {
 
-class CSettings : public QDialog {
+class MergeFormatDialog : public QDialog {
     Q_OBJECT
 public:
     // Control ids of the dialog's template.
@@ -31,7 +31,7 @@ public:
         kCancel = 2,
     };
 
-    explicit CSettings(QWidget* parent = nullptr);
+    explicit MergeFormatDialog(QWidget* parent = nullptr);
 
     // Empties the three parameter lists and fills them with their fixed
     // entries and default selections; does nothing when no encoder is

@@ -1,4 +1,4 @@
-#include "controls/check_list_ctrl.h"
+#include "controls/check_list.h"
 
 #include <QPainter>
 #include <QStyle>
@@ -28,23 +28,23 @@ QVector<QPixmap> cut_strip(const QImage& strip) {
 }
 }  // namespace
 
-CCheckHeadCtrl::CCheckHeadCtrl(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
+CheckHeader::CheckHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
     setSectionsClickable(true);
-    connect(this, &QHeaderView::sectionClicked, this, &CCheckHeadCtrl::OnHeaderClicked);
+    connect(this, &QHeaderView::sectionClicked, this, &CheckHeader::OnHeaderClicked);
 }
 
-void CCheckHeadCtrl::SetImageList(const QVector<QPixmap>& images) {
+void CheckHeader::SetImageList(const QVector<QPixmap>& images) {
     images_ = images;
     viewport()->update();
 }
 
-void CCheckHeadCtrl::SetHeaderImage(int index) {
+void CheckHeader::SetHeaderImage(int index) {
     if (index == header_image_) return;
     header_image_ = index;
     updateSection(0);
 }
 
-void CCheckHeadCtrl::OnHeaderClicked(int logical_index) {
+void CheckHeader::OnHeaderClicked(int logical_index) {
     if (logical_index != 0) return;
     const int image = header_image_ == 1 ? 2 : 1;
     SetHeaderImage(image);
@@ -55,7 +55,7 @@ void CCheckHeadCtrl::OnHeaderClicked(int logical_index) {
         list->topLevelItem(row)->setCheckState(0, state);  // each change settles the header
 }
 
-void CCheckHeadCtrl::paintSection(QPainter* painter, const QRect& rect, int logical_index) const {
+void CheckHeader::paintSection(QPainter* painter, const QRect& rect, int logical_index) const {
     if (logical_index != 0 || header_image_ < 0 || header_image_ >= images_.size()) {
         QHeaderView::paintSection(painter, rect, logical_index);
         return;
@@ -79,15 +79,15 @@ void CCheckHeadCtrl::paintSection(QPainter* painter, const QRect& rect, int logi
                         rect.top() + (rect.height() - box.height()) / 2, box);
 }
 
-QSize CCheckHeadCtrl::sectionSizeFromContents(int logical_index) const {
+QSize CheckHeader::sectionSizeFromContents(int logical_index) const {
     QSize size = QHeaderView::sectionSizeFromContents(logical_index);
     if (logical_index == 0 && !images_.isEmpty())
         size.rwidth() += images_.front().width() + kImagePadding;
     return size;
 }
 
-CCheckListCtrl::CCheckListCtrl(QWidget* parent) : QTreeWidget(parent) {
-    header_ = new CCheckHeadCtrl(this);
+CheckList::CheckList(QWidget* parent) : QTreeWidget(parent) {
+    header_ = new CheckHeader(this);
     setHeader(header_);
     header_->setSectionsClickable(true);  // the view resets it when given a header
     setRootIsDecorated(false);
@@ -103,7 +103,7 @@ CCheckListCtrl::CCheckListCtrl(QWidget* parent) : QTreeWidget(parent) {
     connect(model(), &QAbstractItemModel::rowsRemoved, this, [this] { SettleHeaderImage(); });
 }
 
-bool CCheckListCtrl::SetupHeaderCheckBox() {
+bool CheckList::SetupHeaderCheckBox() {
     if (header_ready_) return true;
     header_->SetImageList(cut_strip(platform::bitmap_image(kHeaderBitmapId)));
     header_->SetHeaderImage(kUnchecked);
@@ -111,7 +111,7 @@ bool CCheckListCtrl::SetupHeaderCheckBox() {
     return true;
 }
 
-void CCheckListCtrl::SettleHeaderImage() {
+void CheckList::SettleHeaderImage() {
     if (!header_ready_) return;
     bool all_checked = true;
     for (int row = 0; row < topLevelItemCount(); ++row) {
@@ -124,7 +124,7 @@ void CCheckListCtrl::SettleHeaderImage() {
     header_->SetHeaderImage(all_checked ? kChecked : kUnchecked);
 }
 
-QTreeWidgetItem* CCheckListCtrl::AddRow(const QStringList& texts, bool checked) {
+QTreeWidgetItem* CheckList::AddRow(const QStringList& texts, bool checked) {
     auto* item = new QTreeWidgetItem(texts);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);

@@ -1,4 +1,4 @@
-#include "controls/en_tab_ctrl.h"
+#include "controls/mode_tab_bar.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -8,26 +8,26 @@
 
 namespace tonvale {
 
-CBaseTabCtrl::CBaseTabCtrl(int paint_mode, QWidget* parent)
+PaintedTabBar::PaintedTabBar(int paint_mode, QWidget* parent)
     : QTabBar(parent), paint_mode_(paint_mode >= 0 && paint_mode <= 2 ? paint_mode : 0) {
     setDrawBase(false);
     setExpanding(false);
     setElideMode(Qt::ElideRight);
 }
 
-void CBaseTabCtrl::SetBackgroundColour(const QColor& colour) {
+void PaintedTabBar::SetBackgroundColour(const QColor& colour) {
     background_colour_ = colour;
     update();
 }
 
-bool CBaseTabCtrl::SetPaintMode(int mode) {
+bool PaintedTabBar::SetPaintMode(int mode) {
     if (mode < 0 || mode > 2) return false;
     paint_mode_ = mode;
     update();
     return true;
 }
 
-void CBaseTabCtrl::SetItemSize(const QSize& size) {
+void PaintedTabBar::SetItemSize(const QSize& size) {
     item_size_ = size;
     // Re-layout: QTabBar recomputes its tab sizes when the font changes.
     QEvent e(QEvent::FontChange);
@@ -36,19 +36,19 @@ void CBaseTabCtrl::SetItemSize(const QSize& size) {
     update();
 }
 
-QSize CBaseTabCtrl::tabSizeHint(int index) const {
+QSize PaintedTabBar::tabSizeHint(int index) const {
     if (item_size_.isValid() && !item_size_.isEmpty()) return item_size_;
     return QTabBar::tabSizeHint(index);
 }
 
-QColor CBaseTabCtrl::Darken(const QColor& colour, double factor) {
+QColor PaintedTabBar::Darken(const QColor& colour, double factor) {
     factor = qBound(0.0, factor, 1.0);
     return QColor(static_cast<int>(colour.red() * factor),
                   static_cast<int>(colour.green() * factor),
                   static_cast<int>(colour.blue() * factor));
 }
 
-QColor CBaseTabCtrl::Lighten(const QColor& colour, double factor) {
+QColor PaintedTabBar::Lighten(const QColor& colour, double factor) {
     factor = qMax(1.0, factor);
     auto channel = [factor](int c) {
         const int v = static_cast<int>(c * factor);
@@ -57,16 +57,16 @@ QColor CBaseTabCtrl::Lighten(const QColor& colour, double factor) {
     return QColor(channel(colour.red()), channel(colour.green()), channel(colour.blue()));
 }
 
-QColor CBaseTabCtrl::ButtonFace() const { return palette().color(QPalette::Button); }
-QColor CBaseTabCtrl::WindowText() const { return palette().color(QPalette::WindowText); }
+QColor PaintedTabBar::ButtonFace() const { return palette().color(QPalette::Button); }
+QColor PaintedTabBar::WindowText() const { return palette().color(QPalette::WindowText); }
 
-QColor CBaseTabCtrl::TabColour(bool) const { return ButtonFace(); }
-QColor CBaseTabCtrl::TabTextColour(bool) const { return WindowText(); }
-void CBaseTabCtrl::DrawTab(QPainter&, const QRect&, int, bool) {}
-void CBaseTabCtrl::DrawFrame(QPainter&, const QRect&) {}
-void CBaseTabCtrl::DrawTabBorder(QPainter&, const QRect&, bool) {}
+QColor PaintedTabBar::TabColour(bool) const { return ButtonFace(); }
+QColor PaintedTabBar::TabTextColour(bool) const { return WindowText(); }
+void PaintedTabBar::DrawTab(QPainter&, const QRect&, int, bool) {}
+void PaintedTabBar::DrawFrame(QPainter&, const QRect&) {}
+void PaintedTabBar::DrawTabBorder(QPainter&, const QRect&, bool) {}
 
-QRect CBaseTabCtrl::FrameRect() const {
+QRect PaintedTabBar::FrameRect() const {
     QRect tabs;
     for (int i = 0; i < count(); ++i) tabs |= tabRect(i);
     QRect frame = rect();
@@ -74,7 +74,7 @@ QRect CBaseTabCtrl::FrameRect() const {
     return frame;
 }
 
-void CBaseTabCtrl::EraseBackground(QPainter& p) {
+void PaintedTabBar::EraseBackground(QPainter& p) {
     const QColor bg = background_colour_.isValid() ? background_colour_ : ButtonFace();
     p.fillRect(rect(), palette().color(QPalette::Window));
     QRect u;
@@ -89,7 +89,7 @@ void CBaseTabCtrl::EraseBackground(QPainter& p) {
     p.fillRect(QRect(right_start, client.top(), client.right() + 1 - right_start, h + 2), bg);
 }
 
-void CBaseTabCtrl::paintEvent(QPaintEvent* event) {
+void PaintedTabBar::paintEvent(QPaintEvent* event) {
     if (paint_mode_ == 0) {
         QPainter p(this);
         EraseBackground(p);
@@ -119,29 +119,29 @@ void CBaseTabCtrl::paintEvent(QPaintEvent* event) {
     }
 }
 
-CEnTabCtrl::CEnTabCtrl(QWidget* parent) : CBaseTabCtrl(0, parent) {}
+ModeTabBar::ModeTabBar(QWidget* parent) : PaintedTabBar(0, parent) {}
 
-QColor CEnTabCtrl::TabColour(bool selected) const {
+QColor ModeTabBar::TabColour(bool selected) const {
     return selected ? ButtonFace() : Darken(ButtonFace(), 0.9);
 }
 
-QColor CEnTabCtrl::TabTextColour(bool selected) const {
+QColor ModeTabBar::TabTextColour(bool selected) const {
     return selected ? WindowText() : Darken(ButtonFace(), 0.5);
 }
 
-QRect CEnTabCtrl::TextRect(const QRect& rect, bool selected) {
+QRect ModeTabBar::TextRect(const QRect& rect, bool selected) {
     QRect r = rect;
     r.setBottom(r.bottom() + (selected ? -1 : 2));
     return QRect(QPoint(r.left() + 3, r.top() + 3 + (selected ? 1 : 0)),
                  QPoint(r.right() - 3, r.bottom()));
 }
 
-QString CEnTabCtrl::FittedText(int index, int width) const {
+QString ModeTabBar::FittedText(int index, int width) const {
     const QString text = tabText(index).left(99);
     return QFontMetrics(font()).elidedText(text, Qt::ElideRight, qMax(0, width));
 }
 
-void CEnTabCtrl::DrawTab(QPainter& p, const QRect& rect, int index, bool selected) {
+void ModeTabBar::DrawTab(QPainter& p, const QRect& rect, int index, bool selected) {
     QRect item = rect;
     item.setBottom(item.bottom() + (selected ? -1 : 2));
     p.fillRect(item, TabColour(selected));
@@ -157,7 +157,7 @@ void CEnTabCtrl::DrawTab(QPainter& p, const QRect& rect, int index, bool selecte
                FittedText(index, text_rect.width()));
 }
 
-void CEnTabCtrl::DrawTabBorder(QPainter& p, const QRect& rect, bool selected) {
+void ModeTabBar::DrawTabBorder(QPainter& p, const QRect& rect, bool selected) {
     const QColor light = Lighten(TabColour(selected), 1.5);
     const QColor dark = Darken(TabColour(selected), 0.75);
     if (selected) {
@@ -175,7 +175,7 @@ void CEnTabCtrl::DrawTabBorder(QPainter& p, const QRect& rect, bool selected) {
     }
 }
 
-void CEnTabCtrl::DrawFrame(QPainter& p, const QRect& rect) {
+void ModeTabBar::DrawFrame(QPainter& p, const QRect& rect) {
     const QColor base = TabColour(false);
     const QColor light = Lighten(base, 1.5);
     const QColor dark = Darken(base, 0.75);

@@ -6,13 +6,13 @@
 // logical timers (100: playback position, 1: conversion monitor).
 //
 // The implementation is split by concern:
-//   brellix_dlg.cpp           start-up, close, window events, message dispatch
-//   brellix_dlg_layout.cpp    the controls of the window at their places, skin
-//   brellix_dlg_language.cpp  language texts, the language switch, tooltips
-//   brellix_dlg_input.cpp     Add, drops, the merge list
-//   brellix_dlg_clip.cpp      clip points, the length text, the mode switch
-//   brellix_dlg_player.cpp    Play, Stop, Play Selection, seeks, position timer
-//   brellix_dlg_output.cpp    output folder, Browse, Find Target, About
+//   main_window.cpp           start-up, close, window events, message dispatch
+//   main_window_layout.cpp    the controls of the window at their places, skin
+//   main_window_language.cpp  language texts, the language switch, tooltips
+//   main_window_input.cpp     Add, drops, the merge list
+//   main_window_clip.cpp      clip points, the length text, the mode switch
+//   main_window_player.cpp    Play, Stop, Play Selection, seeks, position timer
+//   main_window_output.cpp    output folder, Browse, Find Target, About
 
 #include <QDialog>
 #include <QString>
@@ -29,12 +29,12 @@ class QTimer;
 
 namespace tonvale {
 
-class CBitmapSlider;
-class CCheckListCtrl;
-class CControlButton;
-class CEnTabCtrl;
-class CHyperLink;
-class CTimeWnd;
+class BitmapSlider;
+class CheckList;
+class ControlButton;
+class ModeTabBar;
+class HyperLink;
+class TimeEdit;
 class ConversionLauncher;
 struct ConversionJob;
 class PlaybackLink;
@@ -43,7 +43,7 @@ namespace platform {
 class LogicalTimers;
 }
 
-class CBrellixDlg : public QDialog, public LaunchHost {
+class MainWindow : public QDialog, public LaunchHost {
     Q_OBJECT
 public:
     // Control ids of the window's template.
@@ -96,8 +96,8 @@ public:
     };
     enum TimerId : int { kMonitorTimer = 1, kPositionTimer = 100 };
 
-    explicit CBrellixDlg(QWidget* parent = nullptr);
-    ~CBrellixDlg() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // ---- LaunchHost ----
     QWidget* host_widget() override { return this; }
@@ -157,11 +157,11 @@ public:
     void position_timer_tick();
 
     // ---- state, for the waveform and the tests ----
-    CBitmapSlider* position_slider() const { return position_slider_; }
-    CCheckListCtrl* file_list() const { return file_list_; }
-    CTimeWnd* start_time_control() const { return start_time_control_; }
-    CTimeWnd* end_time_control() const { return end_time_control_; }
-    CEnTabCtrl* mode_tab() const { return mode_tab_; }
+    BitmapSlider* position_slider() const { return position_slider_; }
+    CheckList* file_list() const { return file_list_; }
+    TimeEdit* start_time_control() const { return start_time_control_; }
+    TimeEdit* end_time_control() const { return end_time_control_; }
+    ModeTabBar* mode_tab() const { return mode_tab_; }
     QWidget* control(int id) const;
     QString control_text(int id) const;
     const QString& play_button_state() const { return play_button_state_; }
@@ -194,7 +194,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // brellix_dlg.cpp
+    // main_window.cpp
     void OnInitDialog();
     void on_timer(int id);
     void save_on_close();
@@ -203,20 +203,20 @@ private:
     // True when `w` is a text box the user can type into.
     static bool editable_text(const QWidget* w);
 
-    // brellix_dlg_layout.cpp
+    // main_window_layout.cpp
     void create_controls();
     void skin_controls();
     void create_time_controls();
-    void set_button_images(CControlButton* button, int hover, int normal, int pressed, int spare);
+    void set_button_images(ControlButton* button, int hover, int normal, int pressed, int spare);
     void set_play_look();
     void set_pause_look();
     void set_loaded_looks();
     void set_text_if_changed(int id, const QString& text);
 
-    // brellix_dlg_language.cpp
+    // main_window_language.cpp
     void fill_language_combo();
 
-    // brellix_dlg_input.cpp
+    // main_window_input.cpp
     void setup_file_list();
     bool probe_file(const QString& path);
     void show_refusal(const QString& path);
@@ -227,43 +227,43 @@ private:
     void select_row(int row);
     int first_selected_row() const;
 
-    // brellix_dlg_clip.cpp
-    int time_control_value_ms(const CTimeWnd* control) const;
-    void set_time_control_ms(CTimeWnd* control, int ms);
+    // main_window_clip.cpp
+    int time_control_value_ms(const TimeEdit* control) const;
+    void set_time_control_ms(TimeEdit* control, int ms);
     void set_clip_texts(int start_ms, int end_ms);
 
-    // brellix_dlg_player.cpp
+    // main_window_player.cpp
     void start_playback();
     void launch_pending_playback();
     void seek_cooldown_over();
     std::int64_t media_duration_us() const;
 
-    // brellix_dlg_output.cpp
+    // main_window_output.cpp
     void add_output_folder_entry(const QString& folder);
 
     // Controls (owned by the Qt parent chain).
-    CControlButton* add_button_ = nullptr;
-    CControlButton* convert_button_ = nullptr;
-    CControlButton* remove_button_ = nullptr;
-    CControlButton* browse_button_ = nullptr;
-    CControlButton* find_target_button_ = nullptr;
-    CControlButton* about_button_ = nullptr;
-    CControlButton* merge_button_ = nullptr;
-    CControlButton* setting_button_ = nullptr;
-    CControlButton* play_button_ = nullptr;
-    CControlButton* stop_button_ = nullptr;
-    CControlButton* start_point_button_ = nullptr;
-    CControlButton* end_point_button_ = nullptr;
-    CControlButton* play_selection_button_ = nullptr;
-    CControlButton* remove_all_button_ = nullptr;
-    CControlButton* up_button_ = nullptr;
-    CControlButton* down_button_ = nullptr;
-    CCheckListCtrl* file_list_ = nullptr;
-    CBitmapSlider* position_slider_ = nullptr;
-    CEnTabCtrl* mode_tab_ = nullptr;
-    CTimeWnd* start_time_control_ = nullptr;
-    CTimeWnd* end_time_control_ = nullptr;
-    CHyperLink* title_link_ = nullptr;
+    ControlButton* add_button_ = nullptr;
+    ControlButton* convert_button_ = nullptr;
+    ControlButton* remove_button_ = nullptr;
+    ControlButton* browse_button_ = nullptr;
+    ControlButton* find_target_button_ = nullptr;
+    ControlButton* about_button_ = nullptr;
+    ControlButton* merge_button_ = nullptr;
+    ControlButton* setting_button_ = nullptr;
+    ControlButton* play_button_ = nullptr;
+    ControlButton* stop_button_ = nullptr;
+    ControlButton* start_point_button_ = nullptr;
+    ControlButton* end_point_button_ = nullptr;
+    ControlButton* play_selection_button_ = nullptr;
+    ControlButton* remove_all_button_ = nullptr;
+    ControlButton* up_button_ = nullptr;
+    ControlButton* down_button_ = nullptr;
+    CheckList* file_list_ = nullptr;
+    BitmapSlider* position_slider_ = nullptr;
+    ModeTabBar* mode_tab_ = nullptr;
+    TimeEdit* start_time_control_ = nullptr;
+    TimeEdit* end_time_control_ = nullptr;
+    HyperLink* title_link_ = nullptr;
     QComboBox* output_box_ = nullptr;
     QComboBox* format_combo_ = nullptr;
     QComboBox* language_combo_ = nullptr;
