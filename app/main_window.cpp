@@ -22,7 +22,7 @@
 
 #include "app/app_settings.h"
 #include "app/conversion_launcher.h"
-#include "app/playback_link.h"
+#include "app/playback_controller.h"
 #include "app/waveform_attach.h"
 #include "controls/bitmap_slider.h"
 #include "controls/check_list.h"
@@ -50,12 +50,14 @@ const char* const kFormatEntry = "MP3-MPEG Layer-3 Audio(*.mp3)";
 MainWindow::MainWindow(QWidget* parent)
     : QDialog(parent),
       timers_(std::make_unique<platform::LogicalTimers>([this](int id) { on_timer(id); })),
-      playback_(std::make_unique<PlaybackLink>()) {
+      playback_(std::make_unique<PlaybackController>()) {
     setWindowIcon(platform::icon(266));
     // The platform's close shortcut closes the window (Enter never does).
     auto* close_shortcut = new QShortcut(QKeySequence::Close, this);
     connect(close_shortcut, &QShortcut::activated, this, &QWidget::close);
     launcher_ = std::make_unique<ConversionLauncher>(*this);
+    connect(playback_.get(), &PlaybackController::state_changed, this,
+            [this](PlaybackController::State state) { playback_state_changed(state); });
     OnInitDialog();
 }
 
@@ -113,12 +115,9 @@ void MainWindow::OnInitDialog() {
     // Reset the player controls.
     position_slider_->SetLimits(0, 1000, false);
     position_slider_->SetPosition(0);
-    stopped_ = true;
-    play_button_state_ = QStringLiteral("PLAY");
 
     merge_output_format = OutputFormat{"MP3", 128000, 44100, 2};
     playback_->clear_ended();
-    stopped_ = false;
 }
 
 ConversionJob& MainWindow::job() {
@@ -150,7 +149,7 @@ void MainWindow::on_timer(int id) {
     if (id == kPositionTimer && player_timer_ == kPositionTimer)
         position_timer_tick();
     else if (id == kPositionTimer)
-        launch_pending_playback();  // only waiting for a playback to close
+        playback_->tick();  // only waiting for a playback to close
     else
         launcher_->monitor_conversion();
 }

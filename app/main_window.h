@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "app/launch_host.h"
+#include "app/playback_controller.h"
 
 class QComboBox;
 class QGroupBox;
@@ -37,7 +38,6 @@ class HyperLink;
 class TimeEdit;
 class ConversionLauncher;
 struct ConversionJob;
-class PlaybackLink;
 
 namespace platform {
 class LogicalTimers;
@@ -164,17 +164,15 @@ public:
     ModeTabBar* mode_tab() const { return mode_tab_; }
     QWidget* control(int id) const;
     QString control_text(int id) const;
-    const QString& play_button_state() const { return play_button_state_; }
-    bool paused() const { return paused_; }
-    bool stopped() const { return stopped_; }
+    const PlaybackController& playback() const { return *playback_; }
     int player_timer() const { return player_timer_; }
     double playback_position_ms() const;
     // True while a playback runs or is still closing.
     bool playback_active() const;
     // True while a new playback waits for the previous one to close.
-    bool playback_start_pending() const { return start_pending_; }
+    bool playback_start_pending() const;
     // The playbacks started since the window opened (each Play from Idle).
-    int playbacks_started() const { return playbacks_started_; }
+    int playbacks_started() const;
     ConversionLauncher& launcher() { return *launcher_; }
 
 signals:
@@ -233,9 +231,11 @@ private:
     void set_clip_texts(int start_ms, int end_ms);
 
     // main_window_player.cpp
-    void start_playback();
-    void launch_pending_playback();
-    void seek_cooldown_over();
+    void playback_state_changed(PlaybackController::State state);
+    void start_position_timer();
+    void stop_position_timer();
+    // The clip texts, time entries and slider selection of the whole file.
+    void show_whole_file_clip();
     std::int64_t media_duration_us() const;
 
     // main_window_output.cpp
@@ -274,7 +274,7 @@ private:
     std::unique_ptr<platform::LogicalTimers> timers_;
     std::unique_ptr<ConversionJob> job_;
     std::unique_ptr<ConversionLauncher> launcher_;
-    std::unique_ptr<PlaybackLink> playback_;
+    std::unique_ptr<PlaybackController> playback_;
 
     QString current_file_;
     // Probe values of current_file_ (microseconds); the job's probe fields are
@@ -286,18 +286,7 @@ private:
     bool open_folder_when_done_ = true;
     bool title_link_attached_ = false;
 
-    // Player controls.
-    QString play_button_state_ = QStringLiteral("PLAY");
-    bool paused_ = false;
-    bool stopped_ = false;
-    int player_timer_ = 0;
-    bool start_pending_ = false;   // a playback waits for the previous one to close
-    bool seek_pending_ = false;    // seek pending_seek_ms_ once the playback has opened
-    double pending_seek_ms_ = 0;
-    int playbacks_started_ = 0;
-    QTimer* seek_cooldown_ = nullptr;  // throttles seeks while the slider is dragged
-    int last_seek_permille_ = -1;
-    int wanted_seek_permille_ = -1;
+    int player_timer_ = 0;  // the position timer's id while it runs
 
     // Add: a long run of probes shows how far it has got.
     bool adding_ = false;

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/main_window.h"
-#include "app/playback_link.h"
+#include "app/playback_controller.h"
 #include "controls/bitmap_slider.h"
 #include "controls/check_list.h"
 #include "controls/control_button.h"

@@ -78,8 +78,8 @@ QString MainWindow::tooltip_text(int id) const {
     case kAdd: return text(texts::add_tip);
     case kRemoveAll: return text(texts::remove_all_tip);
     case kPlay:
-        return play_button_state_ == QLatin1String("PLAY") ? text(texts::play_tip)
-                                                            : text(texts::pause_tip);
+        return playback_->state() == PlaybackController::State::Playing ? text(texts::pause_tip)
+                                                                        : text(texts::play_tip);
     case kConvert: return text(texts::cut_tip);
     case kFindTarget: return text(texts::open_folder_tip);
     case kBrowse: return text(texts::choose_folder_tip);

@@ -1,15 +1,10 @@
-// Play, Stop, Play Selection, slider seeks and the position timer.
-//
-// Only one playback runs at a time: a new one is started once the previous
-// one has closed, which the position timer polls (start_pending_), so the
-// window never waits. Requests made before the start (a seek, a pause) are
-// applied when it starts.
+// Play, Stop, Play Selection and slider seeks as the window shows them, and
+// the position timer. The playback itself is the PlaybackController's.
 
 #include <QLineEdit>
-#include <QTimer>
 
 #include "app/main_window.h"
-#include "app/playback_link.h"
+#include "app/playback_controller.h"
 #include "controls/bitmap_slider.h"
 #include "controls/control_button.h"
 #include "controls/time_edit.h"
@@ -19,10 +14,6 @@
 namespace tonvale {
 
 namespace {
-
-// Seeks while the slider is dragged are at least this far apart; the last
-// position of a drag is always sought.
-constexpr int kSeekIntervalMs = 120;
 
 QString time_code(double ms) {
     return QString::fromStdString(format_time_code(static_cast<int>(ms)));
@@ -35,157 +26,94 @@ double MainWindow::playback_position_ms() const {
 }
 
 bool MainWindow::playback_active() const {
-    return start_pending_ || !playback_->closed();
+    return playback_->active();
+}
+
+bool MainWindow::playback_start_pending() const {
+    return playback_->start_pending();
+}
+
+int MainWindow::playbacks_started() const {
+    return playback_->started();
 }
 
 std::int64_t MainWindow::media_duration_us() const {
     return current_duration_us_;
 }
 
-void MainWindow::launch_pending_playback() {
-    if (!start_pending_ || !playback_->closed()) return;
-    start_pending_ = false;
-    const int rc = playback_->start(current_file_);
-    ++playbacks_started_;
-    if (rc != 0) {
-        // Nothing plays: the next tick returns the controls to Idle.
-        playback_->set_ended();
-        return;
-    }
-    if (seek_pending_) {
-        seek_pending_ = false;
-        playback_->seek_ms(pending_seek_ms_);
-    }
-    if (paused_) playback_->toggle_pause();
-}
-
-void MainWindow::start_playback() {
-    start_pending_ = true;
-    seek_pending_ = false;
-    launch_pending_playback();
-}
-
-void MainWindow::Play() {
-    playback_->set_selection_playing(false);
-    playback_->clear_ended();
-    if (current_file_.isEmpty()) return;
-    if (play_button_state_ == QLatin1String("PLAY")) {
-        stopped_ = false;
-        if (paused_) {
-            paused_ = false;
-            playback_->toggle_pause();
-        } else {
-            start_playback();
-            const std::int64_t start_ms = current_start_us_ / 1000;
-            const std::int64_t end_ms = current_duration_us_ / 1000;
-            if (end_ms > 0) {
-                position_slider_->SetSelectionStart(static_cast<int>(start_ms * 1000 / end_ms));
-                position_slider_->SetSelectionEnd(static_cast<int>(end_ms * 1000 / end_ms));
-            }
-            clip_start_text_->setText(time_code(start_ms));
-            clip_end_text_->setText(time_code(end_ms));
-            set_text_if_changed(kClipLength, time_code(end_ms - start_ms));
-            set_text_if_changed(kFileEnd, QStringLiteral(" / ") + time_code(end_ms));
-            const int end = static_cast<int>(end_ms);
-            for (TimeEdit* t : {start_time_control_, end_time_control_}) {
-                t->setEnabled(true);
-                t->SetMinimum(0, 0, 0, 0);
-                t->SetMaximum(end / 3600000, end / 60000 % 60, end / 1000 % 60, end % 1000);
-            }
-            set_time_control_ms(start_time_control_, static_cast<int>(start_ms));
-            set_time_control_ms(end_time_control_, end);
-            timers_->start(kPositionTimer, 100);
-            player_timer_ = kPositionTimer;
-            position_slider_->setEnabled(true);
-        }
-        play_button_state_ = QStringLiteral("PAUSE");
+void MainWindow::playback_state_changed(PlaybackController::State state) {
+    if (state == PlaybackController::State::Playing) {
         set_pause_look();
     } else {
-        paused_ = true;
-        playback_->toggle_pause();
-        play_button_state_ = QStringLiteral("PLAY");
         set_play_look();
     }
 }
 
-void MainWindow::Stop() {
-    paused_ = false;
-    stopped_ = true;
-    playback_->set_selection_playing(false);
+void MainWindow::start_position_timer() {
+    timers_->start(kPositionTimer, 100);
+    player_timer_ = kPositionTimer;
+}
+
+void MainWindow::stop_position_timer() {
     if (player_timer_ != 0) {
         timers_->kill(player_timer_);
         player_timer_ = 0;
     }
-    start_pending_ = false;
-    seek_pending_ = false;
-    playback_->request_stop();
+}
+
+void MainWindow::show_whole_file_clip() {
+    const std::int64_t start_ms = current_start_us_ / 1000;
+    const std::int64_t end_ms = current_duration_us_ / 1000;
+    if (end_ms > 0) {
+        position_slider_->SetSelectionStart(static_cast<int>(start_ms * 1000 / end_ms));
+        position_slider_->SetSelectionEnd(static_cast<int>(end_ms * 1000 / end_ms));
+    }
+    clip_start_text_->setText(time_code(start_ms));
+    clip_end_text_->setText(time_code(end_ms));
+    set_text_if_changed(kClipLength, time_code(end_ms - start_ms));
+    set_text_if_changed(kFileEnd, QStringLiteral(" / ") + time_code(end_ms));
+    const int end = static_cast<int>(end_ms);
+    for (TimeEdit* t : {start_time_control_, end_time_control_}) {
+        t->setEnabled(true);
+        t->SetMinimum(0, 0, 0, 0);
+        t->SetMaximum(end / 3600000, end / 60000 % 60, end / 1000 % 60, end % 1000);
+    }
+    set_time_control_ms(start_time_control_, static_cast<int>(start_ms));
+    set_time_control_ms(end_time_control_, end);
+}
+
+void MainWindow::Play() {
+    if (!playback_->play_pause(current_file_)) return;
+    // A new playback of the whole file.
+    show_whole_file_clip();
+    start_position_timer();
+    position_slider_->setEnabled(true);
+}
+
+void MainWindow::Stop() {
+    stop_position_timer();
+    playback_->stop();
     position_slider_->setEnabled(false);
-    play_button_state_ = QStringLiteral("PLAY");
-    set_play_look();
     position_slider_->SetPosition(0);
-    playback_->set_position_ms(0);
     set_text_if_changed(kPosition, QStringLiteral("00:00:00.000"));
 }
 
 void MainWindow::PlaySelection() {
     if (current_file_.isEmpty()) return;
-    const int start_ms = clip_start_ms();
-    if (player_timer_ != 0) {
-        timers_->kill(player_timer_);
-        player_timer_ = 0;
-    }
-    playback_->set_position_ms(start_ms);
-    if (stopped_ || (!start_pending_ && playback_->closed())) {
-        start_playback();
-        stopped_ = false;
-    }
-    if (start_pending_) {
-        seek_pending_ = true;
-        pending_seek_ms_ = start_ms;
-    } else {
-        playback_->seek_ms(start_ms);
-    }
-    playback_->set_selection_playing(true);
+    stop_position_timer();
+    playback_->play_selection(current_file_, clip_start_ms());
     position_slider_->setEnabled(true);
-    play_button_state_ = QStringLiteral("PAUSE");
-    set_pause_look();
-    timers_->start(kPositionTimer, 100);
-    player_timer_ = kPositionTimer;
+    start_position_timer();
 }
 
 void MainWindow::slider_moving(int control_id) {
     playback_->set_selection_playing(false);
     if (control_id != kSlider) return;
-    const int pos = position_slider_->GetPosition();
-    if (!seek_cooldown_) {
-        seek_cooldown_ = new QTimer(this);
-        seek_cooldown_->setSingleShot(true);
-        seek_cooldown_->setInterval(kSeekIntervalMs);
-        connect(seek_cooldown_, &QTimer::timeout, this, [this] { seek_cooldown_over(); });
-    }
-    if (seek_cooldown_->isActive()) {
-        wanted_seek_permille_ = pos;
-        return;
-    }
-    playback_->seek_permille(pos);
-    last_seek_permille_ = pos;
-    wanted_seek_permille_ = -1;
-    seek_cooldown_->start();
-}
-
-void MainWindow::seek_cooldown_over() {
-    if (wanted_seek_permille_ < 0 || wanted_seek_permille_ == last_seek_permille_) return;
-    playback_->seek_permille(wanted_seek_permille_);
-    last_seek_permille_ = wanted_seek_permille_;
-    wanted_seek_permille_ = -1;
-    seek_cooldown_->start();
+    playback_->seek_permille(position_slider_->GetPosition());
 }
 
 void MainWindow::position_timer_tick() {
-    if (start_pending_) {
-        launch_pending_playback();
-        if (start_pending_) return;
-    }
+    if (!playback_->tick()) return;
     const double position = playback_->position_ms();
     set_text_if_changed(kPosition, time_code(position));
     if (current_duration_us_ > 0) {

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     // The cut mode first: the merge mode empties the file name text.
     for (int position : languages) {
         const QString tag = choose(position);
-        if (window.play_button_state() == QLatin1String("PLAY")) window.Play();
+        if (window.playback().state() != tonvale::PlaybackController::State::Playing) window.Play();
         run_events_for(900);
         window.grab().save(out + QStringLiteral("/cut_") + tag + QStringLiteral(".png"));
     }
