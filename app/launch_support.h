@@ -24,10 +24,6 @@ inline QString from_utf8(const std::string& s) { return QString::fromStdString(s
 // up to its first ")" ("MP3-MPEG Layer-3 Audio(*.mp3)" gives ".mp3").
 QString format_entry_extension(const QString& entry);
 
-// `path` with everything from its file name's last "." replaced by
-// `extension` (".aac"); `path` + `extension` when the name has no ".".
-QString with_extension(const QString& path, const QString& extension);
-
 // Why an input failed: the input, an English text and the FFmpeg (or
 // negative errno) code, -1 when there is none. From the worker, `what` is its
 // whole sentence naming the step and the cause; from the window's own checks,
@@ -69,9 +65,6 @@ class WorkerThread {
     struct Impl;
     Impl* impl_ = nullptr;
 };
-
-// A text for an errno value.
-QString error_text(int errno_value);
 
 // A local folder, or an address the shell opens: a text without a scheme
 // that is a relative path is taken relative to the program's folder.

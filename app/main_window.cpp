@@ -4,7 +4,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -289,10 +288,6 @@ void MainWindow::close_for_signal() {
         modal = next;
     }
     QTimer::singleShot(0, this, [this] { close(); });
-}
-
-void MainWindow::closeEvent(QCloseEvent* event) {
-    QDialog::closeEvent(event);
 }
 
 void MainWindow::done(int result) {

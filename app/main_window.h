@@ -1,9 +1,11 @@
 #pragma once
 // The main window: the cut mode (one loaded file, the preview player, the two
 // clip points) and the merge mode (the merge list), the output folder and the
-// language switch. Every member function runs on the UI thread. The window
-// learns about the playback and a conversion only by polling them on its two
-// logical timers (100: playback position, 1: conversion monitor).
+// language switch. Every member function runs on the UI thread. The playback
+// is the PlaybackController's: the window sends it the user's commands and
+// follows its state_changed signal for the Play button; it polls the playback
+// position and a conversion on its two logical timers (100: playback position,
+// 1: conversion monitor).
 //
 // The implementation is split by concern:
 //   main_window.cpp           start-up, close, window events, message dispatch
@@ -11,7 +13,8 @@
 //   main_window_language.cpp  language texts, the language switch, tooltips
 //   main_window_input.cpp     Add, drops, the merge list
 //   main_window_clip.cpp      clip points, the length text, the mode switch
-//   main_window_player.cpp    Play, Stop, Play Selection, seeks, position timer
+//   main_window_player.cpp    Play, Stop, Play Selection and seeks as shown,
+//                             the position timer
 //   main_window_output.cpp    output folder, Browse, Find Target, About
 
 #include <QDialog>
@@ -183,7 +186,6 @@ signals:
 protected:
     bool event(QEvent* event) override;
     void customEvent(QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
     void done(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -228,7 +230,6 @@ private:
     // main_window_clip.cpp
     int time_control_value_ms(const TimeEdit* control) const;
     void set_time_control_ms(TimeEdit* control, int ms);
-    void set_clip_texts(int start_ms, int end_ms);
 
     // main_window_player.cpp
     void playback_state_changed(PlaybackController::State state);
@@ -236,7 +237,6 @@ private:
     void stop_position_timer();
     // The clip texts, time entries and slider selection of the whole file.
     void show_whole_file_clip();
-    std::int64_t media_duration_us() const;
 
     // main_window_output.cpp
     void add_output_folder_entry(const QString& folder);

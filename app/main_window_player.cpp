@@ -37,10 +37,6 @@ int MainWindow::playbacks_started() const {
     return playback_->started();
 }
 
-std::int64_t MainWindow::media_duration_us() const {
-    return current_duration_us_;
-}
-
 void MainWindow::playback_state_changed(PlaybackController::State state) {
     if (state == PlaybackController::State::Playing) {
         set_pause_look();

@@ -43,7 +43,6 @@ public:
     QComboBox* sample_rate_list() const { return sample_rate_list_; }
     QComboBox* channel_list() const { return channel_list_; }
     QPushButton* ok_button() const { return ok_button_; }
-    QPushButton* cancel_button() const { return cancel_button_; }
 
 public slots:
     void accept() override;
