@@ -94,6 +94,9 @@ struct ConversionLauncher::State {
     void reencode_cut();
     void merge();
     void monitor();
+    void show_progress(int total, int current, int percent);
+    void cut_finished();
+    void input_failed(int current);
 };
 
 }  // namespace tonvale

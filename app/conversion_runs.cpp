@@ -146,6 +146,69 @@ void ConversionLauncher::State::merge() {
     s.shared_start(true, true);
 }
 
+void ConversionLauncher::State::show_progress(int total, int current, int percent) {
+    QString name;
+    if (merge_job) {
+        const int index = std::clamp(current, 0, total - 1);
+        name = host.merge_row_text(merge_row_table[static_cast<std::size_t>(index)], kPathColumn);
+    } else {
+        name = host.current_file();
+    }
+    ProgressDialog& dlg = window();
+    if (percent >= 0 && current < total)
+        dlg.set_file_line(name,
+                          QStringLiteral("   %1% %2").arg(percent).arg(ui_text(texts::percent_done)));
+    dlg.set_count_line(QStringLiteral("%1 %2 %3 %4")
+                           .arg(finished_count)
+                           .arg(ui_text(texts::files_of))
+                           .arg(total)
+                           .arg(ui_text(texts::files_done)));
+    dlg.set_overall_progress(finished_count * 100 / total);
+    if (percent >= 0 && percent <= 100) dlg.set_input_progress(percent);
+}
+
+void ConversionLauncher::State::cut_finished() {
+    ConversionJob& job = host.job();
+    host.stop_monitor_timer();
+    running = false;
+    window().close();
+    host.job_ended();
+    if (job.read_status(0) == kStatusDone && output_present()) {
+        tell(texts::cut_done);
+        if (host.open_folder_when_done()) platform::services().shell_open(shell_target(output_folder));
+    } else {
+        worker.wait();
+        message(ui_text(texts::cut_failed_from_file)
+                    .arg(QFileInfo(host.current_file()).fileName(), failure_cause(0, worker.failure())));
+        platform::services().shell_open(shell_target(ui_text(texts::help_address)));
+    }
+}
+
+void ConversionLauncher::State::input_failed(int current) {
+    ConversionJob& job = host.job();
+    host.stop_monitor_timer();
+    running = false;
+    window().discard();
+    worker.wait();  // the failure is published; the run only releases what it opened
+    host.job_ended();
+    if (merge_job) {
+        merge_ended(false);
+        return;
+    }
+    message(ui_text(texts::cut_failed_from_file)
+                .arg(QFileInfo(host.current_file()).fileName(), failure_cause(current, worker.failure())));
+    // Another format is worth a try only when the output's format could
+    // not take the clip (never after a disk, name or permission error);
+    // a failed re-encoding cut asks for its settings again.
+    if (!job.reencode && !job.failure[static_cast<std::size_t>(current)].format_refused) return;
+    // Inside a launch's modal run the retry waits until that run has
+    // returned, so modal windows never nest.
+    if (modal_open)
+        retry_pending = true;
+    else
+        reencode_cut();
+}
+
 void ConversionLauncher::State::monitor() {
     State& s = *this;
     if (!s.running) return;  // a stray tick: no job of ours runs
@@ -156,30 +219,11 @@ void ConversionLauncher::State::monitor() {
     const int current = job.read_current_input();
     const int percent = job.progress_percent.load();
 
-    QString name;
-    if (s.merge_job) {
-        const int index = std::clamp(current, 0, total - 1);
-        name = host.merge_row_text(s.merge_row_table[static_cast<std::size_t>(index)], kPathColumn);
-    } else {
-        name = host.current_file();
-    }
-
     // A merge's rows keep their ticks and texts while it runs: whether they
     // are done is known only once its output is finished.
     if (s.merge_job && current > 0 && job.read_status(current - 1) == kStatusDone)
         s.finished_count = current;
-
-    ProgressDialog& dlg = s.window();
-    if (percent >= 0 && current < total)
-        dlg.set_file_line(name,
-                          QStringLiteral("   %1% %2").arg(percent).arg(ui_text(texts::percent_done)));
-    dlg.set_count_line(QStringLiteral("%1 %2 %3 %4")
-                           .arg(s.finished_count)
-                           .arg(ui_text(texts::files_of))
-                           .arg(total)
-                           .arg(ui_text(texts::files_done)));
-    dlg.set_overall_progress(s.finished_count * 100 / total);
-    if (percent >= 0 && percent <= 100) dlg.set_input_progress(percent);
+    show_progress(total, current, percent);
 
     if (s.merge_job && current == total) {
         host.stop_monitor_timer();
@@ -187,57 +231,18 @@ void ConversionLauncher::State::monitor() {
         // Closing the progress window sets the stop flag too; a stop the user
         // asked for was set before.
         const bool stop_seen = job.stop_is_requested();
-        dlg.close();
+        s.window().close();
         worker.wait();  // the run has published its end; it only releases what it opened
         s.merge_ended(stop_seen);
         host.job_ended();
         return;
     }
-
     if (!s.merge_job && current == total) {
-        host.stop_monitor_timer();
-        s.running = false;
-        dlg.close();
-        host.job_ended();
-        if (job.read_status(0) == kStatusDone && s.output_present()) {
-            s.tell(texts::cut_done);
-            if (host.open_folder_when_done())
-                platform::services().shell_open(shell_target(s.output_folder));
-        } else {
-            worker.wait();
-            s.message(ui_text(texts::cut_failed_from_file)
-                          .arg(QFileInfo(host.current_file()).fileName(),
-                               failure_cause(0, worker.failure())));
-            platform::services().shell_open(shell_target(ui_text(texts::help_address)));
-        }
+        cut_finished();
         return;
     }
-
-    if (current >= 0 && current < job.input_count && job.read_status(current) == kStatusFailed) {
-        host.stop_monitor_timer();
-        s.running = false;
-        dlg.discard();
-        worker.wait();  // the failure is published; the run only releases what it opened
-        host.job_ended();
-        if (s.merge_job) {
-            s.merge_ended(false);
-            return;
-        }
-        s.message(ui_text(texts::cut_failed_from_file)
-                      .arg(QFileInfo(host.current_file()).fileName(),
-                           failure_cause(current, worker.failure())));
-        // Another format is worth a try only when the output's format could
-        // not take the clip (never after a disk, name or permission error);
-        // a failed re-encoding cut asks for its settings again.
-        if (!job.reencode && !job.failure[static_cast<std::size_t>(current)].format_refused)
-            return;
-        // Inside a launch's modal run the retry waits until that run has
-        // returned, so modal windows never nest.
-        if (s.modal_open)
-            s.retry_pending = true;
-        else
-            reencode_cut();
-    }
+    if (current >= 0 && current < job.input_count && job.read_status(current) == kStatusFailed)
+        input_failed(current);
 }
 
 }  // namespace tonvale
