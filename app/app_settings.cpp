@@ -8,7 +8,7 @@
 #include "dialogs/program_files.h"
 #include "i18n/language.h"
 #include "i18n/paths.h"
-#include "i18n/settings.h"
+#include "i18n/settings_file.h"
 
 namespace tonvale::app {
 
@@ -79,8 +79,8 @@ void load_language_texts(const QString& file) {
     load_language_path(program_language_path(file.toStdString()));
 }
 
-QString text(const char* section, const char* key) {
-    return q(language_text(section, key));
+QString text(const LanguageKey& key) {
+    return q(language_text(key));
 }
 
 QString resolve_program_url(const QString& url) {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "i18n/texts.h"
+
 namespace tonvale::app {
 
 QString module_folder();
@@ -30,8 +32,8 @@ QStringList language_file_names();
 
 // Reads every kept text from languages/<file> (empty when missing).
 void load_language_texts(const QString& file);
-// A kept text, e.g. text("TISHI", "wj"); empty when missing.
-QString text(const char* section, const char* key);
+// A kept text of the table, e.g. text(texts::cannot_add).
+QString text(const LanguageKey& key);
 
 // An address to hand to the shell: one with a scheme ("https:", "mailto:")
 // as it is; one without (such as the shipped "help/index.html") names a

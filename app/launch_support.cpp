@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <thread>
 
 #include <QDir>
@@ -17,8 +16,8 @@
 
 namespace tonvale {
 
-QString ui_text(const char* section, const char* key) {
-    return QString::fromStdString(language_text(section, key));
+QString ui_text(const LanguageKey& key) {
+    return QString::fromStdString(language_text(key));
 }
 
 QString format_entry_extension(const QString& entry) {
@@ -29,13 +28,6 @@ QString format_entry_extension(const QString& entry) {
     return paren < 0 ? rest : rest.left(paren);
 }
 
-QString with_extension(const QString& path, const QString& extension) {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    if (dot <= slash) return path + extension;
-    return path.left(dot) + extension;
-}
-
 QString shell_target(const QString& folder_or_url) {
     const QUrl url(folder_or_url);
     if (url.scheme().size() >= 2 || folder_or_url.isEmpty()) return folder_or_url;
@@ -43,10 +35,8 @@ QString shell_target(const QString& folder_or_url) {
     return QString::fromStdString(program_folder()) + QLatin1Char('/') + folder_or_url;
 }
 
-QString error_text(int errno_value) { return QString::fromLocal8Bit(std::strerror(errno_value)); }
-
 QString failure_cause(int input, const WorkerFailure& failure) {
-    if (input < 0 || failure.input != input || failure.what.empty()) return ui_text("TISHI", "sb");
+    if (input < 0 || failure.input != input || failure.what.empty()) return ui_text(texts::row_failed);
     QString cause = QString::fromStdString(failure.what);
     if (!failure.whole_sentence && failure.code < -1)
         cause += QStringLiteral(": ") + QString::fromStdString(failure_cause_text(failure.code));

@@ -8,12 +8,14 @@
 
 #include <QString>
 
+#include "i18n/texts.h"
+
 namespace tonvale {
 
 struct ConversionJob;
 
-// A language text by section and key; empty when missing.
-QString ui_text(const char* section, const char* key);
+// A kept language text of the table (texts::cut_failed).
+QString ui_text(const LanguageKey& key);
 
 inline std::string utf8(const QString& s) { return s.toStdString(); }
 inline QString from_utf8(const std::string& s) { return QString::fromStdString(s); }
@@ -21,10 +23,6 @@ inline QString from_utf8(const std::string& s) { return QString::fromStdString(s
 // The extension of an output format list entry: the text after its last "*"
 // up to its first ")" ("MP3-MPEG Layer-3 Audio(*.mp3)" gives ".mp3").
 QString format_entry_extension(const QString& entry);
-
-// `path` with everything from its file name's last "." replaced by
-// `extension` (".aac"); `path` + `extension` when the name has no ".".
-QString with_extension(const QString& path, const QString& extension);
 
 // Why an input failed: the input, an English text and the FFmpeg (or
 // negative errno) code, -1 when there is none. From the worker, `what` is its
@@ -67,9 +65,6 @@ class WorkerThread {
     struct Impl;
     Impl* impl_ = nullptr;
 };
-
-// A text for an errno value.
-QString error_text(int errno_value);
 
 // A local folder, or an address the shell opens: a text without a scheme
 // that is a relative path is taken relative to the program's folder.

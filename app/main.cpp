@@ -1,6 +1,6 @@
-#include "app/brellix_app.h"
+#include "app/application.h"
 
 int main(int argc, char** argv) {
-    tonvale::CBrellixApp app(argc, argv);
+    tonvale::Application app(argc, argv);
     return app.InitInstance();
 }

@@ -4,11 +4,11 @@
 
 namespace tonvale {
 
-class CBrellixDlg;
+class MainWindow;
 class WaveformPresenter;
 
 // The presenter is owned by the slider. A file loaded in the cut mode starts
 // its waveform; a conversion starting or the window closing stops the build.
-WaveformPresenter* attach_waveform(CBrellixDlg& window);
+WaveformPresenter* attach_waveform(MainWindow& window);
 
 }  // namespace tonvale

@@ -22,7 +22,7 @@ WaveformPresenter::WaveformPresenter(const WaveformGeometry& geometry, Target ta
 
 WaveformPresenter::~WaveformPresenter() { builder_.cancel(); }
 
-WaveformPresenter* WaveformPresenter::for_slider(CBitmapSlider* slider) {
+WaveformPresenter* WaveformPresenter::for_slider(BitmapSlider* slider) {
     constexpr int kChannelArtwork = 306, kSelectedArtwork = 307;
     Target target;
     target.show = [slider](const QImage& channel, const QImage& active) {

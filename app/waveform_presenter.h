@@ -44,7 +44,7 @@ public:
     // A presenter that feeds `slider`'s channel, owned by the slider. The
     // waveform spans the thumb's travel; the artwork is the slider's channel
     // bitmaps 306 and 307.
-    static WaveformPresenter* for_slider(CBitmapSlider* slider);
+    static WaveformPresenter* for_slider(BitmapSlider* slider);
 
     // How often a running build is looked at, milliseconds.
     static constexpr int kPollInterval_ms = 30;

@@ -25,11 +25,11 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include "app/brellix_dlg.h"
+#include "app/main_window.h"
 #include "app/conversion_launcher.h"
-#include "controls/en_tab_ctrl.h"
-#include "dialogs/cav_convert_dlg.h"
-#include "dialogs/ccut_settings.h"
+#include "controls/mode_tab_bar.h"
+#include "dialogs/progress_dialog.h"
+#include "dialogs/reencode_dialog.h"
 #include "dialogs/output_format.h"
 #include "engine/probe.h"
 #include "engine/time_code.h"
@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
             continue;
         }
         if (std::strcmp(argv[i], "--settings-shot") == 0 && i + 1 < argc) {
-            tonvale::CCutSettings settings;
+            tonvale::ReencodeDialog settings;
             settings.show();
             QApplication::processEvents();
             settings.grab().save(QString::fromLocal8Bit(argv[++i]));
@@ -139,10 +139,10 @@ int main(int argc, char** argv) {
 
     tonvale::platform::TestServices services;
     tonvale::platform::ScopedServices scope(services);
-    std::unique_ptr<tonvale::CBrellixDlg> window;
+    std::unique_ptr<tonvale::MainWindow> window;
     TimerTaps taps;
     if (in_window) {
-        using W = tonvale::CBrellixDlg;
+        using W = tonvale::MainWindow;
         window = std::make_unique<W>();
         window->show();
         static_cast<QComboBox*>(window->control(W::kOutputBox))->setEditText(folder);
@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
     shooter.setInterval(100);
     QObject::connect(&shooter, &QTimer::timeout, [&] {
         if (shot.isEmpty() || shot_taken) return;
-        auto* dlg = owner.findChild<tonvale::CAVConvertDlg*>();
+        auto* dlg = owner.findChild<tonvale::ProgressDialog*>();
         if (!dlg || !dlg->isVisible()) return;
         if (!dlg->count_line().startsWith(QStringLiteral("1 "))) return;
         shot_taken = dlg->grab().save(shot);
@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
     QElapsedTimer run;
     run.start();
     if (in_window) {
-        static_cast<QAbstractButton*>(window->control(tonvale::CBrellixDlg::kMerge))->click();
+        static_cast<QAbstractButton*>(window->control(tonvale::MainWindow::kMerge))->click();
         while (window->launcher().running()) QApplication::processEvents(QEventLoop::AllEvents, 20);
         timer1 = taps.gaps_of_period(500);
     } else {

@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     // the pictures count in the event loop's time.
     QWidget window;
     window.resize(700, 300);
-    auto* slider = new CBitmapSlider(&window);
+    auto* slider = new BitmapSlider(&window);
     slider->LoadChannelBitmaps(306, 307, false, QColor(), 0, 0);
     slider->LoadThumbBitmaps(308, 308, true, QColor(), 0, 0);
     slider->SetMargins(0, -1, 2, 0);

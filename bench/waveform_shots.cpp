@@ -16,12 +16,12 @@
 #include <QImage>
 #include <QPainter>
 
-#include "app/brellix_dlg.h"
+#include "app/main_window.h"
 #include "app/waveform_presenter.h"
 #include "bench/child_process.h"
 #include "controls/bitmap_slider.h"
-#include "controls/en_tab_ctrl.h"
-#include "controls/time_wnd.h"
+#include "controls/mode_tab_bar.h"
+#include "controls/time_edit.h"
 #include "controls/waveform_renderer.h"
 #include "engine/waveform_builder.h"
 #include "tests/support/test_services.h"
@@ -86,7 +86,7 @@ QImage compose(const WaveformImages& im, int x0, int x1) {
 }
 
 // Types `ms` into a time entry control as the user would, then tells the window.
-void type_time(CBrellixDlg& window, CTimeWnd* control, int id, int ms) {
+void type_time(MainWindow& window, TimeEdit* control, int id, int ms) {
     control->SetFieldValue(0, ms / 3600000);
     control->SetFieldValue(1, ms / 60000 % 60);
     control->SetFieldValue(2, ms / 1000 % 60);
@@ -98,7 +98,7 @@ void window_shots(const fs::path& out, const char* name, const std::string& path
                   double duration_s) {
     platform::TestServices services;
     platform::ScopedServices scoped(services);
-    CBrellixDlg window;
+    MainWindow window;
     window.move(20, 20);
     window.show();
     run_events_for(200);
@@ -111,8 +111,8 @@ void window_shots(const fs::path& out, const char* name, const std::string& path
     run_events_for(200);
     const QString base = QString::fromStdString((out / name).string());
     window.grab().save(base + QStringLiteral("_window.png"));
-    type_time(window, window.start_time_control(), CBrellixDlg::kStartTime, static_cast<int>(from * duration_s * 1000));
-    type_time(window, window.end_time_control(), CBrellixDlg::kEndTime, static_cast<int>(to * duration_s * 1000));
+    type_time(window, window.start_time_control(), MainWindow::kStartTime, static_cast<int>(from * duration_s * 1000));
+    type_time(window, window.end_time_control(), MainWindow::kEndTime, static_cast<int>(to * duration_s * 1000));
     run_events_for(200);
     window.grab().save(base + QStringLiteral("_window_selected.png"));
     for (const auto& m : services.messages) std::fprintf(stderr, "message: %s\n", qPrintable(m.text));

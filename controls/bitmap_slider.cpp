@@ -7,20 +7,20 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 
-#include "controls/xc_mem_dc.h"
+#include "controls/offscreen_surface.h"
 #include "platform/control_id.h"
 #include "platform/notify.h"
 #include "platform/resources.h"
 
 namespace tonvale {
 
-CBitmapSlider::CBitmapSlider(QWidget* parent) : QWidget(parent) {
+BitmapSlider::BitmapSlider(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
     width_ = width();
     height_ = height();
 }
 
-QImage CBitmapSlider::keyed(const QImage& image, bool transparent, const QColor& colour, int x,
+QImage BitmapSlider::keyed(const QImage& image, bool transparent, const QColor& colour, int x,
                             int y) {
     QImage out = image.convertToFormat(QImage::Format_ARGB32);
     if (!transparent || out.isNull()) return out;
@@ -39,7 +39,7 @@ QImage CBitmapSlider::keyed(const QImage& image, bool transparent, const QColor&
     return out;
 }
 
-bool CBitmapSlider::LoadChannelBitmaps(int channel_id, int second_channel_id, bool transparent,
+bool BitmapSlider::LoadChannelBitmaps(int channel_id, int second_channel_id, bool transparent,
                                        const QColor& transparent_colour, int x, int y) {
     channel_ = second_channel_ = QImage();
     if (channel_id == 0) {
@@ -63,7 +63,7 @@ bool CBitmapSlider::LoadChannelBitmaps(int channel_id, int second_channel_id, bo
     return true;
 }
 
-bool CBitmapSlider::set_channel_images(const QImage& channel, const QImage& active) {
+bool BitmapSlider::set_channel_images(const QImage& channel, const QImage& active) {
     channel_ = second_channel_ = QImage();
     channel_transparent_ = false;
     if (!channel.isNull()) {
@@ -77,7 +77,7 @@ bool CBitmapSlider::set_channel_images(const QImage& channel, const QImage& acti
     return true;
 }
 
-bool CBitmapSlider::LoadThumbBitmaps(int thumb_id, int second_thumb_id, bool transparent,
+bool BitmapSlider::LoadThumbBitmaps(int thumb_id, int second_thumb_id, bool transparent,
                                      const QColor& transparent_colour, int x, int y) {
     thumb_ = second_thumb_ = QImage();
     thumb_width_ = thumb_height_ = 0;
@@ -105,54 +105,54 @@ bool CBitmapSlider::LoadThumbBitmaps(int thumb_id, int second_thumb_id, bool tra
     return true;
 }
 
-void CBitmapSlider::SetLimits(int min, int max, bool redraw) {
+void BitmapSlider::SetLimits(int min, int max, bool redraw) {
     range_min_ = min;
     range_max_ = max;
     if (redraw) update();
 }
 
-void CBitmapSlider::SetPosition(int p) {
+void BitmapSlider::SetPosition(int p) {
     position_ = qBound(range_min_, p, qMax(range_min_, range_max_));
     update();
 }
 
-void CBitmapSlider::SetSelectionStart(int p) {
+void BitmapSlider::SetSelectionStart(int p) {
     mark_start_ = qBound(range_min_, p, qMax(range_min_, range_max_));
     update();
 }
 
-void CBitmapSlider::SetSelectionEnd(int p) {
+void BitmapSlider::SetSelectionEnd(int p) {
     mark_end_ = qBound(range_min_, p, qMax(range_min_, range_max_));
     update();
 }
 
-void CBitmapSlider::SetSelectionMode(int mode) {
+void BitmapSlider::SetSelectionMode(int mode) {
     mark_mode_ = (mode < 0 || mode > 2) ? 0 : mode;
     update();
 }
 
-void CBitmapSlider::SetMargins(int left, int top, int right, int bottom) {
+void BitmapSlider::SetMargins(int left, int top, int right, int bottom) {
     margin_left_ = left;
     margin_top_ = top;
     margin_right_ = right;
     margin_bottom_ = bottom;
 }
 
-void CBitmapSlider::ShowFocusFrame(bool on, bool redraw) {
+void BitmapSlider::ShowFocusFrame(bool on, bool redraw) {
     show_focus_ = on;
     if (redraw) update();
 }
 
-int CBitmapSlider::travel() const { return width_ - margin_left_ - margin_right_ - thumb_width_; }
+int BitmapSlider::travel() const { return width_ - margin_left_ - margin_right_ - thumb_width_; }
 
-int CBitmapSlider::ThumbCentreX(int position) const {
+int BitmapSlider::ThumbCentreX(int position) const {
     const int base = margin_left_ + thumb_width_ / 2;
     const int span = range_max_ - range_min_;
     if (span <= 0) return base;
     return base + static_cast<int>(static_cast<double>(position - range_min_) / span * travel());
 }
 
-int CBitmapSlider::PositionFromX(int centre_x) const {
+int BitmapSlider::PositionFromX(int centre_x) const {
     const int t = travel();
     if (t <= 0) return range_min_;
     return range_min_ +
@@ -160,12 +160,12 @@ int CBitmapSlider::PositionFromX(int centre_x) const {
                             (range_max_ - range_min_));
 }
 
-void CBitmapSlider::post(int message) {
+void BitmapSlider::post(int message) {
     const int id = platform::control_id(this);
     platform::post_notify(parentWidget(), message, id, id, position_);
 }
 
-void CBitmapSlider::DragTo(int pointer_x) {
+void BitmapSlider::DragTo(int pointer_x) {
     const int lo = margin_left_ + thumb_width_ / 2;
     const int hi = width_ - margin_right_ - thumb_width_ / 2;
     const int x = qBound(lo, pointer_x - drag_offset_, qMax(lo, hi));
@@ -178,7 +178,7 @@ void CBitmapSlider::DragTo(int pointer_x) {
     }
 }
 
-void CBitmapSlider::mousePressEvent(QMouseEvent* event) {
+void BitmapSlider::mousePressEvent(QMouseEvent* event) {
     if (!isEnabled() || event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
     setFocus(Qt::MouseFocusReason);
     dragging_ = true;  // Qt grabs the mouse for the pressed widget until release
@@ -189,11 +189,11 @@ void CBitmapSlider::mousePressEvent(QMouseEvent* event) {
     update();
 }
 
-void CBitmapSlider::mouseMoveEvent(QMouseEvent* event) {
+void BitmapSlider::mouseMoveEvent(QMouseEvent* event) {
     if (dragging_ && isEnabled()) DragTo(event->position().toPoint().x());
 }
 
-void CBitmapSlider::mouseReleaseEvent(QMouseEvent* event) {
+void BitmapSlider::mouseReleaseEvent(QMouseEvent* event) {
     if (!isEnabled() || event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
     if (!dragging_) return;
     dragging_ = false;
@@ -201,7 +201,7 @@ void CBitmapSlider::mouseReleaseEvent(QMouseEvent* event) {
     post(kReleaseMessage);
 }
 
-void CBitmapSlider::keyPressEvent(QKeyEvent* event) {
+void BitmapSlider::keyPressEvent(QKeyEvent* event) {
     if (!isEnabled()) return QWidget::keyPressEvent(event);
     switch (event->key()) {
         case Qt::Key_PageUp:
@@ -230,19 +230,19 @@ void CBitmapSlider::keyPressEvent(QKeyEvent* event) {
     post(kReleaseMessage);
 }
 
-void CBitmapSlider::focusInEvent(QFocusEvent* event) {
+void BitmapSlider::focusInEvent(QFocusEvent* event) {
     has_focus_ = true;
     update();
     QWidget::focusInEvent(event);
 }
 
-void CBitmapSlider::focusOutEvent(QFocusEvent* event) {
+void BitmapSlider::focusOutEvent(QFocusEvent* event) {
     has_focus_ = false;
     update();
     QWidget::focusOutEvent(event);
 }
 
-void CBitmapSlider::resizeEvent(QResizeEvent* event) {
+void BitmapSlider::resizeEvent(QResizeEvent* event) {
     if (channel_.isNull()) {
         width_ = width();
         height_ = height();
@@ -250,7 +250,7 @@ void CBitmapSlider::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
 }
 
-void CBitmapSlider::changeEvent(QEvent* event) {
+void BitmapSlider::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange) {
         if (!isEnabled()) dragging_ = false;
         update();
@@ -258,11 +258,11 @@ void CBitmapSlider::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-void CBitmapSlider::paintEvent(QPaintEvent*) {
+void BitmapSlider::paintEvent(QPaintEvent*) {
     QPainter screen(this);
     const QRect client = rect();
     const bool input = isEnabled();
-    XCMemDC mem(screen, client,
+    OffscreenSurface mem(screen, client,
                 channel_transparent_ || channel_.isNull() ? QColor(Qt::transparent)
                                                           : palette().color(QPalette::Window));
     QPainter& p = mem.painter();

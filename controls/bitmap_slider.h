@@ -1,5 +1,5 @@
 #pragma once
-// CBitmapSlider: a horizontal slider drawn from pictures: a channel (the track)
+// BitmapSlider: a horizontal slider drawn from pictures: a channel (the track)
 // with an optional second channel (the look of the selected stretch) and a thumb
 // with an optional second thumb (shown while dragging). A selection of two marks
 // and a mark mode decide which stretch of the channel shows the second look:
@@ -20,13 +20,13 @@
 
 namespace tonvale {
 
-class CBitmapSlider : public QWidget {
+class BitmapSlider : public QWidget {
     Q_OBJECT
   public:
     static constexpr int kDragMessage = 10449;
     static constexpr int kReleaseMessage = 10450;
 
-    explicit CBitmapSlider(QWidget* parent = nullptr);
+    explicit BitmapSlider(QWidget* parent = nullptr);
 
     // Loads the channel pictures by bitmap id (0 unloads both). When
     // `transparent`, pixels of `transparent_colour` are left out (an invalid

@@ -14,34 +14,34 @@ namespace {
 const QEvent::Type kHoverNotify = static_cast<QEvent::Type>(QEvent::registerEventType());
 }  // namespace
 
-CControlButton::CControlButton(QWidget* parent) : QAbstractButton(parent) {
+ControlButton::ControlButton(QWidget* parent) : QAbstractButton(parent) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
 }
 
-QSize CControlButton::sizeHint() const {
+QSize ControlButton::sizeHint() const {
     return normal_image_.isNull() ? QSize(32, 32) : normal_image_.size();
 }
 
-void CControlButton::SetImages(int hover_id, int normal_id, int pressed_id, int spare_id) {
+void ControlButton::SetImages(int hover_id, int normal_id, int pressed_id, int spare_id) {
     normal_image_ = platform::bitmap(normal_id);
     pressed_image_ = platform::bitmap(pressed_id);
     spare_image_ = platform::bitmap(spare_id);
     hover_image_ = platform::bitmap(hover_id);
 }
 
-void CControlButton::set_images(const QPixmap& hover, const QPixmap& normal,
+void ControlButton::set_images(const QPixmap& hover, const QPixmap& normal,
                                 const QPixmap& pressed) {
     hover_image_ = hover;
     normal_image_ = normal;
     pressed_image_ = pressed;
 }
 
-bool CControlButton::SetShapeFromImage(int bitmap_id, int apply) {
+bool ControlButton::SetShapeFromImage(int bitmap_id, int apply) {
     return set_shape_from_pixmap(platform::bitmap(bitmap_id), apply == 1);
 }
 
-bool CControlButton::set_shape_from_pixmap(const QPixmap& pixmap, bool apply) {
+bool ControlButton::set_shape_from_pixmap(const QPixmap& pixmap, bool apply) {
     if (pixmap.isNull()) return false;
     shape_ = platform::region_from_bitmap(pixmap, Qt::white);
     if (apply) {
@@ -51,16 +51,16 @@ bool CControlButton::set_shape_from_pixmap(const QPixmap& pixmap, bool apply) {
     return true;
 }
 
-void CControlButton::SetShapeImage(int bitmap_id, int flag) {
+void ControlButton::SetShapeImage(int bitmap_id, int flag) {
     shape_image_ = platform::bitmap(bitmap_id);
     use_shape_ = flag != 0;
 }
 
-bool CControlButton::hitButton(const QPoint& pos) const {
+bool ControlButton::hitButton(const QPoint& pos) const {
     return mask().isEmpty() ? rect().contains(pos) : mask().contains(pos);
 }
 
-void CControlButton::mouseMoveEvent(QMouseEvent* event) {
+void ControlButton::mouseMoveEvent(QMouseEvent* event) {
     if (!tracking_) {
         QCoreApplication::postEvent(this, new QEvent(kHoverNotify));
         tracking_ = true;
@@ -68,7 +68,7 @@ void CControlButton::mouseMoveEvent(QMouseEvent* event) {
     QAbstractButton::mouseMoveEvent(event);
 }
 
-void CControlButton::customEvent(QEvent* event) {
+void ControlButton::customEvent(QEvent* event) {
     if (event->type() == kHoverNotify) {
         if (tracking_) {  // a leave may have come first
             hovering_ = true;
@@ -79,14 +79,14 @@ void CControlButton::customEvent(QEvent* event) {
     QAbstractButton::customEvent(event);
 }
 
-void CControlButton::leaveEvent(QEvent* event) {
+void ControlButton::leaveEvent(QEvent* event) {
     hovering_ = false;
     tracking_ = false;
     update();
     QAbstractButton::leaveEvent(event);
 }
 
-void CControlButton::paintEvent(QPaintEvent*) {
+void ControlButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     focused_ = hasFocus() || isDown();
     const QRect r = rect();

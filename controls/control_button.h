@@ -1,5 +1,5 @@
 #pragma once
-// CControlButton: a push button drawn only from pictures: the normal picture
+// ControlButton: a push button drawn only from pictures: the normal picture
 // (or the hover picture while the mouse hovers over it) and, while pressed, the
 // pressed picture over it. Captions are kept for accessibility but never drawn.
 // The window region can be the non-white pixels of a picture: clicks outside
@@ -16,10 +16,10 @@
 
 namespace tonvale {
 
-class CControlButton : public QAbstractButton {
+class ControlButton : public QAbstractButton {
     Q_OBJECT
   public:
-    explicit CControlButton(QWidget* parent = nullptr);
+    explicit ControlButton(QWidget* parent = nullptr);
 
     // Replaces the four pictures by bitmap ids (a missing id leaves that slot
     // empty). The caller redraws.

@@ -11,16 +11,16 @@
 
 namespace tonvale {
 
-CHyperLink::CHyperLink(QWidget* parent) : CHyperLink(QString(), parent) {}
+HyperLink::HyperLink(QWidget* parent) : HyperLink(QString(), parent) {}
 
-CHyperLink::CHyperLink(const QString& text, QWidget* parent)
+HyperLink::HyperLink(const QString& text, QWidget* parent)
     : QLabel(text, parent), timers_([this](int id) {
           if (id == kHoverTimer) OnHoverTimer();
       }) {
     setMouseTracking(true);
 }
 
-void CHyperLink::Attach() {
+void HyperLink::Attach() {
     if (attached_) return;
     attached_ = true;
     if (link_target_.isEmpty()) link_target_ = text();
@@ -32,12 +32,12 @@ void CHyperLink::Attach() {
     update();
 }
 
-bool CHyperLink::event(QEvent* event) {
+bool HyperLink::event(QEvent* event) {
     if (event->type() == QEvent::Polish && !attached_) Attach();
     return QLabel::event(event);
 }
 
-void CHyperLink::SetLinkTarget(const QString& target) {
+void HyperLink::SetLinkTarget(const QString& target) {
     link_target_ = target;
     if (attached_) {
         FitToText();
@@ -45,7 +45,7 @@ void CHyperLink::SetLinkTarget(const QString& target) {
     }
 }
 
-void CHyperLink::SetUnderlineMode(int mode) {
+void HyperLink::SetUnderlineMode(int mode) {
     if (mode != underline_mode_ && attached_) {
         underlined_ = mode == 1;
         update();
@@ -53,14 +53,14 @@ void CHyperLink::SetUnderlineMode(int mode) {
     underline_mode_ = mode;
 }
 
-QColor CHyperLink::CurrentTextColour() const {
+QColor HyperLink::CurrentTextColour() const {
     if (pointer_over_) return hover_colour_;
     return visited_ ? visited_colour_ : link_colour_;
 }
 
-bool CHyperLink::CurrentlyUnderlined() const { return underlined_; }
+bool HyperLink::CurrentlyUnderlined() const { return underlined_; }
 
-QSize CHyperLink::sizeHint() const {
+QSize HyperLink::sizeHint() const {
     QFont f = font();
     f.setUnderline(true);
     const QFontMetrics fm(f);
@@ -68,7 +68,7 @@ QSize CHyperLink::sizeHint() const {
     return text_size + QSize(2 * frameWidth(), 2 * frameWidth());
 }
 
-void CHyperLink::FitToText() {
+void HyperLink::FitToText() {
     const QSize size = sizeHint();
     QRect r = geometry();
     const Qt::Alignment a = alignment();
@@ -87,7 +87,7 @@ void CHyperLink::FitToText() {
     setGeometry(r);
 }
 
-void CHyperLink::paintEvent(QPaintEvent*) {
+void HyperLink::paintEvent(QPaintEvent*) {
     QPainter p(this);
     QFont f = font();
     f.setUnderline(underlined_);
@@ -96,7 +96,7 @@ void CHyperLink::paintEvent(QPaintEvent*) {
     p.drawText(contentsRect(), static_cast<int>(alignment()) | Qt::TextSingleLine, text());
 }
 
-void CHyperLink::mouseMoveEvent(QMouseEvent* event) {
+void HyperLink::mouseMoveEvent(QMouseEvent* event) {
     if (!pointer_over_) {
         pointer_over_ = true;
         if (underline_mode_ == -1) underlined_ = true;
@@ -106,7 +106,7 @@ void CHyperLink::mouseMoveEvent(QMouseEvent* event) {
     QLabel::mouseMoveEvent(event);
 }
 
-void CHyperLink::OnHoverTimer() {
+void HyperLink::OnHoverTimer() {
     if (rect().contains(mapFromGlobal(QCursor::pos()))) return;
     pointer_over_ = false;
     timers_.kill(kHoverTimer);
@@ -114,13 +114,13 @@ void CHyperLink::OnHoverTimer() {
     update();
 }
 
-void CHyperLink::mouseReleaseEvent(QMouseEvent* event) {
+void HyperLink::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         Clicked();
     QLabel::mouseReleaseEvent(event);
 }
 
-void CHyperLink::Clicked() {
+void HyperLink::Clicked() {
     pointer_over_ = false;
     const int result = OpenLinkTarget(link_target_, kShowNormal);
     visited_ = result > 32;
@@ -131,12 +131,12 @@ void CHyperLink::Clicked() {
     }
 }
 
-int CHyperLink::OpenLinkTarget(const QString& target, int) {
+int HyperLink::OpenLinkTarget(const QString& target, int) {
     if (target.isEmpty()) return 2;
     return platform::services().shell_open(target) ? 33 : 31;
 }
 
-QString CHyperLink::OpenFailureMessage(int code) {
+QString HyperLink::OpenFailureMessage(int code) {
     QString text;
     switch (code) {
         case 0:
@@ -190,7 +190,7 @@ QString CHyperLink::OpenFailureMessage(int code) {
     return QStringLiteral("Unable to open hyperlink:\n\n") + text;
 }
 
-void CHyperLink::ReportOpenFailure(int code) {
+void HyperLink::ReportOpenFailure(int code) {
     platform::services().message_box(this, OpenFailureMessage(code),
                                      QGuiApplication::applicationDisplayName());
 }

@@ -1,5 +1,5 @@
 #pragma once
-// CHyperLink: a static text that is a link. Its text colour follows its state:
+// HyperLink: a static text that is a link. Its text colour follows its state:
 // hover colour while the pointer is over it, else the visited colour after a
 // successful open, else the link colour. It shows a hand cursor and a tooltip
 // with the target, underlines by `underline_mode` (1 always, -1 only while the
@@ -18,15 +18,15 @@
 
 namespace tonvale {
 
-class CHyperLink : public QLabel {
+class HyperLink : public QLabel {
     Q_OBJECT
   public:
     static constexpr int kHoverTimer = 100;
     static constexpr int kHoverPeriodMs = 100;
     static constexpr int kShowNormal = 1;
 
-    explicit CHyperLink(QWidget* parent = nullptr);
-    explicit CHyperLink(const QString& text, QWidget* parent = nullptr);
+    explicit HyperLink(QWidget* parent = nullptr);
+    explicit HyperLink(const QString& text, QWidget* parent = nullptr);
 
     // The attach steps: an empty target takes the text, an empty text shows the
     // target; fonts, fit to text, cursor, tooltip. Runs by itself before the

@@ -13,12 +13,12 @@
 #include <QTest>
 
 #include "controls/bitmap_slider.h"
-#include "controls/check_list_ctrl.h"
+#include "controls/check_list.h"
 #include "controls/control_button.h"
-#include "controls/en_tab_ctrl.h"
+#include "controls/mode_tab_bar.h"
 #include "controls/hyper_link.h"
-#include "controls/label.h"
-#include "controls/time_wnd.h"
+#include "controls/solid_label.h"
+#include "controls/time_edit.h"
 #include "tests/support/test_services.h"
 #include "tools/picture_folder.h"
 
@@ -84,7 +84,7 @@ void buttons() {
     };
     for (const Skin& s : skins) {
         QWidget* h = host(s.size + QSize(16, 16));
-        auto* b = new tonvale::CControlButton(h);
+        auto* b = new tonvale::ControlButton(h);
         b->setGeometry(QRect(QPoint(8, 8), s.size));
         b->SetShapeFromImage(s.shape, 1);
         b->SetShapeImage(s.shape, 0);
@@ -106,7 +106,7 @@ void buttons() {
 
 void time_entries() {
     QWidget* h = host(QSize(141, 41));
-    auto* t = new tonvale::CTimeWnd(h);
+    auto* t = new tonvale::TimeEdit(h);
     t->SetPlacement(QRect(8, 8, 125, 25));
     t->SetFieldValue(0, 1);
     t->SetFieldValue(1, 2);
@@ -127,7 +127,7 @@ void time_entries() {
 
 void sliders() {
     QWidget* h = host(QSize(676, 252));
-    auto* s = new tonvale::CBitmapSlider(h);
+    auto* s = new tonvale::BitmapSlider(h);
     s->move(8, 8);
     s->LoadChannelBitmaps(306, 307, false, QColor(), 0, 0);
     s->LoadThumbBitmaps(308, 308, true, QColor(), 0, 0);
@@ -150,7 +150,7 @@ void sliders() {
 }
 
 void check_list() {
-    tonvale::CCheckListCtrl list;
+    tonvale::CheckList list;
     list.resize(420, 150);
     list.setColumnCount(3);
     list.setHeaderLabels(
@@ -172,7 +172,7 @@ void check_list() {
 
 void tabs() {
     QWidget* h = host(QSize(640, 48));
-    auto* t = new tonvale::CEnTabCtrl(h);
+    auto* t = new tonvale::ModeTabBar(h);
     t->addTab(QStringLiteral("Cut a clip"));
     t->addTab(QStringLiteral("Merge files"));
     t->SetItemSize(QSize(309, 32));
@@ -193,9 +193,9 @@ void texts() {
     tonvale::platform::TestServices services;
     tonvale::platform::ScopedServices scope(services);
     QWidget* h = host(QSize(260, 80));
-    auto* label = new tonvale::CLabel(QStringLiteral("C:\\music\\a file name.mp3"), h);
+    auto* label = new tonvale::SolidLabel(QStringLiteral("C:\\music\\a file name.mp3"), h);
     label->setGeometry(8, 8, 240, 20);
-    auto* link = new tonvale::CHyperLink(QStringLiteral("Tonvale on the web"), h);
+    auto* link = new tonvale::HyperLink(QStringLiteral("Tonvale on the web"), h);
     link->SetLinkTarget(QStringLiteral("https://example.org/"));
     link->SetUnderlineMode(1);
     link->move(8, 40);

@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
-#include "dialogs/csettings.h"
+#include "dialogs/merge_format_dialog.h"
 #include "dialogs/output_format.h"
 #include "dialogs/rate_text.h"
 #include "tests/app/window_fixture.h"
@@ -47,7 +47,7 @@ class SettingsDialogTest : public WindowTest {};
 TEST_F(SettingsDialogTest, OkUntouchedStoresTheDefaults) {
     install_shipped_settings();
     merge_output_format = OutputFormat{"x", 1, 2, 3};
-    CSettings dialog;
+    MergeFormatDialog dialog;
     dialog.show();
     EXPECT_EQ(dialog.windowTitle(), shipped_text("english.ini", "JIEMIAN", "cssz"));
     EXPECT_EQ(dialog.ok_button()->text(), shipped_text("english.ini", "JIEMIAN", "qd"));
@@ -61,11 +61,11 @@ TEST_F(SettingsDialogTest, OkUntouchedStoresTheDefaults) {
 
 TEST_F(SettingsDialogTest, ReopeningShowsDefaultsWhileTheRecordKeepsTheConfirmedValues) {
     install_shipped_settings();
-    CBrellixDlg& w = open_window();
+    MainWindow& w = open_window();
     EXPECT_EQ(merge_output_format.bit_rate, 128000);  // set by the window's start-up
     int openings = 0;
-    services_.on_modal("tonvale::CSettings", [&](QDialog& d) {
-        auto& s = static_cast<CSettings&>(d);
+    services_.on_modal("tonvale::MergeFormatDialog", [&](QDialog& d) {
+        auto& s = static_cast<MergeFormatDialog&>(d);
         s.show();
         ++openings;
         if (openings == 1) {
@@ -95,7 +95,7 @@ TEST_F(SettingsDialogTest, ReopeningShowsDefaultsWhileTheRecordKeepsTheConfirmed
 
 TEST_F(SettingsDialogTest, EnterNeitherConfirmsNorClosesAndEncoderChangeResets) {
     merge_output_format = OutputFormat{"MP3", 64000, 48000, 1};
-    CSettings dialog;
+    MergeFormatDialog dialog;
     dialog.show();
     dialog.bit_rate_list()->setCurrentText("320 kbps");
     for (QWidget* target : {static_cast<QWidget*>(&dialog), static_cast<QWidget*>(dialog.ok_button())}) {

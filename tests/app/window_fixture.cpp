@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <ostream>
 
-#include "controls/time_wnd.h"
+#include "controls/time_edit.h"
 #include "dialogs/program_files.h"
 #include "engine/conversion_job.h"
 #include "engine/probe.h"
@@ -12,7 +12,7 @@
 
 namespace tonvale::test {
 
-void set_time(CTimeWnd* t, int ms) {
+void set_time(TimeEdit* t, int ms) {
     t->SetFieldValue(0, ms / 3600000);
     t->SetFieldValue(1, ms / 60000 % 60);
     t->SetFieldValue(2, ms / 1000 % 60);
@@ -57,8 +57,8 @@ QString WindowTest::shipped_text(const std::string& file, const char* section, c
     return QString::fromStdString(texts.text(section, key));
 }
 
-CBrellixDlg& WindowTest::open_window() {
-    window_ = std::make_unique<CBrellixDlg>();
+MainWindow& WindowTest::open_window() {
+    window_ = std::make_unique<MainWindow>();
     window_->show();
     return *window_;
 }

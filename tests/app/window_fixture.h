@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/brellix_dlg.h"
+#include "app/main_window.h"
 #include "tests/support/test_services.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/qt_app.h"
@@ -20,7 +20,7 @@ namespace tonvale::test {
 
 // Types `ms` into the four fields of a time entry control (hours, minutes,
 // seconds, milliseconds) as the user would; the window is not told.
-void set_time(CTimeWnd* t, int ms);
+void set_time(TimeEdit* t, int ms);
 
 // gtest printing of QStrings.
 std::ostream& operator<<(std::ostream& out, const QString& s);
@@ -38,7 +38,7 @@ protected:
     // A text of the shipped language file `file` (e.g. "english.ini").
     QString shipped_text(const std::string& file, const char* section, const char* key) const;
 
-    CBrellixDlg& open_window();
+    MainWindow& open_window();
 
     // Adds files through the Add button's file dialog.
     void add(const QStringList& paths);
@@ -51,7 +51,7 @@ protected:
     TempDir folder_;
     platform::TestServices services_;
     std::optional<platform::ScopedServices> scoped_;
-    std::unique_ptr<CBrellixDlg> window_;
+    std::unique_ptr<MainWindow> window_;
 };
 
 }  // namespace tonvale::test

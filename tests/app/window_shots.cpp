@@ -10,10 +10,10 @@
 #include <QTreeWidget>
 #include <cstdio>
 
-#include "app/brellix_dlg.h"
+#include "app/main_window.h"
 #include "controls/bitmap_slider.h"
-#include "controls/check_list_ctrl.h"
-#include "controls/en_tab_ctrl.h"
+#include "controls/check_list.h"
+#include "controls/mode_tab_bar.h"
 #include "tests/support/test_services.h"
 #include "tests/support/qt_app.h"
 
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
 
     tonvale::platform::TestServices services;
     tonvale::platform::ScopedServices scoped(services);
-    tonvale::CBrellixDlg window;
+    tonvale::MainWindow window;
     window.move(20, 20);
     window.show();
     run_events_for(300);
@@ -55,14 +55,14 @@ int main(int argc, char** argv) {
 
     auto choose = [&](int position) {
         window.switch_language(position);
-        auto* combo = static_cast<QComboBox*>(window.control(tonvale::CBrellixDlg::kLanguageCombo));
+        auto* combo = static_cast<QComboBox*>(window.control(tonvale::MainWindow::kLanguageCombo));
         combo->setCurrentIndex(position);
         return QStringLiteral("lang%1").arg(position, 2, 10, QLatin1Char('0'));
     };
     // The cut mode first: the merge mode empties the file name text.
     for (int position : languages) {
         const QString tag = choose(position);
-        if (window.play_button_state() == QLatin1String("PLAY")) window.Play();
+        if (window.playback().state() != tonvale::PlaybackController::State::Playing) window.Play();
         run_events_for(900);
         window.grab().save(out + QStringLiteral("/cut_") + tag + QStringLiteral(".png"));
     }

@@ -15,9 +15,9 @@
 #include <QTreeWidget>
 
 #include "controls/bitmap_slider.h"
-#include "controls/check_list_ctrl.h"
-#include "controls/en_tab_ctrl.h"
-#include "controls/time_wnd.h"
+#include "controls/check_list.h"
+#include "controls/mode_tab_bar.h"
+#include "controls/time_edit.h"
 #include "engine/conversion_job.h"
 #include "engine/time_code.h"
 #include "i18n/profile.h"
@@ -27,7 +27,9 @@
 namespace tonvale::test {
 namespace {
 
-using W = CBrellixDlg;
+using PlaybackState = tonvale::PlaybackController::State;
+
+using W = MainWindow;
 
 QString tc(int ms) {
     return QString::fromStdString(format_time_code(ms));
@@ -424,39 +426,39 @@ TEST_F(WindowTest, PlayPausesAndResumesWithoutANewPlayback) {
     install_shipped_settings();
     W& w = open_window();
     w.Play();  // no file: nothing
-    EXPECT_EQ(w.play_button_state(), QStringLiteral("PLAY"));
+    EXPECT_NE(w.playback().state(), PlaybackState::Playing);
     EXPECT_EQ(w.playbacks_started(), 0);
 
     add({QString::fromStdString(tone_file(30.0))});
     ASSERT_TRUE(wait_until([&] { return w.playbacks_started() == 1; }));
-    EXPECT_EQ(w.play_button_state(), QStringLiteral("PAUSE"));
+    EXPECT_EQ(w.playback().state(), PlaybackState::Playing);
     EXPECT_EQ(w.tooltip_text(W::kPlay), shipped_text("english.ini", "HINT", "zanting"));
     EXPECT_EQ(w.clip_end_ms(), probed_ms(tone_file(30.0)));
     EXPECT_EQ(w.control_text(W::kFileEnd), " / " + tc(probed_ms(tone_file(30.0))));
 
     w.Play();
-    EXPECT_EQ(w.play_button_state(), QStringLiteral("PLAY"));
-    EXPECT_TRUE(w.paused());
+    EXPECT_NE(w.playback().state(), PlaybackState::Playing);
+    EXPECT_EQ(w.playback().state(), PlaybackState::Paused);
     EXPECT_EQ(w.tooltip_text(W::kPlay), shipped_text("english.ini", "HINT", "bf"));
     w.Play();
-    EXPECT_EQ(w.play_button_state(), QStringLiteral("PAUSE"));
-    EXPECT_FALSE(w.paused());
+    EXPECT_EQ(w.playback().state(), PlaybackState::Playing);
+    EXPECT_NE(w.playback().state(), PlaybackState::Paused);
     EXPECT_EQ(w.playbacks_started(), 1);
 
     // Stop while paused, then Play: a new playback from the start.
     w.Play();
     w.Stop();
-    EXPECT_TRUE(w.stopped());
-    EXPECT_FALSE(w.paused());
+    EXPECT_EQ(w.playback().state(), PlaybackState::Idle);
+    EXPECT_NE(w.playback().state(), PlaybackState::Paused);
     EXPECT_EQ(w.control_text(W::kPosition), tc(0));
     w.Play();
     ASSERT_TRUE(wait_until([&] { return w.playbacks_started() == 2; }));
-    EXPECT_EQ(w.play_button_state(), QStringLiteral("PAUSE"));
+    EXPECT_EQ(w.playback().state(), PlaybackState::Playing);
     EXPECT_LT(w.playback_position_ms(), 5000.0);
 
     // Switching to the merge mode stops the playback.
     w.mode_tab()->setCurrentIndex(1);
-    EXPECT_EQ(w.play_button_state(), QStringLiteral("PLAY"));
+    EXPECT_NE(w.playback().state(), PlaybackState::Playing);
     EXPECT_EQ(w.player_timer(), 0);
     EXPECT_TRUE(wait_until([&] { return !w.playback_active(); }));
     EXPECT_EQ(w.control_text(W::kFileText), QString());
@@ -472,10 +474,10 @@ TEST_F(WindowTest, PlaySelectionWithEndBeforeStartStopsAtTheFirstTick) {
     set_time(w.start_time_control(), 5000);
     set_time(w.end_time_control(), 5000);
     w.PlaySelection();
-    EXPECT_EQ(w.play_button_state(), QStringLiteral("PAUSE"));
+    EXPECT_EQ(w.playback().state(), PlaybackState::Playing);
     EXPECT_EQ(w.player_timer(), W::kPositionTimer);
     w.position_timer_tick();
-    EXPECT_EQ(w.play_button_state(), QStringLiteral("PLAY"));
+    EXPECT_NE(w.playback().state(), PlaybackState::Playing);
     EXPECT_EQ(w.player_timer(), 0);
     EXPECT_EQ(w.control_text(W::kPosition), QStringLiteral("00:00:00.000 / "));
     EXPECT_EQ(w.control_text(W::kFileEnd), tc(0));
@@ -486,7 +488,7 @@ TEST_F(WindowTest, EndOfFileReturnsToIdle) {
     W& w = open_window();
     add({QString::fromStdString(tone_file(0.5))});
     ASSERT_TRUE(wait_until([&] { return w.playbacks_started() == 1; }));
-    ASSERT_TRUE(wait_until([&] { return w.play_button_state() == QLatin1String("PLAY"); }, 15000));
+    ASSERT_TRUE(wait_until([&] { return w.playback().state() != PlaybackState::Playing; }, 15000));
     EXPECT_EQ(w.control_text(W::kPosition), tc(0));
     EXPECT_EQ(w.player_timer(), 0);
     EXPECT_FALSE(w.control(W::kSlider)->isEnabled());

@@ -10,7 +10,7 @@
 #include "tests/controls/control_test_support.h"
 #include "tests/controls/position_slider.h"
 
-using tonvale::CBitmapSlider;
+using tonvale::BitmapSlider;
 using namespace tonvale::test;
 
 namespace {
@@ -23,7 +23,7 @@ class SliderTest : public ::testing::Test, protected WithQtApp {
   protected:
     void SetUp() override {
         parent.resize(700, 200);
-        slider = new CBitmapSlider(&parent);
+        slider = new BitmapSlider(&parent);
         tonvale::platform::set_control_id(slider, 1140);
         QImage channel(kW, kH, QImage::Format_RGB32), active(kW, kH, QImage::Format_RGB32);
         channel.fill(kChannel);
@@ -50,7 +50,7 @@ class SliderTest : public ::testing::Test, protected WithQtApp {
     }
 
     NotifyRecorder parent;
-    CBitmapSlider* slider = nullptr;
+    BitmapSlider* slider = nullptr;
 };
 
 std::vector<int> messages(const std::vector<Notice>& notes) {

@@ -9,7 +9,7 @@
 #include "platform/resources.h"
 #include "tests/controls/control_test_support.h"
 
-using tonvale::CControlButton;
+using tonvale::ControlButton;
 using namespace tonvale::test;
 
 namespace {
@@ -51,7 +51,7 @@ class ButtonTest : public ::testing::Test, protected WithQtApp {
   protected:
     void SetUp() override {
         window.resize(200, 120);
-        button = new CControlButton(&window);
+        button = new ControlButton(&window);
         button->setGeometry(50, 30, 40, 40);
         button->set_images(solid(kHover), solid(kNormal), solid(kPressed));
         QObject::connect(button, &QAbstractButton::clicked, [this] { ++clicks; });
@@ -68,7 +68,7 @@ class ButtonTest : public ::testing::Test, protected WithQtApp {
     QColor centre_colour() { return pixel(render(*button), 20, 20); }
 
     ClickRecorder window;
-    CControlButton* button = nullptr;
+    ControlButton* button = nullptr;
     int clicks = 0;
 };
 

@@ -5,12 +5,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "controls/label.h"
+#include "controls/solid_label.h"
 #include "tests/support/test_services.h"
 #include "tests/controls/control_test_support.h"
 
-using tonvale::CHyperLink;
-using tonvale::CLabel;
+using tonvale::HyperLink;
+using tonvale::SolidLabel;
 using namespace tonvale::test;
 namespace tp = tonvale::platform;
 
@@ -20,7 +20,7 @@ class LinkTest : public ::testing::Test, protected WithQtApp {
   protected:
     void SetUp() override {
         window.resize(400, 100);
-        link = new CHyperLink(QStringLiteral("Tonvale home"), &window);
+        link = new HyperLink(QStringLiteral("Tonvale home"), &window);
         link->move(10, 10);
         link->SetLinkTarget(QStringLiteral("https://example.org/tonvale"));
         window.show();
@@ -40,7 +40,7 @@ class LinkTest : public ::testing::Test, protected WithQtApp {
     tp::TestServices services;
     tp::ScopedServices scope{services};
     QWidget window;
-    CHyperLink* link = nullptr;
+    HyperLink* link = nullptr;
 };
 
 }  // namespace
@@ -49,12 +49,12 @@ TEST_F(LinkTest, AttachesWithHandCursorTooltipAndFittedSize) {
     EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_EQ(link->toolTip(), QStringLiteral("https://example.org/tonvale"));
     EXPECT_EQ(link->size(), link->sizeHint());
-    CHyperLink empty(&window);
+    HyperLink empty(&window);
     empty.SetLinkTarget(QStringLiteral("https://example.org/"));
     empty.Attach();
     EXPECT_EQ(empty.text(), QStringLiteral("https://example.org/"))
         << "empty text shows the target";
-    CHyperLink text_only(QStringLiteral("https://example.org/x"), &window);
+    HyperLink text_only(QStringLiteral("https://example.org/x"), &window);
     text_only.Attach();
     EXPECT_EQ(text_only.link_target(), QStringLiteral("https://example.org/x"));
 }
@@ -108,14 +108,14 @@ TEST_F(LinkTest, FailureTextsByCode) {
         {-7, "Unknown Error (-7) occurred."},
     };
     for (const auto& [code, text] : cases) {
-        EXPECT_EQ(CHyperLink::OpenFailureMessage(code),
+        EXPECT_EQ(HyperLink::OpenFailureMessage(code),
                   QStringLiteral("Unable to open hyperlink:\n\n") + QString::fromUtf8(text))
             << "code " << code;
     }
     // A subclass's own code reaches the message.
-    class Failing : public CHyperLink {
+    class Failing : public HyperLink {
       public:
-        using CHyperLink::CHyperLink;
+        using HyperLink::HyperLink;
         int OpenLinkTarget(const QString&, int) override { return 4; }
     };
     Failing failing(QStringLiteral("x"), &window);
@@ -150,7 +150,7 @@ TEST_F(LinkTest, UnderlineModes) {
 
 TEST(Label, PaintsItsBackgroundAndFormatsByAlignment) {
     qt_app();
-    CLabel label(QStringLiteral("a\tb"));
+    SolidLabel label(QStringLiteral("a\tb"));
     label.resize(120, 30);
     EXPECT_TRUE(label.TextFlags() & Qt::TextExpandTabs);
     label.setText(QStringLiteral("one line"));

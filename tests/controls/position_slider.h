@@ -1,5 +1,5 @@
 #pragma once
-// A CBitmapSlider set up as the main window sets up its position slider, for
+// A BitmapSlider set up as the main window sets up its position slider, for
 // the tests that drive one of their own (window thread only).
 
 #include <QColor>
@@ -13,7 +13,7 @@ namespace tonvale::test {
 // (0, 0)), no focus frame and the window's margins, with limits 0..1000 and
 // the position at 0. The channel pictures are the caller's. A thumb that does
 // not load fails the test: call it inside ASSERT_NO_FATAL_FAILURE.
-inline void set_up_like_position_slider(CBitmapSlider& slider) {
+inline void set_up_like_position_slider(BitmapSlider& slider) {
     ASSERT_TRUE(slider.LoadThumbBitmaps(308, 308, true, QColor(), 0, 0));
     slider.ShowFocusFrame(false, false);
     slider.SetMargins(0, -1, 2, 0);

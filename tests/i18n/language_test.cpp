@@ -1,13 +1,14 @@
 #include "i18n/language.h"
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "i18n/paths.h"
 #include "i18n/profile.h"
-#include "i18n/settings.h"
+#include "i18n/settings_file.h"
 #include "tests/support/fixtures.h"
 
 namespace tonvale {
@@ -71,6 +72,19 @@ TEST(Language, EveryShippedFileIsCompleteAndValid) {
         const std::string& wj = texts.text("TISHI", "wj");
         EXPECT_TRUE(wj.ends_with(' ') || wj.ends_with("：")) << name << ": wj='" << wj << "'";
     }
+}
+
+// A text named twice in the table would be read twice and one of its names
+// would never reach a control; a constant reads the text of its own key.
+TEST(LanguageTable, EveryKeyOnceAndConstantsReadTheirKey) {
+    std::set<std::pair<std::string_view, std::string_view>> seen;
+    for (const LanguageKey& k : kLanguageKeys) {
+        EXPECT_TRUE(seen.emplace(k.section, k.key).second) << k.section << "/" << k.key << " twice";
+    }
+    const LanguageTexts english;
+    EXPECT_EQ(english.text(texts::cut_failed), "The clip could not be cut.");
+    EXPECT_EQ(english.text(texts::cut_tip), english.text("HINT", "ksjq"));
+    EXPECT_EQ(english.text(texts::start_time_label), english.text("JIEMIAN", "ksjq"));
 }
 
 // Two language files side by side, one lacking keys the other has.

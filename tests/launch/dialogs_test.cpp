@@ -7,11 +7,11 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-#include "dialogs/cav_convert_dlg.h"
-#include "dialogs/ccut_settings.h"
+#include "dialogs/progress_dialog.h"
+#include "dialogs/reencode_dialog.h"
 #include "dialogs/output_format.h"
 #include "i18n/profile.h"
-#include "i18n/settings.h"
+#include "i18n/settings_file.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/qt_app.h"
 
@@ -29,7 +29,7 @@ struct Recorder {
     int stops = 0;
     int timer_kills = 0;
     std::vector<bool> open_flags;
-    CAVConvertDlg::Owner owner() {
+    ProgressDialog::Owner owner() {
         return {[this] { ++stops; }, [this] { ++timer_kills; },
                 [this](bool open) { open_flags.push_back(open); }};
     }
@@ -61,7 +61,7 @@ TEST_F(ProgressWindow, BoxStartsFromTheSettingAndClosingSavesItsState) {
     };
     for (const Case& c : cases) {
         test::write_file(settings, std::string("[DIR]\nopen=") + c.stored + "\n");
-        CAVConvertDlg dlg(nullptr, settings);
+        ProgressDialog dlg(nullptr, settings);
         Recorder r;
         dlg.set_owner(r.owner());
         dlg.show();
@@ -84,7 +84,7 @@ TEST_F(ProgressWindow, BoxStartsFromTheSettingAndClosingSavesItsState) {
 
 TEST_F(ProgressWindow, StopButtonStopsWithoutSavingTheBox) {
     test::write_file(settings, "[DIR]\nopen=1\n");
-    CAVConvertDlg dlg(nullptr, settings);
+    ProgressDialog dlg(nullptr, settings);
     dlg.set_owner(rec.owner());
     dlg.show();
     dlg.open_box()->click();  // unticked now, never saved by the stop button
@@ -96,7 +96,7 @@ TEST_F(ProgressWindow, StopButtonStopsWithoutSavingTheBox) {
 }
 
 TEST_F(ProgressWindow, EnterAndEscapeStopNothing) {
-    CAVConvertDlg dlg(nullptr, settings);
+    ProgressDialog dlg(nullptr, settings);
     dlg.set_owner(rec.owner());
     dlg.show();
     dlg.activateWindow();
@@ -115,7 +115,7 @@ TEST_F(ProgressWindow, EnterAndEscapeStopNothing) {
 
 TEST_F(ProgressWindow, DiscardNeitherSavesNorStops) {
     test::write_file(settings, "[DIR]\nopen=1\n");
-    CAVConvertDlg dlg(nullptr, settings);
+    ProgressDialog dlg(nullptr, settings);
     dlg.set_owner(rec.owner());
     dlg.show();
     dlg.open_box()->click();
@@ -126,7 +126,7 @@ TEST_F(ProgressWindow, DiscardNeitherSavesNorStops) {
 }
 
 TEST_F(ProgressWindow, LinesAndBarsShowWhatTheMonitorWrites) {
-    CAVConvertDlg dlg(nullptr, settings);
+    ProgressDialog dlg(nullptr, settings);
     dlg.set_file_line(QStringLiteral("a.mp3"), QStringLiteral("   40% done"));
     dlg.set_count_line(QStringLiteral("1 of 3"));
     dlg.set_input_progress(40);
@@ -154,7 +154,7 @@ class EncodeSettings : public ::testing::Test {
 };
 
 TEST_F(EncodeSettings, ListsInOrderWithTheirSelections) {
-    CCutSettings dlg;
+    ReencodeDialog dlg;
     auto entries = [](QComboBox* list) {
         QStringList out;
         for (int i = 0; i < list->count(); ++i) out << list->itemText(i);
@@ -184,7 +184,7 @@ TEST_F(EncodeSettings, BeginCutFillsTheCutFormat) {
                           {"22050 Hz", "320 kbps", 22050, 320000}};
     for (const Case& c : cases) {
         cut_output_format = OutputFormat{"none", 1, 2, 3};
-        CCutSettings dlg;
+        ReencodeDialog dlg;
         if (c.sample) dlg.sample_list()->setCurrentText(c.sample);
         if (c.bit_rate) dlg.bit_rate_list()->setCurrentText(c.bit_rate);
         dlg.begin_cut_button()->click();
@@ -198,7 +198,7 @@ TEST_F(EncodeSettings, BeginCutFillsTheCutFormat) {
 
 TEST_F(EncodeSettings, EnterConfirmsEscapeLeavesTheFormat) {
     {
-        CCutSettings dlg;
+        ReencodeDialog dlg;
         dlg.show();
         dlg.sample_list()->setCurrentText("48000 Hz");
         press(&dlg, Qt::Key_Escape);
@@ -207,7 +207,7 @@ TEST_F(EncodeSettings, EnterConfirmsEscapeLeavesTheFormat) {
         EXPECT_EQ(cut_output_format.bit_rate, 1);
     }
     {
-        CCutSettings dlg;
+        ReencodeDialog dlg;
         dlg.show();
         dlg.sample_list()->setCurrentText("48000 Hz");
         press(&dlg, Qt::Key_Return);

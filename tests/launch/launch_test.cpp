@@ -18,8 +18,8 @@
 #include <gtest/gtest.h>
 
 #include "app/conversion_launcher.h"
-#include "dialogs/cav_convert_dlg.h"
-#include "dialogs/ccut_settings.h"
+#include "dialogs/progress_dialog.h"
+#include "dialogs/reencode_dialog.h"
 #include "dialogs/output_format.h"
 #include "engine/output_naming.h"
 #include "tests/support/test_services.h"
@@ -75,8 +75,8 @@ class Launch : public ::testing::Test {
 
     // Answers the encode settings dialog with these list texts and Begin Cut.
     void answer_encode_settings(const QString& sample, const QString& bit_rate) {
-        services.on_modal("tonvale::CCutSettings", [=](QDialog& d) {
-            auto& dlg = static_cast<CCutSettings&>(d);
+        services.on_modal("tonvale::ReencodeDialog", [=](QDialog& d) {
+            auto& dlg = static_cast<ReencodeDialog&>(d);
             dlg.sample_list()->setCurrentText(sample);
             dlg.bit_rate_list()->setCurrentText(bit_rate);
             dlg.begin_cut_button()->click();
@@ -124,7 +124,7 @@ TEST_F(Launch, CutWritesTheClipUnderAUniqueNameAndReports) {
             EXPECT_TRUE(services.shell_opened.isEmpty())
                 << services.shell_opened.join(", ").toStdString();
         EXPECT_FALSE(host.timer1.isActive());
-        EXPECT_EQ(services.modal_dialogs, QStringList{"tonvale::CAVConvertDlg"});
+        EXPECT_EQ(services.modal_dialogs, QStringList{"tonvale::ProgressDialog"});
         services.modal_dialogs.clear();
     }
 }
@@ -162,10 +162,10 @@ TEST_F(Launch, MislabelledInputIsNeverRenamed) {
             QString::fromStdString((c.output_beside_input ? in_dir : out_dir).string());
         host.start_ms = 1000;
         host.end_ms = c.stop ? 9000 : 4000;
-        services.on_modal("tonvale::CAVConvertDlg", [](QDialog& d) { return d.exec(); });
+        services.on_modal("tonvale::ProgressDialog", [](QDialog& d) { return d.exec(); });
         if (c.stop) {
-            services.on_modal("tonvale::CAVConvertDlg", [](QDialog& d) {
-                static_cast<CAVConvertDlg&>(d).stop_button()->click();
+            services.on_modal("tonvale::ProgressDialog", [](QDialog& d) {
+                static_cast<ProgressDialog&>(d).stop_button()->click();
                 return d.result();
             });
         }
@@ -214,7 +214,7 @@ TEST_F(Launch, FailedCopyCutOffersTheMp3Retry) {
     EXPECT_EQ(texts(services)[1], marked("TISHI", "jqcg"));
     EXPECT_EQ(
         services.modal_dialogs,
-        QStringList({"tonvale::CAVConvertDlg", "tonvale::CCutSettings", "tonvale::CAVConvertDlg"}));
+        QStringList({"tonvale::ProgressDialog", "tonvale::ReencodeDialog", "tonvale::ProgressDialog"}));
     ASSERT_EQ(names_in(out_dir), std::vector<std::string>{"tone.mp3"});
     auto info = ffprobe((out_dir / "tone.mp3").string());
     EXPECT_EQ(info["codec_name"], "mp3");
@@ -228,7 +228,7 @@ TEST_F(Launch, EscapeInTheEncodeSettingsStartsNothing) {
     host.file = input(tone_mp3(), "tone.xyz");
     host.start_ms = 1000;
     host.end_ms = 4000;
-    services.on_modal("tonvale::CCutSettings", [](QDialog& d) {
+    services.on_modal("tonvale::ReencodeDialog", [](QDialog& d) {
         d.reject();
         return d.result();
     });
@@ -239,7 +239,7 @@ TEST_F(Launch, EscapeInTheEncodeSettingsStartsNothing) {
     ASSERT_EQ(texts(services).size(), 1);
     EXPECT_TRUE(texts(services)[0].startsWith(marked("TISHI", "jqsbwj") + " tone.xyz "));
     EXPECT_EQ(services.modal_dialogs,
-              QStringList({"tonvale::CAVConvertDlg", "tonvale::CCutSettings"}));
+              QStringList({"tonvale::ProgressDialog", "tonvale::ReencodeDialog"}));
     EXPECT_EQ(host.timer_starts, 1);
     EXPECT_TRUE(names_in(out_dir).empty()) << names_in(out_dir).front();
     EXPECT_FALSE(host.launcher->running());
@@ -297,8 +297,8 @@ TEST_F(Merge, ProgressWindowShowsTheCountOfFinishedInputs) {
     host.cut = false;
     QString last_count_line;
     int last_overall = -1;
-    services.on_modal("tonvale::CAVConvertDlg", [&](QDialog& d) {
-        auto& dlg = static_cast<CAVConvertDlg&>(d);
+    services.on_modal("tonvale::ProgressDialog", [&](QDialog& d) {
+        auto& dlg = static_cast<ProgressDialog&>(d);
         QObject::connect(&dlg, &QDialog::finished, [&] {
             last_count_line = dlg.count_line();
             last_overall = dlg.overall_bar()->value();
@@ -320,7 +320,7 @@ TEST_F(Merge, VanishedOutputIsNeverASuccess) {
     add_row(test::fixture("launch_m2.wav", test::tone_args(550, 2, 48000, 1)), "00:00:02.000");
     host.cut = false;
     const fs::path output = out_dir / "launch_long40.mp3";
-    services.on_modal("tonvale::CAVConvertDlg", [&](QDialog& d) {
+    services.on_modal("tonvale::ProgressDialog", [&](QDialog& d) {
         // The worker creates the output when it sets up input 0; remove it
         // from under the worker, then let the monitor follow the job.
         QElapsedTimer clock;
@@ -346,8 +346,8 @@ TEST_F(Merge, StopSaysSoAndGivesTheRowsBack) {
             "00:00:40.000");
     add_row(test::fixture("launch_m2.wav", test::tone_args(550, 2, 48000, 1)), "00:00:02.000");
     host.cut = false;
-    services.on_modal("tonvale::CAVConvertDlg", [&](QDialog& d) {
-        auto& dlg = static_cast<CAVConvertDlg&>(d);
+    services.on_modal("tonvale::ProgressDialog", [&](QDialog& d) {
+        auto& dlg = static_cast<ProgressDialog&>(d);
         QElapsedTimer clock;
         clock.start();
         while (host.job_.progress_percent.load() < 1 && clock.elapsed() < 10000)

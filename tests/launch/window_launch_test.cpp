@@ -20,10 +20,10 @@
 
 #include "app/conversion_launcher.h"
 #include "controls/bitmap_slider.h"
-#include "controls/en_tab_ctrl.h"
-#include "controls/time_wnd.h"
-#include "dialogs/cav_convert_dlg.h"
-#include "dialogs/ccut_settings.h"
+#include "controls/mode_tab_bar.h"
+#include "controls/time_edit.h"
+#include "dialogs/progress_dialog.h"
+#include "dialogs/reencode_dialog.h"
 #include "engine/conversion_job.h"
 #include "engine/output_naming.h"
 #include "i18n/profile.h"
@@ -34,7 +34,7 @@ namespace tonvale::test {
 namespace {
 
 namespace fs = std::filesystem;
-using W = CBrellixDlg;
+using W = MainWindow;
 
 std::string adts_tone() {
     return fixture("launch_adts10.aac", tone_args(440, 10, 44100, 2, "aac"));
@@ -136,8 +136,8 @@ TEST_F(WindowLaunch, MislabelledInputIsNeverRenamedWhetherTheCutEndsOrIsStopped)
         const std::string original = read_file(file.toStdString());
         load_and_clip(w, file, 1000, 8000);
         if (stop) {
-            services_.on_modal("tonvale::CAVConvertDlg", [](QDialog& d) {
-                static_cast<CAVConvertDlg&>(d).stop_button()->click();
+            services_.on_modal("tonvale::ProgressDialog", [](QDialog& d) {
+                static_cast<ProgressDialog&>(d).stop_button()->click();
                 return d.result();
             });
         }
@@ -164,7 +164,7 @@ TEST_F(WindowLaunch, MislabelledInputIsNeverRenamedWhetherTheCutEndsOrIsStopped)
         }
         for (const auto& name : names_in(out_)) EXPECT_EQ(fs::path(name).extension(), ".aac");
         window_.reset();
-        services_.on_modal("tonvale::CAVConvertDlg", [](QDialog& d) { return d.exec(); });
+        services_.on_modal("tonvale::ProgressDialog", [](QDialog& d) { return d.exec(); });
     }
 }
 
@@ -178,8 +178,8 @@ TEST_F(WindowLaunch, FailedCopyOffersTheEncodeDialog) {
         W& w = open(out_);
         // No muxer writes ".xyz": the copy fails at once.
         load_and_clip(w, input(tone_mp3(), "tone.xyz"), 1000, 4000);
-        services_.on_modal("tonvale::CCutSettings", [begin_cut](QDialog& d) {
-            auto& dlg = static_cast<CCutSettings&>(d);
+        services_.on_modal("tonvale::ReencodeDialog", [begin_cut](QDialog& d) {
+            auto& dlg = static_cast<ReencodeDialog&>(d);
             if (!begin_cut) {
                 QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
                 QApplication::sendEvent(&dlg, &escape);
@@ -212,7 +212,7 @@ TEST_F(WindowLaunch, FailedCopyOffersTheEncodeDialog) {
         } else {
             EXPECT_EQ(texts(services_).size(), 1);
             EXPECT_EQ(services_.modal_dialogs,
-                      QStringList({"tonvale::CAVConvertDlg", "tonvale::CCutSettings"}));
+                      QStringList({"tonvale::ProgressDialog", "tonvale::ReencodeDialog"}));
             EXPECT_TRUE(names_in(out_).empty());
         }
         window_.reset();
@@ -231,7 +231,7 @@ TEST_F(WindowLaunch, MergeOfThreeFormats) {
     ASSERT_EQ(w.merge_row_count(), 3);
     int stops_before = 0;
     // Enter and Escape in the progress window stop nothing.
-    services_.on_modal("tonvale::CAVConvertDlg", [&](QDialog& d) {
+    services_.on_modal("tonvale::ProgressDialog", [&](QDialog& d) {
         d.show();
         for (int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
             QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
@@ -363,17 +363,17 @@ TEST_F(WindowLaunch, MergeWithoutOutputGivesTheRowsBackAndTheNextMergeHasThemAll
             write_file(files[1].toStdString(), junk);
         }
         if (c.fault == Fault::stop) {
-            services_.on_modal("tonvale::CAVConvertDlg", [&](QDialog& d) {
+            services_.on_modal("tonvale::ProgressDialog", [&](QDialog& d) {
                 d.show();
                 EXPECT_TRUE(wait_until([&] { return w.job().read_current_input() >= 1; }, 30000));
-                static_cast<CAVConvertDlg&>(d).stop_button()->click();
+                static_cast<ProgressDialog&>(d).stop_button()->click();
                 return d.result();
             });
         }
 
         press(w, W::kMerge);
         finish(w);
-        services_.on_modal("tonvale::CAVConvertDlg", [](QDialog& d) { return d.exec(); });
+        services_.on_modal("tonvale::ProgressDialog", [](QDialog& d) { return d.exec(); });
 
         // The full disk shows on whichever input was being written when the
         // output could not take more; the other faults on input 2.
@@ -442,7 +442,7 @@ TEST_F(WindowLaunch, CloseSignalDuringAMergeStopsItAndClosesTheWindow) {
     int closings = 0;
     QObject::connect(&w, &W::closing, [&] { ++closings; });
     write_profile_string(folder_.file("setting.ini"), "PATH", "name", "changed meanwhile");
-    services_.on_modal("tonvale::CAVConvertDlg", [&](QDialog& d) {
+    services_.on_modal("tonvale::ProgressDialog", [&](QDialog& d) {
         QTimer::singleShot(0, &w, [&] {
             EXPECT_TRUE(wait_until([&] { return w.job().progress_percent.load() > 0; }, 30000));
             w.close_for_signal();
@@ -471,7 +471,7 @@ TEST_F(WindowLaunch, DISABLED_ChildCutWaitingToBeKilled) {
     if (!input_path || !ready) GTEST_SKIP() << "run by KillDuringAMislabelledCut only";
     W& w = open(out_);
     load_and_clip(w, QString::fromUtf8(input_path), 1000, 8000);
-    services_.on_modal("tonvale::CAVConvertDlg", [&](QDialog&) {
+    services_.on_modal("tonvale::ProgressDialog", [&](QDialog&) {
         write_file(ready, "running");
         for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
         return 0;

@@ -6,7 +6,7 @@
 // - shell opens are recorded and answer `shell_result`;
 // - beeps are counted;
 // - run_modal calls the handler registered for the dialog's class name
-//   (QMetaObject::className(), e.g. "tonvale::CSettings"), or dialog.exec()
+//   (QMetaObject::className(), e.g. "tonvale::MergeFormatDialog"), or dialog.exec()
 //   when there is none (for dialogs that close themselves).
 //
 // Install with ScopedServices for the length of a test.

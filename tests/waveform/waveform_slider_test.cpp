@@ -23,7 +23,7 @@ protected:
 
     void SetUp() override {
         parent.resize(700, 300);
-        slider = new CBitmapSlider(&parent);
+        slider = new BitmapSlider(&parent);
         // Set up as the main window does.
         ASSERT_TRUE(slider->LoadChannelBitmaps(306, 307, false, QColor(), 0, 0));
         ASSERT_NO_FATAL_FAILURE(test::set_up_like_position_slider(*slider));
@@ -58,7 +58,7 @@ protected:
     }
 
     QWidget parent;
-    CBitmapSlider* slider = nullptr;
+    BitmapSlider* slider = nullptr;
 };
 
 std::string step_wav() {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/brellix_dlg.h"
+#include "app/main_window.h"
 #include "app/waveform_presenter.h"
 #include "controls/bitmap_slider.h"
 #include "tests/app/window_fixture.h"
@@ -15,7 +15,7 @@ namespace {
 class WaveformWindow : public WindowTest {};
 
 TEST_F(WaveformWindow, AddedFileShowsItsWaveformAndAConversionStopsTheBuild) {
-    CBrellixDlg& w = open_window();
+    MainWindow& w = open_window();
     auto* presenter = w.position_slider()->findChild<WaveformPresenter*>();
     ASSERT_NE(presenter, nullptr) << "the window did not attach the waveform to its slider";
     EXPECT_FALSE(presenter->showing_waveform());
@@ -38,7 +38,7 @@ TEST_F(WaveformWindow, AddedFileShowsItsWaveformAndAConversionStopsTheBuild) {
 }
 
 TEST_F(WaveformWindow, ClosingTheWindowStopsARunningBuild) {
-    CBrellixDlg& w = open_window();
+    MainWindow& w = open_window();
     auto* presenter = w.position_slider()->findChild<WaveformPresenter*>();
     ASSERT_NE(presenter, nullptr);
     add({QString::fromStdString(long_mp3("wf_long_30min.mp3", 1800.0, 8000))});

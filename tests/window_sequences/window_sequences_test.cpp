@@ -22,10 +22,10 @@
 
 #include "app/conversion_launcher.h"
 #include "controls/bitmap_slider.h"
-#include "controls/en_tab_ctrl.h"
-#include "controls/time_wnd.h"
-#include "dialogs/cav_convert_dlg.h"
-#include "dialogs/ccut_settings.h"
+#include "controls/mode_tab_bar.h"
+#include "controls/time_edit.h"
+#include "dialogs/progress_dialog.h"
+#include "dialogs/reencode_dialog.h"
 #include "engine/probe.h"
 #include "player/player.h"
 #include "tests/app/window_fixture.h"
@@ -34,7 +34,7 @@ namespace tonvale::test {
 namespace {
 
 namespace fs = std::filesystem;
-using W = CBrellixDlg;
+using W = MainWindow;
 
 constexpr int kSequences = 80;
 constexpr int kBlocks = 16;
@@ -92,16 +92,16 @@ class WindowSequences : public WindowTest, public testing::WithParamInterface<in
     // is stopped after a random while or left to end; the encode dialog
     // after a failed copy is accepted or escaped.
     void answer_dialogs() {
-        services_.on_modal("tonvale::CAVConvertDlg", [this](QDialog& d) {
+        services_.on_modal("tonvale::ProgressDialog", [this](QDialog& d) {
             if (pick(2)) {
                 const int after = pick(150);
                 QTimer::singleShot(after, &d,
-                                   [&d] { static_cast<CAVConvertDlg&>(d).stop_button()->click(); });
+                                   [&d] { static_cast<ProgressDialog&>(d).stop_button()->click(); });
             }
             return d.exec();
         });
-        services_.on_modal("tonvale::CCutSettings", [this](QDialog& d) {
-            auto& dlg = static_cast<CCutSettings&>(d);
+        services_.on_modal("tonvale::ReencodeDialog", [this](QDialog& d) {
+            auto& dlg = static_cast<ReencodeDialog&>(d);
             if (pick(2)) {
                 dlg.begin_cut_button()->click();
             } else {
@@ -132,7 +132,7 @@ class WindowSequences : public WindowTest, public testing::WithParamInterface<in
                 w.PlaySelection();
                 break;
             case 7: {  // drag the position slider
-                CBitmapSlider* s = w.position_slider();
+                BitmapSlider* s = w.position_slider();
                 const int span = s->GetRangeMax() - s->GetRangeMin();
                 s->SetPosition(s->GetRangeMin() + (span > 0 ? pick(span + 1) : 0));
                 w.slider_moving(W::kSlider);

@@ -1,0 +1,24 @@
+#pragma once
+// The application object: sets up the process and runs the main window until
+// it closes. One instance, in main().
+
+#include <QApplication>
+
+namespace tonvale {
+
+class Application {
+public:
+    Application(int& argc, char** argv);
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // Builds the main window, runs it modally and returns the process's exit
+    // code once it has closed.
+    int InitInstance();
+
+private:
+    QApplication app_;
+};
+
+}  // namespace tonvale

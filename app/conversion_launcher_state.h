@@ -1,0 +1,102 @@
+#pragma once
+// The conversion launcher's state and the constants its two source files
+// share: conversion_launcher.cpp (checks, the progress window, endings, stop)
+// and conversion_runs.cpp (the cut, re-encode and merge launches and the
+// monitor). Private to them; UI thread only.
+
+#include <memory>
+#include <vector>
+
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/conversion_launcher.h"
+#include "app/launch_host.h"
+#include "app/launch_support.h"
+#include "dialogs/output_format.h"
+#include "dialogs/progress_dialog.h"
+#include "dialogs/reencode_dialog.h"
+#include "engine/conversion_job.h"
+#include "engine/launch_checks.h"
+#include "engine/output_naming.h"
+#include "engine/probe.h"
+#include "engine/time_code.h"
+#include "platform/services.h"
+
+namespace tonvale {
+
+
+const char* const kClipTimeWrong =
+    "Set clip time is not correct! End Point must more than Start Point, please reset clip time!";
+const char* const kNoWriteRight =
+    "Can not create mp3 file, please click browse button to save as a different folder!";
+const char* const kNoWriteRightRetry = "MP3文件生成失败，请点击浏览按钮选择保存到其他目录!";
+const char* const kNoSpace =
+    "Not enough disk space，Please click browse button to save as other directory!";
+const char* const kNoSpaceRetry = "磁盘可用容量不够，请点击浏览按钮选择保存到其他盘!";
+
+enum class LaunchKind { cut, reencode_cut, merge };
+
+// Column numbers of the merge list.
+constexpr int kPathColumn = 1;
+constexpr int kClipStartColumn = 2;
+constexpr int kClipEndColumn = 3;
+constexpr int kStatusColumn = 5;
+
+inline EncodeParams params_of(const OutputFormat& format) {
+    return EncodeParams{format.bit_rate, format.sample_rate, format.channels};
+}
+
+struct ConversionLauncher::State {
+    explicit State(LaunchHost& h) : host(h) {}
+
+    LaunchHost& host;
+    std::unique_ptr<ProgressDialog> progress_window;
+
+    // Ticked merge rows in list order (index = input of the job).
+    std::vector<int> merge_row_table;
+    // The status text of each of those rows before the launch: a merge that
+    // ends without its output gives them back, ticked.
+    std::vector<QString> merge_row_status;
+    int finished_count = 0;
+    QString output_folder;  // the folder the running job writes into
+
+    bool running = false;        // a worker started; the monitor has not seen its end
+    bool merge_job = false;      // the running (or last) job is a merge
+    bool modal_open = false;     // a launch waits in run_modal for the progress window
+    bool retry_pending = false;  // a failed copy cut asks for launch_reencode_cut
+    bool quiet = false;          // the program is closing: no messages
+
+    // After a stop: polls until the worker has finished with its files.
+    QTimer settle_timer;
+    WorkerThread worker;
+
+    void message(const QString& text) {
+        platform::services().message_box(host.host_widget(), text, ui_text(texts::app_name));
+    }
+    void message(const char* fixed_text) { message(QString::fromUtf8(fixed_text)); }
+    void tell(const LanguageKey& text) { message(ui_text(text)); }
+
+    ProgressDialog& window();
+    bool shared_checks(LaunchKind kind, std::uint64_t needed_bytes);
+    void shared_start(bool merge, bool reencode);
+    void settle_after_stop();
+    void merge_ended(bool stop_seen);
+    bool merge_inputs_readable(const std::vector<int>& ticked);
+    void restore_merge_rows(int failed_input);
+    QString input_name(int input) const;
+    bool output_present() const;
+    bool input_present(const QString& file);
+
+    void cut();
+    void reencode_cut_once();
+    void reencode_cut();
+    void merge();
+    void monitor();
+    void show_progress(int total, int current, int percent);
+    void cut_finished();
+    void input_failed(int current);
+};
+
+}  // namespace tonvale

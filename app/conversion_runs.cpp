@@ -1,0 +1,248 @@
+#include "app/conversion_launcher_state.h"
+
+namespace tonvale {
+
+void ConversionLauncher::State::cut() {
+    State& s = *this;
+    if (s.running) return;
+    const int start_ms = host.clip_start_ms();
+    const int end_ms = host.clip_end_ms();
+    if (end_ms <= start_ms) {
+        s.message(kClipTimeWrong);
+        return;
+    }
+    host.stop_player();
+    QString file = host.current_file();
+    if (file.isEmpty()) {
+        s.tell(texts::add_file_first);
+        return;
+    }
+    if (!s.input_present(file)) return;
+    if (!s.shared_checks(LaunchKind::cut, total_file_bytes({utf8(file)}))) return;
+    worker.wait();
+
+    ConversionJob& job = host.job();
+    // The mislabel flags are those of the file being cut, not of whatever file
+    // was probed last (the merge list probes its files too). The input is
+    // never renamed: a mislabelled file's clip gets the container of what it
+    // really holds.
+    job.probe_path = utf8(file);
+    probe(job);
+    const std::string real_extension = real_format_extension(job);
+
+    s.finished_count = 0;
+    std::string output;
+    // NoTitle (a name without ".") leaves the job without an output; the
+    // worker then fails at once and the MP3 retry follows.
+    fill_cut_job(job,
+                 CutRequest{utf8(file), start_ms, end_ms, utf8(s.output_folder), real_extension},
+                 output);
+    s.shared_start(false, false);
+    if (s.retry_pending) reencode_cut();
+}
+
+// A failed re-encoding cut asks for another one; the chain ends when the user
+// cancels the encode settings or a refusal stops it.
+void ConversionLauncher::State::reencode_cut() {
+    do {
+        retry_pending = false;
+        reencode_cut_once();
+    } while (retry_pending);
+}
+
+void ConversionLauncher::State::reencode_cut_once() {
+    State& s = *this;
+    if (s.running) return;
+    host.stop_player();
+    const QString file = host.current_file();
+    if (file.isEmpty()) {
+        s.tell(texts::add_file_first);
+        return;
+    }
+    if (!s.input_present(file)) return;
+    if (!s.shared_checks(LaunchKind::reencode_cut, total_file_bytes({utf8(file)}))) return;
+
+    ReencodeDialog settings(host.host_widget());
+    if (platform::services().run_modal(settings) != QDialog::Accepted) return;
+
+    const int start_ms = host.clip_start_ms();
+    const int end_ms = host.clip_end_ms();
+    if (end_ms <= start_ms) {
+        s.message(kClipTimeWrong);
+        return;
+    }
+    worker.wait();
+    ConversionJob& job = host.job();
+    s.finished_count = 0;
+    std::string output;
+    const CutRequest request{utf8(file), start_ms, end_ms, utf8(s.output_folder), ".mp3"};
+    if (fill_reencode_cut_job(job, request, params_of(cut_output_format), output) ==
+        FillResult::NoTitle) {
+        // An MP3 can be named after the whole file name; without this the
+        // retry would fail the same way for ever.
+        output =
+            unique_output_path(request.output_folder, path_file_name(request.input_path), ".mp3");
+        job.output_paths[0] = output;
+    }
+    s.shared_start(false, true);
+}
+
+void ConversionLauncher::State::merge() {
+    State& s = *this;
+    if (s.running) return;
+    host.stop_player();
+    const int rows = host.merge_row_count();
+    if (rows <= 0) {
+        s.tell(texts::add_file_first);
+        return;
+    }
+    std::vector<int> ticked;
+    for (int row = 0; row < rows; ++row)
+        if (host.merge_row_checked(row)) ticked.push_back(row);
+    if (ticked.size() < 2) {
+        s.tell(texts::tick_two_files);
+        return;
+    }
+    if (ticked.size() > static_cast<std::size_t>(kMaxInputs)) {
+        s.message(QStringLiteral("%1 files are ticked, but one merge joins at most %2 files. "
+                                 "Please untick some files and merge again.")
+                      .arg(ticked.size())
+                      .arg(kMaxInputs));
+        return;
+    }
+    std::vector<std::string> paths;
+    paths.reserve(ticked.size());
+    for (int row : ticked) paths.push_back(utf8(host.merge_row_text(row, kPathColumn)));
+    if (!s.shared_checks(LaunchKind::merge, total_file_bytes(paths))) return;
+    worker.wait();
+    if (!s.merge_inputs_readable(ticked)) return;
+
+    const QString extension = format_entry_extension(host.output_format_entry());
+    std::vector<MergeItem> items;
+    items.reserve(ticked.size());
+    for (int row : ticked) {
+        items.push_back(MergeItem{utf8(host.merge_row_text(row, kPathColumn)),
+                                  parse_time_code(utf8(host.merge_row_text(row, kClipStartColumn))),
+                                  parse_time_code(utf8(host.merge_row_text(row, kClipEndColumn)))});
+    }
+    ConversionJob& job = host.job();
+    s.merge_row_table = ticked;
+    s.merge_row_status.clear();
+    for (int row : ticked) s.merge_row_status.push_back(host.merge_row_text(row, kStatusColumn));
+    s.finished_count = 0;
+    std::string output;
+    const FillResult filled = fill_merge_job(job, items, utf8(s.output_folder), utf8(extension),
+                                             params_of(merge_output_format), output);
+    if (filled == FillResult::NoTitle) {
+        for (const MergeItem& item : items) {
+            if (path_title(item.path)) continue;
+            s.message(QStringLiteral("Can not merge \"%1\": its file name has no extension.")
+                          .arg(from_utf8(item.path)));
+            break;
+        }
+        return;
+    }
+    if (filled != FillResult::Ok) return;
+    s.shared_start(true, true);
+}
+
+void ConversionLauncher::State::show_progress(int total, int current, int percent) {
+    QString name;
+    if (merge_job) {
+        const int index = std::clamp(current, 0, total - 1);
+        name = host.merge_row_text(merge_row_table[static_cast<std::size_t>(index)], kPathColumn);
+    } else {
+        name = host.current_file();
+    }
+    ProgressDialog& dlg = window();
+    if (percent >= 0 && current < total)
+        dlg.set_file_line(name,
+                          QStringLiteral("   %1% %2").arg(percent).arg(ui_text(texts::percent_done)));
+    dlg.set_count_line(QStringLiteral("%1 %2 %3 %4")
+                           .arg(finished_count)
+                           .arg(ui_text(texts::files_of))
+                           .arg(total)
+                           .arg(ui_text(texts::files_done)));
+    dlg.set_overall_progress(finished_count * 100 / total);
+    if (percent >= 0 && percent <= 100) dlg.set_input_progress(percent);
+}
+
+void ConversionLauncher::State::cut_finished() {
+    ConversionJob& job = host.job();
+    host.stop_monitor_timer();
+    running = false;
+    window().close();
+    host.job_ended();
+    if (job.read_status(0) == kStatusDone && output_present()) {
+        tell(texts::cut_done);
+        if (host.open_folder_when_done()) platform::services().shell_open(shell_target(output_folder));
+    } else {
+        worker.wait();
+        message(ui_text(texts::cut_failed_from_file)
+                    .arg(QFileInfo(host.current_file()).fileName(), failure_cause(0, worker.failure())));
+        platform::services().shell_open(shell_target(ui_text(texts::help_address)));
+    }
+}
+
+void ConversionLauncher::State::input_failed(int current) {
+    ConversionJob& job = host.job();
+    host.stop_monitor_timer();
+    running = false;
+    window().discard();
+    worker.wait();  // the failure is published; the run only releases what it opened
+    host.job_ended();
+    if (merge_job) {
+        merge_ended(false);
+        return;
+    }
+    message(ui_text(texts::cut_failed_from_file)
+                .arg(QFileInfo(host.current_file()).fileName(), failure_cause(current, worker.failure())));
+    // Another format is worth a try only when the output's format could
+    // not take the clip (never after a disk, name or permission error);
+    // a failed re-encoding cut asks for its settings again.
+    if (!job.reencode && !job.failure[static_cast<std::size_t>(current)].format_refused) return;
+    // Inside a launch's modal run the retry waits until that run has
+    // returned, so modal windows never nest.
+    if (modal_open)
+        retry_pending = true;
+    else
+        reencode_cut();
+}
+
+void ConversionLauncher::State::monitor() {
+    State& s = *this;
+    if (!s.running) return;  // a stray tick: no job of ours runs
+    ConversionJob& job = host.job();
+
+    if (!s.merge_job) job.display_total = 1;
+    const int total = job.display_total;
+    const int current = job.read_current_input();
+    const int percent = job.progress_percent.load();
+
+    // A merge's rows keep their ticks and texts while it runs: whether they
+    // are done is known only once its output is finished.
+    if (s.merge_job && current > 0 && job.read_status(current - 1) == kStatusDone)
+        s.finished_count = current;
+    show_progress(total, current, percent);
+
+    if (s.merge_job && current == total) {
+        host.stop_monitor_timer();
+        s.running = false;
+        // Closing the progress window sets the stop flag too; a stop the user
+        // asked for was set before.
+        const bool stop_seen = job.stop_is_requested();
+        s.window().close();
+        worker.wait();  // the run has published its end; it only releases what it opened
+        s.merge_ended(stop_seen);
+        host.job_ended();
+        return;
+    }
+    if (!s.merge_job && current == total) {
+        cut_finished();
+        return;
+    }
+    if (current >= 0 && current < job.input_count && job.read_status(current) == kStatusFailed)
+        input_failed(current);
+}
+
+}  // namespace tonvale

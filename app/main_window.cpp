@@ -1,0 +1,305 @@
+// Start-up, close and the window's own events and messages.
+
+#include "app/main_window.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QShortcut>
+#include <QTimer>
+#include <QToolTip>
+#include <QUrl>
+#include <QWindow>
+
+#include "app/app_settings.h"
+#include "app/conversion_launcher.h"
+#include "app/playback_controller.h"
+#include "app/waveform_attach.h"
+#include "controls/bitmap_slider.h"
+#include "controls/check_list.h"
+#include "controls/mode_tab_bar.h"
+#include "controls/time_edit.h"
+#include "dialogs/output_format.h"
+#include "engine/conversion_job.h"
+#include "engine/time_code.h"
+#include "platform/control_id.h"
+#include "platform/logical_timer.h"
+#include "platform/notify.h"
+#include "platform/resources.h"
+
+namespace tonvale {
+
+namespace {
+
+// The window's background, and the merge list's.
+const QColor kDialogColour(0xBB, 0xDE, 0xFB);
+const QColor kListColour(0xF1, 0xFA, 0xE9);
+const char* const kFormatEntry = "MP3-MPEG Layer-3 Audio(*.mp3)";
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QDialog(parent),
+      timers_(std::make_unique<platform::LogicalTimers>([this](int id) { on_timer(id); })),
+      playback_(std::make_unique<PlaybackController>()) {
+    setWindowIcon(platform::icon(266));
+    // The platform's close shortcut closes the window (Enter never does).
+    auto* close_shortcut = new QShortcut(QKeySequence::Close, this);
+    connect(close_shortcut, &QShortcut::activated, this, &QWidget::close);
+    launcher_ = std::make_unique<ConversionLauncher>(*this);
+    connect(playback_.get(), &PlaybackController::state_changed, this,
+            [this](PlaybackController::State state) { playback_state_changed(state); });
+    OnInitDialog();
+}
+
+MainWindow::~MainWindow() {
+    qApp->removeEventFilter(this);
+    timers_->kill_all();
+    // The launcher may still reference the job; it goes first.
+    launcher_.reset();
+    playback_.reset();  // stops and joins a running playback
+}
+
+void MainWindow::OnInitDialog() {
+    create_controls();
+    setAcceptDrops(true);
+
+    // Settings: [DIR] open, [LANGUAGE] names and file, [PATH] name.
+    open_folder_when_done_ = app::read_open_folder_when_done();
+    fill_language_combo();
+    const QString start_folder = app::read_output_folder();
+
+    mode_tab_->insertTab(0, QString());
+    mode_tab_->insertTab(1, QString());
+    mode_tab_->setCurrentIndex(0);
+    connect(mode_tab_, &ModeTabBar::currentChanged, this, [this](int tab) { switch_mode(tab); });
+    setup_file_list();
+    load_language();
+
+    clip_start_text_->setText(QStringLiteral("00:00:00.000"));
+    clip_end_text_->setText(QStringLiteral("00:00:00.000"));
+
+    // Tooltips are looked up at each request (event()/eventFilter()).
+    qApp->installEventFilter(this);
+
+    format_combo_->addItem(QString::fromLatin1(kFormatEntry));
+    format_combo_->setCurrentIndex(0);
+
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kDialogColour);
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    skin_controls();
+    attach_waveform(*this);
+    create_time_controls();
+
+    {
+        QPalette lp = file_list_->palette();
+        lp.setColor(QPalette::Base, kListColour);
+        file_list_->setPalette(lp);
+    }
+
+    output_folder_ = output_folder_text_ = start_folder;
+    output_box_->setEditText(output_folder_text_);
+
+    // Reset the player controls.
+    position_slider_->SetLimits(0, 1000, false);
+    position_slider_->SetPosition(0);
+
+    merge_output_format = OutputFormat{"MP3", 128000, 44100, 2};
+    playback_->clear_ended();
+}
+
+ConversionJob& MainWindow::job() {
+    if (!job_) job_ = std::make_unique<ConversionJob>();
+    return *job_;
+}
+
+QWidget* MainWindow::control(int id) const {
+    return platform::find_control(const_cast<MainWindow*>(this), id);
+}
+
+QString MainWindow::control_text(int id) const {
+    QWidget* w = control(id);
+    if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+    if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
+    return {};
+}
+
+void MainWindow::start_monitor_timer() {
+    timers_->start(kMonitorTimer, 500);
+}
+
+void MainWindow::stop_monitor_timer() {
+    timers_->kill(kMonitorTimer);
+}
+
+void MainWindow::on_timer(int id) {
+    if (id == kPositionTimer && player_timer_ == kPositionTimer)
+        position_timer_tick();
+    else if (id == kPositionTimer)
+        playback_->tick();  // only waiting for a playback to close
+    else
+        launcher_->monitor_conversion();
+}
+
+void MainWindow::customEvent(QEvent* event) {
+    if (event->type() != platform::NotifyEvent::kType) return QDialog::customEvent(event);
+    const auto* n = static_cast<platform::NotifyEvent*>(event);
+    switch (n->message()) {
+    case kMsgClipTimeChanged: clip_time_changed(static_cast<int>(n->wparam() ? n->wparam() : n->control_id())); break;
+    case kMsgSliderMoving: slider_moving(n->control_id()); break;
+    case kMsgStop: Stop(); break;
+    default: break;
+    }
+}
+
+bool MainWindow::event(QEvent* event) {
+    return QDialog::event(event);
+}
+
+int MainWindow::time_control_of(const QWidget* w) const {
+    for (; w && w != this; w = w->parentWidget()) {
+        if (w == start_time_control_) return kStartTime;
+        if (w == end_time_control_) return kEndTime;
+    }
+    return 0;
+}
+
+bool MainWindow::editable_text(const QWidget* w) {
+    if (const auto* edit = qobject_cast<const QLineEdit*>(w)) return !edit->isReadOnly();
+    if (const auto* combo = qobject_cast<const QComboBox*>(w)) return combo->isEditable();
+    return false;
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const bool ours = widget && (widget == this || isAncestorOf(widget));
+    if (ours && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && !editable_text(widget)) {
+        // The Delete key removes the selected merge row whichever control has
+        // the focus, except a text box, where it edits the text.
+        remove_selected_row();
+        return true;
+    }
+    if (ours && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // Enter confirms what was typed and goes no further.
+            if (const int time_control = time_control_of(widget)) {
+                clip_time_changed(time_control);
+                return true;
+            }
+            if (widget == output_box_ || output_box_->isAncestorOf(widget)) {
+                set_output_folder(output_folder_text());
+                return true;
+            }
+        }
+    }
+    if (ours && event->type() == QEvent::ToolTip) {
+        // The nearest control with an id answers; texts follow a language switch.
+        for (QWidget* w = widget; w && w != this; w = w->parentWidget()) {
+            const int id = platform::control_id(w);
+            if (id == 0) continue;
+            const QString text = tooltip_text(id);
+            if (text.isEmpty()) {
+                // Controls without a text of their own (the title link shows
+                // its target) answer for themselves.
+                if (id == kTitleLink) break;
+                QToolTip::hideText();
+            } else {
+                QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text, w);
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    // Enter never closes the window: in a time box it confirms the typed
+    // time (the playback and the selection follow), in the output folder box
+    // the typed folder; on a button it presses it.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    // (The time boxes and the output folder box take their Enter in
+    // eventFilter.)
+    if (enter && !qobject_cast<QAbstractButton*>(focusWidget())) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void MainWindow::mousePressEvent(QMouseEvent* event) {
+    // Dragging any free part of the window moves it.
+    if (event->button() == Qt::LeftButton && windowHandle()) {
+        windowHandle()->startSystemMove();
+        event->accept();
+        return;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    event->acceptProposedAction();
+    if (!paths.isEmpty()) {
+        // Handled after the drop has finished, so the source is not kept waiting.
+        QTimer::singleShot(0, this, [this, paths] { add_dropped_files(paths); });
+    }
+}
+
+void MainWindow::job_ended() {
+    // The slider shows what the clip controls hold, whatever the job did to
+    // the waveform and the position.
+    if (!current_file_.isEmpty() && cut_mode()) {
+        emit current_file_loaded(current_file_);  // the waveform again (from its cache)
+        clip_time_changed(kStartTime);
+        clip_time_changed(kEndTime);
+        // The position text says where the position line now stands.
+        set_text_if_changed(kPosition, QString::fromStdString(format_time_code(clip_end_ms())));
+    }
+}
+
+void MainWindow::close_for_signal() {
+    launcher_->stop_for_close();
+    // Dialogs and message boxes over the window end first; their own loops
+    // return once this handler has, and the window then closes.
+    for (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this;) {
+        modal->close();
+        QWidget* next = QApplication::activeModalWidget();
+        if (next == modal) break;
+        modal = next;
+    }
+    QTimer::singleShot(0, this, [this] { close(); });
+}
+
+void MainWindow::done(int result) {
+    save_on_close();
+    QDialog::done(result);
+}
+
+void MainWindow::save_on_close() {
+    emit closing();
+    app::write_output_folder(output_folder_text_);
+    Stop();
+    timers_->kill_all();
+}
+
+}  // namespace tonvale

@@ -1,0 +1,295 @@
+#pragma once
+// The main window: the cut mode (one loaded file, the preview player, the two
+// clip points) and the merge mode (the merge list), the output folder and the
+// language switch. Every member function runs on the UI thread. The playback
+// is the PlaybackController's: the window sends it the user's commands and
+// follows its state_changed signal for the Play button; it polls the playback
+// position and a conversion on its two logical timers (100: playback position,
+// 1: conversion monitor).
+//
+// The implementation is split by concern:
+//   main_window.cpp           start-up, close, window events, message dispatch
+//   main_window_layout.cpp    the controls of the window at their places, skin
+//   main_window_language.cpp  language texts, the language switch, tooltips
+//   main_window_input.cpp     Add, drops, the merge list
+//   main_window_clip.cpp      clip points, the length text, the mode switch
+//   main_window_player.cpp    Play, Stop, Play Selection and seeks as shown,
+//                             the position timer
+//   main_window_output.cpp    output folder, Browse, Find Target, About
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "app/launch_host.h"
+#include "app/playback_controller.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QTimer;
+
+namespace tonvale {
+
+class BitmapSlider;
+class CheckList;
+class ControlButton;
+class ModeTabBar;
+class HyperLink;
+class TimeEdit;
+class ConversionLauncher;
+struct ConversionJob;
+
+namespace platform {
+class LogicalTimers;
+}
+
+class MainWindow : public QDialog, public LaunchHost {
+    Q_OBJECT
+public:
+    // Control ids of the window's template.
+    enum ControlId : int {
+        kAdd = 1000,
+        kRemoveAll = 1001,
+        kRemoveSelected = 1002,  // command only: the Delete key
+        kPlay = 1003,
+        kConvert = 1004,
+        kFindTarget = 1005,
+        kStartLabel = 1018,
+        kEndLabel = 1019,
+        kFileEnd = 1022,
+        kClipLength = 1025,
+        kBrowse = 1076,
+        kOutputBox = 1077,
+        kRemove = 1092,
+        kAbout = 1098,
+        kMerge = 1099,
+        kFormatCombo = 1105,
+        kFileList = 1114,
+        kSetting = 1115,
+        kStop = 1135,
+        kSlider = 1140,
+        kEndPoint = 1149,
+        kStartPoint = 1154,
+        kPosition = 1155,
+        kOutputLabel = 1156,
+        kLengthLabel = 1157,
+        kModeTab = 1160,
+        kGroup = 1172,
+        kPlaySelection = 1177,
+        kTitleLink = 1180,
+        kClipStartText = 1187,
+        kClipEndText = 1188,
+        kHint = 1189,
+        kFileText = 1195,
+        kLanguageCombo = 1202,
+        kLanguageLabel = 1203,
+        kDown = 1210,
+        kStartTime = 1981,
+        kEndTime = 1982,
+        kUp = 10002,
+    };
+    // Window messages posted to the window (NotifyEvent).
+    enum Message : int {
+        kMsgStop = 0x401,
+        kMsgClipTimeChanged = 1074,
+        kMsgSliderMoving = 10449,
+    };
+    enum TimerId : int { kMonitorTimer = 1, kPositionTimer = 100 };
+
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // ---- LaunchHost ----
+    QWidget* host_widget() override { return this; }
+    ConversionJob& job() override;
+    bool cut_mode() const override;
+    QString current_file() const override { return current_file_; }
+    void set_current_file(const QString& path) override;
+    int clip_start_ms() const override;
+    int clip_end_ms() const override;
+    int merge_row_count() const override;
+    bool merge_row_checked(int row) const override;
+    void set_merge_row_checked(int row, bool checked) override;
+    QString merge_row_text(int row, int column) const override;
+    void set_merge_row_text(int row, int column, const QString& text) override;
+    QString output_format_entry() const override;
+    QString output_folder_text() const override;
+    void set_output_folder(const QString& folder) override;
+    bool open_folder_when_done() const override { return open_folder_when_done_; }
+    void set_open_folder_when_done(bool open) override { open_folder_when_done_ = open; }
+    void stop_player() override { Stop(); }
+    void start_monitor_timer() override;
+    void stop_monitor_timer() override;
+    void job_ended() override;
+
+    // ---- the user's commands (bound to the controls; public for tests) ----
+    void add_files();
+    // The Add dialog's audio filter: "*.aac *.ac3 ..." (what the probe accepts).
+    static QString audio_file_patterns();
+    void add_dropped_files(const QStringList& paths);
+    void remove_selected_row();
+    void remove_file();
+    void remove_all_rows();
+    void move_row_up();
+    void move_row_down();
+    void set_start_point();
+    void set_end_point();
+    void clip_time_changed(int control_id);
+    void clip_texts_changed();
+    void switch_mode(int tab);
+    void Play();
+    void Stop();
+    void PlaySelection();
+    void slider_moving(int control_id);
+    void browse_output_folder();
+    void open_output_folder();
+    void open_home_page();
+    void open_format_settings();
+    void switch_language(int position);
+    void load_language();
+    // The tooltip text of a control, looked up at each request.
+    QString tooltip_text(int control_id) const;
+    // SIGTERM or SIGINT: a running job is stopped as its Stop button stops it,
+    // open dialogs and message boxes close, and the window closes as by its
+    // close box (settings written).
+    void close_for_signal();
+    // Timer 100's body (public so tests can run ticks without waiting).
+    void position_timer_tick();
+
+    // ---- state, for the waveform and the tests ----
+    BitmapSlider* position_slider() const { return position_slider_; }
+    CheckList* file_list() const { return file_list_; }
+    TimeEdit* start_time_control() const { return start_time_control_; }
+    TimeEdit* end_time_control() const { return end_time_control_; }
+    ModeTabBar* mode_tab() const { return mode_tab_; }
+    QWidget* control(int id) const;
+    QString control_text(int id) const;
+    const PlaybackController& playback() const { return *playback_; }
+    int player_timer() const { return player_timer_; }
+    double playback_position_ms() const;
+    // True while a playback runs or is still closing.
+    bool playback_active() const;
+    // True while a new playback waits for the previous one to close.
+    bool playback_start_pending() const;
+    // The playbacks started since the window opened (each Play from Idle).
+    int playbacks_started() const;
+    ConversionLauncher& launcher() { return *launcher_; }
+
+signals:
+    void current_file_loaded(const QString& path);
+    void conversion_starting();
+    void closing();
+
+protected:
+    bool event(QEvent* event) override;
+    void customEvent(QEvent* event) override;
+    void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // main_window.cpp
+    void OnInitDialog();
+    void on_timer(int id);
+    void save_on_close();
+    // The time entry control (kStartTime / kEndTime) holding `w`, or 0.
+    int time_control_of(const QWidget* w) const;
+    // True when `w` is a text box the user can type into.
+    static bool editable_text(const QWidget* w);
+
+    // main_window_layout.cpp
+    void create_controls();
+    void skin_controls();
+    void create_time_controls();
+    void set_button_images(ControlButton* button, int hover, int normal, int pressed, int spare);
+    void set_play_look();
+    void set_pause_look();
+    void set_loaded_looks();
+    void set_text_if_changed(int id, const QString& text);
+
+    // main_window_language.cpp
+    void fill_language_combo();
+
+    // main_window_input.cpp
+    void setup_file_list();
+    bool probe_file(const QString& path);
+    void show_refusal(const QString& path);
+    void append_row(const QString& path);
+    void load_cut_file(const QString& path);
+    void renumber_rows(int from);
+    void move_row(int from, int to);
+    void select_row(int row);
+    int first_selected_row() const;
+
+    // main_window_clip.cpp
+    int time_control_value_ms(const TimeEdit* control) const;
+    void set_time_control_ms(TimeEdit* control, int ms);
+
+    // main_window_player.cpp
+    void playback_state_changed(PlaybackController::State state);
+    void start_position_timer();
+    void stop_position_timer();
+    // The clip texts, time entries and slider selection of the whole file.
+    void show_whole_file_clip();
+
+    // main_window_output.cpp
+    void add_output_folder_entry(const QString& folder);
+
+    // Controls (owned by the Qt parent chain).
+    ControlButton* add_button_ = nullptr;
+    ControlButton* convert_button_ = nullptr;
+    ControlButton* remove_button_ = nullptr;
+    ControlButton* browse_button_ = nullptr;
+    ControlButton* find_target_button_ = nullptr;
+    ControlButton* about_button_ = nullptr;
+    ControlButton* merge_button_ = nullptr;
+    ControlButton* setting_button_ = nullptr;
+    ControlButton* play_button_ = nullptr;
+    ControlButton* stop_button_ = nullptr;
+    ControlButton* start_point_button_ = nullptr;
+    ControlButton* end_point_button_ = nullptr;
+    ControlButton* play_selection_button_ = nullptr;
+    ControlButton* remove_all_button_ = nullptr;
+    ControlButton* up_button_ = nullptr;
+    ControlButton* down_button_ = nullptr;
+    CheckList* file_list_ = nullptr;
+    BitmapSlider* position_slider_ = nullptr;
+    ModeTabBar* mode_tab_ = nullptr;
+    TimeEdit* start_time_control_ = nullptr;
+    TimeEdit* end_time_control_ = nullptr;
+    HyperLink* title_link_ = nullptr;
+    QComboBox* output_box_ = nullptr;
+    QComboBox* format_combo_ = nullptr;
+    QComboBox* language_combo_ = nullptr;
+    QLineEdit* clip_start_text_ = nullptr;
+    QLineEdit* clip_end_text_ = nullptr;
+    QGroupBox* group_box_ = nullptr;
+
+    std::unique_ptr<platform::LogicalTimers> timers_;
+    std::unique_ptr<ConversionJob> job_;
+    std::unique_ptr<ConversionLauncher> launcher_;
+    std::unique_ptr<PlaybackController> playback_;
+
+    QString current_file_;
+    // Probe values of current_file_ (microseconds); the job's probe fields are
+    // put back to these after probing other files.
+    std::int64_t current_start_us_ = 0;
+    std::int64_t current_duration_us_ = 0;
+    QString output_folder_;
+    mutable QString output_folder_text_;  // the box's text as last read back
+    bool open_folder_when_done_ = true;
+    bool title_link_attached_ = false;
+
+    int player_timer_ = 0;  // the position timer's id while it runs
+
+    // Add: a long run of probes shows how far it has got.
+    bool adding_ = false;
+};
+
+}  // namespace tonvale

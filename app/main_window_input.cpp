@@ -1,0 +1,304 @@
+// Add, drops and the merge list.
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressDialog>
+
+#include "app/app_settings.h"
+#include "app/main_window.h"
+#include "controls/check_list.h"
+#include "controls/control_button.h"
+#include "engine/conversion_job.h"
+#include "engine/probe.h"
+#include "engine/time_code.h"
+#include "platform/services.h"
+
+namespace tonvale {
+
+namespace {
+
+// The extensions of the audio files the probe accepts, as the Add dialog's
+// filter offers them. Playlists, cue sheets and CD track stubs (.ram, .cue,
+// .cda) hold no audio and are refused, so they are not offered.
+const char* const kAudioExtensions[] = {
+    "aac", "ac3", "aif", "aiff", "ape", "au",   "flac", "m4a", "mka",
+    "mp2", "mp3", "mpa", "oga",  "ogg", "opus", "ra",   "wav", "wma",
+};
+
+// An Add of more files than this shows how far it has got (after a moment).
+constexpr int kProgressAfterFiles = 4;
+constexpr int kProgressDelayMs = 700;
+
+QString time_code(std::int64_t ms) {
+    return QString::fromStdString(format_time_code(static_cast<int>(ms)));
+}
+
+}  // namespace
+
+void MainWindow::setup_file_list() {
+    file_list_->setRootIsDecorated(false);
+    file_list_->setUniformRowHeights(true);
+    file_list_->setAllColumnsShowFocus(true);  // full-row selection
+    file_list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    file_list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    file_list_->setColumnCount(7);
+    const int widths[] = {50, 351, 100, 100, 0, 50, 0};
+    for (int c = 0; c < 7; ++c) {
+        file_list_->setColumnWidth(c, widths[c]);
+        file_list_->setColumnHidden(c, widths[c] == 0);
+    }
+    file_list_->headerItem()->setText(6, QStringLiteral("Duration"));
+    file_list_->SetupHeaderCheckBox();
+}
+
+bool MainWindow::probe_file(const QString& path) {
+    ConversionJob& j = job();
+    j.probe_path = path.toStdString();
+    const int result = probe(j);
+    return probe_accepted(result, j);
+}
+
+QString MainWindow::audio_file_patterns() {
+    QStringList patterns;
+    for (const char* extension : kAudioExtensions)
+        patterns << QStringLiteral("*.") + QLatin1String(extension);
+    return patterns.join(QLatin1Char(' '));
+}
+
+namespace {
+
+QString refusal_text(const QString& path) {
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString name = slash < 0 ? path : path.mid(slash + 1);
+    return app::text(texts::cannot_add) + name + QLatin1Char(' ') + app::text(texts::not_audio_file);
+}
+
+}  // namespace
+
+void MainWindow::show_refusal(const QString& path) {
+    platform::services().message_box(this, refusal_text(path), QString());
+}
+
+void MainWindow::append_row(const QString& path) {
+    const ConversionJob& j = job();
+    const int row = file_list_->topLevelItemCount();
+    if (row > 0) file_list_->topLevelItem(0)->setSelected(false);
+    file_list_->AddRow({QString::number(row + 1), path, time_code(j.probe_start_time / 1000),
+                        time_code(j.media_duration / 1000), format_combo_->currentText(),
+                        app::text(texts::status_ready), QString::number(j.media_duration / 1000)},
+                       true);
+}
+
+void MainWindow::load_cut_file(const QString& path) {
+    current_file_ = path;
+    current_start_us_ = job().probe_start_time;
+    current_duration_us_ = job().media_duration;
+    if (auto* text = qobject_cast<QLabel*>(control(kFileText))) text->setText(path);
+    set_loaded_looks();
+    play_button_->setEnabled(true);
+    stop_button_->setEnabled(true);
+    emit current_file_loaded(path);
+}
+
+void MainWindow::add_files() {
+    if (adding_) return;
+    using app::text;
+    const QStringList filters = {
+        text(texts::filter_audio_files) + QStringLiteral(" (") + audio_file_patterns() + QLatin1Char(')'),
+        text(texts::filter_mp3_files) + QStringLiteral("(*.mp3)"),
+        text(texts::filter_all_files) + QStringLiteral("(*)"),
+    };
+    const QStringList paths = platform::services().open_file_names(this, QString(), filters, QString());
+    if (paths.isEmpty()) return;
+
+    adding_ = true;
+    // An Add that accepts no file keeps the file loaded before (the text
+    // 1195 still names it), so Play and Convert never act on a refused file.
+    const bool cut = cut_mode();
+
+    std::unique_ptr<QProgressDialog> progress;
+    if (paths.size() > kProgressAfterFiles) {
+        progress = std::make_unique<QProgressDialog>(QString(), QString(), 0, int(paths.size()), this);
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(kProgressDelayMs);
+        progress->setAutoClose(false);
+    }
+    bool loaded = false;
+    QStringList refused;  // every name not added is named once the Add is over
+    for (int i = 0; i < paths.size(); ++i) {
+        // The window keeps painting (and the progress shows) between two probes.
+        if (progress) {
+            progress->setLabelText(QStringLiteral("%1 / %2").arg(i + 1).arg(paths.size()));
+            progress->setValue(i);
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+
+        QString path = paths[i];
+        if (path.indexOf(QLatin1Char('/'), 1) > 0)
+            while (path.contains(QStringLiteral("//"))) path.replace(QStringLiteral("//"), QStringLiteral("/"));
+        if (!probe_file(path)) {
+            refused << refusal_text(path);
+            continue;
+        }
+        loaded = true;
+        if (cut) {
+            load_cut_file(path);
+        } else {
+            append_row(path);
+        }
+    }
+    progress.reset();
+    // The job's probe fields describe the loaded file again, whatever was probed last.
+    job().probe_start_time = current_start_us_;
+    job().media_duration = current_duration_us_;
+    adding_ = false;
+    if (!refused.isEmpty())
+        platform::services().message_box(this, refused.join(QLatin1Char('\n')), QString());
+
+    if (cut && loaded) {
+        Stop();
+        Play();  // starts once the previous playback has closed
+    }
+}
+
+void MainWindow::add_dropped_files(const QStringList& paths) {
+    if (adding_ || paths.isEmpty()) return;
+    adding_ = true;
+    if (!cut_mode()) {
+        for (const QString& path : paths) {
+            if (!probe_file(path)) {
+                show_refusal(path);
+                break;
+            }
+            // A merge-mode drop leaves the last accepted name loaded.
+            current_file_ = path;
+            current_start_us_ = job().probe_start_time;
+            current_duration_us_ = job().media_duration;
+            append_row(path);
+        }
+        job().probe_start_time = current_start_us_;
+        job().media_duration = current_duration_us_;
+        adding_ = false;
+        return;
+    }
+    // Cut mode: the first name only. A refused file is not loaded: the file
+    // loaded before stays, with its probe values.
+    const QString path = paths.first();
+    const bool accepted = probe_file(path);
+    if (accepted) load_cut_file(path);
+    job().probe_start_time = current_start_us_;
+    job().media_duration = current_duration_us_;
+    adding_ = false;
+    if (!accepted) {
+        show_refusal(path);
+        return;
+    }
+    Stop();
+    Play();
+}
+
+int MainWindow::first_selected_row() const {
+    for (int r = 0; r < file_list_->topLevelItemCount(); ++r)
+        if (file_list_->topLevelItem(r)->isSelected()) return r;
+    return -1;
+}
+
+void MainWindow::renumber_rows(int from) {
+    for (int r = from; r < file_list_->topLevelItemCount(); ++r)
+        file_list_->topLevelItem(r)->setText(0, QString::number(r + 1));
+}
+
+void MainWindow::select_row(int row) {
+    QTreeWidgetItem* item = file_list_->topLevelItem(row);
+    if (!item) return;
+    file_list_->clearSelection();
+    file_list_->setCurrentItem(item);
+    item->setSelected(true);
+    file_list_->setFocus();
+}
+
+void MainWindow::remove_selected_row() {
+    const int r = first_selected_row();
+    if (r < 0) return;
+    delete file_list_->takeTopLevelItem(r);
+    renumber_rows(r);
+    file_list_->SettleHeaderImage();
+    const int count = file_list_->topLevelItemCount();
+    if (count > 0) select_row(r >= count ? count - 1 : r);
+}
+
+void MainWindow::remove_file() {
+    remove_selected_row();
+    Stop();
+    for (int id : {kPosition, kFileEnd, kClipStartText, kClipEndText, kClipLength})
+        set_text_if_changed(id, QStringLiteral("00:00:00.000"));
+}
+
+void MainWindow::remove_all_rows() {
+    file_list_->clear();
+    file_list_->SettleHeaderImage();
+}
+
+void MainWindow::move_row(int from, int to) {
+    // Texts and the check box travel with the row; the numbers stay 1…n.
+    QTreeWidgetItem* item = file_list_->takeTopLevelItem(from);
+    file_list_->insertTopLevelItem(to, item);
+    renumber_rows(std::min(from, to));
+    select_row(to);
+}
+
+void MainWindow::move_row_up() {
+    const int r = first_selected_row();
+    if (r < 1) return;
+    move_row(r, r - 1);
+}
+
+void MainWindow::move_row_down() {
+    const int r = first_selected_row();
+    if (r < 0 || r >= file_list_->topLevelItemCount() - 1) return;
+    move_row(r, r + 1);
+}
+
+// ---- LaunchHost: the merge list ----
+
+int MainWindow::merge_row_count() const {
+    return file_list_->topLevelItemCount();
+}
+
+bool MainWindow::merge_row_checked(int row) const {
+    const QTreeWidgetItem* item = file_list_->topLevelItem(row);
+    return item && item->checkState(0) == Qt::Checked;
+}
+
+void MainWindow::set_merge_row_checked(int row, bool checked) {
+    if (QTreeWidgetItem* item = file_list_->topLevelItem(row))
+        item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+}
+
+QString MainWindow::merge_row_text(int row, int column) const {
+    const QTreeWidgetItem* item = file_list_->topLevelItem(row);
+    return item ? item->text(column) : QString();
+}
+
+void MainWindow::set_merge_row_text(int row, int column, const QString& text) {
+    QTreeWidgetItem* item = file_list_->topLevelItem(row);
+    if (item && item->text(column) != text) item->setText(column, text);
+}
+
+QString MainWindow::output_format_entry() const {
+    return format_combo_->currentText();
+}
+
+}  // namespace tonvale
+
+namespace tonvale {
+
+void MainWindow::set_current_file(const QString& path) {
+    // A launch renames a mislabelled input and back: the same file, so the
+    // probe values stay.
+    current_file_ = path;
+    if (cut_mode()) set_text_if_changed(kFileText, path);
+}
+
+}  // namespace tonvale

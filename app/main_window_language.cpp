@@ -1,0 +1,102 @@
+// Language texts on the window, the language switch and the tooltips.
+
+#include <QComboBox>
+#include <QLabel>
+
+#include "app/app_settings.h"
+#include "app/main_window.h"
+#include "controls/check_list.h"
+#include "controls/mode_tab_bar.h"
+#include "controls/hyper_link.h"
+
+namespace tonvale {
+
+void MainWindow::fill_language_combo() {
+    language_combo_->clear();
+    const QStringList names = app::read_language_names();
+    for (int i = 0; i < names.size(); ++i) language_combo_->insertItem(i, names[i]);
+    app::set_language_file(app::read_language_file());
+    // Exact comparison: a name differing only in letter case selects nothing.
+    language_combo_->setCurrentIndex(app::language_file_names().indexOf(app::language_file()));
+    connect(language_combo_, &QComboBox::activated, this, [this](int p) { switch_language(p); });
+}
+
+void MainWindow::switch_language(int position) {
+    const QStringList files = app::language_file_names();
+    if (position >= 0 && position < files.size()) app::set_language_file(files[position]);
+    app::write_language_file(app::language_file());
+    load_language();
+}
+
+void MainWindow::load_language() {
+    app::load_language_texts(app::language_file());
+    using app::text;
+
+    const struct {
+        int id;
+        const LanguageKey& text;
+    } labels[] = {{kStartLabel, texts::start_time_label}, {kEndLabel, texts::end_time_label},
+                  {kLengthLabel, texts::clip_length_label}, {kOutputLabel, texts::output_label},
+                  {kHint, texts::time_entry_tip},       {kLanguageLabel, texts::language_label}};
+    for (const auto& l : labels)
+        if (auto* label = qobject_cast<QLabel*>(control(l.id))) label->setText(text(l.text));
+
+    QFont link_font = font();
+    link_font.setPointSize(10);
+    title_link_->setFont(link_font);
+    title_link_->setText(text(texts::title_link));
+    if (!title_link_attached_) {
+        title_link_->Attach();
+        title_link_attached_ = true;
+    }
+    title_link_->SetLinkTarget(app::resolve_program_url(text(texts::help_address)));
+    title_link_->SetUnderlineMode(1);
+
+    const LanguageKey* const headers[] = {nullptr,
+                                          &texts::column_source,
+                                          &texts::column_start,
+                                          &texts::column_end,
+                                          &texts::column_format,
+                                          &texts::column_status};
+    for (int c = 0; c < 6; ++c)
+        file_list_->headerItem()->setText(c, headers[c] ? text(*headers[c]) : QString());
+
+    mode_tab_->setTabText(0, text(texts::cut_tab));
+    mode_tab_->setTabText(1, text(texts::merge_tab));
+    // Both tabs share the control's width (two 309-pixel tabs would not fit
+    // the control the template gives them).
+    mode_tab_->SetItemSize(QSize(mode_tab_->width() / 2, mode_tab_->height()));
+    mode_tab_->SetBackgroundColour(QColor(0xBB, 0xDE, 0xFB));
+    mode_tab_->SetPaintMode(2);
+
+    setWindowTitle(text(texts::app_name) + QLatin1Char(' ') + text(texts::app_version));
+}
+
+QString MainWindow::tooltip_text(int id) const {
+    using app::text;
+    switch (id) {
+    case kAdd: return text(texts::add_tip);
+    case kRemoveAll: return text(texts::remove_all_tip);
+    case kPlay:
+        return playback_->state() == PlaybackController::State::Playing ? text(texts::pause_tip)
+                                                                        : text(texts::play_tip);
+    case kConvert: return text(texts::cut_tip);
+    case kFindTarget: return text(texts::open_folder_tip);
+    case kBrowse: return text(texts::choose_folder_tip);
+    case kRemove: return text(texts::remove_tip);
+    case kAbout: return text(texts::help_tip);
+    case kMerge: return text(texts::merge_tip);
+    case kFileList: return text(texts::file_list_tip);
+    case kSetting: return text(texts::settings_tip);
+    case kStop: return text(texts::stop_tip);
+    case kSlider: return text(texts::slider_tip);
+    case kEndPoint: return text(texts::set_end_tip);
+    case kStartPoint: return text(texts::set_start_tip);
+    case kPlaySelection: return text(texts::play_selection_tip);
+    case kDown: return text(texts::move_down_tip);
+    case kUp: return text(texts::move_up_tip);
+    default: return {};
+    }
+}
+
+}  // namespace tonvale

@@ -1,0 +1,283 @@
+// The controls of the main window at their template places, and their skin.
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "app/main_window.h"
+#include "app/conversion_launcher.h"
+#include "controls/bitmap_slider.h"
+#include "controls/check_list.h"
+#include "controls/control_button.h"
+#include "controls/mode_tab_bar.h"
+#include "controls/hyper_link.h"
+#include "controls/time_edit.h"
+#include "platform/control_id.h"
+#include "platform/dialog_units.h"
+#include "platform/resources.h"
+#include "platform/services.h"
+
+namespace tonvale {
+
+namespace {
+
+// Template 102 is laid out in dialog units of a 9-point font.
+constexpr int kFontPoints = 9;
+constexpr int kWidthDu = 455;
+constexpr int kHeightDu = 270;
+
+}  // namespace
+
+void MainWindow::create_controls() {
+    QFont font = this->font();
+    font.setPointSize(kFontPoints);
+    setFont(font);
+    const platform::DialogUnits du(font);
+    setFixedSize(du.size(kWidthDu, kHeightDu));
+
+    auto place = [&](QWidget* w, int id, int x, int y, int cx, int cy, bool visible = true) {
+        platform::set_control_id(w, id);
+        w->setGeometry(du.rect(x, y, cx, cy));
+        w->setVisible(visible);
+        return w;
+    };
+    auto button = [&](int id, int x, int y, int cx, int cy, bool visible = true) {
+        auto* b = new ControlButton(this);
+        place(b, id, x, y, cx, cy, visible);
+        connect(b, &ControlButton::clicked, this, [this, id] {
+            switch (id) {
+            case kAdd: add_files(); break;
+            case kFindTarget: open_output_folder(); break;
+            case kBrowse: browse_output_folder(); break;
+            case kRemove: remove_file(); break;
+            case kAbout: open_home_page(); break;
+            case kSetting: open_format_settings(); break;
+            case kPlay: Play(); break;
+            case kStop: Stop(); break;
+            case kEndPoint: set_end_point(); break;
+            case kStartPoint: set_start_point(); break;
+            case kPlaySelection: PlaySelection(); break;
+            case kRemoveAll: remove_all_rows(); break;
+            case kUp: move_row_up(); break;
+            case kDown: move_row_down(); break;
+            case kConvert:
+                emit conversion_starting();
+                launcher_->launch_cut();
+                break;
+            case kMerge:
+                emit conversion_starting();
+                launcher_->launch_merge();
+                break;
+            default: break;
+            }
+        });
+        return b;
+    };
+    auto label = [&](int id, const QString& text, int x, int y, int cx, int cy) {
+        auto* l = new QLabel(text, this);
+        // Left-aligned in every language, so right-to-left texts stay beside
+        // the fields they name.
+        l->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
+        place(l, id, x, y, cx, cy);
+        return l;
+    };
+
+    // Template order: later controls lie above earlier ones.
+    add_button_ = button(kAdd, 384, 29, 63, 31);
+    find_target_button_ = button(kFindTarget, 335, 227, 53, 20);
+    browse_button_ = button(kBrowse, 300, 227, 34, 20);
+    remove_button_ = button(kRemove, 384, 59, 63, 29);
+    about_button_ = button(kAbout, 384, 89, 63, 31);
+    merge_button_ = button(kMerge, 393, 186, 54, 64, false);
+
+    file_list_ = new CheckList(this);
+    place(file_list_, kFileList, 7, 14, 374, 184, false);
+
+    group_box_ = new QGroupBox(this);
+    place(group_box_, kGroup, 7, 189, 378, 31);
+    group_box_->lower();
+
+    play_button_ = button(kPlay, 65, 196, 22, 20);
+    stop_button_ = button(kStop, 87, 196, 23, 20);
+
+    position_slider_ = new BitmapSlider(this);
+    place(position_slider_, kSlider, 7, 14, 359, 22);
+
+    label(kPosition, QStringLiteral("00:00:00.000 /"), 229, 201, 49, 8);
+    label(kStartLabel, QString(), 7, 156, 53, 8);
+    label(kEndLabel, QString(), 137, 157, 58, 8);
+    end_point_button_ = button(kEndPoint, 135, 196, 23, 20);
+    start_point_button_ = button(kStartPoint, 111, 196, 21, 20);
+    label(kLengthLabel, QString(), 272, 157, 52, 8);
+    auto* length = label(kClipLength, QStringLiteral("00:00:00.000"), 331, 156, 53, 10);
+    length->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label(kOutputLabel, QString(), 7, 233, 32, 10);
+
+    mode_tab_ = new ModeTabBar(this);
+    place(mode_tab_, kModeTab, 6, 1, 190, 16);
+
+    label(kFileEnd, QStringLiteral("00:00:00.000"), 282, 201, 52, 8);
+    play_selection_button_ = button(kPlaySelection, 159, 196, 25, 20);
+
+    title_link_ = new HyperLink(this);
+    place(title_link_, kTitleLink, 202, 4, 124, 8);
+
+    setting_button_ = button(kSetting, 384, 120, 63, 31, false);
+
+    clip_start_text_ = new QLineEdit(this);
+    place(clip_start_text_, kClipStartText, 158, 243, 54, 14, false);
+    clip_end_text_ = new QLineEdit(this);
+    place(clip_end_text_, kClipEndText, 246, 243, 54, 14, false);
+    connect(clip_start_text_, &QLineEdit::textChanged, this, [this] { clip_texts_changed(); });
+    connect(clip_end_text_, &QLineEdit::textChanged, this, [this] { clip_texts_changed(); });
+
+    label(kHint, QString(), 7, 175, 292, 8);
+
+    output_box_ = new QComboBox(this);
+    output_box_->setEditable(true);
+    output_box_->setInsertPolicy(QComboBox::InsertAlphabetically);
+    place(output_box_, kOutputBox, 49, 231, 248, 12);
+
+    auto* file_text = label(kFileText, QString(), 7, 249, 440, 8);
+    file_text->setTextFormat(Qt::PlainText);
+
+    convert_button_ = button(kConvert, 394, 184, 53, 64);
+
+    format_combo_ = new QComboBox(this);
+    place(format_combo_, kFormatCombo, 399, 163, 48, 30, false);
+
+    label(kLanguageLabel, QString(), 360, 4, 35, 8);
+    language_combo_ = new QComboBox(this);
+    place(language_combo_, kLanguageCombo, 399, 2, 48, 30);
+
+    remove_all_button_ = button(kRemoveAll, 384, 89, 63, 31, false);
+    up_button_ = button(kUp, 140, 200, 70, 30, false);
+    down_button_ = button(kDown, 210, 200, 70, 30, false);
+
+    // One-line controls take their font's height, not the template's box.
+    for (QWidget* w : {static_cast<QWidget*>(output_box_), static_cast<QWidget*>(language_combo_),
+                       static_cast<QWidget*>(format_combo_)}) {
+        QRect r = w->geometry();
+        r.setHeight(w->sizeHint().height());
+        w->setGeometry(r);
+    }
+    for (QLabel* l : findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (l->frameStyle() != QFrame::NoFrame) continue;
+        QRect r = l->geometry();
+        r.setHeight(std::max(r.height(), l->fontMetrics().height()));
+        l->setGeometry(r);
+    }
+}
+
+void MainWindow::set_button_images(ControlButton* button, int hover, int normal, int pressed,
+                                    int spare) {
+    button->setEnabled(false);
+    button->SetImages(hover, normal, pressed, spare);
+    button->setEnabled(true);
+}
+
+void MainWindow::skin_controls() {
+    struct Skin {
+        ControlButton* button;
+        int shape, hover, normal, pressed, spare;
+    };
+    const Skin skins[] = {
+        {convert_button_, 186, 333, 186, 186, 333},
+        {add_button_, 178, 331, 178, 178, 331},
+        {remove_button_, 188, 334, 188, 188, 334},
+        {browse_button_, 199, 332, 199, 199, 332},
+        {find_target_button_, 204, 336, 204, 204, 336},
+        {setting_button_, 326, 339, 326, 326, 339},
+        {about_button_, 254, 330, 254, 254, 330},
+        {merge_button_, 186, 333, 186, 186, 333},
+        {play_button_, 301, 301, 301, 301, 301},
+        {stop_button_, 303, 303, 303, 303, 303},
+        {start_point_button_, 320, 340, 320, 320, 340},
+        {end_point_button_, 321, 335, 321, 321, 335},
+        {play_selection_button_, 325, 337, 325, 325, 337},
+        {remove_all_button_, 328, 338, 328, 328, 338},
+        {up_button_, 344, 345, 344, 344, 345},
+        {down_button_, 346, 347, 346, 346, 347},
+    };
+    for (const Skin& s : skins) {
+        // A button is as large as its picture, at its template place.
+        const QSize picture = platform::bitmap(s.normal).size();
+        if (!picture.isEmpty()) s.button->resize(picture);
+        s.button->SetShapeFromImage(s.shape, 1);
+        s.button->SetShapeImage(s.shape, 0);
+        s.button->SetImages(s.hover, s.normal, s.pressed, s.spare);
+    }
+    // The output row: box, Browse and Find Target side by side, clear of
+    // Convert, whatever the pictures' widths.
+    const int gap = 4;
+    QRect find = find_target_button_->geometry();
+    find.moveRight(std::min(find.right(), convert_button_->geometry().left() - 2 * gap));
+    find_target_button_->setGeometry(find);
+    QRect browse = browse_button_->geometry();
+    browse.moveRight(std::min(browse.right(), find.left() - gap));
+    browse_button_->setGeometry(browse);
+    QRect box = output_box_->geometry();
+    box.setRight(std::min(box.right(), browse.left() - gap));
+    box.moveTop(browse.center().y() - box.height() / 2);
+    output_box_->setGeometry(box);
+    if (QWidget* label = control(kOutputLabel)) {
+        QRect r = label->geometry();
+        r.moveTop(browse.center().y() - r.height() / 2);
+        label->setGeometry(r);
+    }
+    play_button_->setEnabled(false);
+    stop_button_->setEnabled(false);
+
+    position_slider_->LoadChannelBitmaps(306, 307, false, QColor(0, 0, 0, 0), 0, 0);
+    position_slider_->LoadThumbBitmaps(308, 308, true, QColor(), 0, 0);
+    position_slider_->ShowFocusFrame(false, false);
+    position_slider_->SetLimits(0, 10000, false);
+    position_slider_->SetPosition(0);
+    position_slider_->SetMargins(0, -1, 2, 0);
+    position_slider_->setEnabled(false);
+    position_slider_->setCursor(platform::hand_cursor());
+}
+
+void MainWindow::create_time_controls() {
+    // Each control sits right of its label, 3 pixels above the label's top.
+    auto create = [this](int label_id, int id) -> TimeEdit* {
+        QWidget* label = control(label_id);
+        auto* t = new TimeEdit(this);
+        platform::set_control_id(t, id);
+        const QRect r = label->geometry();
+        t->setGeometry(r.right() + 1, r.top() - 3, 125, 25);
+        t->SetFont(font(), false);
+        t->setEnabled(false);
+        t->show();
+        return t;
+    };
+    start_time_control_ = create(kStartLabel, kStartTime);
+    end_time_control_ = create(kEndLabel, kEndTime);
+    if (!start_time_control_ || !end_time_control_)
+        platform::services().message_box(this, QStringLiteral("Error"), QString());
+}
+
+void MainWindow::set_play_look() {
+    set_button_images(play_button_, 342, 302, 302, 342);
+}
+
+void MainWindow::set_pause_look() {
+    set_button_images(play_button_, 341, 310, 310, 341);
+}
+
+void MainWindow::set_loaded_looks() {
+    set_button_images(play_button_, 342, 302, 302, 342);
+    set_button_images(stop_button_, 343, 304, 304, 343);
+}
+
+void MainWindow::set_text_if_changed(int id, const QString& text) {
+    QWidget* w = control(id);
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        if (l->text() != text) l->setText(text);
+    } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        if (e->text() != text) e->setText(text);
+    }
+}
+
+}  // namespace tonvale

@@ -1,0 +1,132 @@
+// Play, Stop, Play Selection and slider seeks as the window shows them, and
+// the position timer. The playback itself is the PlaybackController's.
+
+#include <QLineEdit>
+
+#include "app/main_window.h"
+#include "app/playback_controller.h"
+#include "controls/bitmap_slider.h"
+#include "controls/control_button.h"
+#include "controls/time_edit.h"
+#include "engine/time_code.h"
+#include "platform/logical_timer.h"
+
+namespace tonvale {
+
+namespace {
+
+QString time_code(double ms) {
+    return QString::fromStdString(format_time_code(static_cast<int>(ms)));
+}
+
+}  // namespace
+
+double MainWindow::playback_position_ms() const {
+    return playback_->position_ms();
+}
+
+bool MainWindow::playback_active() const {
+    return playback_->active();
+}
+
+bool MainWindow::playback_start_pending() const {
+    return playback_->start_pending();
+}
+
+int MainWindow::playbacks_started() const {
+    return playback_->started();
+}
+
+void MainWindow::playback_state_changed(PlaybackController::State state) {
+    if (state == PlaybackController::State::Playing) {
+        set_pause_look();
+    } else {
+        set_play_look();
+    }
+}
+
+void MainWindow::start_position_timer() {
+    timers_->start(kPositionTimer, 100);
+    player_timer_ = kPositionTimer;
+}
+
+void MainWindow::stop_position_timer() {
+    if (player_timer_ != 0) {
+        timers_->kill(player_timer_);
+        player_timer_ = 0;
+    }
+}
+
+void MainWindow::show_whole_file_clip() {
+    const std::int64_t start_ms = current_start_us_ / 1000;
+    const std::int64_t end_ms = current_duration_us_ / 1000;
+    if (end_ms > 0) {
+        position_slider_->SetSelectionStart(static_cast<int>(start_ms * 1000 / end_ms));
+        position_slider_->SetSelectionEnd(static_cast<int>(end_ms * 1000 / end_ms));
+    }
+    clip_start_text_->setText(time_code(start_ms));
+    clip_end_text_->setText(time_code(end_ms));
+    set_text_if_changed(kClipLength, time_code(end_ms - start_ms));
+    set_text_if_changed(kFileEnd, QStringLiteral(" / ") + time_code(end_ms));
+    const int end = static_cast<int>(end_ms);
+    for (TimeEdit* t : {start_time_control_, end_time_control_}) {
+        t->setEnabled(true);
+        t->SetMinimum(0, 0, 0, 0);
+        t->SetMaximum(end / 3600000, end / 60000 % 60, end / 1000 % 60, end % 1000);
+    }
+    set_time_control_ms(start_time_control_, static_cast<int>(start_ms));
+    set_time_control_ms(end_time_control_, end);
+}
+
+void MainWindow::Play() {
+    if (!playback_->play_pause(current_file_)) return;
+    // A new playback of the whole file.
+    show_whole_file_clip();
+    start_position_timer();
+    position_slider_->setEnabled(true);
+}
+
+void MainWindow::Stop() {
+    stop_position_timer();
+    playback_->stop();
+    position_slider_->setEnabled(false);
+    position_slider_->SetPosition(0);
+    set_text_if_changed(kPosition, QStringLiteral("00:00:00.000"));
+}
+
+void MainWindow::PlaySelection() {
+    if (current_file_.isEmpty()) return;
+    stop_position_timer();
+    playback_->play_selection(current_file_, clip_start_ms());
+    position_slider_->setEnabled(true);
+    start_position_timer();
+}
+
+void MainWindow::slider_moving(int control_id) {
+    playback_->set_selection_playing(false);
+    if (control_id != kSlider) return;
+    playback_->seek_permille(position_slider_->GetPosition());
+}
+
+void MainWindow::position_timer_tick() {
+    if (!playback_->tick()) return;
+    const double position = playback_->position_ms();
+    set_text_if_changed(kPosition, time_code(position));
+    if (current_duration_us_ > 0) {
+        const int slider = static_cast<int>(position * 1000000.0 / double(current_duration_us_));
+        if (position_slider_->GetPosition() != slider) position_slider_->SetPosition(slider);
+    }
+    if (playback_->ended()) Stop();
+    if (playback_->selection_playing()) {
+        const int end_ms = clip_end_ms();
+        if (end_ms <= playback_->position_ms()) {
+            Stop();
+            playback_->set_position_ms(0);
+            set_text_if_changed(kPosition, QStringLiteral("00:00:00.000 / "));
+            set_text_if_changed(kFileEnd, QStringLiteral("00:00:00.000"));
+            position_slider_->SetPosition(0);
+        }
+    }
+}
+
+}  // namespace tonvale

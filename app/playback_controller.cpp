@@ -1,0 +1,116 @@
+#include "app/playback_controller.h"
+
+#include <QTimer>
+
+namespace tonvale {
+
+PlaybackController::PlaybackController(QObject* parent) : QObject(parent) {}
+
+PlaybackController::~PlaybackController() = default;
+
+void PlaybackController::set_state(State state) {
+    state_ = state;
+    emit state_changed(state);
+}
+
+void PlaybackController::launch_pending() {
+    if (!start_pending_ || !session_.closed()) return;
+    start_pending_ = false;
+    const int rc = session_.start(path_);
+    ++started_;
+    if (rc != 0) {
+        // Nothing plays: the next tick returns the controls to Idle.
+        session_.set_ended();
+        return;
+    }
+    if (seek_pending_) {
+        seek_pending_ = false;
+        session_.seek_ms(pending_seek_ms_);
+    }
+    if (state_ == State::Paused) session_.toggle_pause();
+}
+
+void PlaybackController::begin() {
+    start_pending_ = true;
+    seek_pending_ = false;
+    launch_pending();
+}
+
+bool PlaybackController::play_pause(const QString& path) {
+    session_.set_selection_playing(false);
+    session_.clear_ended();
+    if (path.isEmpty()) return false;
+    switch (state_) {
+    case State::Idle:
+        path_ = path;
+        begin();
+        set_state(State::Playing);
+        return true;
+    case State::Paused:
+        session_.toggle_pause();
+        set_state(State::Playing);
+        return false;
+    case State::Playing:
+        session_.toggle_pause();
+        set_state(State::Paused);
+        return false;
+    }
+    return false;
+}
+
+void PlaybackController::stop() {
+    session_.set_selection_playing(false);
+    start_pending_ = false;
+    seek_pending_ = false;
+    session_.request_stop();
+    session_.set_position_ms(0);
+    set_state(State::Idle);
+}
+
+void PlaybackController::play_selection(const QString& path, int start_ms) {
+    session_.set_position_ms(start_ms);
+    if (state_ == State::Idle || (!start_pending_ && session_.closed())) {
+        path_ = path;
+        begin();
+    }
+    if (start_pending_) {
+        seek_pending_ = true;
+        pending_seek_ms_ = start_ms;
+    } else {
+        session_.seek_ms(start_ms);
+    }
+    session_.set_selection_playing(true);
+    set_state(State::Playing);
+}
+
+void PlaybackController::seek_permille(int permille) {
+    if (!seek_cooldown_) {
+        seek_cooldown_ = new QTimer(this);
+        seek_cooldown_->setSingleShot(true);
+        seek_cooldown_->setInterval(kSeekIntervalMs);
+        connect(seek_cooldown_, &QTimer::timeout, this, [this] { seek_cooldown_over(); });
+    }
+    if (seek_cooldown_->isActive()) {
+        wanted_seek_permille_ = permille;
+        return;
+    }
+    session_.seek_permille(permille);
+    last_seek_permille_ = permille;
+    wanted_seek_permille_ = -1;
+    seek_cooldown_->start();
+}
+
+void PlaybackController::seek_cooldown_over() {
+    if (wanted_seek_permille_ < 0 || wanted_seek_permille_ == last_seek_permille_) return;
+    session_.seek_permille(wanted_seek_permille_);
+    last_seek_permille_ = wanted_seek_permille_;
+    wanted_seek_permille_ = -1;
+    seek_cooldown_->start();
+}
+
+bool PlaybackController::tick() {
+    launch_pending();
+    return !start_pending_;
+}
+
+}  // namespace tonvale

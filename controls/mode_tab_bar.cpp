@@ -1,0 +1,190 @@
+#include "controls/mode_tab_bar.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionTab>
+
+namespace tonvale {
+
+PaintedTabBar::PaintedTabBar(int paint_mode, QWidget* parent)
+    : QTabBar(parent), paint_mode_(paint_mode >= 0 && paint_mode <= 2 ? paint_mode : 0) {
+    setDrawBase(false);
+    setExpanding(false);
+    setElideMode(Qt::ElideRight);
+}
+
+void PaintedTabBar::SetBackgroundColour(const QColor& colour) {
+    background_colour_ = colour;
+    update();
+}
+
+bool PaintedTabBar::SetPaintMode(int mode) {
+    if (mode < 0 || mode > 2) return false;
+    paint_mode_ = mode;
+    update();
+    return true;
+}
+
+void PaintedTabBar::SetItemSize(const QSize& size) {
+    item_size_ = size;
+    // Re-layout: QTabBar recomputes its tab sizes when the font changes.
+    QEvent e(QEvent::FontChange);
+    changeEvent(&e);
+    updateGeometry();
+    update();
+}
+
+QSize PaintedTabBar::tabSizeHint(int index) const {
+    if (item_size_.isValid() && !item_size_.isEmpty()) return item_size_;
+    return QTabBar::tabSizeHint(index);
+}
+
+QColor PaintedTabBar::Darken(const QColor& colour, double factor) {
+    factor = qBound(0.0, factor, 1.0);
+    return QColor(static_cast<int>(colour.red() * factor),
+                  static_cast<int>(colour.green() * factor),
+                  static_cast<int>(colour.blue() * factor));
+}
+
+QColor PaintedTabBar::Lighten(const QColor& colour, double factor) {
+    factor = qMax(1.0, factor);
+    auto channel = [factor](int c) {
+        const int v = static_cast<int>(c * factor);
+        return v > 254 ? 255 : v;
+    };
+    return QColor(channel(colour.red()), channel(colour.green()), channel(colour.blue()));
+}
+
+QColor PaintedTabBar::ButtonFace() const { return palette().color(QPalette::Button); }
+QColor PaintedTabBar::WindowText() const { return palette().color(QPalette::WindowText); }
+
+QColor PaintedTabBar::TabColour(bool) const { return ButtonFace(); }
+QColor PaintedTabBar::TabTextColour(bool) const { return WindowText(); }
+void PaintedTabBar::DrawTab(QPainter&, const QRect&, int, bool) {}
+void PaintedTabBar::DrawFrame(QPainter&, const QRect&) {}
+void PaintedTabBar::DrawTabBorder(QPainter&, const QRect&, bool) {}
+
+QRect PaintedTabBar::FrameRect() const {
+    QRect tabs;
+    for (int i = 0; i < count(); ++i) tabs |= tabRect(i);
+    QRect frame = rect();
+    frame.setTop(tabs.isNull() ? 0 : tabs.bottom() + 1 - 2);
+    return frame;
+}
+
+void PaintedTabBar::EraseBackground(QPainter& p) {
+    const QColor bg = background_colour_.isValid() ? background_colour_ : ButtonFace();
+    p.fillRect(rect(), palette().color(QPalette::Window));
+    QRect u;
+    for (int i = 0; i < count(); ++i) u |= tabRect(i);
+    const int h = u.height();
+    u.adjust(-2, -3, 2, 3);
+    const QRect client = rect();
+    // Band above the tabs, the strip at the left, and everything right of them.
+    p.fillRect(QRect(client.left(), client.top(), client.width(), u.top() + 3 - client.top()), bg);
+    p.fillRect(QRect(client.left(), client.top(), 2, h + 2), bg);
+    const int right_start = client.left() + u.width() - 2;
+    p.fillRect(QRect(right_start, client.top(), client.right() + 1 - right_start, h + 2), bg);
+}
+
+void PaintedTabBar::paintEvent(QPaintEvent* event) {
+    if (paint_mode_ == 0) {
+        QPainter p(this);
+        EraseBackground(p);
+        p.end();
+        QTabBar::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    p.setFont(font());
+    EraseBackground(p);
+    if (paint_mode_ == 1) {
+        for (int i = 0; i < count(); ++i) DrawTab(p, tabRect(i), i, i == currentIndex());
+        return;
+    }
+    DrawFrame(p, FrameRect());
+    const int selected = currentIndex();
+    for (int i = count() - 1; i >= 0; --i) {
+        if (i == selected) continue;
+        const QRect r = tabRect(i).adjusted(0, 0, 0, -2);
+        DrawTab(p, r, i, false);
+        DrawTabBorder(p, r, false);
+    }
+    if (selected >= 0) {
+        const QRect r = tabRect(selected).adjusted(0, -2, 0, 2);
+        DrawTab(p, r, selected, true);
+        DrawTabBorder(p, r, true);
+    }
+}
+
+ModeTabBar::ModeTabBar(QWidget* parent) : PaintedTabBar(0, parent) {}
+
+QColor ModeTabBar::TabColour(bool selected) const {
+    return selected ? ButtonFace() : Darken(ButtonFace(), 0.9);
+}
+
+QColor ModeTabBar::TabTextColour(bool selected) const {
+    return selected ? WindowText() : Darken(ButtonFace(), 0.5);
+}
+
+QRect ModeTabBar::TextRect(const QRect& rect, bool selected) {
+    QRect r = rect;
+    r.setBottom(r.bottom() + (selected ? -1 : 2));
+    return QRect(QPoint(r.left() + 3, r.top() + 3 + (selected ? 1 : 0)),
+                 QPoint(r.right() - 3, r.bottom()));
+}
+
+QString ModeTabBar::FittedText(int index, int width) const {
+    const QString text = tabText(index).left(99);
+    return QFontMetrics(font()).elidedText(text, Qt::ElideRight, qMax(0, width));
+}
+
+void ModeTabBar::DrawTab(QPainter& p, const QRect& rect, int index, bool selected) {
+    QRect item = rect;
+    item.setBottom(item.bottom() + (selected ? -1 : 2));
+    p.fillRect(item, TabColour(selected));
+    QRect text_rect = TextRect(rect, selected);
+    const QIcon image = tabIcon(index);
+    if (!image.isNull()) {
+        const QSize size = iconSize();
+        image.paint(&p, QRect(text_rect.topLeft(), size));
+        text_rect.setLeft(text_rect.left() + 19);
+    }
+    p.setPen(TabTextColour(selected));
+    p.drawText(text_rect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
+               FittedText(index, text_rect.width()));
+}
+
+void ModeTabBar::DrawTabBorder(QPainter& p, const QRect& rect, bool selected) {
+    const QColor light = Lighten(TabColour(selected), 1.5);
+    const QColor dark = Darken(TabColour(selected), 0.75);
+    if (selected) {
+        QRect r = rect;
+        r.setBottom(r.bottom() - 1);
+        p.setPen(light);
+        p.drawLine(r.topLeft(), r.bottomLeft());
+        p.drawLine(r.topLeft(), r.topRight());
+        p.setPen(dark);
+        p.drawLine(r.topRight(), r.bottomRight());
+    } else {
+        p.setPen(dark);
+        p.drawLine(QPoint(rect.left() - 1, rect.top()), QPoint(rect.left() - 1, rect.bottom()));
+        p.drawLine(rect.topRight(), rect.bottomRight());
+    }
+}
+
+void ModeTabBar::DrawFrame(QPainter& p, const QRect& rect) {
+    const QColor base = TabColour(false);
+    const QColor light = Lighten(base, 1.5);
+    const QColor dark = Darken(base, 0.75);
+    p.setPen(light);
+    p.drawLine(rect.topLeft(), rect.topRight());
+    p.drawLine(rect.topLeft(), rect.bottomLeft());
+    p.setPen(dark);
+    p.drawLine(rect.bottomLeft(), rect.bottomRight());
+    p.drawLine(rect.topRight(), rect.bottomRight());
+}
+
+}  // namespace tonvale

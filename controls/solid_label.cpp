@@ -1,0 +1,65 @@
+#include "controls/solid_label.h"
+
+#include <QEvent>
+#include <QPainter>
+
+#include "controls/offscreen_surface.h"
+
+namespace tonvale {
+
+SolidLabel::SolidLabel(QWidget* parent) : SolidLabel(QString(), parent) {}
+
+SolidLabel::SolidLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    text_colour_ = palette().color(QPalette::WindowText);
+}
+
+void SolidLabel::SetTextColour(const QColor& colour) {
+    text_colour_ = colour;
+    update();
+}
+
+void SolidLabel::SetBackgroundColour(const QColor& colour) {
+    own_background_ = colour;
+    update();
+}
+
+QColor SolidLabel::background_colour() const {
+    return own_background_.isValid() ? own_background_ : palette().color(QPalette::Button);
+}
+
+int SolidLabel::TextFlags() const {
+    const bool single_line = !text().contains(QLatin1Char('\n'));
+    int flags;
+    if (centre_image_) {
+        flags = single_line ? (Qt::AlignCenter | Qt::TextSingleLine)
+                            : static_cast<int>(Qt::AlignHCenter | Qt::AlignTop);
+    } else {
+        flags = static_cast<int>(alignment());
+        if (wordWrap()) flags |= Qt::TextWordWrap;
+    }
+    if (text().contains(QLatin1Char('\t'))) flags |= Qt::TextExpandTabs;
+    return flags;
+}
+
+void SolidLabel::SetCentreImage(bool on) {
+    centre_image_ = on;
+    update();
+}
+
+void SolidLabel::paintEvent(QPaintEvent*) {
+    QPainter screen(this);
+    OffscreenSurface mem(screen, rect(), background_colour());
+    QPainter& p = mem.painter();
+    p.setFont(font());
+    p.setPen(text_colour_);
+    p.drawText(contentsRect(), TextFlags(), text());
+}
+
+void SolidLabel::changeEvent(QEvent* event) {
+    // A changed system palette gives a new button-face colour: redraw with it.
+    if (event->type() == QEvent::PaletteChange) update();
+    QLabel::changeEvent(event);
+}
+
+}  // namespace tonvale

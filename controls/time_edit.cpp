@@ -1,0 +1,280 @@
+#include "controls/time_edit.h"
+
+#include <cmath>
+
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "platform/control_id.h"
+#include "platform/notify.h"
+
+namespace tonvale {
+
+namespace {
+const QColor kBorder(127, 157, 185);
+const QColor kHighlight(49, 106, 197);
+constexpr int kSpinWidth = 18;
+constexpr int kTextLeft = 5;
+
+const QString kSeparators[3] = {QStringLiteral(":"), QStringLiteral(":"), QStringLiteral(".")};
+
+int digits_of(int modulus) { return QString::number(modulus - 1).size(); }
+}  // namespace
+
+TimeEdit::TimeEdit(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    spin_ = new QWidget(this);
+    platform::set_control_id(spin_, kSpinId);
+    auto* layout = new QVBoxLayout(spin_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    spin_up_ = new QToolButton(spin_);
+    spin_down_ = new QToolButton(spin_);
+    for (QToolButton* b : {spin_up_, spin_down_}) {
+        b->setFocusPolicy(Qt::NoFocus);  // the field keeps the focus and its highlight
+        b->setAutoRepeat(true);
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+        layout->addWidget(b);
+    }
+    spin_up_->setArrowType(Qt::UpArrow);
+    spin_down_->setArrowType(Qt::DownArrow);
+    connect(spin_up_, &QToolButton::clicked, this, [this] { spin_delta(-1); });
+    connect(spin_down_, &QToolButton::clicked, this, [this] { spin_delta(+1); });
+    resize(125, 25);
+}
+
+QSize TimeEdit::sizeHint() const { return QSize(125, 25); }
+
+void TimeEdit::SetFieldValue(int index, int value) {
+    if (index < 0 || index > 3 || value < 0) return;
+    fields_[index] = value % kModuli[index];
+    Clamp();
+    update();
+}
+
+int TimeEdit::GetFieldValue(int index) const {
+    return (index < 0 || index > 3) ? 0 : fields_[index];
+}
+
+double TimeEdit::GetValue() const {
+    double v = 0.0;
+    for (int i = 0; i < 4; ++i) v += fields_[i] * kUnits[i];
+    return v;
+}
+
+void TimeEdit::SetMinimum(int h, int m, int s, int ms) {
+    minimum_ = h * kUnits[0] + m * kUnits[1] + s * kUnits[2] + ms * kUnits[3];
+    Clamp();
+}
+
+void TimeEdit::SetMaximum(int h, int m, int s, int ms) {
+    maximum_ = h * kUnits[0] + m * kUnits[1] + s * kUnits[2] + ms * kUnits[3];
+    Clamp();
+}
+
+void TimeEdit::SetFont(const QFont& font, bool redraw) {
+    font_ = font;
+    has_font_ = true;
+    if (redraw) update();
+}
+
+void TimeEdit::SetPlacement(const QRect& placement) {
+    placement_ = placement;
+    has_placement_ = true;
+    setGeometry(placement);
+}
+
+QRect TimeEdit::field_rect(int index) const {
+    return (index < 0 || index > 3) ? QRect() : field_rects_[index];
+}
+
+bool TimeEdit::Clamp() {
+    double v = GetValue();
+    const double before = v;
+    if (v < minimum_) v = minimum_;
+    if (v > maximum_) v = maximum_;
+    if (v == before) return false;
+    // The 0.5 ms bias keeps 1.999999 s from showing as 1 s 999 ms.
+    double sum = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        const int n = static_cast<int>(std::floor((v + 0.0005 - sum) / kUnits[i]));
+        sum += n * kUnits[i];
+        fields_[i] = ((n % kModuli[i]) + kModuli[i]) % kModuli[i];
+    }
+    update();
+    return true;
+}
+
+void TimeEdit::Notify() {
+    const int id = platform::control_id(this);
+    platform::post_notify(parentWidget(), kChangedMessage, id, id, static_cast<qint64>(GetValue()));
+}
+
+void TimeEdit::Step(int amount) {
+    if (current_field_ == -1) current_field_ = last_field_;
+    const int f = current_field_;
+    const int mod = kModuli[f];
+    fields_[f] = amount > 0 ? (fields_[f] + 1) % mod : (fields_[f] - 1 + mod) % mod;
+    Clamp();
+    update();
+    Notify();
+}
+
+void TimeEdit::TypeDigit(int digit) {
+    if (current_field_ == -1) current_field_ = last_field_;
+    const int f = current_field_;
+    fields_[f] = typed_digits_ > 0 ? (fields_[f] * 10 + digit) % kModuli[f] : digit;
+    if (f == 3) {
+        typed_digits_ = typed_digits_ + 1 > 2 ? 0 : typed_digits_ + 1;
+    } else {
+        typed_digits_ = typed_digits_ == 0 ? 1 : 0;
+    }
+    Clamp();
+    Notify();
+    update();
+}
+
+void TimeEdit::MoveField(int by) {
+    // From "no field" (-1) Left lands on seconds and Right on hours.
+    current_field_ = ((current_field_ + by) % 4 + 4) % 4;
+    update();
+}
+
+void TimeEdit::SelectField(int index) {
+    if (index != current_field_) {
+        typed_digits_ = 0;
+        current_field_ = index;
+        update();
+    }
+}
+
+void TimeEdit::spin_delta(int delta) {
+    setFocus(Qt::OtherFocusReason);
+    Step(-delta);
+}
+
+void TimeEdit::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    switch (key) {
+        case Qt::Key_Up:
+            Step(+1);
+            return;
+        case Qt::Key_Down:
+            Step(-1);
+            return;
+        case Qt::Key_Left:
+            MoveField(-1);
+            return;
+        case Qt::Key_Right:
+            MoveField(+1);
+            return;
+        case Qt::Key_Home:
+            if (current_field_ != -1) fields_[current_field_] = 0;
+            update();
+            return;
+        case Qt::Key_End:
+            if (current_field_ != -1) fields_[current_field_] = kModuli[current_field_] - 1;
+            update();
+            return;
+        default:
+            break;
+    }
+    if (key >= Qt::Key_0 && key <= Qt::Key_9 &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        TypeDigit(key - Qt::Key_0);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TimeEdit::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        const QPoint p = event->position().toPoint();
+        LayoutFields();
+        for (int i = 0; i < 4; ++i) {
+            if (field_rects_[i].contains(p)) {
+                SelectField(i);
+                break;
+            }
+        }
+        setFocus(Qt::MouseFocusReason);
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void TimeEdit::focusOutEvent(QFocusEvent* event) {
+    // A focus that leaves before any field was chosen keeps the earlier last
+    // field, so the next key always has a field to act on.
+    if (current_field_ != -1) last_field_ = current_field_;
+    current_field_ = -1;
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+void TimeEdit::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    spin_->setGeometry(width() - 19, 1, kSpinWidth, qMax(0, height() - 2));
+    if (has_placement_ && geometry() != placement_) setGeometry(placement_);
+    update();
+}
+
+void TimeEdit::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange) update();  // the spin follows its parent
+    QWidget::changeEvent(event);
+}
+
+QFont TimeEdit::digit_font() const { return has_font_ ? font_ : font(); }
+
+QString TimeEdit::FieldText(int index) const {
+    const int mod = kModuli[index];
+    return QStringLiteral("%1").arg(fields_[index] % mod, digits_of(mod), 10, QLatin1Char('0'));
+}
+
+void TimeEdit::LayoutFields() {
+    const QFontMetrics fm(digit_font());
+    const int h = fm.height();
+    const int top = (height() - h) / 2;
+    int x = kTextLeft;
+    for (int i = 0; i < 7; ++i) {
+        const QString text = (i % 2 == 0) ? FieldText(i / 2) : kSeparators[i / 2];
+        const int w = fm.horizontalAdvance(text);
+        text_rects_[i] = QRect(x, top, w, h);
+        x += w + 1;  // one pixel of air after each text
+    }
+    for (int i = 0; i < 4; ++i) field_rects_[i] = text_rects_[2 * i];
+}
+
+void TimeEdit::paintEvent(QPaintEvent*) {
+    LayoutFields();
+    QPainter p(this);
+    const QRect client = rect();
+    p.fillRect(client, Qt::white);
+    p.setPen(kBorder);
+    p.drawRect(client.adjusted(0, 0, -1, -1));
+
+    p.setFont(digit_font());
+    const bool enabled = isEnabled();
+    const QColor text_colour =
+        palette().color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
+    for (int i = 0; i < 7; ++i) {
+        const bool is_field = i % 2 == 0;
+        const QString text = is_field ? FieldText(i / 2) : kSeparators[i / 2];
+        const QRect& r = text_rects_[i];
+        if (is_field && i / 2 == current_field_ && enabled) {
+            p.fillRect(r, kHighlight);
+            p.setPen(Qt::white);
+        } else {
+            p.setPen(text_colour);
+        }
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, text);
+    }
+}
+
+}  // namespace tonvale

@@ -1,0 +1,93 @@
+#pragma once
+// TimeEdit: a time entry of four fields (hours, minutes, seconds, milliseconds)
+// shown as 00:00:00.000, with a spin button (control id 1051) at its right.
+// The user picks a field with the mouse or Left/Right and changes it by digits,
+// Up/Down or the spin button; every user change is clamped to
+// [minimum, maximum] and posted to the parent as NotifyEvent 1074 with
+// control id and wparam = this control's id and lparam = the value in whole seconds
+// (truncated). Setters clamp but never notify.
+// Threads: user-interface thread only.
+
+#include <array>
+
+#include <QFont>
+#include <QRect>
+#include <QWidget>
+
+class QToolButton;
+
+namespace tonvale {
+
+class TimeEdit : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int kChangedMessage = 1074;
+    static constexpr int kSpinId = 1051;
+
+    explicit TimeEdit(QWidget* parent = nullptr);
+
+    // Index 0..3 (h, m, s, ms). Negative values and bad indices are ignored;
+    // the value is taken modulo the field's modulus, then the whole is clamped.
+    void SetFieldValue(int index, int value);
+    int GetFieldValue(int index) const;  // 0 for a bad index
+    double GetValue() const;             // seconds
+
+    void SetMinimum(int h, int m, int s, int ms);
+    void SetMaximum(int h, int m, int s, int ms);
+    double minimum() const { return minimum_; }
+    double maximum() const { return maximum_; }
+
+    // The digits' font; an unset font means the widget's own font.
+    void SetFont(const QFont& font, bool redraw);
+
+    // Where the control keeps itself inside its parent (it moves back there
+    // whenever it is resized).
+    void SetPlacement(const QRect& placement);
+
+    int current_field() const { return current_field_; }
+    int last_field() const { return last_field_; }
+    QRect field_rect(int index) const;  // where the field was last drawn
+    QWidget* spin() const { return spin_; }
+
+    QSize sizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    bool Clamp();  // true when the value had to change
+    void Step(int amount);
+    void TypeDigit(int digit);
+    void MoveField(int by);
+    void Notify();
+    void SelectField(int index);
+    void spin_delta(int delta);
+    QString FieldText(int index) const;
+    void LayoutFields();  // fills text_rects_ and field_rects_ from the font
+    QFont digit_font() const;
+
+    std::array<int, 4> fields_{0, 0, 0, 0};
+    static constexpr std::array<int, 4> kModuli{24, 60, 60, 1000};
+    static constexpr std::array<double, 4> kUnits{3600.0, 60.0, 1.0, 0.001};
+    double minimum_ = 0.0;
+    double maximum_ = 90000.0;
+    std::array<QRect, 4> field_rects_{};
+    std::array<QRect, 7> text_rects_{};  // h : m : s . ms
+    int current_field_ = -1;
+    int last_field_ = 0;
+    int typed_digits_ = 0;
+    QFont font_;
+    bool has_font_ = false;
+    QRect placement_;
+    bool has_placement_ = false;
+    QWidget* spin_ = nullptr;
+    QToolButton* spin_up_ = nullptr;
+    QToolButton* spin_down_ = nullptr;
+};
+
+}  // namespace tonvale

@@ -1,0 +1,151 @@
+#include "dialogs/merge_format_dialog.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QWindow>
+
+#include "dialogs/output_format.h"
+#include "dialogs/program_files.h"
+#include "dialogs/rate_text.h"
+#include "i18n/language.h"
+#include "platform/control_id.h"
+#include "platform/dialog_units.h"
+
+namespace tonvale {
+
+namespace {
+
+const char* const kBitRates[] = {"32 kbps",  "64 kbps",  "96 kbps",  "128 kbps",
+                                 "160 kbps", "192 kbps", "256 kbps", "320 kbps"};
+const char* const kSampleRates[] = {"44100 Hz", "48000 Hz", "22050 Hz", "32000 Hz"};
+const char* const kMono = "1 Channel Mono";
+const char* const kStereo = "2 Channel Stereo";
+
+template <std::size_t N>
+void refill(QComboBox* list, const char* const (&entries)[N], const char* selected) {
+    list->clear();
+    for (const char* e : entries) list->addItem(QString::fromLatin1(e));
+    list->setCurrentIndex(list->findText(QString::fromLatin1(selected)));
+}
+
+}  // namespace
+
+MergeFormatDialog::MergeFormatDialog(QWidget* parent) : QDialog(parent) {
+    // Texts come from the current language file, read anew at every opening.
+    const LanguageTexts language = LanguageTexts::read(
+        program_language_path(read_language_file_name(program_settings_path())));
+    auto text = [&language](const LanguageKey& key) {
+        return QString::fromStdString(language.text(key));
+    };
+    QFont font = this->font();
+    font.setPointSize(8);
+    setFont(font);
+    const platform::DialogUnits du(font);
+
+    setWindowTitle(text(texts::format_dialog_title));
+    setFixedSize(du.size(177, 177));
+
+    auto place = [&](QWidget* w, int id, int x, int y, int cx, int cy) {
+        platform::set_control_id(w, id);
+        w->setGeometry(du.rect(x, y, cx, cy));
+    };
+    auto* preview_label = new QLabel(text(texts::format_label), this);
+    place(preview_label, kPreviewLabel, 7, 2, 161, 13);
+    auto* preview = new QPushButton(QStringLiteral("MP3 - MPEG Layer-3 Audio(*.MP3)"), this);
+    place(preview, kPreviewLine, 7, 15, 161, 16);
+    preview->setEnabled(false);
+    preview->setAutoDefault(false);
+    {
+        // The preview line is the one red text of the dialog.
+        QPalette p = preview->palette();
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            p.setColor(group, QPalette::ButtonText, QColor(255, 0, 0));
+        preview->setPalette(p);
+    }
+    auto* group = new QGroupBox(text(texts::audio_parameters), this);
+    place(group, kParameterGroup, 7, 36, 161, 107);
+
+    // Labels run from x 17 to the lists at x 73; the template's narrower
+    // label widths would cut longer translations.
+    auto label = [&](int id, const LanguageKey& key, int y) {
+        auto* l = new QLabel(text(key), this);
+        place(l, id, 17, y - 2, 55, 12);
+    };
+    auto list = [&](int id, int y) {
+        auto* c = new QComboBox(this);
+        place(c, id, 73, y, 80, 14);
+        return c;
+    };
+    label(kEncoderLabel, texts::encoder_label, 52);
+    encoder_list_ = list(kEncoderList, 49);
+    label(kBitRateLabel, texts::bit_rate_label, 76);
+    bit_rate_list_ = list(kBitRateList, 73);
+    label(kSampleRateLabel, texts::sample_rate_label, 99);
+    sample_rate_list_ = list(kSampleRateList, 97);
+    label(kChannelLabel, texts::channels_label, 124);
+    channel_list_ = list(kChannelList, 121);
+
+    ok_button_ = new QPushButton(text(texts::ok), this);
+    place(ok_button_, kOk, 72, 155, 45, 19);
+    cancel_button_ = new QPushButton(text(texts::cancel), this);
+    place(cancel_button_, kCancel, 122, 155, 46, 19);
+    // Enter must not press OK (see keyPressEvent), so no button is default.
+    ok_button_->setAutoDefault(false);
+    cancel_button_->setAutoDefault(false);
+    connect(ok_button_, &QPushButton::clicked, this, &MergeFormatDialog::accept);
+    connect(cancel_button_, &QPushButton::clicked, this, &MergeFormatDialog::reject);
+
+    encoder_list_->addItem(QStringLiteral("MP3"));
+    encoder_list_->setCurrentIndex(0);
+    connect(encoder_list_, &QComboBox::currentIndexChanged, this, [this] { fill_encoder_lists(); });
+    fill_encoder_lists();
+}
+
+void MergeFormatDialog::fill_encoder_lists() {
+    if (encoder_list_->currentIndex() < 0) return;
+    refill(bit_rate_list_, kBitRates, "128 kbps");
+    refill(sample_rate_list_, kSampleRates, "44100 Hz");
+    const char* const channels[] = {kMono, kStereo};
+    refill(channel_list_, channels, kStereo);
+}
+
+void MergeFormatDialog::accept() {
+    const QString channels = channel_list_->currentText();
+    merge_output_format.sample_rate = parse_rate_text(sample_rate_list_->currentText().toStdString());
+    if (channels == QLatin1String(kMono))
+        merge_output_format.channels = 1;
+    else if (channels == QLatin1String(kStereo))
+        merge_output_format.channels = 2;
+    merge_output_format.bit_rate = parse_rate_text(bit_rate_list_->currentText().toStdString());
+    merge_output_format.encoder_name = encoder_list_->currentText().toStdString();
+    QDialog::accept();
+}
+
+void MergeFormatDialog::showEvent(QShowEvent* event) {
+    fill_encoder_lists();
+    QDialog::showEvent(event);
+}
+
+void MergeFormatDialog::keyPressEvent(QKeyEvent* event) {
+    // Enter is an ordinary key here: it neither confirms nor closes.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void MergeFormatDialog::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && windowHandle()) {
+        windowHandle()->startSystemMove();
+        event->accept();
+        return;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+}  // namespace tonvale

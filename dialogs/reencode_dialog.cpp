@@ -1,0 +1,86 @@
+#include "dialogs/reencode_dialog.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "dialogs/output_format.h"
+#include "dialogs/rate_text.h"
+#include "platform/control_id.h"
+#include "platform/dialog_units.h"
+
+namespace tonvale {
+
+namespace {
+
+// A drop-down list's template height includes its open list; the closed box
+// keeps the style's own height.
+QComboBox* make_list(QWidget* parent, int id, const QRect& at) {
+    auto* list = new QComboBox(parent);
+    platform::set_control_id(list, id);
+    list->setGeometry(at.x(), at.y(), at.width(), list->sizeHint().height());
+    return list;
+}
+
+QLabel* make_label(QWidget* parent, int id, const QString& text, const QRect& at) {
+    auto* label = new QLabel(text, parent);
+    platform::set_control_id(label, id);
+    label->setGeometry(at);
+    return label;
+}
+
+void fill(QComboBox* list, const QStringList& entries, const QString& selected) {
+    list->clear();
+    list->addItems(entries);
+    list->setCurrentIndex(list->findText(selected));
+}
+
+}  // namespace
+
+ReencodeDialog::ReencodeDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Encode Model Settings"));
+    const platform::DialogUnits du(font());
+    setFixedSize(du.size(176, 155));
+
+    auto* group = new QGroupBox(QStringLiteral("Settings"), this);
+    platform::set_control_id(group, 1197);
+    group->setGeometry(du.rect(7, 7, 158, 107));
+
+    // Labels and lists sit on the dialog (not in the group) at template positions.
+    make_label(this, 1198, QStringLiteral("Encode:"), du.rect(15, 29, 45, 8));
+    encoder_list_ = make_list(this, 1208, du.rect(71, 27, 80, 25));
+    make_label(this, 1199, QStringLiteral("Bit Rate:"), du.rect(15, 62, 50, 8));
+    bit_rate_list_ = make_list(this, 1207, du.rect(71, 60, 80, 62));
+    make_label(this, 1200, QStringLiteral("Sample:"), du.rect(15, 96, 41, 8));
+    sample_list_ = make_list(this, 1206, du.rect(71, 92, 80, 69));
+
+    begin_cut_ = new QPushButton(QStringLiteral("Begin Cut"), this);
+    platform::set_control_id(begin_cut_, 3);
+    begin_cut_->setGeometry(du.rect(105, 121, 60, 19));
+    begin_cut_->setDefault(true);
+    begin_cut_->setAutoDefault(true);
+    connect(begin_cut_, &QPushButton::clicked, this, &ReencodeDialog::begin_cut);
+
+    fill(sample_list_,
+         {QStringLiteral("22050 Hz"), QStringLiteral("24000 Hz"), QStringLiteral("32000 Hz"),
+          QStringLiteral("44100 Hz"), QStringLiteral("48000 Hz")},
+         QStringLiteral("44100 Hz"));
+    fill(bit_rate_list_,
+         {QStringLiteral("32 kbps"), QStringLiteral("48 kbps"), QStringLiteral("64 kbps"),
+          QStringLiteral("80 kbps"), QStringLiteral("96 kbps"), QStringLiteral("128 kbps"),
+          QStringLiteral("160 kbps"), QStringLiteral("192 kbps"), QStringLiteral("256 kbps"),
+          QStringLiteral("320 kbps")},
+         QStringLiteral("128 kbps"));
+    fill(encoder_list_, {QStringLiteral("MP3")}, QStringLiteral("MP3"));
+}
+
+void ReencodeDialog::begin_cut() {
+    cut_output_format.channels = 2;
+    cut_output_format.encoder_name = "MP3";
+    cut_output_format.sample_rate = parse_rate_text(sample_list_->currentText().toStdString());
+    cut_output_format.bit_rate = parse_rate_text(bit_rate_list_->currentText().toStdString());
+    accept();
+}
+
+}  // namespace tonvale

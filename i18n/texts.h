@@ -1,0 +1,126 @@
+#pragma once
+// The table of the window's texts: every text a language file gives, named
+// for what it says, with its section and key in the file and its built-in
+// English. Call sites name a text by its constant (texts::cut_failed); the
+// list of keys read from a language file is this table, so a key added here
+// is read, falls back to English and is checked in every shipped file.
+// The section and key strings are those of the stored language files and
+// never change.
+
+#include <array>
+#include <string_view>
+
+namespace tonvale {
+
+struct LanguageKey {
+    std::string_view section;
+    std::string_view key;
+    // The built-in English text: what the key reads when the language file
+    // does not give it (missing file, junk, a key left out).
+    std::string_view english;
+};
+
+namespace texts {
+
+// clang-format off
+inline constexpr LanguageKey app_name{"APPLICATION", "name", "Tonvale"};
+inline constexpr LanguageKey app_version{"APPLICATION", "version", "1.0.0"};
+inline constexpr LanguageKey help_address{"APPLICATION", "url", "help/index.html"};
+inline constexpr LanguageKey language_label{"JIEMIAN", "yy", "Language"};
+inline constexpr LanguageKey title_link{"JIEMIAN", "zysybrj", "Audio cutter and joiner"};
+inline constexpr LanguageKey status_ready{"JIEMIAN", "zb", "Ready"};
+inline constexpr LanguageKey start_time_label{"JIEMIAN", "ksjq", "Start time:"};
+inline constexpr LanguageKey end_time_label{"JIEMIAN", "jsjq", "End time:"};
+inline constexpr LanguageKey clip_length_label{"JIEMIAN", "jqsj", "Clip length:"};
+inline constexpr LanguageKey filter_audio_files{"JIEMIAN", "symtwj", "All supported audio files"};
+inline constexpr LanguageKey filter_mp3_files{"JIEMIAN", "mp3wj", "MP3 files "};
+inline constexpr LanguageKey filter_all_files{"JIEMIAN", "sywj", "All files "};
+inline constexpr LanguageKey output_label{"JIEMIAN", "output", "Output:"};
+inline constexpr LanguageKey time_entry_tip{"JIEMIAN", "nykyzjsr", "Tip: you can type times into the white boxes as 00:00:00.000 (h:m:s.ms)."};
+inline constexpr LanguageKey cut_tab{"JIEMIAN", "mp3jq", "Cut audio"};
+inline constexpr LanguageKey merge_tab{"JIEMIAN", "mp3hb", "Merge audio"};
+inline constexpr LanguageKey column_source{"JIEMIAN", "ywj", "Source file"};
+inline constexpr LanguageKey column_start{"JIEMIAN", "kssj", "Start time"};
+inline constexpr LanguageKey column_end{"JIEMIAN", "jssj", "End time"};
+inline constexpr LanguageKey column_format{"JIEMIAN", "scgs", "Output format"};
+inline constexpr LanguageKey column_status{"JIEMIAN", "zt", "Status"};
+inline constexpr LanguageKey file_list_tip{"JIEMIAN", "tfwj", "Drag audio files here to add them"};
+inline constexpr LanguageKey remove_all_tip{"JIEMIAN", "scsywj", "Remove all files"};
+inline constexpr LanguageKey move_up_tip{"JIEMIAN", "up", "Move the selected file up"};
+inline constexpr LanguageKey move_down_tip{"JIEMIAN", "down", "Move the selected file down"};
+inline constexpr LanguageKey progress_current_file{"JIEMIAN", "dqwj", "Current file:"};
+inline constexpr LanguageKey progress_stop{"JIEMIAN", "tz", "Stop"};
+inline constexpr LanguageKey progress_overall{"JIEMIAN", "zgwj", "Overall:"};
+inline constexpr LanguageKey progress_open_folder{"JIEMIAN", "dkml", "Open the output folder when finished"};
+inline constexpr LanguageKey format_dialog_title{"JIEMIAN", "cssz", "Output Settings"};
+inline constexpr LanguageKey format_label{"JIEMIAN", "yzfa", "Output format:"};
+inline constexpr LanguageKey audio_parameters{"JIEMIAN", "ypcs", "Audio parameters"};
+inline constexpr LanguageKey encoder_label{"JIEMIAN", "bmq", "Encoder:"};
+inline constexpr LanguageKey bit_rate_label{"JIEMIAN", "ypzl", "Bit rate:"};
+inline constexpr LanguageKey sample_rate_label{"JIEMIAN", "cyl", "Sample rate:"};
+inline constexpr LanguageKey channels_label{"JIEMIAN", "td", "Channels:"};
+inline constexpr LanguageKey ok{"JIEMIAN", "qd", "OK"};
+inline constexpr LanguageKey cancel{"JIEMIAN", "qx", "Cancel"};
+inline constexpr LanguageKey cannot_add{"TISHI", "wj", "Cannot add "};
+inline constexpr LanguageKey not_audio_file{"TISHI", "wx", "(it is not a supported audio file)."};
+inline constexpr LanguageKey add_file_first{"TISHI", "qxtjsp", "Please add an audio file first."};
+inline constexpr LanguageKey output_folder_missing{"TISHI", "mlbcz", "The output folder does not exist. Please choose another folder."};
+inline constexpr LanguageKey tick_two_files{"TISHI", "zslgwj", "Please tick at least two files to merge."};
+inline constexpr LanguageKey percent_done{"TISHI", "wjwc", "done"};
+inline constexpr LanguageKey files_of{"TISHI", "wjwczg", "of"};
+inline constexpr LanguageKey files_done{"TISHI", "wj1", "files done"};
+inline constexpr LanguageKey row_failed{"TISHI", "sb", "Failed"};
+inline constexpr LanguageKey row_done{"TISHI", "wc", "Done"};
+inline constexpr LanguageKey cut_done{"TISHI", "jqcg", "The clip was cut successfully."};
+inline constexpr LanguageKey cut_failed{"TISHI", "jqsb", "The clip could not be cut."};
+inline constexpr LanguageKey merge_done{"TISHI", "hbcg", "The files were merged successfully."};
+inline constexpr LanguageKey merge_failed{"TISHI", "hbsb", "The files could not be merged."};
+inline constexpr LanguageKey cannot_merge_directly{"TISHI", "bnzjhb", "These files cannot be merged directly."};
+inline constexpr LanguageKey merge_stopped{"TISHI", "hbtz", "The merge was stopped. No file was written; the files are ticked again as they were."};
+inline constexpr LanguageKey merge_failed_at_file{"TISHI", "hbsbwj", "The files could not be merged: \"%1\" failed (%2). No file was written; the files are ticked again as they were."};
+inline constexpr LanguageKey cut_failed_from_file{"TISHI", "jqsbwj", "The clip could not be cut from \"%1\": %2."};
+inline constexpr LanguageKey add_tip{"HINT", "tjspwj", "Add audio files"};
+inline constexpr LanguageKey remove_tip{"HINT", "sc", "Remove the selected file"};
+inline constexpr LanguageKey cut_tip{"HINT", "ksjq", "Cut the selected part"};
+inline constexpr LanguageKey merge_tip{"HINT", "hbcygwj", "Merge the ticked files into one MP3"};
+inline constexpr LanguageKey play_tip{"HINT", "bf", "Play"};
+inline constexpr LanguageKey pause_tip{"HINT", "zanting", "Pause"};
+inline constexpr LanguageKey stop_tip{"HINT", "bftz", "Stop"};
+inline constexpr LanguageKey play_selection_tip{"HINT", "bfjqdl", "Play the selected part"};
+inline constexpr LanguageKey set_start_tip{"HINT", "szksjqd", "Set the start point to the play position"};
+inline constexpr LanguageKey set_end_tip{"HINT", "szjsjqd", "Set the end point to the play position"};
+inline constexpr LanguageKey slider_tip{"HINT", "djsbzj", "Click or drag to change the play position"};
+inline constexpr LanguageKey settings_tip{"HINT", "cssz", "Output settings"};
+inline constexpr LanguageKey choose_folder_tip{"HINT", "szscml", "Choose the output folder"};
+inline constexpr LanguageKey open_folder_tip{"HINT", "dkml", "Open the output folder"};
+inline constexpr LanguageKey help_tip{"HINT", "bz", "Help"};
+// clang-format on
+
+}  // namespace texts
+
+// Every key a language file holds, with its English text. The same key in
+// two sections is two texts (JIEMIAN/ksjq and HINT/ksjq).
+// clang-format off
+inline constexpr std::array<LanguageKey, 71> kLanguageKeys = {
+    texts::app_name, texts::app_version, texts::help_address, texts::language_label,
+    texts::title_link, texts::status_ready, texts::start_time_label, texts::end_time_label,
+    texts::clip_length_label, texts::filter_audio_files, texts::filter_mp3_files,
+    texts::filter_all_files, texts::output_label, texts::time_entry_tip, texts::cut_tab,
+    texts::merge_tab, texts::column_source, texts::column_start, texts::column_end,
+    texts::column_format, texts::column_status, texts::file_list_tip, texts::remove_all_tip,
+    texts::move_up_tip, texts::move_down_tip, texts::progress_current_file, texts::progress_stop,
+    texts::progress_overall, texts::progress_open_folder, texts::format_dialog_title,
+    texts::format_label, texts::audio_parameters, texts::encoder_label, texts::bit_rate_label,
+    texts::sample_rate_label, texts::channels_label, texts::ok, texts::cancel, texts::cannot_add,
+    texts::not_audio_file, texts::add_file_first, texts::output_folder_missing,
+    texts::tick_two_files, texts::percent_done, texts::files_of, texts::files_done,
+    texts::row_failed, texts::row_done, texts::cut_done, texts::cut_failed, texts::merge_done,
+    texts::merge_failed, texts::cannot_merge_directly, texts::merge_stopped,
+    texts::merge_failed_at_file, texts::cut_failed_from_file, texts::add_tip, texts::remove_tip,
+    texts::cut_tip, texts::merge_tip, texts::play_tip, texts::pause_tip, texts::stop_tip,
+    texts::play_selection_tip, texts::set_start_tip, texts::set_end_tip, texts::slider_tip,
+    texts::settings_tip, texts::choose_folder_tip, texts::open_folder_tip, texts::help_tip,
+};
+// clang-format on
+
+}  // namespace tonvale
