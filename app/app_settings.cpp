@@ -2,8 +2,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include "dialogs/program_files.h"
 #include "i18n/language.h"
@@ -14,9 +14,7 @@ namespace tonvale::app {
 
 namespace {
 
-QString q(const std::string& s) {
-    return QString::fromStdString(s);
-}
+QString q(const std::string& s) { return QString::fromStdString(s); }
 
 QString& current_language_file() {
     static QString file;
@@ -25,9 +23,7 @@ QString& current_language_file() {
 
 }  // namespace
 
-QString module_folder() {
-    return q(program_folder());
-}
+QString module_folder() { return q(program_folder()); }
 
 bool read_open_folder_when_done() {
     return tonvale::read_open_folder_when_done(program_settings_path());
@@ -35,13 +31,12 @@ bool read_open_folder_when_done() {
 
 QStringList read_language_names() {
     QStringList names;
-    for (const std::string& n : tonvale::read_language_names(program_settings_path())) names << q(n);
+    for (const std::string& n : tonvale::read_language_names(program_settings_path()))
+        names << q(n);
     return names;
 }
 
-QString read_language_file() {
-    return q(read_language_file_name(program_settings_path()));
-}
+QString read_language_file() { return q(read_language_file_name(program_settings_path())); }
 
 void write_language_file(const QString& file) {
     write_language_file_name(file.toStdString(), program_settings_path());
@@ -60,17 +55,14 @@ void write_output_folder(const QString& folder) {
     tonvale::write_output_folder(folder.toStdString(), program_settings_path());
 }
 
-QString language_file() {
-    return current_language_file();
-}
+QString language_file() { return current_language_file(); }
 
-void set_language_file(const QString& file) {
-    current_language_file() = file;
-}
+void set_language_file(const QString& file) { current_language_file() = file; }
 
 QStringList language_file_names() {
     QStringList files;
-    for (std::string_view f : kLanguageFiles) files << QString::fromUtf8(f.data(), qsizetype(f.size()));
+    for (std::string_view f : kLanguageFiles)
+        files << QString::fromUtf8(f.data(), qsizetype(f.size()));
     return files;
 }
 
@@ -79,9 +71,7 @@ void load_language_texts(const QString& file) {
     load_language_path(program_language_path(file.toStdString()));
 }
 
-QString text(const LanguageKey& key) {
-    return q(language_text(key));
-}
+QString text(const LanguageKey& key) { return q(language_text(key)); }
 
 QString resolve_program_url(const QString& url) {
     const QString trimmed = url.trimmed();

@@ -54,9 +54,7 @@ Application::Application(int& argc, char** argv) : app_(argc, argv) {
     SDL_Init(SDL_INIT_AUDIO);
 }
 
-Application::~Application() {
-    SDL_Quit();
-}
+Application::~Application() { SDL_Quit(); }
 
 int Application::InitInstance() {
     MainWindow dialog;

@@ -7,7 +7,7 @@
 namespace tonvale {
 
 class Application {
-public:
+  public:
     Application(int& argc, char** argv);
     ~Application();
     Application(const Application&) = delete;
@@ -17,7 +17,7 @@ public:
     // code once it has closed.
     int InitInstance();
 
-private:
+  private:
     QApplication app_;
 };
 

@@ -10,7 +10,7 @@ namespace tonvale {
 class LaunchHost;
 
 class ConversionLauncher {
-public:
+  public:
     explicit ConversionLauncher(LaunchHost& host);
     ~ConversionLauncher();
     ConversionLauncher(const ConversionLauncher&) = delete;
@@ -30,7 +30,7 @@ public:
     // True from a launch's start of the worker until the monitor has seen the end.
     bool running() const;
 
-private:
+  private:
     struct State;
     State* state_;
 };

@@ -26,7 +26,6 @@
 
 namespace tonvale {
 
-
 const char* const kClipTimeWrong =
     "Set clip time is not correct! End Point must more than Start Point, please reset clip time!";
 const char* const kNoWriteRight =

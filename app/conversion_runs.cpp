@@ -156,8 +156,8 @@ void ConversionLauncher::State::show_progress(int total, int current, int percen
     }
     ProgressDialog& dlg = window();
     if (percent >= 0 && current < total)
-        dlg.set_file_line(name,
-                          QStringLiteral("   %1% %2").arg(percent).arg(ui_text(texts::percent_done)));
+        dlg.set_file_line(
+            name, QStringLiteral("   %1% %2").arg(percent).arg(ui_text(texts::percent_done)));
     dlg.set_count_line(QStringLiteral("%1 %2 %3 %4")
                            .arg(finished_count)
                            .arg(ui_text(texts::files_of))
@@ -175,11 +175,13 @@ void ConversionLauncher::State::cut_finished() {
     host.job_ended();
     if (job.read_status(0) == kStatusDone && output_present()) {
         tell(texts::cut_done);
-        if (host.open_folder_when_done()) platform::services().shell_open(shell_target(output_folder));
+        if (host.open_folder_when_done())
+            platform::services().shell_open(shell_target(output_folder));
     } else {
         worker.wait();
         message(ui_text(texts::cut_failed_from_file)
-                    .arg(QFileInfo(host.current_file()).fileName(), failure_cause(0, worker.failure())));
+                    .arg(QFileInfo(host.current_file()).fileName(),
+                         failure_cause(0, worker.failure())));
         platform::services().shell_open(shell_target(ui_text(texts::help_address)));
     }
 }
@@ -196,7 +198,8 @@ void ConversionLauncher::State::input_failed(int current) {
         return;
     }
     message(ui_text(texts::cut_failed_from_file)
-                .arg(QFileInfo(host.current_file()).fileName(), failure_cause(current, worker.failure())));
+                .arg(QFileInfo(host.current_file()).fileName(),
+                     failure_cause(current, worker.failure())));
     // Another format is worth a try only when the output's format could
     // not take the clip (never after a disk, name or permission error);
     // a failed re-encoding cut asks for its settings again.

@@ -11,7 +11,7 @@ namespace tonvale {
 struct ConversionJob;
 
 class LaunchHost {
-public:
+  public:
     virtual ~LaunchHost() = default;
 
     // The window everything is shown over (parent of message boxes and dialogs).

@@ -16,9 +16,7 @@
 
 namespace tonvale {
 
-QString ui_text(const LanguageKey& key) {
-    return QString::fromStdString(language_text(key));
-}
+QString ui_text(const LanguageKey& key) { return QString::fromStdString(language_text(key)); }
 
 QString format_entry_extension(const QString& entry) {
     const qsizetype star = entry.lastIndexOf(QLatin1Char('*'));
@@ -36,7 +34,8 @@ QString shell_target(const QString& folder_or_url) {
 }
 
 QString failure_cause(int input, const WorkerFailure& failure) {
-    if (input < 0 || failure.input != input || failure.what.empty()) return ui_text(texts::row_failed);
+    if (input < 0 || failure.input != input || failure.what.empty())
+        return ui_text(texts::row_failed);
     QString cause = QString::fromStdString(failure.what);
     if (!failure.whole_sentence && failure.code < -1)
         cause += QStringLiteral(": ") + QString::fromStdString(failure_cause_text(failure.code));

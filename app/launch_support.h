@@ -36,8 +36,9 @@ struct WorkerFailure {
 };
 
 // The cause of a failed input as the window words it, from what the job
-// record and the worker give: the failed step and the plain cause; the list's "Failed" text when the worker said nothing about `input`.
-// The one place that words a failure for the window's messages.
+// record and the worker give: the failed step and the plain cause; the list's "Failed" text when
+// the worker said nothing about `input`. The one place that words a failure for the window's
+// messages.
 QString failure_cause(int input, const WorkerFailure& failure);
 
 // The conversion worker's thread. The worker publishes its last status

@@ -136,13 +136,9 @@ QString MainWindow::control_text(int id) const {
     return {};
 }
 
-void MainWindow::start_monitor_timer() {
-    timers_->start(kMonitorTimer, 500);
-}
+void MainWindow::start_monitor_timer() { timers_->start(kMonitorTimer, 500); }
 
-void MainWindow::stop_monitor_timer() {
-    timers_->kill(kMonitorTimer);
-}
+void MainWindow::stop_monitor_timer() { timers_->kill(kMonitorTimer); }
 
 void MainWindow::on_timer(int id) {
     if (id == kPositionTimer && player_timer_ == kPositionTimer)
@@ -157,16 +153,21 @@ void MainWindow::customEvent(QEvent* event) {
     if (event->type() != platform::NotifyEvent::kType) return QDialog::customEvent(event);
     const auto* n = static_cast<platform::NotifyEvent*>(event);
     switch (n->message()) {
-    case kMsgClipTimeChanged: clip_time_changed(static_cast<int>(n->wparam() ? n->wparam() : n->control_id())); break;
-    case kMsgSliderMoving: slider_moving(n->control_id()); break;
-    case kMsgStop: Stop(); break;
-    default: break;
+        case kMsgClipTimeChanged:
+            clip_time_changed(static_cast<int>(n->wparam() ? n->wparam() : n->control_id()));
+            break;
+        case kMsgSliderMoving:
+            slider_moving(n->control_id());
+            break;
+        case kMsgStop:
+            Stop();
+            break;
+        default:
+            break;
     }
 }
 
-bool MainWindow::event(QEvent* event) {
-    return QDialog::event(event);
-}
+bool MainWindow::event(QEvent* event) { return QDialog::event(event); }
 
 int MainWindow::time_control_of(const QWidget* w) const {
     for (; w && w != this; w = w->parentWidget()) {

@@ -17,10 +17,11 @@
 //                             the position timer
 //   main_window_output.cpp    output folder, Browse, Find Target, About
 
+#include <memory>
+
 #include <QDialog>
 #include <QString>
 #include <QStringList>
-#include <memory>
 
 #include "app/launch_host.h"
 #include "app/playback_controller.h"
@@ -48,7 +49,7 @@ class LogicalTimers;
 
 class MainWindow : public QDialog, public LaunchHost {
     Q_OBJECT
-public:
+  public:
     // Control ids of the window's template.
     enum ControlId : int {
         kAdd = 1000,
@@ -178,12 +179,12 @@ public:
     int playbacks_started() const;
     ConversionLauncher& launcher() { return *launcher_; }
 
-signals:
+  signals:
     void current_file_loaded(const QString& path);
     void conversion_starting();
     void closing();
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     void customEvent(QEvent* event) override;
     void done(int result) override;
@@ -193,7 +194,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
-private:
+  private:
     // main_window.cpp
     void OnInitDialog();
     void on_timer(int id);

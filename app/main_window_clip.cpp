@@ -1,8 +1,9 @@
 // Clip points, the length text and the mode switch.
 
+#include <cmath>
+
 #include <QLabel>
 #include <QLineEdit>
-#include <cmath>
 
 #include "app/main_window.h"
 #include "app/playback_controller.h"
@@ -17,13 +18,9 @@ namespace tonvale {
 
 namespace {
 
-QString time_code(int ms) {
-    return QString::fromStdString(format_time_code(ms));
-}
+QString time_code(int ms) { return QString::fromStdString(format_time_code(ms)); }
 
-int parse(const QString& text) {
-    return parse_time_code(text.toStdString());
-}
+int parse(const QString& text) { return parse_time_code(text.toStdString()); }
 
 }  // namespace
 
@@ -43,17 +40,11 @@ void MainWindow::set_time_control_ms(TimeEdit* control, int ms) {
     control->update();
 }
 
-int MainWindow::clip_start_ms() const {
-    return time_control_value_ms(start_time_control_);
-}
+int MainWindow::clip_start_ms() const { return time_control_value_ms(start_time_control_); }
 
-int MainWindow::clip_end_ms() const {
-    return time_control_value_ms(end_time_control_);
-}
+int MainWindow::clip_end_ms() const { return time_control_value_ms(end_time_control_); }
 
-bool MainWindow::cut_mode() const {
-    return mode_tab_->currentIndex() == 0;
-}
+bool MainWindow::cut_mode() const { return mode_tab_->currentIndex() == 0; }
 
 void MainWindow::set_start_point() {
     if (current_file_.isEmpty()) return;
@@ -127,10 +118,10 @@ void MainWindow::clip_texts_changed() {
 }
 
 void MainWindow::switch_mode(int tab) {
-    const QList<int> cut_controls = {kConvert,  kSlider,     kStartPoint, kEndPoint,   kStartLabel,
-                                     kEndLabel, kLengthLabel, kClipLength, kFileEnd,   kPosition,
-                                     kGroup,    kStartTime,  kEndTime,    kPlay,       kStop,
-                                     kPlaySelection, kHint,  kAbout};
+    const QList<int> cut_controls = {
+        kConvert,     kSlider,     kStartPoint, kEndPoint,      kStartLabel, kEndLabel,
+        kLengthLabel, kClipLength, kFileEnd,    kPosition,      kGroup,      kStartTime,
+        kEndTime,     kPlay,       kStop,       kPlaySelection, kHint,       kAbout};
     const QList<int> merge_controls = {kFileList, kMerge, kSetting, kRemoveAll, kUp, kDown};
     const QList<int> both = {kAdd, kRemove, kOutputLabel, kOutputBox, kBrowse, kFindTarget};
     if (tab == 0) {

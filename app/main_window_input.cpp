@@ -71,7 +71,8 @@ namespace {
 QString refusal_text(const QString& path) {
     const int slash = path.lastIndexOf(QLatin1Char('/'));
     const QString name = slash < 0 ? path : path.mid(slash + 1);
-    return app::text(texts::cannot_add) + name + QLatin1Char(' ') + app::text(texts::not_audio_file);
+    return app::text(texts::cannot_add) + name + QLatin1Char(' ') +
+           app::text(texts::not_audio_file);
 }
 
 }  // namespace
@@ -105,11 +106,13 @@ void MainWindow::add_files() {
     if (adding_) return;
     using app::text;
     const QStringList filters = {
-        text(texts::filter_audio_files) + QStringLiteral(" (") + audio_file_patterns() + QLatin1Char(')'),
+        text(texts::filter_audio_files) + QStringLiteral(" (") + audio_file_patterns() +
+            QLatin1Char(')'),
         text(texts::filter_mp3_files) + QStringLiteral("(*.mp3)"),
         text(texts::filter_all_files) + QStringLiteral("(*)"),
     };
-    const QStringList paths = platform::services().open_file_names(this, QString(), filters, QString());
+    const QStringList paths =
+        platform::services().open_file_names(this, QString(), filters, QString());
     if (paths.isEmpty()) return;
 
     adding_ = true;
@@ -119,7 +122,8 @@ void MainWindow::add_files() {
 
     std::unique_ptr<QProgressDialog> progress;
     if (paths.size() > kProgressAfterFiles) {
-        progress = std::make_unique<QProgressDialog>(QString(), QString(), 0, int(paths.size()), this);
+        progress =
+            std::make_unique<QProgressDialog>(QString(), QString(), 0, int(paths.size()), this);
         progress->setWindowModality(Qt::WindowModal);
         progress->setMinimumDuration(kProgressDelayMs);
         progress->setAutoClose(false);
@@ -136,7 +140,8 @@ void MainWindow::add_files() {
 
         QString path = paths[i];
         if (path.indexOf(QLatin1Char('/'), 1) > 0)
-            while (path.contains(QStringLiteral("//"))) path.replace(QStringLiteral("//"), QStringLiteral("/"));
+            while (path.contains(QStringLiteral("//")))
+                path.replace(QStringLiteral("//"), QStringLiteral("/"));
         if (!probe_file(path)) {
             refused << refusal_text(path);
             continue;
@@ -262,9 +267,7 @@ void MainWindow::move_row_down() {
 
 // ---- LaunchHost: the merge list ----
 
-int MainWindow::merge_row_count() const {
-    return file_list_->topLevelItemCount();
-}
+int MainWindow::merge_row_count() const { return file_list_->topLevelItemCount(); }
 
 bool MainWindow::merge_row_checked(int row) const {
     const QTreeWidgetItem* item = file_list_->topLevelItem(row);
@@ -286,9 +289,7 @@ void MainWindow::set_merge_row_text(int row, int column, const QString& text) {
     if (item && item->text(column) != text) item->setText(column, text);
 }
 
-QString MainWindow::output_format_entry() const {
-    return format_combo_->currentText();
-}
+QString MainWindow::output_format_entry() const { return format_combo_->currentText(); }
 
 }  // namespace tonvale
 

@@ -6,8 +6,8 @@
 #include "app/app_settings.h"
 #include "app/main_window.h"
 #include "controls/check_list.h"
-#include "controls/mode_tab_bar.h"
 #include "controls/hyper_link.h"
+#include "controls/mode_tab_bar.h"
 
 namespace tonvale {
 
@@ -35,9 +35,10 @@ void MainWindow::load_language() {
     const struct {
         int id;
         const LanguageKey& text;
-    } labels[] = {{kStartLabel, texts::start_time_label}, {kEndLabel, texts::end_time_label},
-                  {kLengthLabel, texts::clip_length_label}, {kOutputLabel, texts::output_label},
-                  {kHint, texts::time_entry_tip},       {kLanguageLabel, texts::language_label}};
+    } labels[] = {
+        {kStartLabel, texts::start_time_label},   {kEndLabel, texts::end_time_label},
+        {kLengthLabel, texts::clip_length_label}, {kOutputLabel, texts::output_label},
+        {kHint, texts::time_entry_tip},           {kLanguageLabel, texts::language_label}};
     for (const auto& l : labels)
         if (auto* label = qobject_cast<QLabel*>(control(l.id))) label->setText(text(l.text));
 
@@ -75,27 +76,45 @@ void MainWindow::load_language() {
 QString MainWindow::tooltip_text(int id) const {
     using app::text;
     switch (id) {
-    case kAdd: return text(texts::add_tip);
-    case kRemoveAll: return text(texts::remove_all_tip);
-    case kPlay:
-        return playback_->state() == PlaybackController::State::Playing ? text(texts::pause_tip)
-                                                                        : text(texts::play_tip);
-    case kConvert: return text(texts::cut_tip);
-    case kFindTarget: return text(texts::open_folder_tip);
-    case kBrowse: return text(texts::choose_folder_tip);
-    case kRemove: return text(texts::remove_tip);
-    case kAbout: return text(texts::help_tip);
-    case kMerge: return text(texts::merge_tip);
-    case kFileList: return text(texts::file_list_tip);
-    case kSetting: return text(texts::settings_tip);
-    case kStop: return text(texts::stop_tip);
-    case kSlider: return text(texts::slider_tip);
-    case kEndPoint: return text(texts::set_end_tip);
-    case kStartPoint: return text(texts::set_start_tip);
-    case kPlaySelection: return text(texts::play_selection_tip);
-    case kDown: return text(texts::move_down_tip);
-    case kUp: return text(texts::move_up_tip);
-    default: return {};
+        case kAdd:
+            return text(texts::add_tip);
+        case kRemoveAll:
+            return text(texts::remove_all_tip);
+        case kPlay:
+            return playback_->state() == PlaybackController::State::Playing ? text(texts::pause_tip)
+                                                                            : text(texts::play_tip);
+        case kConvert:
+            return text(texts::cut_tip);
+        case kFindTarget:
+            return text(texts::open_folder_tip);
+        case kBrowse:
+            return text(texts::choose_folder_tip);
+        case kRemove:
+            return text(texts::remove_tip);
+        case kAbout:
+            return text(texts::help_tip);
+        case kMerge:
+            return text(texts::merge_tip);
+        case kFileList:
+            return text(texts::file_list_tip);
+        case kSetting:
+            return text(texts::settings_tip);
+        case kStop:
+            return text(texts::stop_tip);
+        case kSlider:
+            return text(texts::slider_tip);
+        case kEndPoint:
+            return text(texts::set_end_tip);
+        case kStartPoint:
+            return text(texts::set_start_tip);
+        case kPlaySelection:
+            return text(texts::play_selection_tip);
+        case kDown:
+            return text(texts::move_down_tip);
+        case kUp:
+            return text(texts::move_up_tip);
+        default:
+            return {};
     }
 }
 

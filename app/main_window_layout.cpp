@@ -5,13 +5,13 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "app/main_window.h"
 #include "app/conversion_launcher.h"
+#include "app/main_window.h"
 #include "controls/bitmap_slider.h"
 #include "controls/check_list.h"
 #include "controls/control_button.h"
-#include "controls/mode_tab_bar.h"
 #include "controls/hyper_link.h"
+#include "controls/mode_tab_bar.h"
 #include "controls/time_edit.h"
 #include "platform/control_id.h"
 #include "platform/dialog_units.h"
@@ -47,29 +47,58 @@ void MainWindow::create_controls() {
         place(b, id, x, y, cx, cy, visible);
         connect(b, &ControlButton::clicked, this, [this, id] {
             switch (id) {
-            case kAdd: add_files(); break;
-            case kFindTarget: open_output_folder(); break;
-            case kBrowse: browse_output_folder(); break;
-            case kRemove: remove_file(); break;
-            case kAbout: open_home_page(); break;
-            case kSetting: open_format_settings(); break;
-            case kPlay: Play(); break;
-            case kStop: Stop(); break;
-            case kEndPoint: set_end_point(); break;
-            case kStartPoint: set_start_point(); break;
-            case kPlaySelection: PlaySelection(); break;
-            case kRemoveAll: remove_all_rows(); break;
-            case kUp: move_row_up(); break;
-            case kDown: move_row_down(); break;
-            case kConvert:
-                emit conversion_starting();
-                launcher_->launch_cut();
-                break;
-            case kMerge:
-                emit conversion_starting();
-                launcher_->launch_merge();
-                break;
-            default: break;
+                case kAdd:
+                    add_files();
+                    break;
+                case kFindTarget:
+                    open_output_folder();
+                    break;
+                case kBrowse:
+                    browse_output_folder();
+                    break;
+                case kRemove:
+                    remove_file();
+                    break;
+                case kAbout:
+                    open_home_page();
+                    break;
+                case kSetting:
+                    open_format_settings();
+                    break;
+                case kPlay:
+                    Play();
+                    break;
+                case kStop:
+                    Stop();
+                    break;
+                case kEndPoint:
+                    set_end_point();
+                    break;
+                case kStartPoint:
+                    set_start_point();
+                    break;
+                case kPlaySelection:
+                    PlaySelection();
+                    break;
+                case kRemoveAll:
+                    remove_all_rows();
+                    break;
+                case kUp:
+                    move_row_up();
+                    break;
+                case kDown:
+                    move_row_down();
+                    break;
+                case kConvert:
+                    emit conversion_starting();
+                    launcher_->launch_cut();
+                    break;
+                case kMerge:
+                    emit conversion_starting();
+                    launcher_->launch_merge();
+                    break;
+                default:
+                    break;
             }
         });
         return b;
@@ -171,7 +200,7 @@ void MainWindow::create_controls() {
 }
 
 void MainWindow::set_button_images(ControlButton* button, int hover, int normal, int pressed,
-                                    int spare) {
+                                   int spare) {
     button->setEnabled(false);
     button->SetImages(hover, normal, pressed, spare);
     button->setEnabled(true);
@@ -258,13 +287,9 @@ void MainWindow::create_time_controls() {
         platform::services().message_box(this, QStringLiteral("Error"), QString());
 }
 
-void MainWindow::set_play_look() {
-    set_button_images(play_button_, 342, 302, 302, 342);
-}
+void MainWindow::set_play_look() { set_button_images(play_button_, 342, 302, 302, 342); }
 
-void MainWindow::set_pause_look() {
-    set_button_images(play_button_, 341, 310, 310, 341);
-}
+void MainWindow::set_pause_look() { set_button_images(play_button_, 341, 310, 310, 341); }
 
 void MainWindow::set_loaded_looks() {
     set_button_images(play_button_, 342, 302, 302, 342);

@@ -25,9 +25,7 @@ QString MainWindow::output_folder_text() const {
     return output_folder_text_;
 }
 
-void MainWindow::set_output_folder(const QString& folder) {
-    output_folder_ = folder;
-}
+void MainWindow::set_output_folder(const QString& folder) { output_folder_ = folder; }
 
 void MainWindow::add_output_folder_entry(const QString& folder) {
     if (output_box_->findText(folder) >= 0) return;
@@ -42,12 +40,13 @@ void MainWindow::add_output_folder_entry(const QString& folder) {
 void MainWindow::browse_output_folder() {
     auto& services = platform::services();
     for (;;) {
-        QString folder = services.browse_folder(nullptr, QStringLiteral("Please select output folder:"),
-                                                output_folder_);
+        QString folder = services.browse_folder(
+            nullptr, QStringLiteral("Please select output folder:"), output_folder_);
         if (folder.isEmpty()) return;
         if (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
         const FolderCheck check = check_output_folder(folder.toStdString(), 0);
-        if (check.problem == FolderProblem::Missing || check.problem == FolderProblem::NotADirectory) {
+        if (check.problem == FolderProblem::Missing ||
+            check.problem == FolderProblem::NotADirectory) {
             services.message_box(this, QString::fromLatin1(kInvalidFolder), QString());
             continue;  // the picker again; the invalid folder is not used
         }

@@ -21,21 +21,13 @@ QString time_code(double ms) {
 
 }  // namespace
 
-double MainWindow::playback_position_ms() const {
-    return playback_->position_ms();
-}
+double MainWindow::playback_position_ms() const { return playback_->position_ms(); }
 
-bool MainWindow::playback_active() const {
-    return playback_->active();
-}
+bool MainWindow::playback_active() const { return playback_->active(); }
 
-bool MainWindow::playback_start_pending() const {
-    return playback_->start_pending();
-}
+bool MainWindow::playback_start_pending() const { return playback_->start_pending(); }
 
-int MainWindow::playbacks_started() const {
-    return playback_->started();
-}
+int MainWindow::playbacks_started() const { return playback_->started(); }
 
 void MainWindow::playback_state_changed(PlaybackController::State state) {
     if (state == PlaybackController::State::Playing) {

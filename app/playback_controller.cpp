@@ -41,19 +41,19 @@ bool PlaybackController::play_pause(const QString& path) {
     session_.clear_ended();
     if (path.isEmpty()) return false;
     switch (state_) {
-    case State::Idle:
-        path_ = path;
-        begin();
-        set_state(State::Playing);
-        return true;
-    case State::Paused:
-        session_.toggle_pause();
-        set_state(State::Playing);
-        return false;
-    case State::Playing:
-        session_.toggle_pause();
-        set_state(State::Paused);
-        return false;
+        case State::Idle:
+            path_ = path;
+            begin();
+            set_state(State::Playing);
+            return true;
+        case State::Paused:
+            session_.toggle_pause();
+            set_state(State::Playing);
+            return false;
+        case State::Playing:
+            session_.toggle_pause();
+            set_state(State::Paused);
+            return false;
     }
     return false;
 }

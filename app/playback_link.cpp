@@ -9,8 +9,6 @@ PlaybackLink::~PlaybackLink() {
     }
 }
 
-int PlaybackLink::start(const QString& path) {
-    return player_start(owner_, path.toStdString());
-}
+int PlaybackLink::start(const QString& path) { return player_start(owner_, path.toStdString()); }
 
 }  // namespace tonvale

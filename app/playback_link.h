@@ -10,7 +10,7 @@
 namespace tonvale {
 
 class PlaybackLink {
-public:
+  public:
     PlaybackLink() = default;
     // Stops a running playback and waits for it to close: the owner record
     // must outlive it.
@@ -36,7 +36,7 @@ public:
     bool selection_playing() const { return tonvale::selection_playing.load() == 1; }
     void set_selection_playing(bool on) { tonvale::selection_playing.store(on ? 1 : 0); }
 
-private:
+  private:
     PlayerOwner owner_;
 };
 

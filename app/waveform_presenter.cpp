@@ -1,9 +1,9 @@
 #include "app/waveform_presenter.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QFileInfo>
-
-#include <algorithm>
 
 namespace tonvale {
 
@@ -14,7 +14,8 @@ std::vector<PeakColumn> peak_columns(std::span<const WaveformColumn> columns) {
     return out;
 }
 
-WaveformPresenter::WaveformPresenter(const WaveformGeometry& geometry, Target target, QObject* parent)
+WaveformPresenter::WaveformPresenter(const WaveformGeometry& geometry, Target target,
+                                     QObject* parent)
     : QObject(parent), geometry_(geometry), target_(std::move(target)) {
     poll_timer_.setInterval(kPollInterval_ms);
     connect(&poll_timer_, &QTimer::timeout, this, &WaveformPresenter::poll);
@@ -32,7 +33,8 @@ WaveformPresenter* WaveformPresenter::for_slider(BitmapSlider* slider) {
         slider->LoadChannelBitmaps(kChannelArtwork, kSelectedArtwork, false, QColor(), 0, 0);
     };
     target.geometry = [slider] {
-        WaveformGeometry g = WaveformGeometry::for_slider(slider->channel_width(), slider->channel_height(), 0, 0, 0);
+        WaveformGeometry g = WaveformGeometry::for_slider(slider->channel_width(),
+                                                          slider->channel_height(), 0, 0, 0);
         g.first_x = slider->ThumbCentreX(slider->GetRangeMin());
         g.columns = std::max(1, slider->ThumbCentreX(slider->GetRangeMax()) - g.first_x);
         return g;
@@ -70,7 +72,8 @@ void WaveformPresenter::cancel() {
     builder_.cancel();
     if (was_running && current_) {
         // Show what the worker finished before it stopped.
-        if (current_->columns_done() > drawn_columns_ && current_->columns_done() > 0) draw(*current_);
+        if (current_->columns_done() > drawn_columns_ && current_->columns_done() > 0)
+            draw(*current_);
         emit build_finished(current_->status() == WaveformStatus::Done);
     }
 }

@@ -4,17 +4,17 @@
 // the left as columns arrive, and keeps finished waveforms for instant
 // reloading. Lives on the window's thread; every member is called there.
 
-#include <QDateTime>
-#include <QImage>
-#include <QObject>
-#include <QString>
-#include <QTimer>
-
 #include <functional>
 #include <list>
 #include <memory>
 #include <span>
 #include <vector>
+
+#include <QDateTime>
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QTimer>
 
 #include "controls/bitmap_slider.h"
 #include "controls/waveform_renderer.h"
@@ -27,7 +27,7 @@ std::vector<PeakColumn> peak_columns(std::span<const WaveformColumn> columns);
 
 class WaveformPresenter : public QObject {
     Q_OBJECT
-public:
+  public:
     // Where the pictures go. `show` receives the normal and selected looks
     // (the slider's set_channel_images); `restore_artwork` puts the channel
     // artwork back when a file has no waveform to show; `geometry`, when
@@ -56,7 +56,7 @@ public:
     // The build that feeds the channel now, if any (finished or not).
     std::shared_ptr<const WaveformPeaks> current() const { return current_; }
 
-public slots:
+  public slots:
     // A file became the cut mode's file: show its waveform (at once when
     // cached, else as it is decoded). Cancels the build of the previous file.
     void load(const QString& path);
@@ -64,12 +64,12 @@ public slots:
     // is already drawn stays.
     void cancel();
 
-signals:
+  signals:
     // The build for the loaded file ended: `ok` when the whole waveform is on
     // the channel, false when it failed (artwork shown) or was cancelled.
     void build_finished(bool ok);
 
-private:
+  private:
     struct CacheKey {
         QString path;
         qint64 size = -1;
@@ -93,8 +93,8 @@ private:
     QTimer poll_timer_;
     std::shared_ptr<const WaveformPeaks> current_;
     CacheKey current_key_;
-    int drawn_columns_ = -1;  // columns of current_ drawn into images_; −1 = none
-    WaveformImages images_;   // the pictures of current_, grown column by column
+    int drawn_columns_ = -1;               // columns of current_ drawn into images_; −1 = none
+    WaveformImages images_;                // the pictures of current_, grown column by column
     std::vector<PeakColumn> drawn_peaks_;  // the columns of current_ handed to the renderer
     bool showing_waveform_ = false;
     std::list<CacheEntry> cache_;  // most recently used first

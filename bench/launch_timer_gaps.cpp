@@ -13,10 +13,10 @@
 // input finished; with --settings-shot, the encode settings dialog. Messages are recorded, not
 // shown.
 #include <algorithm>
-#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include <QAbstractButton>
@@ -25,18 +25,18 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include "app/main_window.h"
 #include "app/conversion_launcher.h"
+#include "app/main_window.h"
 #include "controls/mode_tab_bar.h"
+#include "dialogs/output_format.h"
 #include "dialogs/progress_dialog.h"
 #include "dialogs/reencode_dialog.h"
-#include "dialogs/output_format.h"
 #include "engine/probe.h"
 #include "engine/time_code.h"
 #include "i18n/language.h"
 #include "platform/logical_timer.h"
-#include "tests/support/test_services.h"
 #include "tests/launch/stand_in_host.h"
+#include "tests/support/test_services.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ int duration_ms(const std::string& path) {
 
 // Records the Qt timer events of the window's logical timers, by Qt timer id.
 class TimerTaps : public QObject {
-public:
+  public:
     QElapsedTimer clock;
     std::map<int, std::vector<qint64>> times;
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -192,8 +192,8 @@ int main(int argc, char** argv) {
     const double seconds = run.elapsed() / 1000.0;
 
     std::printf("%s: merge of %zu inputs, %.1f min of audio, in %.1f s\n",
-                in_window ? "main window" : "stand-in window", host.rows.size(),
-                total_ms / 60000.0, seconds);
+                in_window ? "main window" : "stand-in window", host.rows.size(), total_ms / 60000.0,
+                seconds);
     std::printf("timer 1 (500 ms): %d ticks, longest gap %lld ms (%lld ms beyond the period)\n",
                 timer1.ticks, static_cast<long long>(timer1.longest),
                 static_cast<long long>(std::max<qint64>(0, timer1.longest - 500)));

@@ -8,8 +8,6 @@
 // Usage: waveform_bench [DATA_DIR]   (generated inputs are kept there)
 //        waveform_bench --memory FILE   (internal: one build, prints memory)
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -20,6 +18,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <QApplication>
@@ -39,7 +38,9 @@ using tonvale::bench::ffmpeg;
 
 namespace {
 
-double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+double seconds_since(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
 
 double process_cpu_s() {
     timespec ts{};
@@ -53,14 +54,18 @@ std::string make_input(const fs::path& dir, int minutes) {
     const fs::path one = dir / "wf_bench_1min.mp3";
     if (!fs::exists(one))
         ffmpeg({"-f", "lavfi", "-i",
-                "aevalsrc=(0.3*sin(2*PI*220*t)+0.2*sin(2*PI*277.2*t)+0.15*sin(2*PI*329.6*t))*(0.6+0.4*sin(2*PI*0.25*t))|"
-                "(0.3*sin(2*PI*221*t)+0.2*sin(2*PI*330*t)+0.15*sin(2*PI*440*t))*(0.6+0.4*sin(2*PI*0.2*t)):s=44100:d=60",
-                "-f", "lavfi", "-i", "anoisesrc=color=pink:amplitude=0.1:seed=3:sample_rate=44100:duration=60",
-                "-filter_complex", "[0][1]amix=inputs=2:normalize=0", "-ac", "2", "-c:a", "libmp3lame", "-b:a",
-                "128k", one.string()});
+                "aevalsrc=(0.3*sin(2*PI*220*t)+0.2*sin(2*PI*277.2*t)+0.15*sin(2*PI*329.6*t))*(0.6+"
+                "0.4*sin(2*PI*0.25*t))|"
+                "(0.3*sin(2*PI*221*t)+0.2*sin(2*PI*330*t)+0.15*sin(2*PI*440*t))*(0.6+0.4*sin(2*PI*"
+                "0.2*t)):s=44100:d=60",
+                "-f", "lavfi", "-i",
+                "anoisesrc=color=pink:amplitude=0.1:seed=3:sample_rate=44100:duration=60",
+                "-filter_complex", "[0][1]amix=inputs=2:normalize=0", "-ac", "2", "-c:a",
+                "libmp3lame", "-b:a", "128k", one.string()});
     const fs::path out = dir / ("wf_bench_" + std::to_string(minutes) + "min.mp3");
     if (!fs::exists(out))
-        ffmpeg({"-stream_loop", std::to_string(minutes - 1), "-i", one.string(), "-c", "copy", out.string()});
+        ffmpeg({"-stream_loop", std::to_string(minutes - 1), "-i", one.string(), "-c", "copy",
+                out.string()});
     return out.string();
 }
 
@@ -72,7 +77,9 @@ struct Timing {
 Timing time_ffmpeg_decode(const std::string& file) {
     const auto t0 = Clock::now();
     double cpu_s = 0.0;
-    bench::run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i", file, "-f", "null", "-"}, &cpu_s);
+    bench::run(
+        {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i", file, "-f", "null", "-"},
+        &cpu_s);
     return {seconds_since(t0), cpu_s};
 }
 
@@ -85,7 +92,8 @@ Timing time_build(const std::string& file) {
     auto peaks = builder.start(file, 655);
     while (!peaks->finished()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const Timing t{seconds_since(t0), process_cpu_s() - cpu0};
-    if (peaks->status() != WaveformStatus::Done) std::printf("  build FAILED (%d)\n", peaks->error());
+    if (peaks->status() != WaveformStatus::Done)
+        std::printf("  build FAILED (%d)\n", peaks->error());
     return t;
 }
 
@@ -127,10 +135,11 @@ int main(int argc, char** argv) {
         ff = {std::min(ff.wall_s, a.wall_s), std::min(ff.cpu_s, a.cpu_s)};
         wf = {std::min(wf.wall_s, b.wall_s), std::min(wf.cpu_s, b.cpu_s)};
     }
-    std::printf("whole build, 1-hour MP3, best of 3 (target ratio <= 1.20):\n"
-                "  wall: waveform %.2f s, ffmpeg -f null %.2f s, ratio %.2f\n"
-                "  cpu:  waveform %.2f s, ffmpeg -f null %.2f s, ratio %.2f\n",
-                wf.wall_s, ff.wall_s, wf.wall_s / ff.wall_s, wf.cpu_s, ff.cpu_s, wf.cpu_s / ff.cpu_s);
+    std::printf(
+        "whole build, 1-hour MP3, best of 3 (target ratio <= 1.20):\n"
+        "  wall: waveform %.2f s, ffmpeg -f null %.2f s, ratio %.2f\n"
+        "  cpu:  waveform %.2f s, ffmpeg -f null %.2f s, ratio %.2f\n",
+        wf.wall_s, ff.wall_s, wf.wall_s / ff.wall_s, wf.cpu_s, ff.cpu_s, wf.cpu_s / ff.cpu_s);
 
     // 2. In the window's event loop: first picture, stalls, cancel latency.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -150,14 +159,16 @@ int main(int argc, char** argv) {
     slider->SetLimits(0, 1000, false);
     window.show();
     WaveformPresenter presenter(g, {[&](const QImage& channel, const QImage& active) {
-                                        if (first_picture_ms < 0) first_picture_ms = since_load.elapsed();
+                                        if (first_picture_ms < 0)
+                                            first_picture_ms = since_load.elapsed();
                                         ++pictures;
                                         slider->set_channel_images(channel, active);
                                     },
                                     [] {},
                                     {}});
     bool finished = false;
-    QObject::connect(&presenter, &WaveformPresenter::build_finished, [&](bool) { finished = true; });
+    QObject::connect(&presenter, &WaveformPresenter::build_finished,
+                     [&](bool) { finished = true; });
 
     // A 5 ms heartbeat: the longest gap between its beats is the longest
     // stall. The window thread's own CPU time within that gap tells work done
@@ -197,11 +208,13 @@ int main(int argc, char** argv) {
     presenter.load(QString::fromStdString(hour));
     while (!finished) app.processEvents(QEventLoop::WaitForMoreEvents, 50);
     heartbeat.stop();
-    std::printf("first partial picture after load: %lld ms (target <= 300); %d pictures in %.2f s\n",
-                static_cast<long long>(first_picture_ms), pictures, since_load.elapsed() / 1000.0);
-    std::printf("longest event-loop gap during the build (5 ms heartbeat): %lld ms (target <= 50),\n"
-                "  of which window-thread CPU %.1f ms; most window-thread CPU between two beats %.1f ms\n",
-                static_cast<long long>(worst_gap), worst_gap_cpu_ms, worst_cpu_ms);
+    std::printf(
+        "first partial picture after load: %lld ms (target <= 300); %d pictures in %.2f s\n",
+        static_cast<long long>(first_picture_ms), pictures, since_load.elapsed() / 1000.0);
+    std::printf(
+        "longest event-loop gap during the build (5 ms heartbeat): %lld ms (target <= 50),\n"
+        "  of which window-thread CPU %.1f ms; most window-thread CPU between two beats %.1f ms\n",
+        static_cast<long long>(worst_gap), worst_gap_cpu_ms, worst_cpu_ms);
 
     // Cancel latency: a second load while the first build runs. Fresh paths
     // (a hard link per round) so the cache does not answer.
@@ -211,7 +224,8 @@ int main(int argc, char** argv) {
         fs::remove(alias);
         fs::create_hard_link(hour, alias);
         // Hard links share the modification time; a new time keeps the key unique.
-        fs::last_write_time(alias, fs::file_time_type::clock::now() + std::chrono::seconds(round + 1));
+        fs::last_write_time(alias,
+                            fs::file_time_type::clock::now() + std::chrono::seconds(round + 1));
         presenter.load(QString::fromStdString(alias.string()));
         QElapsedTimer wait;
         wait.start();
@@ -221,11 +235,13 @@ int main(int argc, char** argv) {
         t.start();
         presenter.cancel();
         const qint64 us = t.nsecsElapsed() / 1000;
-        if (first->status() != WaveformStatus::Cancelled) std::printf("  round %d: not cancelled?\n", round);
+        if (first->status() != WaveformStatus::Cancelled)
+            std::printf("  round %d: not cancelled?\n", round);
         worst_cancel_us = std::max(worst_cancel_us, us);
         fs::remove(alias);
     }
-    std::printf("cancel of a running build (5 rounds, worst): %.1f ms (target <= 100)\n", worst_cancel_us / 1000.0);
+    std::printf("cancel of a running build (5 rounds, worst): %.1f ms (target <= 100)\n",
+                worst_cancel_us / 1000.0);
 
     // Rendering cost per picture (both looks).
     {
@@ -241,9 +257,12 @@ int main(int argc, char** argv) {
     for (const std::string& f : {ten, hour}) {
         long before = 0, peak = 0;
         double s = 0;
-        std::sscanf(bench::run_capture({self, "--memory", f}).c_str(), "%ld %ld %lf", &before, &peak, &s);
-        std::printf("memory, %s (%.0f MB file): rss before %ld KB, peak %ld KB, growth %ld KB, build %.2f s\n",
-                    fs::path(f).filename().c_str(), fs::file_size(f) / 1e6, before, peak, peak - before, s);
+        std::sscanf(bench::run_capture({self, "--memory", f}).c_str(), "%ld %ld %lf", &before,
+                    &peak, &s);
+        std::printf(
+            "memory, %s (%.0f MB file): rss before %ld KB, peak %ld KB, growth %ld KB, build %.2f "
+            "s\n",
+            fs::path(f).filename().c_str(), fs::file_size(f) / 1e6, before, peak, peak - before, s);
     }
     return 0;
 }

@@ -21,7 +21,6 @@
 #include "engine/silence_detect.h"
 #include "engine/split_job.h"
 
-
 namespace tonvale::cli {
 namespace {
 

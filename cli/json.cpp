@@ -68,7 +68,8 @@ std::string json_string(std::string_view text) {
                 out += "\\t";
                 ++i;
                 continue;
-            default: break;
+            default:
+                break;
         }
         if (c < 0x20 || c == 0x7f) {
             char buf[8];

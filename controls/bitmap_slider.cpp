@@ -21,7 +21,7 @@ BitmapSlider::BitmapSlider(QWidget* parent) : QWidget(parent) {
 }
 
 QImage BitmapSlider::keyed(const QImage& image, bool transparent, const QColor& colour, int x,
-                            int y) {
+                           int y) {
     QImage out = image.convertToFormat(QImage::Format_ARGB32);
     if (!transparent || out.isNull()) return out;
     QRgb key;
@@ -40,7 +40,7 @@ QImage BitmapSlider::keyed(const QImage& image, bool transparent, const QColor& 
 }
 
 bool BitmapSlider::LoadChannelBitmaps(int channel_id, int second_channel_id, bool transparent,
-                                       const QColor& transparent_colour, int x, int y) {
+                                      const QColor& transparent_colour, int x, int y) {
     channel_ = second_channel_ = QImage();
     if (channel_id == 0) {
         update();
@@ -78,7 +78,7 @@ bool BitmapSlider::set_channel_images(const QImage& channel, const QImage& activ
 }
 
 bool BitmapSlider::LoadThumbBitmaps(int thumb_id, int second_thumb_id, bool transparent,
-                                     const QColor& transparent_colour, int x, int y) {
+                                    const QColor& transparent_colour, int x, int y) {
     thumb_ = second_thumb_ = QImage();
     thumb_width_ = thumb_height_ = 0;
     if (thumb_id == 0) {
@@ -263,8 +263,9 @@ void BitmapSlider::paintEvent(QPaintEvent*) {
     const QRect client = rect();
     const bool input = isEnabled();
     OffscreenSurface mem(screen, client,
-                channel_transparent_ || channel_.isNull() ? QColor(Qt::transparent)
-                                                          : palette().color(QPalette::Window));
+                         channel_transparent_ || channel_.isNull()
+                             ? QColor(Qt::transparent)
+                             : palette().color(QPalette::Window));
     QPainter& p = mem.painter();
 
     if (!channel_.isNull()) {

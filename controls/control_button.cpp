@@ -31,7 +31,7 @@ void ControlButton::SetImages(int hover_id, int normal_id, int pressed_id, int s
 }
 
 void ControlButton::set_images(const QPixmap& hover, const QPixmap& normal,
-                                const QPixmap& pressed) {
+                               const QPixmap& pressed) {
     hover_image_ = hover;
     normal_image_ = normal;
     pressed_image_ = pressed;

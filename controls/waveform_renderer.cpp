@@ -12,9 +12,9 @@ namespace {
 
 // One look's colours.
 struct Palette {
-    QColor top, bottom;         // wave area background gradient
-    QColor peak;                // min..max bar
-    QColor body;                // ±RMS bar, drawn over the peak bar
+    QColor top, bottom;  // wave area background gradient
+    QColor peak;         // min..max bar
+    QColor body;         // ±RMS bar, drawn over the peak bar
     QColor ruler_bg, ruler_line, ruler_text;
 };
 
@@ -54,7 +54,8 @@ QImage background(std::int64_t duration_us, const WaveformGeometry& g, const Pal
             font.setPixelSize(std::clamp(g.ruler_height - 9, 7, 11));
             p.setFont(font);
             const int minor_count = static_cast<int>(std::floor(duration_s / scale.minor_s + 1e-9));
-            const int per_major = std::max(1, static_cast<int>(std::lround(scale.major_s / scale.minor_s)));
+            const int per_major =
+                std::max(1, static_cast<int>(std::lround(scale.major_s / scale.minor_s)));
             for (int k = 0; k <= minor_count; ++k) {
                 const double t = k * scale.minor_s;
                 const int x = g.first_x + static_cast<int>(std::lround(t * px_per_s));
@@ -66,7 +67,8 @@ QImage background(std::int64_t duration_us, const WaveformGeometry& g, const Pal
                     p.setPen(pal.ruler_text);
                     const QString text = ruler_label(t, duration_s, scale.major_s);
                     const int w = p.fontMetrics().horizontalAdvance(text);
-                    if (x + 3 + w < img.width()) p.drawText(x + 3, wave_h + g.ruler_height - 4, text);
+                    if (x + 3 + w < img.width())
+                        p.drawText(x + 3, wave_h + g.ruler_height - 4, text);
                 }
             }
         }
@@ -85,7 +87,8 @@ void draw_columns(QImage& img, std::span<const PeakColumn> done, int from, int t
     QPainter p(&img);
     // Each picture column x shows the build column under it, so a build of
     // another width still fills the same span.
-    const int first_i = static_cast<int>((static_cast<std::int64_t>(std::max(0, from)) * cols + total - 1) / total);
+    const int first_i =
+        static_cast<int>((static_cast<std::int64_t>(std::max(0, from)) * cols + total - 1) / total);
     for (int i = first_i; i < cols; ++i) {
         const int c = static_cast<int>(static_cast<std::int64_t>(i) * total / cols);
         if (c >= n_done) break;
@@ -94,7 +97,8 @@ void draw_columns(QImage& img, std::span<const PeakColumn> done, int from, int t
         const int y_top = amp_y(col.max, wave_h);
         const int y_bot = amp_y(col.min, wave_h);
         p.fillRect(x, y_top, 1, std::max(1, y_bot - y_top + 1), pal.peak);
-        const double rms = std::min<double>(col.rms, std::max(std::fabs(col.max), std::fabs(col.min)));
+        const double rms =
+            std::min<double>(col.rms, std::max(std::fabs(col.max), std::fabs(col.min)));
         if (rms > 0) {
             const int r_top = amp_y(rms, wave_h);
             const int r_bot = amp_y(-rms, wave_h);
@@ -105,8 +109,8 @@ void draw_columns(QImage& img, std::span<const PeakColumn> done, int from, int t
 
 }  // namespace
 
-WaveformGeometry WaveformGeometry::for_slider(int width, int height, int margin_left, int margin_right,
-                                              int thumb_width) {
+WaveformGeometry WaveformGeometry::for_slider(int width, int height, int margin_left,
+                                              int margin_right, int thumb_width) {
     WaveformGeometry g;
     g.width = width;
     g.height = height;
@@ -122,9 +126,10 @@ RulerScale ruler_scale(double duration_s, int pixels) {
         double major_s;
         int parts;
     };
-    static const Step kSteps[] = {{0.1, 2},  {0.2, 2},  {0.5, 5},   {1, 5},     {2, 4},     {5, 5},     {10, 5},
-                                  {15, 3},   {30, 3},   {60, 4},    {120, 4},   {300, 5},   {600, 5},   {900, 3},
-                                  {1800, 3}, {3600, 4}, {7200, 4},  {10800, 3}, {21600, 6}, {43200, 4}, {86400, 4}};
+    static const Step kSteps[] = {
+        {0.1, 2},  {0.2, 2},  {0.5, 5},  {1, 5},     {2, 4},     {5, 5},     {10, 5},
+        {15, 3},   {30, 3},   {60, 4},   {120, 4},   {300, 5},   {600, 5},   {900, 3},
+        {1800, 3}, {3600, 4}, {7200, 4}, {10800, 3}, {21600, 6}, {43200, 4}, {86400, 4}};
     constexpr double kMinLabelGap_px = 70.0;
     constexpr double kMinTickGap_px = 8.0;
     const double px_per_s = duration_s > 0 ? std::max(1, pixels) / duration_s : 1.0;
@@ -145,14 +150,17 @@ QString ruler_label(double t_s, double duration_s, double major_s) {
     const bool tenths = major_s < 1.0;
     const std::int64_t tenth_units = static_cast<std::int64_t>(std::llround(t_s * 10));
     const std::int64_t whole = tenth_units / 10;
-    const int h = static_cast<int>(whole / 3600), m = static_cast<int>(whole / 60 % 60), s = static_cast<int>(whole % 60);
-    QString text = duration_s >= 3600 ? QString::asprintf("%d:%02d:%02d", h, m, s)
-                                      : QString::asprintf("%d:%02d", static_cast<int>(whole / 60), s);
+    const int h = static_cast<int>(whole / 3600), m = static_cast<int>(whole / 60 % 60),
+              s = static_cast<int>(whole % 60);
+    QString text = duration_s >= 3600
+                       ? QString::asprintf("%d:%02d:%02d", h, m, s)
+                       : QString::asprintf("%d:%02d", static_cast<int>(whole / 60), s);
     if (tenths) text += QString::asprintf(".%d", static_cast<int>(tenth_units % 10));
     return text;
 }
 
-WaveformImages render_waveform_background(std::int64_t duration_us, const WaveformGeometry& geometry) {
+WaveformImages render_waveform_background(std::int64_t duration_us,
+                                          const WaveformGeometry& geometry) {
     return {background(duration_us, geometry, kNormal), background(duration_us, geometry, kActive)};
 }
 

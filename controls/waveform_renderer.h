@@ -24,15 +24,16 @@ struct PeakColumn {
 // thumb's centre at the start of the range and the last column under its
 // centre at the end, so the thumb always stands over the sound it plays.
 struct WaveformGeometry {
-    int width = 660;          // channel picture, pixels
+    int width = 660;  // channel picture, pixels
     int height = 236;
-    int first_x = 1;          // x of column 0
-    int columns = 655;        // columns across the thumb's travel
-    int ruler_height = 20;    // time ruler strip at the bottom
+    int first_x = 1;        // x of column 0
+    int columns = 655;      // columns across the thumb's travel
+    int ruler_height = 20;  // time ruler strip at the bottom
 
     // The slider's thumb travel: its centre runs from margin_left +
     // thumb_width ÷ 2 over width − margin_left − margin_right − thumb_width pixels.
-    static WaveformGeometry for_slider(int width, int height, int margin_left, int margin_right, int thumb_width);
+    static WaveformGeometry for_slider(int width, int height, int margin_left, int margin_right,
+                                       int thumb_width);
 };
 
 struct WaveformImages {
@@ -50,7 +51,8 @@ WaveformImages render_waveform(std::span<const PeakColumn> done, int total_colum
 // empty pictures (background and ruler), then the columns from build column
 // `from` up to the end of `done` drawn onto them. Drawing every column at
 // once or in any number of steps gives the same pictures.
-WaveformImages render_waveform_background(std::int64_t duration_us, const WaveformGeometry& geometry = {});
+WaveformImages render_waveform_background(std::int64_t duration_us,
+                                          const WaveformGeometry& geometry = {});
 void draw_waveform_columns(WaveformImages& images, std::span<const PeakColumn> done, int from,
                            int total_columns, const WaveformGeometry& geometry = {});
 

@@ -115,7 +115,8 @@ void MergeFormatDialog::fill_encoder_lists() {
 
 void MergeFormatDialog::accept() {
     const QString channels = channel_list_->currentText();
-    merge_output_format.sample_rate = parse_rate_text(sample_rate_list_->currentText().toStdString());
+    merge_output_format.sample_rate =
+        parse_rate_text(sample_rate_list_->currentText().toStdString());
     if (channels == QLatin1String(kMono))
         merge_output_format.channels = 1;
     else if (channels == QLatin1String(kStereo))

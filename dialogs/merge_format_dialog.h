@@ -13,7 +13,7 @@ namespace tonvale {
 
 class MergeFormatDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     // Control ids of the dialog's template.
     enum : int {
         kPreviewLabel = 1196,
@@ -44,15 +44,15 @@ public:
     QComboBox* channel_list() const { return channel_list_; }
     QPushButton* ok_button() const { return ok_button_; }
 
-public slots:
+  public slots:
     void accept() override;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
-private:
+  private:
     QComboBox* encoder_list_ = nullptr;
     QComboBox* bit_rate_list_ = nullptr;
     QComboBox* sample_rate_list_ = nullptr;

@@ -13,9 +13,7 @@ std::string& override_folder() {
 
 }  // namespace
 
-void set_program_files_folder(const std::string& folder) {
-    override_folder() = folder;
-}
+void set_program_files_folder(const std::string& folder) { override_folder() = folder; }
 
 std::string program_settings_path() {
     return override_folder().empty() ? settings_path() : override_folder() + "/setting.ini";

@@ -21,9 +21,7 @@ namespace tonvale {
 
 namespace {
 
-QString text_of(const LanguageKey& key) {
-    return QString::fromStdString(language_text(key));
-}
+QString text_of(const LanguageKey& key) { return QString::fromStdString(language_text(key)); }
 
 QProgressBar* make_bar(QWidget* parent, int id, const QRect& at) {
     auto* bar = new QProgressBar(parent);

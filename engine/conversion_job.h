@@ -61,9 +61,9 @@ struct ConversionJob {
 
     std::array<std::atomic<std::int8_t>, kMaxInputs + 1> input_status{};
     std::array<FailureCause, kMaxInputs> failure{};  // why input i failed (status 2)
-    std::array<double, kMaxInputs> clip_start{};   // seconds
-    std::array<double, kMaxInputs> clip_end{};     // seconds
-    std::array<double, kMaxInputs> clip_length{};  // seconds
+    std::array<double, kMaxInputs> clip_start{};     // seconds
+    std::array<double, kMaxInputs> clip_end{};       // seconds
+    std::array<double, kMaxInputs> clip_length{};    // seconds
 
     int merge_total_seconds = 0;
     std::atomic<int> progress_percent{0};  // 0..100; -1 while a launch fills the job

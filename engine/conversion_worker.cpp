@@ -25,7 +25,6 @@ extern "C" {
 namespace tonvale {
 namespace {
 
-
 bool is_skipped_codec(AVCodecID id) {
     return id == AV_CODEC_ID_PNG || id == AV_CODEC_ID_DVD_NAV || id == AV_CODEC_ID_MJPEG;
 }

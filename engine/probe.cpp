@@ -71,11 +71,20 @@ int probe(ConversionJob& job, const InterruptSource* interrupt, FailureCause* ca
         job.probe_start_time = 0;
         if (named_mp3) {
             switch (par->codec_id) {
-                case AV_CODEC_ID_AAC: job.aac_in_mp3 = 1; break;
-                case AV_CODEC_ID_MP2: job.mp2_in_mp3 = 1; break;
-                case AV_CODEC_ID_PCM_S16LE: job.pcm_in_mp3 = 1; break;
-                case AV_CODEC_ID_FLAC: job.flac_in_mp3 = 1; break;
-                default: break;
+                case AV_CODEC_ID_AAC:
+                    job.aac_in_mp3 = 1;
+                    break;
+                case AV_CODEC_ID_MP2:
+                    job.mp2_in_mp3 = 1;
+                    break;
+                case AV_CODEC_ID_PCM_S16LE:
+                    job.pcm_in_mp3 = 1;
+                    break;
+                case AV_CODEC_ID_FLAC:
+                    job.flac_in_mp3 = 1;
+                    break;
+                default:
+                    break;
             }
         }
     }

@@ -20,13 +20,26 @@ void reduce_frame(PeakReducer& r, const AVFrame& f) {
     const int channels = f.ch_layout.nb_channels;
     const auto planes = reinterpret_cast<const void* const*>(f.extended_data);
     switch (av_get_packed_sample_fmt(fmt)) {
-        case AV_SAMPLE_FMT_U8: r.add<std::uint8_t>(planes, planar, channels, f.nb_samples); break;
-        case AV_SAMPLE_FMT_S16: r.add<std::int16_t>(planes, planar, channels, f.nb_samples); break;
-        case AV_SAMPLE_FMT_S32: r.add<std::int32_t>(planes, planar, channels, f.nb_samples); break;
-        case AV_SAMPLE_FMT_S64: r.add<std::int64_t>(planes, planar, channels, f.nb_samples); break;
-        case AV_SAMPLE_FMT_FLT: r.add<float>(planes, planar, channels, f.nb_samples); break;
-        case AV_SAMPLE_FMT_DBL: r.add<double>(planes, planar, channels, f.nb_samples); break;
-        default: break;  // no decoder emits another format
+        case AV_SAMPLE_FMT_U8:
+            r.add<std::uint8_t>(planes, planar, channels, f.nb_samples);
+            break;
+        case AV_SAMPLE_FMT_S16:
+            r.add<std::int16_t>(planes, planar, channels, f.nb_samples);
+            break;
+        case AV_SAMPLE_FMT_S32:
+            r.add<std::int32_t>(planes, planar, channels, f.nb_samples);
+            break;
+        case AV_SAMPLE_FMT_S64:
+            r.add<std::int64_t>(planes, planar, channels, f.nb_samples);
+            break;
+        case AV_SAMPLE_FMT_FLT:
+            r.add<float>(planes, planar, channels, f.nb_samples);
+            break;
+        case AV_SAMPLE_FMT_DBL:
+            r.add<double>(planes, planar, channels, f.nb_samples);
+            break;
+        default:
+            break;  // no decoder emits another format
     }
 }
 
@@ -49,8 +62,8 @@ struct DecodeLoop {
             if (!reducer) {
                 // The decoder's rate can differ from the container's (SBR,
                 // for one), so the expected length is taken from the first frame.
-                const std::int64_t expected =
-                    av_rescale(duration_us, frame->sample_rate > 0 ? frame->sample_rate : 1, AV_TIME_BASE);
+                const std::int64_t expected = av_rescale(
+                    duration_us, frame->sample_rate > 0 ? frame->sample_rate : 1, AV_TIME_BASE);
                 reducer.emplace(peaks.column_storage(), peaks.columns(), expected);
             }
             reduce_frame(*reducer, *frame);
@@ -65,7 +78,8 @@ struct DecodeLoop {
 
 }  // namespace
 
-void build_waveform(const std::string& path_utf8, WaveformPeaks& peaks, const std::atomic<bool>& stop) {
+void build_waveform(const std::string& path_utf8, WaveformPeaks& peaks,
+                    const std::atomic<bool>& stop) {
     auto fail = [&](int code) {
         peaks.set_error(code);
         peaks.set_status(stop.load() ? WaveformStatus::Cancelled : WaveformStatus::Failed);
@@ -89,7 +103,8 @@ void build_waveform(const std::string& path_utf8, WaveformPeaks& peaks, const st
     const AVStream* st = fmt->streams[index];
     // The slider spans the container's duration; use the same scale.
     std::int64_t duration_us = fmt->duration;
-    if (duration_us <= 0 && st->duration > 0) duration_us = av_rescale_q(st->duration, st->time_base, AV_TIME_BASE_Q);
+    if (duration_us <= 0 && st->duration > 0)
+        duration_us = av_rescale_q(st->duration, st->time_base, AV_TIME_BASE_Q);
     if (duration_us <= 0) return fail(AVERROR(EINVAL));
 
     CodecContextPtr dec;
@@ -156,13 +171,15 @@ void build_waveform(const std::string& path_utf8, WaveformPeaks& peaks, const st
 
 WaveformBuilder::~WaveformBuilder() { cancel(); }
 
-std::shared_ptr<const WaveformPeaks> WaveformBuilder::start(const std::string& path_utf8, int columns) {
+std::shared_ptr<const WaveformPeaks> WaveformBuilder::start(const std::string& path_utf8,
+                                                            int columns) {
     cancel();
     stop_ = std::make_shared<std::atomic<bool>>(false);
     peaks_ = std::make_shared<WaveformPeaks>(columns);
     // The thread holds its own references, so nothing it touches can go away
     // under it even if this object is destroyed first (the destructor joins).
-    worker_ = std::thread([path = path_utf8, peaks = peaks_, stop = stop_] { build_waveform(path, *peaks, *stop); });
+    worker_ = std::thread(
+        [path = path_utf8, peaks = peaks_, stop = stop_] { build_waveform(path, *peaks, *stop); });
     return peaks_;
 }
 
@@ -172,6 +189,8 @@ void WaveformBuilder::cancel() {
     stop_.reset();
 }
 
-bool WaveformBuilder::running() const { return worker_.joinable() && peaks_ && !peaks_->finished(); }
+bool WaveformBuilder::running() const {
+    return worker_.joinable() && peaks_ && !peaks_->finished();
+}
 
 }  // namespace tonvale

@@ -15,12 +15,13 @@ namespace tonvale {
 // Decodes `path_utf8` into `peaks` on the calling thread, stopping as soon as
 // `stop` reads true (also inside blocking FFmpeg calls). Sets the final status
 // of `peaks` before it returns. The file is opened with open_input_file().
-void build_waveform(const std::string& path_utf8, WaveformPeaks& peaks, const std::atomic<bool>& stop);
+void build_waveform(const std::string& path_utf8, WaveformPeaks& peaks,
+                    const std::atomic<bool>& stop);
 
 // Owns at most one build at a time. Every member is called from one thread
 // (the window's); the build itself runs on a thread of its own.
 class WaveformBuilder {
-public:
+  public:
     WaveformBuilder() = default;
     ~WaveformBuilder();
     WaveformBuilder(const WaveformBuilder&) = delete;
@@ -37,7 +38,7 @@ public:
     // True while a build's thread has not been joined and its peaks are not final.
     bool running() const;
 
-private:
+  private:
     std::thread worker_;
     std::shared_ptr<std::atomic<bool>> stop_;
     std::shared_ptr<WaveformPeaks> peaks_;

@@ -11,7 +11,8 @@ namespace {
 template <typename T>
 struct SampleTraits {
     static constexpr double offset = 0.0;
-    static constexpr double scale = 1.0 / (static_cast<double>(std::numeric_limits<T>::max()) + 1.0);
+    static constexpr double scale =
+        1.0 / (static_cast<double>(std::numeric_limits<T>::max()) + 1.0);
 };
 template <>
 struct SampleTraits<std::uint8_t> {
@@ -59,9 +60,12 @@ float clamp_unit(double v) {
 }  // namespace
 
 PeakReducer::PeakReducer(WaveformColumn* out, int columns, std::int64_t expected_frames)
-    : out_(out), columns_(columns > 0 ? columns : 1), expected_(expected_frames > 0 ? expected_frames : 1) {
+    : out_(out),
+      columns_(columns > 0 ? columns : 1),
+      expected_(expected_frames > 0 ? expected_frames : 1) {
     // First frame of column 1: the smallest n with n × columns ÷ expected ≥ 1.
-    next_boundary_ = columns_ > 1 ? (expected_ + columns_ - 1) / columns_ : std::numeric_limits<std::int64_t>::max();
+    next_boundary_ = columns_ > 1 ? (expected_ + columns_ - 1) / columns_
+                                  : std::numeric_limits<std::int64_t>::max();
 }
 
 template <typename T>
@@ -82,7 +86,8 @@ void PeakReducer::scan(const void* const* planes, bool planar, int channels, int
     };
     if (planar) {
         for (int c = 0; c < channels; ++c)
-            take(scan_run(static_cast<const T*>(planes[c]) + first, static_cast<std::size_t>(count)));
+            take(scan_run(static_cast<const T*>(planes[c]) + first,
+                          static_cast<std::size_t>(count)));
     } else {
         take(scan_run(static_cast<const T*>(planes[0]) + static_cast<std::size_t>(first) * channels,
                       static_cast<std::size_t>(count) * channels));
@@ -116,7 +121,8 @@ void PeakReducer::close_column() {
     WaveformColumn& c = out_[current_];
     c.min = any_ ? min_ : 0.0f;
     c.max = any_ ? max_ : 0.0f;
-    c.rms = samples_ > 0 ? static_cast<float>(std::sqrt(sum_sq_ / static_cast<double>(samples_))) : 0.0f;
+    c.rms = samples_ > 0 ? static_cast<float>(std::sqrt(sum_sq_ / static_cast<double>(samples_)))
+                         : 0.0f;
     done_ = current_ + 1;
     any_ = false;
     min_ = max_ = 0.0f;

@@ -36,15 +36,19 @@ enum class WaveformStatus : int {
 // without a lock while the worker goes on with the others. duration_us is
 // stored before the status leaves Opening.
 class WaveformPeaks {
-public:
-    explicit WaveformPeaks(int columns) : columns_(static_cast<std::size_t>(columns > 0 ? columns : 1)) {}
+  public:
+    explicit WaveformPeaks(int columns)
+        : columns_(static_cast<std::size_t>(columns > 0 ? columns : 1)) {}
 
     int columns() const { return static_cast<int>(columns_.size()); }
     int columns_done() const { return done_.load(std::memory_order_acquire); }
-    WaveformStatus status() const { return static_cast<WaveformStatus>(status_.load(std::memory_order_acquire)); }
+    WaveformStatus status() const {
+        return static_cast<WaveformStatus>(status_.load(std::memory_order_acquire));
+    }
     bool finished() const {
         const auto s = status();
-        return s == WaveformStatus::Done || s == WaveformStatus::Failed || s == WaveformStatus::Cancelled;
+        return s == WaveformStatus::Done || s == WaveformStatus::Failed ||
+               s == WaveformStatus::Cancelled;
     }
     // Negative FFmpeg error code when Failed (or when a damaged file ended the
     // decode early but left columns), else 0.
@@ -63,9 +67,11 @@ public:
     void publish_columns(int done) { done_.store(done, std::memory_order_release); }
     void set_duration_us(std::int64_t us) { duration_us_.store(us, std::memory_order_release); }
     void set_error(int code) { error_.store(code, std::memory_order_release); }
-    void set_status(WaveformStatus s) { status_.store(static_cast<int>(s), std::memory_order_release); }
+    void set_status(WaveformStatus s) {
+        status_.store(static_cast<int>(s), std::memory_order_release);
+    }
 
-private:
+  private:
     std::vector<WaveformColumn> columns_;
     std::atomic<int> done_{0};
     std::atomic<int> status_{static_cast<int>(WaveformStatus::Opening)};
@@ -80,7 +86,7 @@ private:
 //
 // Single-threaded; `out` must hold `columns` entries and outlive the reducer.
 class PeakReducer {
-public:
+  public:
     PeakReducer(WaveformColumn* out, int columns, std::int64_t expected_frames);
 
     // `planes` points to `channels` planes of `frames` samples each (planar),
@@ -95,7 +101,7 @@ public:
     // Columns whose values are final.
     int columns_done() const { return done_; }
 
-private:
+  private:
     void close_column();
     template <typename T>
     void scan(const void* const* planes, bool planar, int channels, int first, int count);
@@ -103,8 +109,8 @@ private:
     WaveformColumn* out_;
     int columns_;
     std::int64_t expected_;
-    std::int64_t frame_ = 0;    // frames added so far
-    int current_ = 0;           // column being accumulated
+    std::int64_t frame_ = 0;          // frames added so far
+    int current_ = 0;                 // column being accumulated
     std::int64_t next_boundary_ = 0;  // first frame of column current_ + 1
     int done_ = 0;
     float min_ = 0.0f, max_ = 0.0f;

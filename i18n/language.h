@@ -63,6 +63,8 @@ void load_language_path(const std::string& path);
 
 // SECTION/key of the kept texts (a copy: a later load does not change it).
 std::string language_text(std::string_view section, std::string_view key);
-inline std::string language_text(const LanguageKey& key) { return language_text(key.section, key.key); }
+inline std::string language_text(const LanguageKey& key) {
+    return language_text(key.section, key.key);
+}
 
 }  // namespace tonvale

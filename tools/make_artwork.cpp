@@ -40,9 +40,7 @@ const QColor kDisabledInk(0x90, 0xA4, 0xAE);
 
 enum class Look { Normal, Hover, Disabled };
 
-void save(const QImage& image, int id) {
-    tonvale::tools::save_picture(image, QString::number(id));
-}
+void save(const QImage& image, int id) { tonvale::tools::save_picture(image, QString::number(id)); }
 
 QFont word_font(int pixel_size) {
     QFont f(QStringLiteral("DejaVu Sans"));

@@ -7,7 +7,6 @@
 // tabs selected, the label and the link in its states. Runs on the offscreen
 // platform unless QT_QPA_PLATFORM says otherwise.
 
-
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
@@ -15,8 +14,8 @@
 #include "controls/bitmap_slider.h"
 #include "controls/check_list.h"
 #include "controls/control_button.h"
-#include "controls/mode_tab_bar.h"
 #include "controls/hyper_link.h"
+#include "controls/mode_tab_bar.h"
 #include "controls/solid_label.h"
 #include "controls/time_edit.h"
 #include "tests/support/test_services.h"

@@ -22,18 +22,18 @@ TEST(ParseRateText, ReadsListTextsLikeTheCLibrary) {
         {"4.75 kbps", 4750},
         {"  32 kbps", 32000},
         {"320 kbps", 320000},
-        {"1.0005 kbps", 1000},     // truncated toward zero
+        {"1.0005 kbps", 1000},  // truncated toward zero
         {"-2.5 kbps", -2500},
-        {"kbps", 0},               // no " kbps" (no space before it)
-        {" kbps", 0},              // nothing before the unit
+        {"kbps", 0},   // no " kbps" (no space before it)
+        {" kbps", 0},  // nothing before the unit
         {"abc kbps", 0},
-        {"64kbps 96 kbps", 64000}, // reading stops at the first non-number
+        {"64kbps 96 kbps", 64000},  // reading stops at the first non-number
         {"44100 Hz", 44100},
         {"  22050 Hz", 22050},
         {"48000.9 Hz", 48000},
         {" Hz", 0},
         {"Hz", 0},
-        {"44100", 0},              // neither unit
+        {"44100", 0},  // neither unit
         {"44100 hz", 0},
         {"1 Channel Mono", 0},
         {"99999999999 Hz", 2147483647},
@@ -98,7 +98,8 @@ TEST_F(SettingsDialogTest, EnterNeitherConfirmsNorClosesAndEncoderChangeResets) 
     MergeFormatDialog dialog;
     dialog.show();
     dialog.bit_rate_list()->setCurrentText("320 kbps");
-    for (QWidget* target : {static_cast<QWidget*>(&dialog), static_cast<QWidget*>(dialog.ok_button())}) {
+    for (QWidget* target :
+         {static_cast<QWidget*>(&dialog), static_cast<QWidget*>(dialog.ok_button())}) {
         target->setFocus();
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(target, &enter);

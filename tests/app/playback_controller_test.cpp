@@ -1,11 +1,12 @@
 // The playback controller on its own: its states and what each command does
 // to them, with a real player session on SDL's dummy audio driver.
 
+#include "app/playback_controller.h"
+
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "app/playback_controller.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/qt_app.h"
 
@@ -25,7 +26,8 @@ class PlaybackControllerTest : public ::testing::Test {
         ASSERT_TRUE(wait_until([&] { return !controller_.active(); }));
     }
     static QString tone() {
-        return QString::fromStdString(fixture("controller_tone_20s.wav", tone_args(440, 20.0, 8000, 1)));
+        return QString::fromStdString(
+            fixture("controller_tone_20s.wav", tone_args(440, 20.0, 8000, 1)));
     }
 
     PlaybackController controller_;
@@ -60,7 +62,8 @@ TEST_F(PlaybackControllerTest, SelectionPlaysFromItsStartUntilStopped) {
     controller_.play_selection(tone(), 5000);
     EXPECT_EQ(controller_.state(), State::Playing);
     EXPECT_TRUE(controller_.selection_playing());
-    ASSERT_TRUE(wait_until([&] { return controller_.tick() && controller_.position_ms() >= 5000; }));
+    ASSERT_TRUE(
+        wait_until([&] { return controller_.tick() && controller_.position_ms() >= 5000; }));
     EXPECT_EQ(controller_.started(), 1);
 
     // Play Selection again while playing: the same session seeks back.

@@ -28,8 +28,7 @@ void WindowTest::SetUp() {
     scoped_.emplace(services_);
     set_program_files_folder(folder_.path().string());
     std::filesystem::copy(std::filesystem::path(source_dir()) / "res/languages",
-                          folder_.path() / "languages",
-                          std::filesystem::copy_options::recursive);
+                          folder_.path() / "languages", std::filesystem::copy_options::recursive);
 }
 
 void WindowTest::TearDown() {
@@ -52,7 +51,8 @@ std::string WindowTest::settings_value(const std::string& section, const std::st
     return read_profile_string(folder_.file("setting.ini"), section, key, "<missing>");
 }
 
-QString WindowTest::shipped_text(const std::string& file, const char* section, const char* key) const {
+QString WindowTest::shipped_text(const std::string& file, const char* section,
+                                 const char* key) const {
     const LanguageTexts texts = LanguageTexts::read(folder_.file("languages/" + file));
     return QString::fromStdString(texts.text(section, key));
 }

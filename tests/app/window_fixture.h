@@ -3,18 +3,18 @@
 // test services answering dialogs, and the real main window on Qt's
 // offscreen platform.
 
-#include <QApplication>
-#include <QString>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include <QApplication>
+#include <QString>
 #include <gtest/gtest.h>
 
 #include "app/main_window.h"
-#include "tests/support/test_services.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/test_services.h"
 
 namespace tonvale::test {
 
@@ -26,7 +26,7 @@ void set_time(TimeEdit* t, int ms);
 std::ostream& operator<<(std::ostream& out, const QString& s);
 
 class WindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

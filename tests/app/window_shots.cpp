@@ -4,25 +4,27 @@
 // Runs beside the built program (its setting.ini and languages/). Run it on a
 // real display (Xvfb) or on Qt's offscreen platform.
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QTreeWidget>
-#include <cstdio>
 
 #include "app/main_window.h"
 #include "controls/bitmap_slider.h"
 #include "controls/check_list.h"
 #include "controls/mode_tab_bar.h"
-#include "tests/support/test_services.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/test_services.h"
 
 using tonvale::test::run_events_for;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 5) {
-        std::fprintf(stderr, "usage: %s OUT_DIR FILE1 FILE2 FILE3 [LANGUAGE_POSITION...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUT_DIR FILE1 FILE2 FILE3 [LANGUAGE_POSITION...]\n",
+                     argv[0]);
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
@@ -44,7 +46,8 @@ int main(int argc, char** argv) {
     window.mode_tab()->setCurrentIndex(1);
     services.file_answers.enqueue(files);
     window.add_files();
-    if (window.file_list()->topLevelItemCount() > 1) window.file_list()->topLevelItem(1)->setSelected(true);
+    if (window.file_list()->topLevelItemCount() > 1)
+        window.file_list()->topLevelItem(1)->setSelected(true);
     window.mode_tab()->setCurrentIndex(0);
     services.file_answers.enqueue({files[0]});
     window.add_files();
@@ -72,7 +75,8 @@ int main(int argc, char** argv) {
         run_events_for(300);
         window.grab().save(out + QStringLiteral("/merge_") + tag + QStringLiteral(".png"));
     }
-    for (const auto& m : services.messages) std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
+    for (const auto& m : services.messages)
+        std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
     // TONVALE_SHOTS_HOLD_MS keeps the window up in the cut mode, in the first
     // language, for a screenshot of the whole screen.
     const int hold_ms = qEnvironmentVariableIntValue("TONVALE_SHOTS_HOLD_MS");

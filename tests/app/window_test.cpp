@@ -31,13 +31,9 @@ using PlaybackState = tonvale::PlaybackController::State;
 
 using W = MainWindow;
 
-QString tc(int ms) {
-    return QString::fromStdString(format_time_code(ms));
-}
+QString tc(int ms) { return QString::fromStdString(format_time_code(ms)); }
 
-QString row_text(W& w, int row, int column) {
-    return w.merge_row_text(row, column);
-}
+QString row_text(W& w, int row, int column) { return w.merge_row_text(row, column); }
 
 // ---- start-up and languages ----
 
@@ -565,7 +561,8 @@ TEST_F(WindowTest, AboutOpensTheLocalGuideBesideTheProgram) {
     if (url.contains(QStringLiteral("://")))
         EXPECT_EQ(services_.shell_opened[0], url);
     else
-        EXPECT_EQ(services_.shell_opened[0], QString::fromStdString(folder_.file(url.toStdString())));
+        EXPECT_EQ(services_.shell_opened[0],
+                  QString::fromStdString(folder_.file(url.toStdString())));
 }
 
 }  // namespace

@@ -55,7 +55,10 @@ TEST(CliFailure, NamesTheFileTheStepAndThePlainCause) {
         {dir.file("missing.mp3"), "00:00:00.000", 2, {"missing.mp3", "no such file or directory"}},
         {folder_input, "00:00:00.000", 2, {"a folder.mp3", "is a directory"}},
         // Known from the probe before any job: a wrong command line.
-        {mp3, "00:00:05.000", 1, {"clifail-3s.mp3", "--start '00:00:05.000' is not before the end"}},
+        {mp3,
+         "00:00:05.000",
+         1,
+         {"clifail-3s.mp3", "--start '00:00:05.000' is not before the end"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);

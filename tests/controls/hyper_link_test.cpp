@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "controls/solid_label.h"
-#include "tests/support/test_services.h"
 #include "tests/controls/control_test_support.h"
+#include "tests/support/test_services.h"
 
 using tonvale::HyperLink;
 using tonvale::SolidLabel;

@@ -4,8 +4,8 @@
 
 #include "tests/controls/control_test_support.h"
 
-using tonvale::PaintedTabBar;
 using tonvale::ModeTabBar;
+using tonvale::PaintedTabBar;
 using namespace tonvale::test;
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -426,8 +426,8 @@ std::string float_wav(const std::vector<float>& interleaved) {
         return b;
     };
     const std::uint32_t data_bytes = static_cast<std::uint32_t>(interleaved.size() * 4);
-    std::string w = "RIFF" + le(36 + data_bytes, 4) + "WAVEfmt " + le(16, 4) + le(3, 2) +
-                    le(2, 2) + le(44100, 4) + le(44100 * 8, 4) + le(8, 2) + le(32, 2) + "data" +
+    std::string w = "RIFF" + le(36 + data_bytes, 4) + "WAVEfmt " + le(16, 4) + le(3, 2) + le(2, 2) +
+                    le(44100, 4) + le(44100 * 8, 4) + le(8, 2) + le(32, 2) + "data" +
                     le(data_bytes, 4);
     w.append(reinterpret_cast<const char*>(interleaved.data()), data_bytes);
     return w;
@@ -438,10 +438,10 @@ std::string float_wav(const std::vector<float>& interleaved) {
 TEST(Worker, SamplesFarBeyondFullScaleOrNotANumberAreEncoded) {
     // Damaged or hostile inputs decode to such samples; the MP3 encoder
     // library aborts the process on them unless they are tamed first.
-    const std::string loud = fixture(
-        "worker-loud-f32.wav", {"-f", "lavfi", "-i",
-                                "anoisesrc=a=1:d=3:c=white:seed=7,volume=100000", "-ac", "2",
-                                "-ar", "44100", "-c:a", "pcm_f32le"});
+    const std::string loud =
+        fixture("worker-loud-f32.wav",
+                {"-f", "lavfi", "-i", "anoisesrc=a=1:d=3:c=white:seed=7,volume=100000", "-ac", "2",
+                 "-ar", "44100", "-c:a", "pcm_f32le"});
     test::TempDir src;
     std::vector<float> bad;
     for (int i = 0; i < 3 * 44100; ++i) {

@@ -53,8 +53,8 @@ TEST(Probe, AcceptsAudioWithCoverPicturesAndSubtitles) {
          {"-i", mp3, "-i", cover_image("jpg"), "-map", "0", "-map", "1", "-c", "copy",
           "-disposition:v", "attached_pic", "-id3v2_version", "3"}},
         {"probe-subtitle.mkv",
-         {"-i", mp3, "-i", test::source_dir() + "/tests/engine/data/one.srt", "-map", "0:a",
-          "-map", "1", "-c:a", "copy", "-c:s", "srt"}},
+         {"-i", mp3, "-i", test::source_dir() + "/tests/engine/data/one.srt", "-map", "0:a", "-map",
+          "1", "-c:a", "copy", "-c:s", "srt"}},
     };
     for (const auto& c : cases) {
         ProbeOutcome o;
@@ -68,8 +68,8 @@ TEST(Probe, AcceptsAudioWithCoverPicturesAndSubtitles) {
 TEST(Probe, RefusesVideo) {
     ProbeOutcome o;
     run_probe(o, fixture("probe-video.mp4",
-                         {"-f", "lavfi", "-i", "testsrc=size=64x64:duration=1", "-f", "lavfi",
-                          "-i", "sine=d=1", "-c:v", "libx264", "-c:a", "aac", "-shortest"}));
+                         {"-f", "lavfi", "-i", "testsrc=size=64x64:duration=1", "-f", "lavfi", "-i",
+                          "sine=d=1", "-c:v", "libx264", "-c:a", "aac", "-shortest"}));
     EXPECT_EQ(o.result, -1);
     EXPECT_FALSE(o.accepted);
 }
@@ -82,7 +82,8 @@ TEST(Probe, FlagsAudioMislabelledAsMp3) {
         std::uint8_t ConversionJob::*flag;
     };
     const Case cases[] = {
-        {"probe-adts.aac", tone_args(440, 2, 44100, 2, "aac", "-f adts"), &ConversionJob::aac_in_mp3},
+        {"probe-adts.aac", tone_args(440, 2, 44100, 2, "aac", "-f adts"),
+         &ConversionJob::aac_in_mp3},
         {"probe-mp2.mp2", tone_args(440, 2, 44100, 2, "mp2", "-f mp2"), &ConversionJob::mp2_in_mp3},
         {"probe-pcm.wav", tone_args(440, 2, 44100, 2, "pcm_s16le"), &ConversionJob::pcm_in_mp3},
         {"probe-flac.flac", tone_args(440, 2, 44100, 2, "flac"), &ConversionJob::flac_in_mp3},
@@ -108,8 +109,9 @@ TEST(Probe, FlagsAudioMislabelledAsMp3) {
 TEST(Probe, ReusedJobStartsFromCleanFlags) {
     test::TempDir dir;
     ConversionJob job;
-    job.probe_path = copy_to(fixture("probe-adts.aac", tone_args(440, 2, 44100, 2, "aac", "-f adts")),
-                             dir.file("x.mp3"));
+    job.probe_path =
+        copy_to(fixture("probe-adts.aac", tone_args(440, 2, 44100, 2, "aac", "-f adts")),
+                dir.file("x.mp3"));
     ASSERT_EQ(probe(job), 0);
     ASSERT_EQ(job.aac_in_mp3, 1);
     job.probe_path = tone_mp3();
@@ -130,8 +132,9 @@ TEST(Probe, RefusesFilesWithoutDurationOrDecodableAudio) {
 
     // Only a subtitle stream: nothing is decoded, the duration stays 0.
     ProbeOutcome subs;
-    run_probe(subs, fixture("probe-subs-only.mkv",
-                            {"-i", test::source_dir() + "/tests/engine/data/one.srt", "-c:s", "srt"}));
+    run_probe(subs,
+              fixture("probe-subs-only.mkv",
+                      {"-i", test::source_dir() + "/tests/engine/data/one.srt", "-c:s", "srt"}));
     EXPECT_EQ(subs.result, 0);
     EXPECT_EQ(subs.job.media_duration, 0);
     EXPECT_FALSE(subs.accepted);
@@ -191,8 +194,8 @@ TEST(Probe, OddNamesAreOpenedAsLocalFiles) {
 TEST(Probe, NeverFollowsPlaylistsToOtherFilesOrTheNetwork) {
     test::TempDir dir;
     const std::string mp3 = tone_mp3();
-    const std::string hls = "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:3,\n" + mp3 +
-                            "\n#EXT-X-ENDLIST\n";
+    const std::string hls =
+        "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:3,\n" + mp3 + "\n#EXT-X-ENDLIST\n";
     test::write_file(dir.file("playlist.mp3"), hls);
     test::write_file(dir.file("concat.mp3"), "ffconcat version 1.0\nfile '" + mp3 + "'\n");
     test::write_file(dir.file("remote.m3u8"),

@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include "dialogs/output_format.h"
 #include "dialogs/progress_dialog.h"
 #include "dialogs/reencode_dialog.h"
-#include "dialogs/output_format.h"
 #include "i18n/profile.h"
 #include "i18n/settings_file.h"
 #include "tests/support/fixtures.h"

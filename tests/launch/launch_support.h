@@ -6,8 +6,8 @@
 
 #include <QStringList>
 
-#include "tests/support/test_services.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/test_services.h"
 
 namespace tonvale::test {
 

@@ -18,15 +18,15 @@
 #include <gtest/gtest.h>
 
 #include "app/conversion_launcher.h"
+#include "dialogs/output_format.h"
 #include "dialogs/progress_dialog.h"
 #include "dialogs/reencode_dialog.h"
-#include "dialogs/output_format.h"
 #include "engine/output_naming.h"
-#include "tests/support/test_services.h"
 #include "tests/launch/launch_support.h"
 #include "tests/launch/stand_in_host.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/test_services.h"
 
 namespace tonvale {
 namespace {
@@ -212,9 +212,9 @@ TEST_F(Launch, FailedCopyCutOffersTheMp3Retry) {
         << texts(services)[0].toStdString();
     EXPECT_GT(texts(services)[0].size(), (marked("TISHI", "jqsbwj") + " tone.xyz ").size());
     EXPECT_EQ(texts(services)[1], marked("TISHI", "jqcg"));
-    EXPECT_EQ(
-        services.modal_dialogs,
-        QStringList({"tonvale::ProgressDialog", "tonvale::ReencodeDialog", "tonvale::ProgressDialog"}));
+    EXPECT_EQ(services.modal_dialogs,
+              QStringList({"tonvale::ProgressDialog", "tonvale::ReencodeDialog",
+                           "tonvale::ProgressDialog"}));
     ASSERT_EQ(names_in(out_dir), std::vector<std::string>{"tone.mp3"});
     auto info = ffprobe((out_dir / "tone.mp3").string());
     EXPECT_EQ(info["codec_name"], "mp3");

@@ -399,7 +399,8 @@ TEST_F(WindowLaunch, MergeWithoutOutputGivesTheRowsBackAndTheNextMergeHasThemAll
                 << message.toStdString();
             EXPECT_GT(message.size(), named.size()) << "no cause given: " << message.toStdString();
             if (c.fault == Fault::full_disk) {
-                EXPECT_TRUE(message.contains(QStringLiteral("no space left on device"), Qt::CaseInsensitive))
+                EXPECT_TRUE(message.contains(QStringLiteral("no space left on device"),
+                                             Qt::CaseInsensitive))
                     << message.toStdString();
             }
         }

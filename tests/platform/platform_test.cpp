@@ -13,8 +13,8 @@
 #include "platform/logical_timer.h"
 #include "platform/notify.h"
 #include "platform/resources.h"
-#include "tests/support/test_services.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/test_services.h"
 
 namespace tp = tonvale::platform;
 using tonvale::test::drain_events;

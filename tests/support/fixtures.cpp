@@ -1,19 +1,18 @@
 #include "tests/support/fixtures.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <random>
+#include <signal.h>
+#include <spawn.h>
 #include <sstream>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -121,8 +120,8 @@ CommandResult run_command(const std::vector<std::string>& argv, double timeout_s
 }
 
 bool make_with_ffmpeg(const std::vector<std::string>& args, const std::string& out_path) {
-    std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin",
-                                     "-y"};
+    std::vector<std::string> argv = {"ffmpeg", "-hide_banner", "-loglevel",
+                                     "error",  "-nostdin",     "-y"};
     argv.insert(argv.end(), args.begin(), args.end());
     argv.push_back(out_path);
     const CommandResult r = run_command(argv);
@@ -137,7 +136,8 @@ bool make_with_ffmpeg(const std::vector<std::string>& args, const std::string& o
 
 std::string fixture(const std::string& name, const std::vector<std::string>& ffmpeg_args) {
     const char* dir_env = std::getenv("TONVALE_FIXTURE_DIR");
-    const fs::path dir = dir_env ? fs::path(dir_env) : fs::temp_directory_path() / "tonvale-fixtures";
+    const fs::path dir =
+        dir_env ? fs::path(dir_env) : fs::temp_directory_path() / "tonvale-fixtures";
     std::error_code ec;
     fs::create_directories(dir, ec);
     const fs::path target = dir / name;
@@ -199,8 +199,7 @@ std::map<std::string, std::string> ffprobe(const std::string& path) {
     return out;
 }
 
-MountedFolder::MountedFolder(const fs::path& where, const std::string& options,
-                             unsigned long flags)
+MountedFolder::MountedFolder(const fs::path& where, const std::string& options, unsigned long flags)
     : where_(where) {
     fs::create_directories(where_);
     mounted_ = ::mount("tonvale-test", where_.c_str(), "tmpfs", flags, options.c_str()) == 0;

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the object goes away.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -27,7 +27,7 @@ public:
     const fs::path& path() const { return path_; }
     std::string file(const std::string& name) const { return (path_ / name).string(); }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -87,7 +87,7 @@ std::map<std::string, std::string> ffprobe(const std::string& path);
 // root; where mounting is not permitted, mounted() is false and the test
 // skips.
 class MountedFolder {
-public:
+  public:
     MountedFolder(const fs::path& where, const std::string& options, unsigned long flags = 0);
     ~MountedFolder();
     MountedFolder(const MountedFolder&) = delete;
@@ -95,7 +95,7 @@ public:
 
     bool mounted() const { return mounted_; }
 
-private:
+  private:
     fs::path where_;
     bool mounted_ = false;
 };

@@ -1,3 +1,5 @@
+#include "engine/waveform_builder.h"
+
 #include <cmath>
 #include <cstdint>
 #include <sstream>
@@ -5,21 +7,20 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/waveform_builder.h"
 #include "engine/waveform_peaks.h"
 #include "tests/waveform/waveform_fixtures.h"
 
 namespace tonvale {
 namespace {
 
+using test::eventually;
 using test::fixture;
 using test::step_file;
-using test::eventually;
 
 std::string describe(const WaveformPeaks& p) {
     std::ostringstream s;
-    s << "status " << static_cast<int>(p.status()) << ", error " << p.error() << ", columns " << p.columns_done() << "/"
-      << p.columns() << ", duration_us " << p.duration_us();
+    s << "status " << static_cast<int>(p.status()) << ", error " << p.error() << ", columns "
+      << p.columns_done() << "/" << p.columns() << ", duration_us " << p.duration_us();
     return s.str();
 }
 
@@ -36,12 +37,12 @@ TEST(PeakReducer, SplitsFramesIntoColumnsByPosition) {
     // 4 columns over 8 expected frames of interleaved stereo: 2 frames each.
     std::vector<WaveformColumn> out(4);
     PeakReducer r(out.data(), 4, 8);
-    const std::int16_t samples[] = {0,     0,      // column 0: silence
-                                    0,     0,      //
-                                    16384, -16384, // column 1: ±0.5
-                                    -8192, 8192,   //
-                                    32767, -32768, // column 2: full scale
-                                    0,     0};     //
+    const std::int16_t samples[] = {0,     0,       // column 0: silence
+                                    0,     0,       //
+                                    16384, -16384,  // column 1: ±0.5
+                                    -8192, 8192,    //
+                                    32767, -32768,  // column 2: full scale
+                                    0,     0};      //
     const void* planes[] = {samples};
     r.add<std::int16_t>(planes, false, 2, 3);  // frame boundaries need not match columns
     EXPECT_EQ(r.columns_done(), 1);
@@ -113,7 +114,8 @@ class SilenceThenTone : public ::testing::TestWithParam<StepCase> {};
 TEST_P(SilenceThenTone, FlatThenFullHeightAtTheRightColumn) {
     const StepCase& c = GetParam();
     const double silent_s = 2.0, total_s = 5.0;
-    const std::string path = step_file(c.name, silent_s, total_s, 0.95, c.rate, c.channels, c.codec_args);
+    const std::string path =
+        step_file(c.name, silent_s, total_s, 0.95, c.rate, c.channels, c.codec_args);
     const int columns = 655;
     auto peaks = build_now(path, columns);
     ASSERT_EQ(peaks->status(), WaveformStatus::Done) << describe(*peaks);
@@ -130,7 +132,8 @@ TEST_P(SilenceThenTone, FlatThenFullHeightAtTheRightColumn) {
         }
     EXPECT_NEAR(first_loud, expected_step, 1) << c.name;
     for (int i = 0; i < expected_step - 1 - c.smear; ++i)
-        ASSERT_LT(cols[i].max - cols[i].min, 0.02f) << c.name << ": column " << i << " should be flat";
+        ASSERT_LT(cols[i].max - cols[i].min, 0.02f)
+            << c.name << ": column " << i << " should be flat";
     // A container may report a little more than the decoder gives (an MP3's
     // padding); the columns past the decoded end are flat, so stop before them.
     const int decoded_end = static_cast<int>(total_s / (peaks->duration_us() / 1e6) * columns);
@@ -171,7 +174,8 @@ TEST(WaveformBuild, UnusableFilesFailWithACode) {
 }
 
 TEST(WaveformBuild, TruncatedFileKeepsTheColumnsItCouldDecode) {
-    const std::string whole = step_file("wf_trunc_src.mp3", 0.0, 6.0, 0.9, 22050, 1, {"-c:a", "libmp3lame"});
+    const std::string whole =
+        step_file("wf_trunc_src.mp3", 0.0, 6.0, 0.9, 22050, 1, {"-c:a", "libmp3lame"});
     test::TempDir dir;
     const std::string bytes = test::read_file(whole);
     test::write_file(dir.file("half.mp3"), bytes.substr(0, bytes.size() / 2));
@@ -191,10 +195,13 @@ TEST(WaveformBuilder, ASecondStartCancelsTheFirstBuild) {
     const std::string long_file = test::long_mp3("wf_long_30min.mp3", 1800.0, 8000);
     WaveformBuilder builder;
     auto first = builder.start(long_file, 655);
-    ASSERT_TRUE(eventually([&] { return first->columns_done() > 0 || first->finished(); })) << describe(*first);
-    ASSERT_FALSE(first->finished()) << "the build ended before it could be cancelled: " << describe(*first);
+    ASSERT_TRUE(eventually([&] { return first->columns_done() > 0 || first->finished(); }))
+        << describe(*first);
+    ASSERT_FALSE(first->finished())
+        << "the build ended before it could be cancelled: " << describe(*first);
 
-    const std::string short_file = step_file("wf_step_s16.wav", 2.0, 5.0, 0.95, 11025, 2, {"-c:a", "pcm_s16le"});
+    const std::string short_file =
+        step_file("wf_step_s16.wav", 2.0, 5.0, 0.95, 11025, 2, {"-c:a", "pcm_s16le"});
     auto second = builder.start(short_file, 655);
     // start() returns only after the first build's thread has ended: cancelled
     // part-way, or, on a fast machine, finished in the moment before the call.

@@ -1,13 +1,13 @@
+#include "app/waveform_presenter.h"
+
 #include <chrono>
 #include <filesystem>
 #include <vector>
 
 #include <QCoreApplication>
 #include <QImage>
-
 #include <gtest/gtest.h>
 
-#include "app/waveform_presenter.h"
 #include "tests/waveform/waveform_fixtures.h"
 #include "tests/waveform/waveform_qt_app.h"
 
@@ -38,7 +38,7 @@ struct Recorder {
 };
 
 class WaveformPresenterTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { test::qt_app(); }
 
     void SetUp() override {
@@ -65,7 +65,8 @@ protected:
 
     Recorder rec;
     std::unique_ptr<WaveformPresenter> presenter;
-    const WaveformImages empty = (test::qt_app(), render_waveform({}, kSlider.columns, 5'000'000, kSlider));
+    const WaveformImages empty =
+        (test::qt_app(), render_waveform({}, kSlider.columns, 5'000'000, kSlider));
 };
 
 std::string step_wav() {
@@ -83,12 +84,15 @@ TEST_F(WaveformPresenterTest, SilenceThenToneReachesTheChannelAtTheRightColumns)
     const int step = static_cast<int>(2.0 / 5.0 * kSlider.columns);
     int first_loud = -1;
     for (int i = 0; i < kSlider.columns && first_loud < 0; ++i)
-        if (test::wave_pixels(img, empty.channel, kSlider.first_x + i, kSlider) > wave_h / 2) first_loud = i;
+        if (test::wave_pixels(img, empty.channel, kSlider.first_x + i, kSlider) > wave_h / 2)
+            first_loud = i;
     EXPECT_NEAR(first_loud, step, 1);
     for (int i = 0; i < step - 1; ++i)
-        ASSERT_LE(test::wave_pixels(img, empty.channel, kSlider.first_x + i, kSlider), 2) << "column " << i;
+        ASSERT_LE(test::wave_pixels(img, empty.channel, kSlider.first_x + i, kSlider), 2)
+            << "column " << i;
     for (int i = step + 1; i < kSlider.columns; ++i)
-        ASSERT_GE(test::wave_pixels(img, empty.channel, kSlider.first_x + i, kSlider), wave_h * 9 / 10)
+        ASSERT_GE(test::wave_pixels(img, empty.channel, kSlider.first_x + i, kSlider),
+                  wave_h * 9 / 10)
             << "column " << i;
 }
 
@@ -109,7 +113,8 @@ TEST_F(WaveformPresenterTest, TheChannelFillsFromTheLeftWhileTheFileDecodes) {
             ++filled;
         for (int i = filled; i < kSlider.columns; ++i)
             ASSERT_EQ(test::wave_pixels(img, empty.channel, kSlider.first_x + i, kSlider), 0)
-                << "picture " << k << ": column " << i << " drawn past the filled stretch " << filled;
+                << "picture " << k << ": column " << i << " drawn past the filled stretch "
+                << filled;
         EXPECT_GE(filled, previous) << "picture " << k;
         previous = filled;
     }
@@ -163,18 +168,21 @@ TEST_F(WaveformPresenterTest, ReloadingAnUnchangedFileComesFromTheCache) {
     ASSERT_TRUE(load_and_finish(a));
     const auto built = presenter->current();
     const QImage first_picture = rec.shown.back().channel;
-    ASSERT_TRUE(load_and_finish(test::step_file("wf_step_u8.wav", 2.0, 5.0, 0.95, 8000, 1, {"-c:a", "pcm_u8"})));
+    ASSERT_TRUE(load_and_finish(
+        test::step_file("wf_step_u8.wav", 2.0, 5.0, 0.95, 8000, 1, {"-c:a", "pcm_u8"})));
 
     // Same path, size and time: drawn at once inside load(), no new build.
     const std::size_t finished_before = rec.finished.size();
     presenter->load(QString::fromStdString(a));
-    ASSERT_EQ(rec.finished.size(), finished_before + 1) << "a cached waveform is shown without waiting";
+    ASSERT_EQ(rec.finished.size(), finished_before + 1)
+        << "a cached waveform is shown without waiting";
     EXPECT_EQ(rec.finished.back(), true);
     EXPECT_EQ(presenter->current(), built);
     EXPECT_EQ(rec.shown.back().channel, first_picture);
 
     // A changed file is decoded again.
-    std::filesystem::last_write_time(a, std::filesystem::last_write_time(a) + std::chrono::seconds(5));
+    std::filesystem::last_write_time(a,
+                                     std::filesystem::last_write_time(a) + std::chrono::seconds(5));
     ASSERT_TRUE(load_and_finish(a));
     EXPECT_NE(presenter->current(), built);
 }

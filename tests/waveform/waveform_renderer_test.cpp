@@ -1,11 +1,11 @@
+#include "controls/waveform_renderer.h"
+
 #include <vector>
 
 #include <QColor>
 #include <QImage>
-
 #include <gtest/gtest.h>
 
-#include "controls/waveform_renderer.h"
 #include "tests/waveform/waveform_qt_app.h"
 
 namespace tonvale {
@@ -13,11 +13,13 @@ namespace {
 
 const WaveformGeometry kSlider = WaveformGeometry::for_slider(660, 236, 0, 2, 3);
 
-int wave_pixels(const QImage& img, const QImage& empty, int x) { return test::wave_pixels(img, empty, x, kSlider); }
+int wave_pixels(const QImage& img, const QImage& empty, int x) {
+    return test::wave_pixels(img, empty, x, kSlider);
+}
 
 // Fonts need the application object.
 class WaveformRenderer : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { test::qt_app(); }
 };
 
@@ -46,7 +48,8 @@ TEST_F(WaveformRenderer, SilentColumnsAreFlatAndLoudColumnsFillTheWaveArea) {
         const int x = kSlider.first_x + i;
         const int n = wave_pixels(full.channel, empty.channel, x);
         if (i < step)
-            ASSERT_TRUE(n >= 1 && n <= 2) << "silent column " << i << " has " << n << " wave pixels";
+            ASSERT_TRUE(n >= 1 && n <= 2)
+                << "silent column " << i << " has " << n << " wave pixels";
         else
             ASSERT_GE(n, wave_h - 4) << "loud column " << i << " has " << n << " of " << wave_h;
     }
@@ -100,7 +103,8 @@ TEST_F(WaveformRenderer, TheSelectedLookHasTheSameWaveformInOtherColours) {
         for (int y = 0; y < kSlider.height - kSlider.ruler_height; ++y) {
             const bool wave_n = img.channel.pixel(x, y) != empty.channel.pixel(x, y);
             const bool wave_a = img.active.pixel(x, y) != empty.active.pixel(x, y);
-            ASSERT_EQ(wave_n, wave_a) << "the two looks draw different waveforms at " << x << "," << y;
+            ASSERT_EQ(wave_n, wave_a)
+                << "the two looks draw different waveforms at " << x << "," << y;
             differing += img.channel.pixel(x, y) != img.active.pixel(x, y);
         }
     }
@@ -114,8 +118,9 @@ struct RulerCase {
 };
 
 TEST_F(WaveformRenderer, RulerSpacingSuitsTheFileLength) {
-    const RulerCase cases[] = {{3.0, "0:00.5"}, {10.0, "0:02"}, {75.0, "0:10"},  {180.0, "0:30"},
-                               {1200.0, "5:00"}, {3599.0, "10:00"}, {4000.0, "0:10:00"}, {36000.0, "2:00:00"}};
+    const RulerCase cases[] = {{3.0, "0:00.5"},     {10.0, "0:02"},      {75.0, "0:10"},
+                               {180.0, "0:30"},     {1200.0, "5:00"},    {3599.0, "10:00"},
+                               {4000.0, "0:10:00"}, {36000.0, "2:00:00"}};
     for (const auto& c : cases) {
         const RulerScale s = ruler_scale(c.duration_s, kSlider.columns);
         const double labels = c.duration_s / s.major_s;
@@ -123,7 +128,8 @@ TEST_F(WaveformRenderer, RulerSpacingSuitsTheFileLength) {
         EXPECT_LE(labels, 10.0) << c.duration_s << " s: major " << s.major_s;
         EXPECT_GE(s.major_s / c.duration_s * kSlider.columns, 70.0) << c.duration_s;
         EXPECT_GE(s.minor_s / c.duration_s * kSlider.columns, 8.0) << c.duration_s;
-        EXPECT_EQ(ruler_label(s.major_s, c.duration_s, s.major_s).toStdString(), c.first_label) << c.duration_s;
+        EXPECT_EQ(ruler_label(s.major_s, c.duration_s, s.major_s).toStdString(), c.first_label)
+            << c.duration_s;
     }
     // The ruler strip carries ticks and labels in the picture.
     const auto img = render_waveform({}, kSlider.columns, 180'000'000, kSlider);

@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QWidget>
-
 #include <gtest/gtest.h>
 
 #include "app/waveform_presenter.h"
@@ -18,7 +17,7 @@ namespace tonvale {
 namespace {
 
 class WaveformSlider : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { test::qt_app(); }
 
     void SetUp() override {
@@ -38,7 +37,8 @@ protected:
     // Loads `path` through a presenter made for the slider and waits for the end.
     bool load(WaveformPresenter* p, const std::string& path) {
         bool done = false;
-        auto c = QObject::connect(p, &WaveformPresenter::build_finished, [&](bool) { done = true; });
+        auto c =
+            QObject::connect(p, &WaveformPresenter::build_finished, [&](bool) { done = true; });
         p->load(QString::fromStdString(path));
         const bool ok = test::eventually([&] {
             QCoreApplication::processEvents();
@@ -84,7 +84,8 @@ TEST_F(WaveformSlider, TheSelectedLookShowsOnlyBetweenTheMarks) {
     const int right = slider->channel_width();
     const Case cases[] = {
         {2, 250, 600, slider->ThumbCentreX(250), slider->ThumbCentreX(600)},
-        {2, 300, 1000, slider->ThumbCentreX(300), right},  // end mark at the maximum: to the right end
+        {2, 300, 1000, slider->ThumbCentreX(300),
+         right},  // end mark at the maximum: to the right end
         {1, 400, 0, slider->ThumbCentreX(400), right},
     };
     for (const Case& c : cases) {

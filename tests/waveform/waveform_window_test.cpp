@@ -20,9 +20,11 @@ TEST_F(WaveformWindow, AddedFileShowsItsWaveformAndAConversionStopsTheBuild) {
     ASSERT_NE(presenter, nullptr) << "the window did not attach the waveform to its slider";
     EXPECT_FALSE(presenter->showing_waveform());
 
-    add({QString::fromStdString(step_file("wf_step_s16.wav", 2.0, 5.0, 0.95, 11025, 2, {"-c:a", "pcm_s16le"}))});
+    add({QString::fromStdString(
+        step_file("wf_step_s16.wav", 2.0, 5.0, 0.95, 11025, 2, {"-c:a", "pcm_s16le"}))});
     bool finished = false;
-    QObject::connect(presenter, &WaveformPresenter::build_finished, [&](bool ok) { finished = ok; });
+    QObject::connect(presenter, &WaveformPresenter::build_finished,
+                     [&](bool ok) { finished = ok; });
     ASSERT_TRUE(wait_until([&] { return finished; }));
     EXPECT_EQ(presenter->current()->status(), WaveformStatus::Done);
     EXPECT_TRUE(presenter->showing_waveform());
@@ -31,7 +33,8 @@ TEST_F(WaveformWindow, AddedFileShowsItsWaveformAndAConversionStopsTheBuild) {
 
     add({QString::fromStdString(long_mp3("wf_long_30min.mp3", 1800.0, 8000))});
     const auto long_build = presenter->current();
-    ASSERT_TRUE(wait_until([&] { return long_build->columns_done() > 0 || long_build->finished(); }));
+    ASSERT_TRUE(
+        wait_until([&] { return long_build->columns_done() > 0 || long_build->finished(); }));
     ASSERT_FALSE(long_build->finished());
     emit w.conversion_starting();
     EXPECT_EQ(long_build->status(), WaveformStatus::Cancelled);

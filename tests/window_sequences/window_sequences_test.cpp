@@ -95,8 +95,8 @@ class WindowSequences : public WindowTest, public testing::WithParamInterface<in
         services_.on_modal("tonvale::ProgressDialog", [this](QDialog& d) {
             if (pick(2)) {
                 const int after = pick(150);
-                QTimer::singleShot(after, &d,
-                                   [&d] { static_cast<ProgressDialog&>(d).stop_button()->click(); });
+                QTimer::singleShot(
+                    after, &d, [&d] { static_cast<ProgressDialog&>(d).stop_button()->click(); });
             }
             return d.exec();
         });
