@@ -270,14 +270,8 @@ std::function<int()> attach(CLI::App& app) {
     app.add_option("-o,--out", o->out, "The folder to write the parts in")
         ->required()
         ->type_name("DIR");
-    CLI::Option* reencode = app.add_flag("--reencode", o->reencode,
-                                         "Write the parts as MP3 instead of copying the audio");
-    app.add_option("-b,--bitrate", o->bit_rate, "MP3 bit rate in bit/s (default 128k)")
-        ->type_name("BPS")
-        ->needs(reencode);
-    app.add_option("-r,--sample-rate", o->sample_rate, "MP3 sample rate in Hz (default 44100)")
-        ->type_name("HZ")
-        ->needs(reencode);
+    add_mp3_options(app, "Write the parts as MP3 instead of copying the audio", o->reencode,
+                    o->bit_rate, o->sample_rate);
     app.add_flag("-n,--dry-run", o->dry_run, "Print the parts as JSON lines and write nothing");
     app.add_flag("-q,--quiet", o->quiet, "Print nothing on stderr but errors");
     app.footer(

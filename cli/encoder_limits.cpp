@@ -1,5 +1,6 @@
 #include "cli/encoder_limits.h"
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
 #include <set>
@@ -130,6 +131,17 @@ bool encoder_takes(int codec_id, const EncodeParams& params) {
                  params.bit_rate, label, written, params.sample_rate,
                  joined(encoder_bit_rates(codec_id, params), true).c_str());
     return false;
+}
+
+void add_mp3_options(CLI::App& app, const char* reencode_help, bool& reencode,
+                     std::string& bit_rate, std::string& sample_rate) {
+    CLI::Option* flag = app.add_flag("--reencode", reencode, reencode_help);
+    app.add_option("-b,--bitrate", bit_rate, "MP3 bit rate in bit/s (default 128k)")
+        ->type_name("BPS")
+        ->needs(flag);
+    app.add_option("-r,--sample-rate", sample_rate, "MP3 sample rate in Hz (default 44100)")
+        ->type_name("HZ")
+        ->needs(flag);
 }
 
 std::optional<EncodeParams> mp3_settings_option(const std::string& bit_rate,

@@ -9,6 +9,10 @@
 
 #include "engine/encode_params.h"
 
+namespace CLI {
+class App;
+}
+
 namespace tonvale::cli {
 
 // The sample rates and channel counts the encoder lists (empty: any).
@@ -33,6 +37,11 @@ bool encoder_takes(int codec_id, const EncodeParams& params);
 // The MP3 settings of a cut or split from its --bitrate and --sample-rate
 // texts (empty: 128k, 44100 Hz; always stereo). With `reencode` they are
 // checked against the encoder too. nullopt after a refusal (printed).
+// Adds --reencode (with `reencode_help`) and the -b/--bitrate and
+// -r/--sample-rate texts that need it, for mp3_settings_option().
+void add_mp3_options(CLI::App& app, const char* reencode_help, bool& reencode,
+                     std::string& bit_rate, std::string& sample_rate);
+
 std::optional<EncodeParams> mp3_settings_option(const std::string& bit_rate,
                                                 const std::string& sample_rate, bool reencode);
 
