@@ -375,4 +375,102 @@ INSTANTIATE_TEST_SUITE_P(PathByInput, TagsThroughWorker, testing::ValuesIn(worke
                                     info.param.in.ext;
                          });
 
+TEST(RepairedUtf8, BadSequencesBecomeReplacementCharacters) {
+    const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"plain", "plain"},
+        {"T\xC3\xAFtle \xE2\x82\xAC \xF0\x9F\x8E\xB5",
+         "T\xC3\xAFtle \xE2\x82\xAC \xF0\x9F\x8E\xB5"},
+        {"a\xFF"
+         "b",
+         "a" + r + "b"},                 // never a UTF-8 byte
+        {"\x80x", r + "x"},              // a stray continuation byte
+        {"\xC0\xAF", r},                 // an overlong '/'
+        {"\xED\xA0\x80", r},             // a UTF-16 surrogate
+        {"\xF4\x90\x80\x80", r},         // past U+10FFFF
+        {"ab\xE2\x82", "ab" + r},        // cut short at the end
+        {"\xE2\x82x\xC3", r + "x" + r},  // cut short before another byte
+    };
+    for (const auto& c : cases) EXPECT_EQ(repaired_utf8(c.in), c.out) << c.in;
+}
+
+// Vorbis-style keys (TRACKNUMBER with TRACKTOTAL, YEAR, "ALBUM ARTIST") and
+// invalid UTF-8 arrive as the generic fields, repaired, in every output.
+TEST(TagsRemuxKeys, ForeignKeysAreMappedAndBadTextRepaired) {
+    const std::string input = fixture(
+        "tags_foreign_keys_v1.flac",
+        with(kTone, {"-metadata", "TRACKNUMBER=3", "-metadata", "TRACKTOTAL=12", "-metadata",
+                     "YEAR=1999", "-metadata", "ALBUM ARTIST=Band", "-metadata",
+                     "title=Bad \xFF name \xC3", "-metadata", "artist=Artist"}));
+    const std::map<std::string, std::string> expected = {
+        {"track", "3/12"},
+        {"date", "1999"},
+        {"album_artist", "Band"},
+        {"title", "Bad \xEF\xBF\xBD name \xEF\xBF\xBD"},
+        {"artist", "Artist"}};
+    for (const char* ext : {"mp3", "flac", "m4a", "opus"}) {
+        SCOPED_TRACE(ext);
+        TempDir dir;
+        const std::string out = dir.file(std::string("out.") + ext);
+        ASSERT_EQ(remux_with_tags(input, plain_audio(ext), out).error, 0);
+        ReadBack r = read_back(out);
+        for (const auto& key : kBookkeeping) r.tags.erase(key);
+        EXPECT_EQ(r.tags, expected);
+    }
+}
+
+// A split's part sets its own title, artist and track over the input's.
+TEST(TagsRemuxKeys, OverridesReplaceOnlyTheirFields) {
+    TempDir dir;
+    const std::string out = dir.file("out.flac");
+    ASSERT_EQ(remux_with_tags(tagged_input("mp3"), plain_audio("flac"), out,
+                              TagOverrides{"Part two", "Guest", "2/5"})
+                  .error,
+              0);
+    std::map<std::string, std::string> expected = kTags;
+    expected["title"] = "Part two";
+    expected["artist"] = "Guest";
+    expected["track"] = "2/5";
+    ReadBack r = read_back(out);
+    for (const auto& key : kBookkeeping) r.tags.erase(key);
+    EXPECT_EQ(r.tags, expected);
+    EXPECT_EQ(r.pictures.size(), 1u);
+}
+
+// A cover over the limit is left out; the output is written, valid, with
+// every tag, in every format and through the worker.
+TEST(TagsLargeCover, A20MegabyteCoverIsLeftOutAndTheOutputIsValid) {
+    const std::string big_png = fixture(
+        "tags_cover_20mb_v2.png",
+        {"-f", "lavfi", "-i",
+         "nullsrc=s=3800x3800:d=1,format=rgb24,geq=r='random(1)*255':g='random(2)*255':b='random("
+         "3)*255'",
+         "-frames:v", "1"});
+    ASSERT_GT(test::read_file(big_png).size(), kMaxCoverBytes);
+    const std::string input = fixture(
+        "tags_cover_20mb_v2.mp3",
+        with(with({"-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-i", big_png, "-map", "0",
+                   "-map", "1", "-ac", "2", "-c:v", "copy", "-disposition:v", "attached_pic"},
+                  metadata_args(kTags)),
+             {}));
+    // Read as an input without a cover: every field, no picture.
+    const InputFormat in{"mp3", false, all_fields()};
+    for (const auto& fmt : output_formats()) {
+        TempDir dir;
+        const std::string out = dir.file(std::string("out.") + fmt.ext);
+        const RemuxResult r = remux_with_tags(input, plain_audio(fmt.ext), out);
+        ASSERT_EQ(r.error, 0) << fmt.ext;
+        EXPECT_EQ(r.cover_dropped, fmt.holds_cover) << fmt.ext;
+        expect_tags_carried(out, in, fmt, "");
+    }
+    for (const auto path : {WorkerPath::CopyCut, WorkerPath::Mp3Cut}) {
+        TempDir dir;
+        const std::string out = run_worker(path, input, dir.path().string());
+        ASSERT_FALSE(out.empty());
+        expect_tags_carried(out, in, output_format("mp3"), "");
+    }
+}
+
 }  // namespace
