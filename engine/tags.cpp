@@ -5,6 +5,7 @@
 #include <cstring>
 
 extern "C" {
+#include <libavutil/avstring.h>
 #include <libavutil/base64.h>
 #include <libavutil/dict.h>
 }
@@ -92,9 +93,9 @@ const AVStream* first_audio_stream(const AVFormatContext* ctx) {
 // The first of `keys` set in the input's format-level tags, then in its
 // audio stream's (Ogg keeps them there). Keys match without regard to case.
 const char* find_tag(const AVFormatContext* in, const AVStream* audio, const auto& keys) {
-    for (const AVDictionary* dict : {static_cast<const AVDictionary*>(in->metadata),
-                                     audio ? static_cast<const AVDictionary*>(audio->metadata)
-                                           : nullptr}) {
+    for (const AVDictionary* dict :
+         {static_cast<const AVDictionary*>(in->metadata),
+          audio ? static_cast<const AVDictionary*>(audio->metadata) : nullptr}) {
         for (const char* key : keys) {
             if (!key || !dict) continue;
             const AVDictionaryEntry* e = av_dict_get(dict, key, nullptr, 0);
@@ -125,7 +126,8 @@ const AVStream* find_cover(const AVFormatContext* in) {
 }
 
 void put_u32(std::string& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xff));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<char>((v >> shift) & 0xff));
 }
 
 }  // namespace
@@ -145,39 +147,16 @@ std::string repaired_utf8(std::string_view text) {
     static constexpr char kReplacement[] = "\xEF\xBF\xBD";
     std::string out;
     out.reserve(text.size());
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const unsigned char c = s[i];
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-            ++i;
-            continue;
-        }
-        int len = 0;
-        std::uint32_t cp = 0;
-        std::uint32_t min = 0;
-        if ((c & 0xE0) == 0xC0) {
-            len = 2, cp = c & 0x1F, min = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            len = 3, cp = c & 0x0F, min = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            len = 4, cp = c & 0x07, min = 0x10000;
-        }
-        int got = 1;
-        while (len > 0 && got < len && i + got < n && (s[i + got] & 0xC0) == 0x80) {
-            cp = (cp << 6) | (s[i + got] & 0x3F);
-            ++got;
-        }
-        const bool valid = len > 0 && got == len && cp >= min && cp <= 0x10FFFF &&
-                           !(cp >= 0xD800 && cp <= 0xDFFF);
-        if (valid)
-            out.append(text.substr(i, static_cast<std::size_t>(len)));
-        else
+    const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+    const uint8_t* const end = p + text.size();
+    while (p < end) {
+        const uint8_t* start = p;
+        std::int32_t code = 0;
+        // Skips a bad sequence as far as it reached (at least one byte).
+        if (av_utf8_decode(&code, &p, end, 0) < 0)
             out.append(kReplacement);
-        // A bad sequence is replaced as far as it went (at least its lead byte).
-        i += static_cast<std::size_t>(valid ? len : got);
+        else
+            out.append(reinterpret_cast<const char*>(start), static_cast<std::size_t>(p - start));
     }
     return out;
 }
@@ -248,11 +227,10 @@ int OutputTags::apply(const AVFormatContext* in, AVFormatContext* out,
     }
     if (cover && muxer.cover == CoverWay::VorbisComment) {
         const AVPacket& pic = cover->attached_pic;
-        const std::string block =
-            flac_picture_block({reinterpret_cast<const char*>(pic.data),
-                                static_cast<std::size_t>(pic.size)},
-                               mime_of(cover->codecpar->codec_id), type, cover->codecpar->width,
-                               cover->codecpar->height);
+        const std::string block = flac_picture_block(
+            {reinterpret_cast<const char*>(pic.data), static_cast<std::size_t>(pic.size)},
+            mime_of(cover->codecpar->codec_id), type, cover->codecpar->width,
+            cover->codecpar->height);
         std::string encoded(AV_BASE64_SIZE(block.size()), '\0');
         if (!av_base64_encode(encoded.data(), static_cast<int>(encoded.size()),
                               reinterpret_cast<const uint8_t*>(block.data()),

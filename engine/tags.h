@@ -46,7 +46,9 @@ struct TagOverrides {
     static TagOverrides from_pairs(const std::vector<std::pair<std::string, std::string>>& pairs);
 };
 
-// `text` with every byte sequence that is not valid UTF-8 replaced by U+FFFD.
+// `text` with every byte sequence that is not valid UTF-8 (as FFmpeg's
+// av_utf8_decode() delimits them: overlong forms, surrogates and code points
+// past U+10FFFF included) replaced by U+FFFD.
 std::string repaired_utf8(std::string_view text);
 
 // The FLAC picture block (as in a METADATA_BLOCK_PICTURE comment, before

@@ -385,13 +385,13 @@ TEST(RepairedUtf8, BadSequencesBecomeReplacementCharacters) {
          "T\xC3\xAFtle \xE2\x82\xAC \xF0\x9F\x8E\xB5"},
         {"a\xFF"
          "b",
-         "a" + r + "b"},                 // never a UTF-8 byte
-        {"\x80x", r + "x"},              // a stray continuation byte
-        {"\xC0\xAF", r},                 // an overlong '/'
-        {"\xED\xA0\x80", r},             // a UTF-16 surrogate
-        {"\xF4\x90\x80\x80", r},         // past U+10FFFF
-        {"ab\xE2\x82", "ab" + r},        // cut short at the end
-        {"\xE2\x82x\xC3", r + "x" + r},  // cut short before another byte
+         "a" + r + "b"},                     // never a UTF-8 byte
+        {"\x80x", r + "x"},                  // a stray continuation byte
+        {"\xC0\xAF", r},                     // an overlong '/'
+        {"\xED\xA0\x80", r},                 // a UTF-16 surrogate
+        {"\xF4\x90\x80\x80", r},             // past U+10FFFF
+        {"ab\xE2\x82", "ab" + r + r},        // cut short at the end: each byte
+        {"\xE2\x82x\xC3", r + r + "x" + r},  // cut short before another byte
     };
     for (const auto& c : cases) EXPECT_EQ(repaired_utf8(c.in), c.out) << c.in;
 }
