@@ -94,6 +94,26 @@ const std::vector<InputFormat>& input_formats() {
     return formats;
 }
 
+// ffmpeg arguments for the 2 s tone with the picture `cover` attached.
+std::vector<std::string> tone_with_cover(const std::string& cover) {
+    return {"-f",
+            "lavfi",
+            "-i",
+            "sine=frequency=440:duration=2",
+            "-i",
+            cover,
+            "-map",
+            "0",
+            "-map",
+            "1",
+            "-ac",
+            "2",
+            "-c:v",
+            "copy",
+            "-disposition:v",
+            "attached_pic"};
+}
+
 std::string tagged_input(const std::string& ext) {
     const std::string cover = cover_png();
     const std::string name = "tags_input_v1." + ext;
@@ -109,12 +129,9 @@ std::string tagged_input(const std::string& ext) {
         return fixture(name, with(with(kTone, metadata_args(kTags)),
                                   {"-metadata", "METADATA_BLOCK_PICTURE=" + b64}));
     }
-    return fixture(
-        name, with(with({"-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-i", cover, "-map",
-                         "0", "-map", "1", "-ac", "2", "-c:v", "copy", "-disposition:v",
-                         "attached_pic", "-metadata:s:v", "comment=Cover (front)"},
-                        metadata_args(kTags)),
-                   {}));
+    return fixture(name,
+                   with(with(tone_with_cover(cover), {"-metadata:s:v", "comment=Cover (front)"}),
+                        metadata_args(kTags)));
 }
 
 // What a file holds: its tags (format level and first audio stream's, keys in
@@ -449,12 +466,8 @@ TEST(TagsLargeCover, A20MegabyteCoverIsLeftOutAndTheOutputIsValid) {
          "3)*255'",
          "-frames:v", "1"});
     ASSERT_GT(test::read_file(big_png).size(), kMaxCoverBytes);
-    const std::string input = fixture(
-        "tags_cover_20mb_v2.mp3",
-        with(with({"-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-i", big_png, "-map", "0",
-                   "-map", "1", "-ac", "2", "-c:v", "copy", "-disposition:v", "attached_pic"},
-                  metadata_args(kTags)),
-             {}));
+    const std::string input =
+        fixture("tags_cover_20mb_v2.mp3", with(tone_with_cover(big_png), metadata_args(kTags)));
     // Read as an input without a cover: every field, no picture.
     const InputFormat in{"mp3", false, all_fields()};
     for (const auto& fmt : output_formats()) {
