@@ -131,6 +131,9 @@ inline constexpr LanguageKey split_scanning{"SPLIT", "scanning", "Looking for si
 inline constexpr LanguageKey split_no_silence{"SPLIT", "nosilence", "No silence that quiet and that long lies between sounds, so there is nothing to split."};
 inline constexpr LanguageKey split_scan_failed{"SPLIT", "scanfailed", "The search for silences failed: %1."};
 inline constexpr LanguageKey split_scan_stopped{"SPLIT", "scanstopped", "The search for silences was stopped."};
+inline constexpr LanguageKey split_done{"SPLIT", "done", "The file was split into %1 parts."};
+inline constexpr LanguageKey split_stopped{"SPLIT", "stopped", "The split was stopped: %1 of %2 parts were written; the unfinished part was removed."};
+inline constexpr LanguageKey split_failed{"SPLIT", "failed", "The split failed at part %1 of %2: %3 The parts written before it were kept."};
 // clang-format on
 
 }  // namespace texts
@@ -138,7 +141,7 @@ inline constexpr LanguageKey split_scan_stopped{"SPLIT", "scanstopped", "The sea
 // Every key a language file holds, with its English text. The same key in
 // two sections is two texts (JIEMIAN/ksjq and HINT/ksjq).
 // clang-format off
-inline constexpr std::array<LanguageKey, 108> kLanguageKeys = {
+inline constexpr std::array<LanguageKey, 111> kLanguageKeys = {
     texts::app_name, texts::app_version, texts::help_address, texts::language_label,
     texts::title_link, texts::status_ready, texts::start_time_label, texts::end_time_label,
     texts::clip_length_label, texts::filter_audio_files, texts::filter_mp3_files,
@@ -168,7 +171,8 @@ inline constexpr std::array<LanguageKey, 108> kLanguageKeys = {
     texts::split_cue_unreadable, texts::split_cue_other_file, texts::split_cue_which_file,
     texts::split_cue_not_used, texts::split_cue_no_file, texts::split_cue_several_files,
     texts::split_cue_missing_file, texts::split_scanning, texts::split_no_silence,
-    texts::split_scan_failed, texts::split_scan_stopped,
+    texts::split_scan_failed, texts::split_scan_stopped, texts::split_done, texts::split_stopped,
+    texts::split_failed,
 };
 // clang-format on
 
