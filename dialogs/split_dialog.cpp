@@ -138,7 +138,8 @@ SplitDialog::SplitDialog(const QString& input_path, double length_s, QWidget* pa
                                        text(texts::column_end), text(texts::split_column_length),
                                        text(texts::split_column_title)});
     table_->verticalHeader()->setVisible(false);
-    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->horizontalHeader()->setSectionResizeMode(kTitleColumn, QHeaderView::Stretch);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setTabKeyNavigation(false);  // Tab leaves the table, arrows move in it
@@ -206,8 +207,16 @@ SplitDialog::SplitDialog(const QString& input_path, double length_s, QWidget* pa
                         ok_button_,     cancel_button_};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 
-    connect(source_list_, &QComboBox::currentIndexChanged, source_pages_,
-            &QStackedWidget::setCurrentIndex);
+    // The pages stack without the height of the tallest one.
+    auto show_page = [this](int index) {
+        for (int k = 0; k < source_pages_->count(); ++k)
+            source_pages_->widget(k)->setSizePolicy(
+                QSizePolicy::Preferred, k == index ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+        source_pages_->setCurrentIndex(index);
+        source_pages_->adjustSize();
+    };
+    connect(source_list_, &QComboBox::currentIndexChanged, this, show_page);
+    show_page(0);
     connect(make_button_, &QPushButton::clicked, this, [this] {
         if (scanning())
             stop_scan();
@@ -437,8 +446,6 @@ void SplitDialog::fill_table() {
         cell(kLengthColumn, time_text(p.end_s - p.start_s), false);
         cell(kTitleColumn, QString::fromStdString(p.title), true);
     }
-    table_->resizeColumnsToContents();
-    table_->horizontalHeader()->setStretchLastSection(true);
     filling_ = false;
 }
 
