@@ -242,6 +242,8 @@ class MainWindow : public QDialog, public LaunchHost {
     void fill_language_combo();
 
     // main_window_input.cpp
+    // The body of Add once the user has picked `paths`.
+    void add_picked_files(const QStringList& paths);
     bool probe_file(const QString& path);
     void show_refusal(const QString& path);
     void append_row(const QString& path);

@@ -48,6 +48,14 @@ QString MainWindow::audio_file_patterns() {
 
 namespace {
 
+// A picked path with "//" inside (not at its start) has them made single.
+QString without_double_slashes(QString path) {
+    if (path.indexOf(QLatin1Char('/'), 1) > 0)
+        while (path.contains(QStringLiteral("//")))
+            path.replace(QStringLiteral("//"), QStringLiteral("/"));
+    return path;
+}
+
 QString refusal_text(const QString& path) {
     const int slash = path.lastIndexOf(QLatin1Char('/'));
     const QString name = slash < 0 ? path : path.mid(slash + 1);
@@ -94,8 +102,10 @@ void MainWindow::add_files() {
     };
     const QStringList paths =
         platform::services().open_file_names(this, QString(), filters, QString());
-    if (paths.isEmpty()) return;
+    if (!paths.isEmpty()) add_picked_files(paths);
+}
 
+void MainWindow::add_picked_files(const QStringList& paths) {
     adding_ = true;
     // An Add that accepts no file keeps the file loaded before (the text
     // 1195 still names it), so Play and Convert never act on a refused file.
@@ -119,20 +129,16 @@ void MainWindow::add_files() {
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
-        QString path = paths[i];
-        if (path.indexOf(QLatin1Char('/'), 1) > 0)
-            while (path.contains(QStringLiteral("//")))
-                path.replace(QStringLiteral("//"), QStringLiteral("/"));
+        const QString path = without_double_slashes(paths[i]);
         if (!probe_file(path)) {
             refused << refusal_text(path);
             continue;
         }
         loaded = true;
-        if (cut) {
+        if (cut)
             load_cut_file(path);
-        } else {
+        else
             append_row(path);
-        }
     }
     progress.reset();
     // The job's probe fields describe the loaded file again, whatever was probed last.
