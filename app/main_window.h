@@ -220,12 +220,15 @@ class MainWindow : public QDialog, public LaunchHost {
     static bool editable_text(const QWidget* w);
 
     // main_window_layout.cpp
+    // The window's size and font, then every control at its template place.
     void create_controls();
     void create_template_controls();
     ControlButton* create_button(int id, int x, int y, int cx, int cy, bool visible = true);
     QLabel* create_label(int id, const QString& text, int x, int y, int cx, int cy);
+    // Gives `w` its control id and its template rectangle (dialog units).
     void place(QWidget* w, int id, int x, int y, int cx, int cy, bool visible = true);
     void fit_one_line_heights();
+    // Runs the command of the button `id` (one table for every button).
     void button_clicked(int id);
     void launch_cut();
     void launch_merge();
@@ -255,7 +258,7 @@ class MainWindow : public QDialog, public LaunchHost {
     void playback_state_changed(PlaybackController::State state);
     void start_position_timer();
     void stop_position_timer();
-    // The clip texts, time entries and slider selection of the whole file.
+    // The whole file as the clip (the clip editor) and the file's end text.
     void show_whole_file_clip();
 
     // Controls (owned by the Qt parent chain).
