@@ -20,7 +20,10 @@
 #include <QWindow>
 
 #include "app/app_settings.h"
+#include "app/clip_editor.h"
 #include "app/conversion_launcher.h"
+#include "app/merge_list.h"
+#include "app/output_folder.h"
 #include "app/playback_controller.h"
 #include "app/waveform_attach.h"
 #include "controls/bitmap_slider.h"
@@ -70,10 +73,11 @@ MainWindow::~MainWindow() {
 
 void MainWindow::OnInitDialog() {
     create_controls();
+    output_folder_ = std::make_unique<OutputFolder>(output_box_, this);
     setAcceptDrops(true);
 
     // Settings: [DIR] open, [LANGUAGE] names and file, [PATH] name.
-    open_folder_when_done_ = app::read_open_folder_when_done();
+    output_folder_->set_open_when_done(app::read_open_folder_when_done());
     fill_language_combo();
     const QString start_folder = app::read_output_folder();
 
@@ -81,11 +85,8 @@ void MainWindow::OnInitDialog() {
     mode_tab_->insertTab(1, QString());
     mode_tab_->setCurrentIndex(0);
     connect(mode_tab_, &ModeTabBar::currentChanged, this, [this](int tab) { switch_mode(tab); });
-    setup_file_list();
+    merge_list_ = std::make_unique<MergeList>(file_list_);
     load_language();
-
-    clip_start_text_->setText(QStringLiteral("00:00:00.000"));
-    clip_end_text_->setText(QStringLiteral("00:00:00.000"));
 
     // Tooltips are looked up at each request (event()/eventFilter()).
     qApp->installEventFilter(this);
@@ -101,6 +102,12 @@ void MainWindow::OnInitDialog() {
     skin_controls();
     attach_waveform(*this);
     create_time_controls();
+    clip_ = std::make_unique<ClipEditor>(ClipEditor::Controls{
+        start_time_control_, end_time_control_, clip_start_text_, clip_end_text_,
+        qobject_cast<QLabel*>(control(kClipLength)), position_slider_});
+    connect(clip_.get(), &ClipEditor::position_follows, this,
+            [this](int ms) { playback_->set_position_ms(ms); });
+    clip_->clear_texts();
 
     {
         QPalette lp = file_list_->palette();
@@ -108,8 +115,7 @@ void MainWindow::OnInitDialog() {
         file_list_->setPalette(lp);
     }
 
-    output_folder_ = output_folder_text_ = start_folder;
-    output_box_->setEditText(output_folder_text_);
+    output_folder_->start_with(start_folder);
 
     // Reset the player controls.
     position_slider_->SetLimits(0, 1000, false);
@@ -201,8 +207,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
                 clip_time_changed(time_control);
                 return true;
             }
-            if (widget == output_box_ || output_box_->isAncestorOf(widget)) {
-                set_output_folder(output_folder_text());
+            if (output_folder_->holds(widget)) {
+                output_folder_->take_typed();
                 return true;
             }
         }
@@ -271,8 +277,8 @@ void MainWindow::job_ended() {
     // the waveform and the position.
     if (!current_file_.isEmpty() && cut_mode()) {
         emit current_file_loaded(current_file_);  // the waveform again (from its cache)
-        clip_time_changed(kStartTime);
-        clip_time_changed(kEndTime);
+        clip_->take_typed_point(ClipEditor::Point::Start);
+        clip_->take_typed_point(ClipEditor::Point::End);
         // The position text says where the position line now stands.
         set_text_if_changed(kPosition, QString::fromStdString(format_time_code(clip_end_ms())));
     }
@@ -298,7 +304,7 @@ void MainWindow::done(int result) {
 
 void MainWindow::save_on_close() {
     emit closing();
-    app::write_output_folder(output_folder_text_);
+    app::write_output_folder(output_folder_->last_read_text());
     Stop();
     timers_->kill_all();
 }

@@ -1,18 +1,27 @@
 #pragma once
-// The main window: the cut mode (one loaded file, the preview player, the two
-// clip points) and the merge mode (the merge list), the output folder and the
-// language switch. Every member function runs on the UI thread. The playback
-// is the PlaybackController's: the window sends it the user's commands and
-// follows its state_changed signal for the Play button; it polls the playback
-// position and a conversion on its two logical timers (100: playback position,
-// 1: conversion monitor).
+// The main window: the cut mode (one loaded file, the preview player, the
+// clip) and the merge mode (the merge list), the output folder and the
+// language switch. It places the controls and wires together the objects
+// that do one job each, which it owns:
+//   PlaybackController  the player session and its state (Play/Pause/Stop,
+//                       seeks, the selection being played)
+//   ClipEditor          the clip's start and end: time boxes, clip texts,
+//                       the length text, the slider's marks
+//   MergeList           the merge mode's rows
+//   OutputFolder        the output folder box, Browse, Find Target
+// The window follows the playback's state_changed signal for the Play button
+// and the clip editor's position_follows for the playback position; it polls
+// the playback position and a conversion on its two logical timers (100:
+// playback position, 1: conversion monitor). Its public commands and the
+// LaunchHost calls forward to those objects. Every member function runs on
+// the UI thread.
 //
 // The implementation is split by concern:
 //   main_window.cpp           start-up, close, window events, message dispatch
 //   main_window_layout.cpp    the controls of the window at their places, skin
 //   main_window_language.cpp  language texts, the language switch, tooltips
-//   main_window_input.cpp     Add, drops, the merge list
-//   main_window_clip.cpp      clip points, the length text, the mode switch
+//   main_window_input.cpp     Add, drops, the merge list's commands
+//   main_window_clip.cpp      the clip's commands, the mode switch
 //   main_window_player.cpp    Play, Stop, Play Selection and seeks as shown,
 //                             the position timer
 //   main_window_output.cpp    output folder, Browse, Find Target, About
@@ -36,6 +45,9 @@ namespace tonvale {
 
 class BitmapSlider;
 class CheckList;
+class ClipEditor;
+class MergeList;
+class OutputFolder;
 class ControlButton;
 class ModeTabBar;
 class HyperLink;
@@ -119,8 +131,8 @@ class MainWindow : public QDialog, public LaunchHost {
     QString output_format_entry() const override;
     QString output_folder_text() const override;
     void set_output_folder(const QString& folder) override;
-    bool open_folder_when_done() const override { return open_folder_when_done_; }
-    void set_open_folder_when_done(bool open) override { open_folder_when_done_ = open; }
+    bool open_folder_when_done() const override;
+    void set_open_folder_when_done(bool open) override;
     void stop_player() override { Stop(); }
     void start_monitor_timer() override;
     void stop_monitor_timer() override;
@@ -178,6 +190,9 @@ class MainWindow : public QDialog, public LaunchHost {
     // The playbacks started since the window opened (each Play from Idle).
     int playbacks_started() const;
     ConversionLauncher& launcher() { return *launcher_; }
+    ClipEditor& clip() const { return *clip_; }
+    MergeList& merge_list() const { return *merge_list_; }
+    OutputFolder& output_folder() const { return *output_folder_; }
 
   signals:
     void current_file_loaded(const QString& path);
@@ -205,8 +220,20 @@ class MainWindow : public QDialog, public LaunchHost {
     static bool editable_text(const QWidget* w);
 
     // main_window_layout.cpp
+    // The window's size and font, then every control at its template place.
     void create_controls();
+    void create_template_controls();
+    ControlButton* create_button(int id, int x, int y, int cx, int cy, bool visible = true);
+    QLabel* create_label(int id, const QString& text, int x, int y, int cx, int cy);
+    // Gives `w` its control id and its template rectangle (dialog units).
+    void place(QWidget* w, int id, int x, int y, int cx, int cy, bool visible = true);
+    void fit_one_line_heights();
+    // Runs the command of the button `id` (one table for every button).
+    void button_clicked(int id);
+    void launch_cut();
+    void launch_merge();
     void skin_controls();
+    void place_output_row();
     void create_time_controls();
     void set_button_images(ControlButton* button, int hover, int normal, int pressed, int spare);
     void set_play_look();
@@ -218,29 +245,21 @@ class MainWindow : public QDialog, public LaunchHost {
     void fill_language_combo();
 
     // main_window_input.cpp
-    void setup_file_list();
+    // The body of Add once the user has picked `paths`.
+    void add_picked_files(const QStringList& paths);
     bool probe_file(const QString& path);
     void show_refusal(const QString& path);
     void append_row(const QString& path);
     void load_cut_file(const QString& path);
-    void renumber_rows(int from);
-    void move_row(int from, int to);
-    void select_row(int row);
-    int first_selected_row() const;
-
-    // main_window_clip.cpp
-    int time_control_value_ms(const TimeEdit* control) const;
-    void set_time_control_ms(TimeEdit* control, int ms);
+    // `path` becomes the loaded file, with the job's probe values.
+    void remember_loaded_file(const QString& path);
 
     // main_window_player.cpp
     void playback_state_changed(PlaybackController::State state);
     void start_position_timer();
     void stop_position_timer();
-    // The clip texts, time entries and slider selection of the whole file.
+    // The whole file as the clip (the clip editor) and the file's end text.
     void show_whole_file_clip();
-
-    // main_window_output.cpp
-    void add_output_folder_entry(const QString& folder);
 
     // Controls (owned by the Qt parent chain).
     ControlButton* add_button_ = nullptr;
@@ -276,15 +295,15 @@ class MainWindow : public QDialog, public LaunchHost {
     std::unique_ptr<ConversionJob> job_;
     std::unique_ptr<ConversionLauncher> launcher_;
     std::unique_ptr<PlaybackController> playback_;
+    std::unique_ptr<ClipEditor> clip_;
+    std::unique_ptr<MergeList> merge_list_;
+    std::unique_ptr<OutputFolder> output_folder_;
 
     QString current_file_;
     // Probe values of current_file_ (microseconds); the job's probe fields are
     // put back to these after probing other files.
     std::int64_t current_start_us_ = 0;
     std::int64_t current_duration_us_ = 0;
-    QString output_folder_;
-    mutable QString output_folder_text_;  // the box's text as last read back
-    bool open_folder_when_done_ = true;
     bool title_link_attached_ = false;
 
     int player_timer_ = 0;  // the position timer's id while it runs

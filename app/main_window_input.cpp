@@ -1,4 +1,4 @@
-// Add, drops and the merge list.
+// Add, drops and the merge list's commands (forwarded to the merge list).
 
 #include <QApplication>
 #include <QComboBox>
@@ -6,12 +6,12 @@
 #include <QProgressDialog>
 
 #include "app/app_settings.h"
+#include "app/clip_editor.h"
 #include "app/main_window.h"
-#include "controls/check_list.h"
+#include "app/merge_list.h"
 #include "controls/control_button.h"
 #include "engine/conversion_job.h"
 #include "engine/probe.h"
-#include "engine/time_code.h"
 #include "platform/services.h"
 
 namespace tonvale {
@@ -30,27 +30,7 @@ const char* const kAudioExtensions[] = {
 constexpr int kProgressAfterFiles = 4;
 constexpr int kProgressDelayMs = 700;
 
-QString time_code(std::int64_t ms) {
-    return QString::fromStdString(format_time_code(static_cast<int>(ms)));
-}
-
 }  // namespace
-
-void MainWindow::setup_file_list() {
-    file_list_->setRootIsDecorated(false);
-    file_list_->setUniformRowHeights(true);
-    file_list_->setAllColumnsShowFocus(true);  // full-row selection
-    file_list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    file_list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    file_list_->setColumnCount(7);
-    const int widths[] = {50, 351, 100, 100, 0, 50, 0};
-    for (int c = 0; c < 7; ++c) {
-        file_list_->setColumnWidth(c, widths[c]);
-        file_list_->setColumnHidden(c, widths[c] == 0);
-    }
-    file_list_->headerItem()->setText(6, QStringLiteral("Duration"));
-    file_list_->SetupHeaderCheckBox();
-}
 
 bool MainWindow::probe_file(const QString& path) {
     ConversionJob& j = job();
@@ -68,6 +48,14 @@ QString MainWindow::audio_file_patterns() {
 
 namespace {
 
+// A picked path with "//" inside (not at its start) has them made single.
+QString without_double_slashes(QString path) {
+    if (path.indexOf(QLatin1Char('/'), 1) > 0)
+        while (path.contains(QStringLiteral("//")))
+            path.replace(QStringLiteral("//"), QStringLiteral("/"));
+    return path;
+}
+
 QString refusal_text(const QString& path) {
     const int slash = path.lastIndexOf(QLatin1Char('/'));
     const QString name = slash < 0 ? path : path.mid(slash + 1);
@@ -83,18 +71,19 @@ void MainWindow::show_refusal(const QString& path) {
 
 void MainWindow::append_row(const QString& path) {
     const ConversionJob& j = job();
-    const int row = file_list_->topLevelItemCount();
-    if (row > 0) file_list_->topLevelItem(0)->setSelected(false);
-    file_list_->AddRow({QString::number(row + 1), path, time_code(j.probe_start_time / 1000),
-                        time_code(j.media_duration / 1000), format_combo_->currentText(),
-                        app::text(texts::status_ready), QString::number(j.media_duration / 1000)},
-                       true);
+    merge_list_->append(path, j.probe_start_time, j.media_duration, format_combo_->currentText(),
+                        app::text(texts::status_ready));
 }
 
-void MainWindow::load_cut_file(const QString& path) {
+void MainWindow::remember_loaded_file(const QString& path) {
     current_file_ = path;
     current_start_us_ = job().probe_start_time;
     current_duration_us_ = job().media_duration;
+    clip_->set_file_span(current_start_us_, current_duration_us_);
+}
+
+void MainWindow::load_cut_file(const QString& path) {
+    remember_loaded_file(path);
     if (auto* text = qobject_cast<QLabel*>(control(kFileText))) text->setText(path);
     set_loaded_looks();
     play_button_->setEnabled(true);
@@ -113,8 +102,10 @@ void MainWindow::add_files() {
     };
     const QStringList paths =
         platform::services().open_file_names(this, QString(), filters, QString());
-    if (paths.isEmpty()) return;
+    if (!paths.isEmpty()) add_picked_files(paths);
+}
 
+void MainWindow::add_picked_files(const QStringList& paths) {
     adding_ = true;
     // An Add that accepts no file keeps the file loaded before (the text
     // 1195 still names it), so Play and Convert never act on a refused file.
@@ -138,20 +129,16 @@ void MainWindow::add_files() {
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
-        QString path = paths[i];
-        if (path.indexOf(QLatin1Char('/'), 1) > 0)
-            while (path.contains(QStringLiteral("//")))
-                path.replace(QStringLiteral("//"), QStringLiteral("/"));
+        const QString path = without_double_slashes(paths[i]);
         if (!probe_file(path)) {
             refused << refusal_text(path);
             continue;
         }
         loaded = true;
-        if (cut) {
+        if (cut)
             load_cut_file(path);
-        } else {
+        else
             append_row(path);
-        }
     }
     progress.reset();
     // The job's probe fields describe the loaded file again, whatever was probed last.
@@ -177,9 +164,7 @@ void MainWindow::add_dropped_files(const QStringList& paths) {
                 break;
             }
             // A merge-mode drop leaves the last accepted name loaded.
-            current_file_ = path;
-            current_start_us_ = job().probe_start_time;
-            current_duration_us_ = job().media_duration;
+            remember_loaded_file(path);
             append_row(path);
         }
         job().probe_start_time = current_start_us_;
@@ -203,97 +188,40 @@ void MainWindow::add_dropped_files(const QStringList& paths) {
     Play();
 }
 
-int MainWindow::first_selected_row() const {
-    for (int r = 0; r < file_list_->topLevelItemCount(); ++r)
-        if (file_list_->topLevelItem(r)->isSelected()) return r;
-    return -1;
-}
-
-void MainWindow::renumber_rows(int from) {
-    for (int r = from; r < file_list_->topLevelItemCount(); ++r)
-        file_list_->topLevelItem(r)->setText(0, QString::number(r + 1));
-}
-
-void MainWindow::select_row(int row) {
-    QTreeWidgetItem* item = file_list_->topLevelItem(row);
-    if (!item) return;
-    file_list_->clearSelection();
-    file_list_->setCurrentItem(item);
-    item->setSelected(true);
-    file_list_->setFocus();
-}
-
-void MainWindow::remove_selected_row() {
-    const int r = first_selected_row();
-    if (r < 0) return;
-    delete file_list_->takeTopLevelItem(r);
-    renumber_rows(r);
-    file_list_->SettleHeaderImage();
-    const int count = file_list_->topLevelItemCount();
-    if (count > 0) select_row(r >= count ? count - 1 : r);
-}
+void MainWindow::remove_selected_row() { merge_list_->remove_selected(); }
 
 void MainWindow::remove_file() {
     remove_selected_row();
     Stop();
-    for (int id : {kPosition, kFileEnd, kClipStartText, kClipEndText, kClipLength})
-        set_text_if_changed(id, QStringLiteral("00:00:00.000"));
+    for (int id : {kPosition, kFileEnd}) set_text_if_changed(id, QStringLiteral("00:00:00.000"));
+    clip_->clear_texts();
 }
 
-void MainWindow::remove_all_rows() {
-    file_list_->clear();
-    file_list_->SettleHeaderImage();
-}
+void MainWindow::remove_all_rows() { merge_list_->remove_all(); }
 
-void MainWindow::move_row(int from, int to) {
-    // Texts and the check box travel with the row; the numbers stay 1…n.
-    QTreeWidgetItem* item = file_list_->takeTopLevelItem(from);
-    file_list_->insertTopLevelItem(to, item);
-    renumber_rows(std::min(from, to));
-    select_row(to);
-}
+void MainWindow::move_row_up() { merge_list_->move_up(); }
 
-void MainWindow::move_row_up() {
-    const int r = first_selected_row();
-    if (r < 1) return;
-    move_row(r, r - 1);
-}
-
-void MainWindow::move_row_down() {
-    const int r = first_selected_row();
-    if (r < 0 || r >= file_list_->topLevelItemCount() - 1) return;
-    move_row(r, r + 1);
-}
+void MainWindow::move_row_down() { merge_list_->move_down(); }
 
 // ---- LaunchHost: the merge list ----
 
-int MainWindow::merge_row_count() const { return file_list_->topLevelItemCount(); }
+int MainWindow::merge_row_count() const { return merge_list_->row_count(); }
 
-bool MainWindow::merge_row_checked(int row) const {
-    const QTreeWidgetItem* item = file_list_->topLevelItem(row);
-    return item && item->checkState(0) == Qt::Checked;
-}
+bool MainWindow::merge_row_checked(int row) const { return merge_list_->checked(row); }
 
 void MainWindow::set_merge_row_checked(int row, bool checked) {
-    if (QTreeWidgetItem* item = file_list_->topLevelItem(row))
-        item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    merge_list_->set_checked(row, checked);
 }
 
 QString MainWindow::merge_row_text(int row, int column) const {
-    const QTreeWidgetItem* item = file_list_->topLevelItem(row);
-    return item ? item->text(column) : QString();
+    return merge_list_->text(row, column);
 }
 
 void MainWindow::set_merge_row_text(int row, int column, const QString& text) {
-    QTreeWidgetItem* item = file_list_->topLevelItem(row);
-    if (item && item->text(column) != text) item->setText(column, text);
+    merge_list_->set_text(row, column, text);
 }
 
 QString MainWindow::output_format_entry() const { return format_combo_->currentText(); }
-
-}  // namespace tonvale
-
-namespace tonvale {
 
 void MainWindow::set_current_file(const QString& path) {
     // A launch renames a mislabelled input and back: the same file, so the

@@ -5,7 +5,7 @@
 
 #include "app/app_settings.h"
 #include "app/main_window.h"
-#include "controls/check_list.h"
+#include "app/merge_list.h"
 #include "controls/hyper_link.h"
 #include "controls/mode_tab_bar.h"
 
@@ -53,14 +53,9 @@ void MainWindow::load_language() {
     title_link_->SetLinkTarget(app::resolve_program_url(text(texts::help_address)));
     title_link_->SetUnderlineMode(1);
 
-    const LanguageKey* const headers[] = {nullptr,
-                                          &texts::column_source,
-                                          &texts::column_start,
-                                          &texts::column_end,
-                                          &texts::column_format,
-                                          &texts::column_status};
-    for (int c = 0; c < 6; ++c)
-        file_list_->headerItem()->setText(c, headers[c] ? text(*headers[c]) : QString());
+    merge_list_->set_headers({QString(), text(texts::column_source), text(texts::column_start),
+                              text(texts::column_end), text(texts::column_format),
+                              text(texts::column_status)});
 
     mode_tab_->setTabText(0, text(texts::cut_tab));
     mode_tab_->setTabText(1, text(texts::merge_tab));

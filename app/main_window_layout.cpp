@@ -33,157 +33,90 @@ void MainWindow::create_controls() {
     QFont font = this->font();
     font.setPointSize(kFontPoints);
     setFont(font);
-    const platform::DialogUnits du(font);
-    setFixedSize(du.size(kWidthDu, kHeightDu));
+    setFixedSize(platform::DialogUnits(font).size(kWidthDu, kHeightDu));
+    create_template_controls();
+    fit_one_line_heights();
+}
 
-    auto place = [&](QWidget* w, int id, int x, int y, int cx, int cy, bool visible = true) {
-        platform::set_control_id(w, id);
-        w->setGeometry(du.rect(x, y, cx, cy));
-        w->setVisible(visible);
-        return w;
-    };
-    auto button = [&](int id, int x, int y, int cx, int cy, bool visible = true) {
-        auto* b = new ControlButton(this);
-        place(b, id, x, y, cx, cy, visible);
-        connect(b, &ControlButton::clicked, this, [this, id] {
-            switch (id) {
-                case kAdd:
-                    add_files();
-                    break;
-                case kFindTarget:
-                    open_output_folder();
-                    break;
-                case kBrowse:
-                    browse_output_folder();
-                    break;
-                case kRemove:
-                    remove_file();
-                    break;
-                case kAbout:
-                    open_home_page();
-                    break;
-                case kSetting:
-                    open_format_settings();
-                    break;
-                case kPlay:
-                    Play();
-                    break;
-                case kStop:
-                    Stop();
-                    break;
-                case kEndPoint:
-                    set_end_point();
-                    break;
-                case kStartPoint:
-                    set_start_point();
-                    break;
-                case kPlaySelection:
-                    PlaySelection();
-                    break;
-                case kRemoveAll:
-                    remove_all_rows();
-                    break;
-                case kUp:
-                    move_row_up();
-                    break;
-                case kDown:
-                    move_row_down();
-                    break;
-                case kConvert:
-                    emit conversion_starting();
-                    launcher_->launch_cut();
-                    break;
-                case kMerge:
-                    emit conversion_starting();
-                    launcher_->launch_merge();
-                    break;
-                default:
-                    break;
-            }
-        });
-        return b;
-    };
-    auto label = [&](int id, const QString& text, int x, int y, int cx, int cy) {
-        auto* l = new QLabel(text, this);
-        // Left-aligned in every language, so right-to-left texts stay beside
-        // the fields they name.
-        l->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
-        place(l, id, x, y, cx, cy);
-        return l;
-    };
+void MainWindow::place(QWidget* w, int id, int x, int y, int cx, int cy, bool visible) {
+    platform::set_control_id(w, id);
+    w->setGeometry(platform::DialogUnits(font()).rect(x, y, cx, cy));
+    w->setVisible(visible);
+}
 
-    // Template order: later controls lie above earlier ones.
-    add_button_ = button(kAdd, 384, 29, 63, 31);
-    find_target_button_ = button(kFindTarget, 335, 227, 53, 20);
-    browse_button_ = button(kBrowse, 300, 227, 34, 20);
-    remove_button_ = button(kRemove, 384, 59, 63, 29);
-    about_button_ = button(kAbout, 384, 89, 63, 31);
-    merge_button_ = button(kMerge, 393, 186, 54, 64, false);
+ControlButton* MainWindow::create_button(int id, int x, int y, int cx, int cy, bool visible) {
+    auto* b = new ControlButton(this);
+    place(b, id, x, y, cx, cy, visible);
+    connect(b, &ControlButton::clicked, this, [this, id] { button_clicked(id); });
+    return b;
+}
 
+QLabel* MainWindow::create_label(int id, const QString& text, int x, int y, int cx, int cy) {
+    auto* l = new QLabel(text, this);
+    // Left-aligned in every language, so right-to-left texts stay beside
+    // the fields they name.
+    l->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
+    place(l, id, x, y, cx, cy);
+    return l;
+}
+
+// In template order: later controls lie above earlier ones, and the focus
+// moves through them in this order.
+void MainWindow::create_template_controls() {
+    const QString zero = QStringLiteral("00:00:00.000");
+    add_button_ = create_button(kAdd, 384, 29, 63, 31);
+    find_target_button_ = create_button(kFindTarget, 335, 227, 53, 20);
+    browse_button_ = create_button(kBrowse, 300, 227, 34, 20);
+    remove_button_ = create_button(kRemove, 384, 59, 63, 29);
+    about_button_ = create_button(kAbout, 384, 89, 63, 31);
+    merge_button_ = create_button(kMerge, 393, 186, 54, 64, false);
     file_list_ = new CheckList(this);
     place(file_list_, kFileList, 7, 14, 374, 184, false);
-
     group_box_ = new QGroupBox(this);
     place(group_box_, kGroup, 7, 189, 378, 31);
     group_box_->lower();
-
-    play_button_ = button(kPlay, 65, 196, 22, 20);
-    stop_button_ = button(kStop, 87, 196, 23, 20);
-
+    play_button_ = create_button(kPlay, 65, 196, 22, 20);
+    stop_button_ = create_button(kStop, 87, 196, 23, 20);
     position_slider_ = new BitmapSlider(this);
     place(position_slider_, kSlider, 7, 14, 359, 22);
-
-    label(kPosition, QStringLiteral("00:00:00.000 /"), 229, 201, 49, 8);
-    label(kStartLabel, QString(), 7, 156, 53, 8);
-    label(kEndLabel, QString(), 137, 157, 58, 8);
-    end_point_button_ = button(kEndPoint, 135, 196, 23, 20);
-    start_point_button_ = button(kStartPoint, 111, 196, 21, 20);
-    label(kLengthLabel, QString(), 272, 157, 52, 8);
-    auto* length = label(kClipLength, QStringLiteral("00:00:00.000"), 331, 156, 53, 10);
-    length->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    label(kOutputLabel, QString(), 7, 233, 32, 10);
-
+    create_label(kPosition, QStringLiteral("00:00:00.000 /"), 229, 201, 49, 8);
+    create_label(kStartLabel, QString(), 7, 156, 53, 8);
+    create_label(kEndLabel, QString(), 137, 157, 58, 8);
+    end_point_button_ = create_button(kEndPoint, 135, 196, 23, 20);
+    start_point_button_ = create_button(kStartPoint, 111, 196, 21, 20);
+    create_label(kLengthLabel, QString(), 272, 157, 52, 8);
+    create_label(kClipLength, zero, 331, 156, 53, 10)
+        ->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    create_label(kOutputLabel, QString(), 7, 233, 32, 10);
     mode_tab_ = new ModeTabBar(this);
     place(mode_tab_, kModeTab, 6, 1, 190, 16);
-
-    label(kFileEnd, QStringLiteral("00:00:00.000"), 282, 201, 52, 8);
-    play_selection_button_ = button(kPlaySelection, 159, 196, 25, 20);
-
+    create_label(kFileEnd, zero, 282, 201, 52, 8);
+    play_selection_button_ = create_button(kPlaySelection, 159, 196, 25, 20);
     title_link_ = new HyperLink(this);
     place(title_link_, kTitleLink, 202, 4, 124, 8);
-
-    setting_button_ = button(kSetting, 384, 120, 63, 31, false);
-
+    setting_button_ = create_button(kSetting, 384, 120, 63, 31, false);
     clip_start_text_ = new QLineEdit(this);
     place(clip_start_text_, kClipStartText, 158, 243, 54, 14, false);
     clip_end_text_ = new QLineEdit(this);
     place(clip_end_text_, kClipEndText, 246, 243, 54, 14, false);
-    connect(clip_start_text_, &QLineEdit::textChanged, this, [this] { clip_texts_changed(); });
-    connect(clip_end_text_, &QLineEdit::textChanged, this, [this] { clip_texts_changed(); });
-
-    label(kHint, QString(), 7, 175, 292, 8);
-
+    create_label(kHint, QString(), 7, 175, 292, 8);
     output_box_ = new QComboBox(this);
     output_box_->setEditable(true);
     output_box_->setInsertPolicy(QComboBox::InsertAlphabetically);
     place(output_box_, kOutputBox, 49, 231, 248, 12);
-
-    auto* file_text = label(kFileText, QString(), 7, 249, 440, 8);
-    file_text->setTextFormat(Qt::PlainText);
-
-    convert_button_ = button(kConvert, 394, 184, 53, 64);
-
+    create_label(kFileText, QString(), 7, 249, 440, 8)->setTextFormat(Qt::PlainText);
+    convert_button_ = create_button(kConvert, 394, 184, 53, 64);
     format_combo_ = new QComboBox(this);
     place(format_combo_, kFormatCombo, 399, 163, 48, 30, false);
-
-    label(kLanguageLabel, QString(), 360, 4, 35, 8);
+    create_label(kLanguageLabel, QString(), 360, 4, 35, 8);
     language_combo_ = new QComboBox(this);
     place(language_combo_, kLanguageCombo, 399, 2, 48, 30);
+    remove_all_button_ = create_button(kRemoveAll, 384, 89, 63, 31, false);
+    up_button_ = create_button(kUp, 140, 200, 70, 30, false);
+    down_button_ = create_button(kDown, 210, 200, 70, 30, false);
+}
 
-    remove_all_button_ = button(kRemoveAll, 384, 89, 63, 31, false);
-    up_button_ = button(kUp, 140, 200, 70, 30, false);
-    down_button_ = button(kDown, 210, 200, 70, 30, false);
-
+void MainWindow::fit_one_line_heights() {
     // One-line controls take their font's height, not the template's box.
     for (QWidget* w : {static_cast<QWidget*>(output_box_), static_cast<QWidget*>(language_combo_),
                        static_cast<QWidget*>(format_combo_)}) {
@@ -197,6 +130,42 @@ void MainWindow::create_controls() {
         r.setHeight(std::max(r.height(), l->fontMetrics().height()));
         l->setGeometry(r);
     }
+}
+
+void MainWindow::button_clicked(int id) {
+    static const struct {
+        int id;
+        void (MainWindow::*command)();
+    } commands[] = {
+        {kAdd, &MainWindow::add_files},
+        {kFindTarget, &MainWindow::open_output_folder},
+        {kBrowse, &MainWindow::browse_output_folder},
+        {kRemove, &MainWindow::remove_file},
+        {kAbout, &MainWindow::open_home_page},
+        {kSetting, &MainWindow::open_format_settings},
+        {kPlay, &MainWindow::Play},
+        {kStop, &MainWindow::Stop},
+        {kEndPoint, &MainWindow::set_end_point},
+        {kStartPoint, &MainWindow::set_start_point},
+        {kPlaySelection, &MainWindow::PlaySelection},
+        {kRemoveAll, &MainWindow::remove_all_rows},
+        {kUp, &MainWindow::move_row_up},
+        {kDown, &MainWindow::move_row_down},
+        {kConvert, &MainWindow::launch_cut},
+        {kMerge, &MainWindow::launch_merge},
+    };
+    for (const auto& c : commands)
+        if (c.id == id) return (this->*c.command)();
+}
+
+void MainWindow::launch_cut() {
+    emit conversion_starting();
+    launcher_->launch_cut();
+}
+
+void MainWindow::launch_merge() {
+    emit conversion_starting();
+    launcher_->launch_merge();
 }
 
 void MainWindow::set_button_images(ControlButton* button, int hover, int normal, int pressed,
@@ -237,6 +206,21 @@ void MainWindow::skin_controls() {
         s.button->SetShapeImage(s.shape, 0);
         s.button->SetImages(s.hover, s.normal, s.pressed, s.spare);
     }
+    place_output_row();
+    play_button_->setEnabled(false);
+    stop_button_->setEnabled(false);
+
+    position_slider_->LoadChannelBitmaps(306, 307, false, QColor(0, 0, 0, 0), 0, 0);
+    position_slider_->LoadThumbBitmaps(308, 308, true, QColor(), 0, 0);
+    position_slider_->ShowFocusFrame(false, false);
+    position_slider_->SetLimits(0, 10000, false);
+    position_slider_->SetPosition(0);
+    position_slider_->SetMargins(0, -1, 2, 0);
+    position_slider_->setEnabled(false);
+    position_slider_->setCursor(platform::hand_cursor());
+}
+
+void MainWindow::place_output_row() {
     // The output row: box, Browse and Find Target side by side, clear of
     // Convert, whatever the pictures' widths.
     const int gap = 4;
@@ -255,17 +239,6 @@ void MainWindow::skin_controls() {
         r.moveTop(browse.center().y() - r.height() / 2);
         label->setGeometry(r);
     }
-    play_button_->setEnabled(false);
-    stop_button_->setEnabled(false);
-
-    position_slider_->LoadChannelBitmaps(306, 307, false, QColor(0, 0, 0, 0), 0, 0);
-    position_slider_->LoadThumbBitmaps(308, 308, true, QColor(), 0, 0);
-    position_slider_->ShowFocusFrame(false, false);
-    position_slider_->SetLimits(0, 10000, false);
-    position_slider_->SetPosition(0);
-    position_slider_->SetMargins(0, -1, 2, 0);
-    position_slider_->setEnabled(false);
-    position_slider_->setCursor(platform::hand_cursor());
 }
 
 void MainWindow::create_time_controls() {

@@ -1,13 +1,11 @@
 // Play, Stop, Play Selection and slider seeks as the window shows them, and
 // the position timer. The playback itself is the PlaybackController's.
 
-#include <QLineEdit>
-
+#include "app/clip_editor.h"
 #include "app/main_window.h"
 #include "app/playback_controller.h"
 #include "controls/bitmap_slider.h"
 #include "controls/control_button.h"
-#include "controls/time_edit.h"
 #include "engine/time_code.h"
 #include "platform/logical_timer.h"
 
@@ -50,24 +48,8 @@ void MainWindow::stop_position_timer() {
 }
 
 void MainWindow::show_whole_file_clip() {
-    const std::int64_t start_ms = current_start_us_ / 1000;
-    const std::int64_t end_ms = current_duration_us_ / 1000;
-    if (end_ms > 0) {
-        position_slider_->SetSelectionStart(static_cast<int>(start_ms * 1000 / end_ms));
-        position_slider_->SetSelectionEnd(static_cast<int>(end_ms * 1000 / end_ms));
-    }
-    clip_start_text_->setText(time_code(start_ms));
-    clip_end_text_->setText(time_code(end_ms));
-    set_text_if_changed(kClipLength, time_code(end_ms - start_ms));
-    set_text_if_changed(kFileEnd, QStringLiteral(" / ") + time_code(end_ms));
-    const int end = static_cast<int>(end_ms);
-    for (TimeEdit* t : {start_time_control_, end_time_control_}) {
-        t->setEnabled(true);
-        t->SetMinimum(0, 0, 0, 0);
-        t->SetMaximum(end / 3600000, end / 60000 % 60, end / 1000 % 60, end % 1000);
-    }
-    set_time_control_ms(start_time_control_, static_cast<int>(start_ms));
-    set_time_control_ms(end_time_control_, end);
+    clip_->show_whole_file();
+    set_text_if_changed(kFileEnd, QStringLiteral(" / ") + time_code(current_duration_us_ / 1000));
 }
 
 void MainWindow::Play() {
