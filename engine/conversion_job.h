@@ -54,9 +54,9 @@ struct ConversionJob {
     std::string probe_path;                 // UTF-8
     std::vector<std::string> input_paths;   // UTF-8, input_count entries
     std::vector<std::string> output_paths;  // UTF-8, input_count entries; only [0] is written
-    // Tags of the output: when any are given, the output carries the first
-    // input's tags with these set over them (a split's parts); when none, no
-    // tags are written.
+    // The output carries the first input's tags and cover (engine/tags.h);
+    // "title", "artist" and "track" given here are set over them (a split's
+    // parts).
     std::vector<std::pair<std::string, std::string>> output_tags;
 
     std::array<std::atomic<std::int8_t>, kMaxInputs + 1> input_status{};

@@ -21,6 +21,7 @@ extern "C" {
 #include "engine/output_file.h"
 #include "engine/probe.h"
 #include "engine/sample_guard.h"
+#include "engine/tags.h"
 
 namespace tonvale {
 namespace {
@@ -170,6 +171,7 @@ class Worker {
 
     // Per job.
     Output output_;
+    OutputTags tags_;
     int output_audio_stream_ = -1;
     CodecContextPtr encoder_;
     AudioFifoPtr fifo_;
@@ -365,11 +367,6 @@ int Worker::create_output() {
     const int ret = avformat_alloc_output_context2(&ctx, nullptr, nullptr, path.c_str());
     if (ret < 0 || !ctx) return ret < 0 ? ret : AVERROR(ENOMEM);
     output_.ctx.reset(ctx);
-    if (!job_.output_tags.empty()) {
-        av_dict_copy(&ctx->metadata, input_->metadata, 0);
-        for (const auto& [key, value] : job_.output_tags)
-            av_dict_set(&ctx->metadata, key.c_str(), value.c_str(), 0);
-    }
     return 0;
 }
 
@@ -448,7 +445,11 @@ int Worker::open_output_file() {
         // Write whole buffers, not one system call per packet.
         ctx->flush_packets = 0;
     }
-    const int ret = avformat_write_header(ctx, nullptr);
+    // The tags and cover of the first input (a split's part on top of them).
+    int ret = tags_.apply(input_.get(), ctx, TagOverrides::from_pairs(job_.output_tags));
+    if (ret < 0) return ret;
+    ret = avformat_write_header(ctx, nullptr);
+    if (ret >= 0) ret = tags_.write_cover(ctx);
     const int io_error = output_.file.write_error();
     if (io_error < 0) return io_error;
     if (ret < 0 && !job_.reencode) header_refused_ = true;

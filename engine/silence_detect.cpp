@@ -1,5 +1,6 @@
 #include "engine/silence_detect.h"
 
+#include <algorithm>
 #include <cmath>
 
 extern "C" {
@@ -106,7 +107,7 @@ SilenceScan failed(SilenceScan scan, int error, const char* what) {
 }  // namespace
 
 SilenceScan scan_silences(const std::string& path, double threshold_db, double min_length_s,
-                          const std::atomic<std::uint8_t>* stop) {
+                          const std::atomic<std::uint8_t>* stop, std::atomic<int>* percent) {
     SilenceScan scan;
     InterruptSource interrupt;
     interrupt.stop = stop;
@@ -133,6 +134,9 @@ SilenceScan scan_silences(const std::string& path, double threshold_db, double m
     PacketPtr pkt(av_packet_alloc());
     FramePtr frame(av_frame_alloc());
     if (!pkt || !frame) return failed(std::move(scan), AVERROR(ENOMEM), "out of memory");
+
+    const std::int64_t size = input->pb ? avio_size(input->pb) : -1;
+    if (percent) percent->store(0, std::memory_order_relaxed);
 
     // Float samples are scanned where they lie; others are converted into
     // one reused buffer, so memory stays flat.
@@ -175,6 +179,9 @@ SilenceScan scan_silences(const std::string& path, double threshold_db, double m
         if (ret == AVERROR_EOF || ret == AVERROR(EIO) || ret == AVERROR_INVALIDDATA) break;
         if (ret < 0) return failed(std::move(scan), ret, "cannot read the input");
         if (pkt->stream_index == audio) avcodec_send_packet(decoder.get(), pkt.get());
+        if (percent && pkt->pos >= 0 && size > 0)
+            percent->store(static_cast<int>(std::min<std::int64_t>(pkt->pos * 100 / size, 100)),
+                           std::memory_order_relaxed);
         av_packet_unref(pkt.get());
         ret = drain();
         if (ret < 0) return failed(std::move(scan), ret, "cannot convert the decoded samples");
@@ -183,6 +190,7 @@ SilenceScan scan_silences(const std::string& path, double threshold_db, double m
     ret = drain();
     if (ret < 0) return failed(std::move(scan), ret, "cannot convert the decoded samples");
     scanner.finish();
+    if (percent) percent->store(100, std::memory_order_relaxed);
     scan.silences = scanner.silences();
     scan.length_s = static_cast<double>(scanner.samples_seen()) / scanner.sample_rate();
     return scan;

@@ -52,9 +52,11 @@ struct SilenceScan {
 };
 
 // Decodes the first audio stream of `path` from start to end and scans it.
-// `stop` (may be null) ends the scan early with AVERROR_EXIT.
+// `stop` (may be null) ends the scan early with AVERROR_EXIT; `percent`
+// (may be null) is set to how much of the file has been read, 0..100.
 SilenceScan scan_silences(const std::string& path, double threshold_db, double min_length_s,
-                          const std::atomic<std::uint8_t>* stop = nullptr);
+                          const std::atomic<std::uint8_t>* stop = nullptr,
+                          std::atomic<int>* percent = nullptr);
 
 // The middles of the silences that lie between two stretches of sound: a
 // silence that starts the input or ends it (within a millisecond) is no

@@ -82,10 +82,15 @@ PartList parts_every(double every_s, double length_s) {
     if (count > kMaxSplitParts)
         return refuse("parts of " + seconds_text(every_s) + " would make more than " +
                       std::to_string(kMaxSplitParts) + " parts");
+    // A probe that counts an encoder's padding makes a file a few
+    // milliseconds longer than its audio: a tail shorter than a second (or
+    // than half a part, for parts under two seconds) is no part of its own
+    // and joins the part before it.
+    const double min_tail = std::min(1.0, every_s / 2.0);
     std::vector<double> points;
     for (int k = 1; k < static_cast<int>(count); ++k) {
         const double t = k * every_s;
-        if (t < length_s - 0.001) points.push_back(t);
+        if (t <= length_s - min_tail) points.push_back(t);
     }
     return between(points, length_s);
 }

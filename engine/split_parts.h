@@ -35,7 +35,9 @@ struct PartList {
 PartList parts_at_times(const std::vector<double>& times_s, double length_s);
 
 // Parts of `every_s` seconds each, the last one shorter (a last stretch of
-// under a millisecond joins the part before it).
+// under a second, or under half a part when parts are shorter than two
+// seconds, joins the part before it: a length that counts encoder padding
+// makes no part of a few milliseconds).
 PartList parts_every(double every_s, double length_s);
 
 // The part's file name without its extension: "NN - Title" when the part has

@@ -94,6 +94,46 @@ inline constexpr LanguageKey settings_tip{"HINT", "cssz", "Output settings"};
 inline constexpr LanguageKey choose_folder_tip{"HINT", "szscml", "Choose the output folder"};
 inline constexpr LanguageKey open_folder_tip{"HINT", "dkml", "Open the output folder"};
 inline constexpr LanguageKey help_tip{"HINT", "bz", "Help"};
+inline constexpr LanguageKey split_button{"SPLIT", "button", "Split…"};
+inline constexpr LanguageKey split_tip{"SPLIT", "tip", "Split the file into parts"};
+inline constexpr LanguageKey split_title{"SPLIT", "title", "Split into Parts"};
+inline constexpr LanguageKey split_by_label{"SPLIT", "by", "Split by:"};
+inline constexpr LanguageKey split_by_times{"SPLIT", "bytimes", "Times"};
+inline constexpr LanguageKey split_by_every{"SPLIT", "byevery", "Equal lengths"};
+inline constexpr LanguageKey split_by_cue{"SPLIT", "bycue", "Cue sheet"};
+inline constexpr LanguageKey split_by_silence{"SPLIT", "bysilence", "Silences"};
+inline constexpr LanguageKey split_times_label{"SPLIT", "times", "Times:"};
+inline constexpr LanguageKey split_every_label{"SPLIT", "every", "Part length:"};
+inline constexpr LanguageKey split_cue_label{"SPLIT", "cue", "Cue sheet:"};
+inline constexpr LanguageKey split_browse{"SPLIT", "browse", "Browse…"};
+inline constexpr LanguageKey split_threshold_label{"SPLIT", "threshold", "Quieter than (dBFS):"};
+inline constexpr LanguageKey split_min_silence_label{"SPLIT", "minsilence", "For at least (s):"};
+inline constexpr LanguageKey split_make{"SPLIT", "make", "Make Parts"};
+inline constexpr LanguageKey split_column_number{"SPLIT", "number", "No."};
+inline constexpr LanguageKey split_column_length{"SPLIT", "length", "Length"};
+inline constexpr LanguageKey split_column_title{"SPLIT", "ptitle", "Title"};
+inline constexpr LanguageKey split_write_label{"SPLIT", "write", "Write parts as:"};
+inline constexpr LanguageKey split_copy{"SPLIT", "copy", "Copy of the audio (no quality loss)"};
+inline constexpr LanguageKey split_reencode{"SPLIT", "reencode", "MP3, re-encoded"};
+inline constexpr LanguageKey split_part_count{"SPLIT", "count", "Parts: %1"};
+inline constexpr LanguageKey split_bad_time{"SPLIT", "badtime", "\"%1\" is not a time. Write times like 1:30 or 4:05.5, separated by commas."};
+inline constexpr LanguageKey split_cannot_make{"SPLIT", "cannotmake", "No parts could be made: %1."};
+inline constexpr LanguageKey split_bad_edit{"SPLIT", "badedit", "A boundary must lie after the one before it and before the one after it."};
+inline constexpr LanguageKey split_cue_filter{"SPLIT", "cuefilter", "Cue sheets"};
+inline constexpr LanguageKey split_cue_unreadable{"SPLIT", "cueerror", "The cue sheet \"%1\" cannot be read: %2."};
+inline constexpr LanguageKey split_cue_other_file{"SPLIT", "cueother", "The cue sheet is for \"%1\", but the loaded file is \"%2\". Use its tracks for the loaded file?"};
+inline constexpr LanguageKey split_cue_which_file{"SPLIT", "cuewhich", "The cue sheet names several audio files. Which one is the loaded file?"};
+inline constexpr LanguageKey split_cue_not_used{"SPLIT", "cuenotused", "The tracks of the cue sheet were not used."};
+inline constexpr LanguageKey split_cue_no_file{"SPLIT", "cuenofile", "The cue sheet \"%1\" names no audio file."};
+inline constexpr LanguageKey split_cue_several_files{"SPLIT", "cueseveral", "The cue sheet \"%1\" names several audio files (%2). Add the audio file first, then choose the sheet in the split dialog."};
+inline constexpr LanguageKey split_cue_missing_file{"SPLIT", "cuemissing", "The audio file \"%2\" that the cue sheet \"%1\" names is not beside it."};
+inline constexpr LanguageKey split_scanning{"SPLIT", "scanning", "Looking for silences: %1%"};
+inline constexpr LanguageKey split_no_silence{"SPLIT", "nosilence", "No silence that quiet and that long lies between sounds, so there is nothing to split."};
+inline constexpr LanguageKey split_scan_failed{"SPLIT", "scanfailed", "The search for silences failed: %1."};
+inline constexpr LanguageKey split_scan_stopped{"SPLIT", "scanstopped", "The search for silences was stopped."};
+inline constexpr LanguageKey split_done{"SPLIT", "done", "The file was split into %1 parts."};
+inline constexpr LanguageKey split_stopped{"SPLIT", "stopped", "The split was stopped: %1 of %2 parts were written; the unfinished part was removed."};
+inline constexpr LanguageKey split_failed{"SPLIT", "failed", "The split failed at part %1 of %2: %3 The parts written before it were kept."};
 // clang-format on
 
 }  // namespace texts
@@ -101,7 +141,7 @@ inline constexpr LanguageKey help_tip{"HINT", "bz", "Help"};
 // Every key a language file holds, with its English text. The same key in
 // two sections is two texts (JIEMIAN/ksjq and HINT/ksjq).
 // clang-format off
-inline constexpr std::array<LanguageKey, 71> kLanguageKeys = {
+inline constexpr std::array<LanguageKey, 111> kLanguageKeys = {
     texts::app_name, texts::app_version, texts::help_address, texts::language_label,
     texts::title_link, texts::status_ready, texts::start_time_label, texts::end_time_label,
     texts::clip_length_label, texts::filter_audio_files, texts::filter_mp3_files,
@@ -120,6 +160,19 @@ inline constexpr std::array<LanguageKey, 71> kLanguageKeys = {
     texts::cut_tip, texts::merge_tip, texts::play_tip, texts::pause_tip, texts::stop_tip,
     texts::play_selection_tip, texts::set_start_tip, texts::set_end_tip, texts::slider_tip,
     texts::settings_tip, texts::choose_folder_tip, texts::open_folder_tip, texts::help_tip,
+    texts::split_button, texts::split_tip, texts::split_title, texts::split_by_label,
+    texts::split_by_times, texts::split_by_every, texts::split_by_cue, texts::split_by_silence,
+    texts::split_times_label, texts::split_every_label, texts::split_cue_label,
+    texts::split_browse, texts::split_threshold_label, texts::split_min_silence_label,
+    texts::split_make, texts::split_column_number, texts::split_column_length,
+    texts::split_column_title, texts::split_write_label, texts::split_copy,
+    texts::split_reencode, texts::split_part_count, texts::split_bad_time,
+    texts::split_cannot_make, texts::split_bad_edit, texts::split_cue_filter,
+    texts::split_cue_unreadable, texts::split_cue_other_file, texts::split_cue_which_file,
+    texts::split_cue_not_used, texts::split_cue_no_file, texts::split_cue_several_files,
+    texts::split_cue_missing_file, texts::split_scanning, texts::split_no_silence,
+    texts::split_scan_failed, texts::split_scan_stopped, texts::split_done, texts::split_stopped,
+    texts::split_failed,
 };
 // clang-format on
 

@@ -79,6 +79,19 @@ TEST(CliSplit, DryRunPrintsOneJsonLinePerPart) {
     EXPECT_TRUE(test::names_in(dir.path()) == std::vector<std::string>{"album.cue"});
 }
 
+// An MP3's probed length counts the encoder's padding (30 s of tone reads a
+// few tens of milliseconds longer): cut every 10 s it gives three parts, not
+// a fourth of a few milliseconds.
+TEST(CliSplit, EveryFoldsTheEncoderPaddingIntoTheLastPart) {
+    test::TempDir dir;
+    const std::string in = fixture("cli-split-tone-30s.mp3", tone_args(440, 30, 44100, 1));
+    const auto r = cli({"split", in, "--out", dir.path().string(), "--dry-run", "--every", "10"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto got = lines(r.out);
+    ASSERT_EQ(got.size(), 3u) << r.out;
+    EXPECT_NE(got[2].find("\"start\":20.000,\"end\":30.0"), std::string::npos) << got[2];
+}
+
 TEST(CliSplit, SilenceSplitWritesThePartsAndPrintsThem) {
     test::TempDir dir;
     const std::string in = fixture(

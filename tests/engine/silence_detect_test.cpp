@@ -3,6 +3,7 @@
 
 #include "engine/silence_detect.h"
 
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -64,8 +65,10 @@ TEST(SilenceScan, OneSplitPointInTheLongSilenceOfAMadeUpFile) {
         "s=44100:d=11.3";
     for (const char* name : {"silence_gaps.wav", "silence_gaps.mp3", "silence_gaps.flac"}) {
         const std::string path = test::fixture(name, {"-f", "lavfi", "-i", expr, "-ac", "2"});
-        const SilenceScan scan = scan_silences(path, -40.0, 1.0);
+        std::atomic<int> percent{-1};
+        const SilenceScan scan = scan_silences(path, -40.0, 1.0, nullptr, &percent);
         ASSERT_EQ(scan.error, 0) << name << ": " << scan.what;
+        EXPECT_EQ(percent.load(), 100) << name;
         EXPECT_NEAR(scan.length_s, 11.3, 0.03) << name;
         const auto points = silence_split_points(scan.silences, scan.length_s);
         ASSERT_EQ(points.size(), 1u) << name;

@@ -53,6 +53,10 @@ TEST(SplitParts, EveryMakesEqualPartsAndAShorterLast) {
         {600.0, 1200.0, {{0, 600}, {600, 1200}}},          // no empty last part
         {600.0, 1200.0004, {{0, 600}, {600, 1200.0004}}},  // a sliver joins the part before
         {600.0, 100.0, {{0, 100}}},
+        {10.0, 30.041, {{0, 10}, {10, 20}, {20, 30.041}}},  // encoder padding: no 41 ms part
+        {10.0, 30.9, {{0, 10}, {10, 20}, {20, 30.9}}},
+        {10.0, 31.0, {{0, 10}, {10, 20}, {20, 30}, {30, 31}}},  // a whole second is a part
+        {0.5, 1.2, {{0, 0.5}, {0.5, 1.2}}},  // short parts: under half a part joins
     };
     for (const Case& c : cases) {
         const PartList list = parts_every(c.every, c.length);

@@ -1,0 +1,103 @@
+#include "app/split_run.h"
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QTimer>
+
+#include "app/launch_support.h"
+#include "dialogs/progress_dialog.h"
+#include "engine/conversion_job.h"
+#include "engine/launch_checks.h"
+#include "engine/output_naming.h"
+#include "engine/probe.h"
+#include "engine/split_job.h"
+#include "platform/services.h"
+
+namespace tonvale {
+
+SplitRunResult run_split_in_window(QWidget* parent, const SplitRunRequest& request,
+                                   const std::string& settings_file) {
+    SplitRunResult result;
+    auto job = std::make_unique<SplitJob>();
+    job->input_path = utf8(request.input_path);
+    job->input_title =
+        path_title(job->input_path).value_or(std::string(path_file_name(job->input_path)));
+    job->output_folder = utf8(request.output_folder);
+    // A mislabelled input's parts get the container of what it really holds.
+    ConversionJob probed;
+    probed.probe_path = job->input_path;
+    probe(probed);
+    std::string extension = real_format_extension(probed);
+    if (extension.empty()) extension = path_extension(job->input_path);
+    job->extension = request.reencode ? ".mp3" : extension;
+    job->reencode = request.reencode;
+    job->params = request.params;
+    job->parts = request.parts;
+    job->reset_parts();
+    result.total = static_cast<int>(job->parts.size());
+
+    std::atomic<bool> finished{false};
+    int ret = 0;
+    std::thread worker([&] {
+        ret = run_split(*job);
+        finished.store(true, std::memory_order_release);
+    });
+
+    ProgressDialog window(parent, settings_file);
+    QTimer monitor;
+    monitor.setInterval(200);
+    window.set_owner({[&] { job->stop_requested.store(1, std::memory_order_relaxed); },
+                      [&] { monitor.stop(); }, [](bool) {}});
+    const QString name = QFileInfo(request.input_path).fileName();
+    auto show = [&] {
+        const int part = std::clamp(job->current_part.load(std::memory_order_acquire), 0,
+                                    std::max(result.total - 1, 0));
+        window.set_file_line(QStringLiteral("%1 (%2/%3)").arg(name).arg(part + 1).arg(result.total),
+                             QStringLiteral("   %1% %2")
+                                 .arg(job->part_percent.load(std::memory_order_relaxed))
+                                 .arg(ui_text(texts::percent_done)));
+        window.set_count_line(
+            QStringLiteral("%1%").arg(job->overall_percent.load(std::memory_order_relaxed)));
+        window.set_input_progress(job->part_percent.load(std::memory_order_relaxed));
+        window.set_overall_progress(job->overall_percent.load(std::memory_order_relaxed));
+    };
+    QObject::connect(&monitor, &QTimer::timeout, &window, [&] {
+        show();
+        if (finished.load(std::memory_order_acquire)) window.close();
+    });
+    show();
+    monitor.start();
+    platform::services().run_modal(window);
+    monitor.stop();
+    // A window closed by Stop or its close box has set the stop flag; the
+    // split stops at its next packet.
+    worker.join();
+
+    for (int k = 0; k < result.total; ++k)
+        if (job->part_status[static_cast<std::size_t>(k)].load(std::memory_order_acquire) ==
+            kStatusDone)
+            result.written << from_utf8(job->output_paths[static_cast<std::size_t>(k)]);
+    const int done = static_cast<int>(result.written.size());
+    if (ret < 0) {
+        result.failed = true;
+        result.message = ui_text(texts::split_failed)
+                             .arg(job->failed_part + 1)
+                             .arg(result.total)
+                             .arg(from_utf8(failure_sentence(job->failure)));
+    } else if (done < result.total) {
+        result.stopped = true;
+        result.message = ui_text(texts::split_stopped).arg(done).arg(result.total);
+    } else {
+        result.message = ui_text(texts::split_done).arg(result.total);
+    }
+    platform::services().message_box(parent, result.message, ui_text(texts::app_name));
+    if (!result.failed && !result.stopped && window.open_box()->isChecked())
+        platform::services().shell_open(shell_target(request.output_folder));
+    return result;
+}
+
+}  // namespace tonvale
