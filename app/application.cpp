@@ -2,14 +2,18 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <unistd.h>
 
+#include <QCommandLineParser>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <SDL.h>
 
+#include "app/command_line_files.h"
 #include "app/main_window.h"
 #include "engine/ffmpeg_log.h"
 
@@ -43,6 +47,7 @@ void install_close_signals() {
 Application::Application(int& argc, char** argv) : app_(argc, argv) {
     QApplication::setApplicationName(QStringLiteral("Tonvale"));
     QApplication::setOrganizationName(QStringLiteral("Tonvale"));
+    QApplication::setApplicationVersion(QStringLiteral(TONVALE_VERSION));
     // FFmpeg's messages (stream dumps, warnings) go to standard error only
     // when TONVALE_FFMPEG_LOG is set, for diagnostics.
     if (!std::getenv("TONVALE_FFMPEG_LOG")) silence_ffmpeg_log();
@@ -57,7 +62,37 @@ Application::Application(int& argc, char** argv) : app_(argc, argv) {
 Application::~Application() { SDL_Quit(); }
 
 int Application::InitInstance() {
+    // `tonvale [FILE...]`: besides Qt's own options (taken by QApplication),
+    // only --help and --version; a junk option is refused before any window.
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Cut audio files losslessly and join them. Files named here are loaded as "
+        "if dropped on the window: one file in the cut mode, several in the merge list."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Audio files to open."),
+                                 QStringLiteral("[FILE...]"));
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "tonvale: %s\nTry 'tonvale --help'.\n",
+                     qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::printf("tonvale %s\n", TONVALE_VERSION);
+        return 0;
+    }
+    const QStringList files = command_line_files(parser.positionalArguments());
+
     MainWindow dialog;
+    if (!files.isEmpty()) {
+        // Once the window is up, so a refusal shows over it.
+        QTimer::singleShot(0, &dialog,
+                           [&dialog, files] { open_command_line_files(dialog, files); });
+    }
     std::unique_ptr<QSocketNotifier> notifier;
     if (signal_pipe[0] >= 0) {
         notifier = std::make_unique<QSocketNotifier>(signal_pipe[0], QSocketNotifier::Read);

@@ -19,6 +19,7 @@
 #include "engine/output_naming.h"
 #include "engine/pcm_trim.h"
 #include "engine/probe.h"
+#include "engine/tags.h"
 
 namespace tonvale {
 
@@ -46,13 +47,13 @@ std::string part_title(const SplitJob& job, std::size_t k) {
     return part_file_title(job.parts[k], job.input_title, static_cast<int>(job.parts.size()));
 }
 
-void set_part_tags(AVDictionary** tags, const AVDictionary* input_tags, const SplitPart& part,
-                   std::size_t count) {
-    av_dict_copy(tags, input_tags, 0);
-    if (!part.title.empty()) av_dict_set(tags, "title", part.title.c_str(), 0);
-    const std::string track = std::to_string(part.track) + "/" + std::to_string(count);
-    av_dict_set(tags, "track", track.c_str(), 0);
-    if (!part.performer.empty()) av_dict_set(tags, "artist", part.performer.c_str(), 0);
+// The part's own title, track ("k/n") and performer, over the input's tags.
+TagOverrides part_tags(const SplitPart& part, std::size_t count) {
+    TagOverrides tags;
+    tags.title = part.title;
+    tags.artist = part.performer;
+    tags.track = std::to_string(part.track) + "/" + std::to_string(count);
+    return tags;
 }
 
 // One part being written by the copying split.
@@ -168,8 +169,9 @@ int CopySplit::open_part(std::size_t k) {
     if (ret < 0) return ret;
     out->codecpar->codec_tag = 0;
     out->time_base = in->time_base;
-    set_part_tags(&ctx->metadata, input_->metadata, job_.parts[k], job_.parts.size());
-    set_part_tags(&out->metadata, in->metadata, job_.parts[k], job_.parts.size());
+    OutputTags tags;
+    ret = tags.apply(input_.get(), ctx, part_tags(job_.parts[k], job_.parts.size()));
+    if (ret < 0) return ret;
     if (!(ctx->oformat->flags & AVFMT_NOFILE)) {
         ret = part_->file.create(path);
         if (ret < 0) return ret;
@@ -178,6 +180,8 @@ int CopySplit::open_part(std::size_t k) {
         ctx->flush_packets = 0;
     }
     ret = avformat_write_header(ctx, nullptr);
+    if (ret < 0) return ret;
+    ret = tags.write_cover(ctx);
     if (ret < 0) return ret;
     ret = part_->file.write_error();
     if (ret < 0) return ret;

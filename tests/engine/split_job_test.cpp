@@ -177,6 +177,41 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+// Copied parts keep the input's other tags and its cover picture.
+TEST(SplitJob, CopiedPartsKeepTheInputsTagsAndCover) {
+    const std::string cover =
+        fixture("split_cover.png",
+                {"-f", "lavfi", "-i", "testsrc=size=32x24:duration=0.1", "-frames:v", "1"});
+    const std::string input =
+        fixture("split_tagged_cover.mp3",
+                {"-f", "lavfi", "-i", "sine=frequency=440:duration=4", "-i", cover, "-map", "0",
+                 "-map", "1", "-c:v", "copy", "-disposition:v", "attached_pic", "-metadata",
+                 "album=Whole Album", "-metadata", "title=Whole"});
+    test::TempDir out;
+    SplitJob job;
+    fill(job, input, out.path().string(), {2.0}, 4.0);
+    job.parts[1].title = "Second";
+    ASSERT_EQ(run_split(job), 0) << failure_sentence(job.failure);
+    const std::string png = test::read_file(cover);
+    for (std::size_t k = 0; k < 2; ++k) {
+        const std::string& part = job.output_paths[k];
+        EXPECT_EQ(tag(part, "album"), "Whole Album") << part;
+        EXPECT_EQ(tag(part, "track"), std::to_string(k + 1) + "/2") << part;
+        AVFormatContext* fmt = nullptr;
+        ASSERT_GE(avformat_open_input(&fmt, part.c_str(), nullptr, nullptr), 0) << part;
+        ASSERT_GE(avformat_find_stream_info(fmt, nullptr), 0);
+        std::string picture;
+        for (unsigned i = 0; i < fmt->nb_streams; ++i)
+            if (fmt->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC)
+                picture.assign(reinterpret_cast<const char*>(fmt->streams[i]->attached_pic.data),
+                               static_cast<std::size_t>(fmt->streams[i]->attached_pic.size));
+        avformat_close_input(&fmt);
+        EXPECT_TRUE(picture == png) << part << ": cover of " << picture.size() << " bytes";
+    }
+    EXPECT_EQ(tag(job.output_paths[0], "title"), "Whole");
+    EXPECT_EQ(tag(job.output_paths[1], "title"), "Second");
+}
+
 TEST(SplitJob, AStopKeepsFinishedPartsOnly) {
     const std::string input = fixture("split_long.wav", tone_args(440, 60, 44100, 2));
     test::TempDir out;
