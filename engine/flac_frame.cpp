@@ -112,21 +112,29 @@ std::optional<FlacFrameHeader> read_flac_frame(const std::uint8_t* data, std::si
 std::size_t renumber_flac_frame(std::uint8_t* data, std::size_t size, std::uint64_t number) {
     const auto h = read_flac_frame(data, size);
     if (!h) return 0;
+    return renumber_flac_frame(data, size, size, number, h->variable_block_size);
+}
+
+std::size_t renumber_flac_frame(std::uint8_t* data, std::size_t size, std::size_t capacity,
+                                std::uint64_t number, bool sample_number) {
+    const auto h = read_flac_frame(data, size);
+    if (!h || capacity < size) return 0;
     const std::size_t bytes = coded_length(number);
-    if (bytes > h->number_bytes || (!h->variable_block_size && bytes > 6)) return 0;
+    if (bytes > h->number_bytes + (capacity - size) || (!sample_number && bytes > 6)) return 0;
     std::array<std::uint8_t, kMaxHeaderBytes> header{};
     std::memcpy(header.data(), data, h->number_offset);
+    header[1] = static_cast<std::uint8_t>((header[1] & 0xFE) | (sample_number ? 1 : 0));
     write_coded(number, bytes, header.data() + h->number_offset);
     const std::size_t tail = h->header_bytes - 1 - (h->number_offset + h->number_bytes);
     std::memcpy(header.data() + h->number_offset + bytes, data + h->number_offset + h->number_bytes,
                 tail);
     const std::size_t header_size = h->number_offset + bytes + tail;
     header[header_size] = flac_crc8(header.data(), header_size);
-    const std::size_t shrink = h->number_bytes - bytes;
-    std::memmove(data + h->header_bytes - shrink, data + h->header_bytes,
+    // The frame's body moves to just behind the new header.
+    std::memmove(data + header_size + 1, data + h->header_bytes,
                  size - kCrc16Bytes - h->header_bytes);
     std::memcpy(data, header.data(), header_size + 1);
-    const std::size_t new_size = size - shrink;
+    const std::size_t new_size = size - h->header_bytes + header_size + 1;
     const std::uint16_t crc = flac_crc16(data, new_size - kCrc16Bytes);
     data[new_size - 2] = static_cast<std::uint8_t>(crc >> 8);
     data[new_size - 1] = static_cast<std::uint8_t>(crc & 0xFF);
