@@ -287,7 +287,12 @@ int Joiner::copy_row(int index) {
     const double offset = ic->start_time == AV_NOPTS_VALUE ? 0.0 : ic->start_time / 1e6;
     double start = job_.clip_start[k];
     const double end = job_.clip_end[k];
-    const double length = end > start ? end - std::max(start, 0.0) : kWholeFileSeconds;
+    // An end at the file's length (what a launch fills in for a whole row)
+    // keeps every packet, the padding after the length the container states
+    // included.
+    const double whole = ic->duration > 0 ? ic->duration / 1e6 : 0.0;
+    const bool to_the_end = !(end > start) || (whole > 0 && end >= whole - 1e-3);
+    const double length = to_the_end ? kWholeFileSeconds : end - std::max(start, 0.0);
     if (start > 0) {
         start += offset;
         const auto target_us = static_cast<std::int64_t>(start * 1e6);
@@ -358,7 +363,7 @@ int Joiner::copy_row(int index) {
                 av_packet_get_side_data(pkt.get(), AV_PKT_DATA_SKIP_SAMPLES, &side_size);
             skip && side_size >= 8) {
             if (index > 0 || start > 0) AV_WL32(skip, 0);
-            if (!last_row || end > start) AV_WL32(skip + 4, 0);
+            if (!last_row || !to_the_end) AV_WL32(skip + 4, 0);
         }
         if (flac) {
             ret = av_packet_make_writable(pkt.get());

@@ -7,8 +7,8 @@
 // (join_compat.h); a row that differs ends the run as a failure of that row
 // with kErrorJoinMismatch and the row and parameter in failure.detail. Then
 // each input's packets follow the last one's end, with continuous times:
-// - a row's clip_start / clip_end (seconds; an end at or before the start
-//   means the end of the file) keep the packets the copy cut keeps: from the
+// - a row's clip_start / clip_end (seconds; an end at or before the start,
+//   or at or past the file's length, means the end of the file) keep the packets the copy cut keeps: from the
 //   last seek point at or before the start, up to and including the first
 //   packet at or after the length; PCM is split to the sample;
 // - FLAC frames are numbered on from the frames before them, and the stream

@@ -26,6 +26,19 @@ constexpr std::array<T, 256> crc_table() {
 constexpr auto kCrc8 = crc_table<std::uint8_t, 8, 0x07>();
 constexpr auto kCrc16 = crc_table<std::uint16_t, 16, 0x8005>();
 
+// CRC-16 eight bytes at a time: table k holds the checksum of a byte
+// followed by k zero bytes. Every copied FLAC frame is checked and its
+// checksum made anew, so this is most of a FLAC copy's processor time.
+constexpr std::array<std::array<std::uint16_t, 256>, 8> crc16_slices() {
+    std::array<std::array<std::uint16_t, 256>, 8> t{};
+    t[0] = kCrc16;
+    for (std::size_t k = 1; k < 8; ++k)
+        for (std::size_t x = 0; x < 256; ++x)
+            t[k][x] = static_cast<std::uint16_t>((t[k - 1][x] << 8) ^ kCrc16[t[k - 1][x] >> 8]);
+    return t;
+}
+constexpr auto kCrc16Slices = crc16_slices();
+
 // Length of the UTF-8-like coding of `n` (up to 36 bits in 7 bytes).
 std::size_t coded_length(std::uint64_t n) {
     if (n < 0x80) return 1;
@@ -78,7 +91,15 @@ std::uint8_t flac_crc8(const std::uint8_t* data, std::size_t size) {
 
 std::uint16_t flac_crc16(const std::uint8_t* data, std::size_t size) {
     std::uint16_t crc = 0;
-    for (std::size_t i = 0; i < size; ++i)
+    const auto& t = kCrc16Slices;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        const std::uint8_t* b = data + i;
+        crc = static_cast<std::uint16_t>(t[7][b[0] ^ (crc >> 8)] ^ t[6][b[1] ^ (crc & 0xFF)] ^
+                                         t[5][b[2]] ^ t[4][b[3]] ^ t[3][b[4]] ^ t[2][b[5]] ^
+                                         t[1][b[6]] ^ t[0][b[7]]);
+    }
+    for (; i < size; ++i)
         crc = static_cast<std::uint16_t>((crc << 8) ^ kCrc16[(crc >> 8) ^ data[i]]);
     return crc;
 }

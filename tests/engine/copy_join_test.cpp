@@ -147,6 +147,9 @@ TEST(CopyJoin, Mp3FramesAreCopiedUnchanged) {
     };
     TempDir dir;
     auto job = join_job(rows, dir.file("joined.mp3"));
+    // Rows end at their length, as a launch fills them: the padding frames
+    // after it are kept all the same.
+    for (std::size_t i = 0; i < rows.size(); ++i) job->clip_end[i] = header_duration(rows[i].path);
     ASSERT_EQ(run_conversion(*job), 0) << failure_sentence(job->failure[0]);
     const std::string out = job->output_paths[0];
     std::vector<std::string> expected;
