@@ -5,6 +5,7 @@
 
 #include "engine/copy_join.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -209,6 +210,26 @@ TEST(CopyJoin, RowStartAndEndAreHonoured) {
     const double block_s = 4608.0 / 44100;  // whole frames around each border
     EXPECT_NEAR(header_duration(flac->output_paths[0]), 1.5 + block_s, 2 * block_s);
     EXPECT_EQ(decode_errors(flac->output_paths[0]), "");
+
+    // MP3: the frames from the one before the start up to the first at or
+    // after the end, unchanged, then the whole second row.
+    const std::string m = tone("join-cut.mp3", 440, 3.0, 44100, 2, "libmp3lame");
+    TempDir dir3;
+    auto mp3 = join_job({{m, 1.0, 2.0}, {m, 0, 0}}, dir3.file("joined.mp3"));
+    ASSERT_EQ(run_conversion(*mp3), 0) << failure_sentence(mp3->failure[0]);
+    const auto input = packet_sums(m);
+    const auto output = packet_sums(mp3->output_paths[0]);
+    ASSERT_GT(output.size(), input.size());
+    const std::size_t clip = output.size() - input.size();
+    const double frames_per_s = 44100.0 / 1152;
+    EXPECT_NEAR(static_cast<double>(clip), frames_per_s, 3.0);
+    EXPECT_TRUE(std::equal(output.begin() + static_cast<std::ptrdiff_t>(clip), output.end(),
+                           input.begin()));
+    const auto from = std::search(input.begin(), input.end(), output.begin(),
+                                  output.begin() + static_cast<std::ptrdiff_t>(clip));
+    ASSERT_NE(from, input.end()) << "the clip's frames are not a run of the input's";
+    EXPECT_NEAR(static_cast<double>(from - input.begin()), frames_per_s, 3.0);
+    EXPECT_EQ(decode_errors(mp3->output_paths[0]), "");
 }
 
 // Inputs that differ in one parameter (each rule), or a codec with no plain
