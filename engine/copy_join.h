@@ -8,9 +8,9 @@
 // with kErrorJoinMismatch and the row and parameter in failure.detail. Then
 // each input's packets follow the last one's end, with continuous times:
 // - a row's clip_start / clip_end (seconds; an end at or before the start,
-//   or at or past the file's length, means the end of the file) keep the packets the copy cut keeps: from the
-//   last seek point at or before the start, up to and including the first
-//   packet at or after the length; PCM is split to the sample;
+//   or at or past the file's length, means the end of the file) keep the packets the copy cut
+//   keeps: from the last seek point at or before the start, up to and including the first packet at
+//   or after the length; PCM is split to the sample;
 // - FLAC frames are numbered on from the frames before them, and the stream
 //   header states the whole's sample count, no checksum (zeroed) and block
 //   sizes that hold for every input;
