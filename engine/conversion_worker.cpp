@@ -16,6 +16,7 @@ extern "C" {
 #include "engine/av_input.h"
 #include "engine/conversion_state.h"
 #include "engine/copy_cut_packets.h"
+#include "engine/copy_join.h"
 #include "engine/flac_stream_info.h"
 #include "engine/mpeg_audio_seek.h"
 #include "engine/output_file.h"
@@ -889,6 +890,7 @@ int Worker::finish_output() {
 }  // namespace
 
 int run_conversion(ConversionJob& job, ConversionState& state, const ConversionHooks* hooks) {
+    if (job.merge_mode && job.join_without_reencoding) return run_copy_join(job, state, hooks);
     Worker worker(job, state, hooks);
     return worker.run();
 }

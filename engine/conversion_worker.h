@@ -14,6 +14,10 @@
 //   reencode 1, merge_mode 1: merge. Every input is decoded in full and all
 //     are encoded, one after the other and without gaps, by one encoder into
 //     the one output output_paths[0].
+//   merge_mode 1 with join_without_reencoding: the inputs' packets are
+//     copied, one input after the other, into one file of their container
+//     (copy_join.h); inputs that cannot be joined so end the run as a failure
+//     of the row that differs.
 //
 // The caller fills the job (see launch_checks.h) and sets stop_requested 0,
 // progress_percent 0 and current_input -1 before the start. While the worker

@@ -55,6 +55,8 @@ std::string failure_cause_text(int error) {
             return "its length cannot be read";
         case kErrorUnplayable:
             return "the written file holds no playable audio";
+        case kErrorJoinMismatch:
+            return "the inputs cannot be joined without re-encoding";
         case AVERROR_EOF:
             return "the file ended early";
         case AVERROR_EXIT:
@@ -82,7 +84,9 @@ std::string failure_cause_text(int error) {
 
 std::string failure_sentence(const FailureCause& cause) {
     if (!cause.failed()) return "Nothing failed.";
-    return std::string(step_text(cause.step)) + ": " + failure_cause_text(cause.error) + ".";
+    std::string text = std::string(step_text(cause.step)) + ": " + failure_cause_text(cause.error);
+    if (!cause.detail.empty()) text += " (" + cause.detail + ")";
+    return text + ".";
 }
 
 }  // namespace tonvale

@@ -36,6 +36,9 @@ inline constexpr int kErrorStartPastEnd = error_tag('T', 'v', 'P', 'E');
 inline constexpr int kErrorNoAudio = error_tag('T', 'v', 'N', 'A');     // the clip holds none
 inline constexpr int kErrorNoLength = error_tag('T', 'v', 'N', 'L');    // its length is unknown
 inline constexpr int kErrorUnplayable = error_tag('T', 'v', 'U', 'P');  // the result does not play
+// A join without re-encoding: the inputs differ in a parameter the join needs
+// alike, or an input changes one mid-file (`detail` says which row and how).
+inline constexpr int kErrorJoinMismatch = error_tag('T', 'v', 'J', 'M');
 
 struct FailureCause {
     FailureStep step = FailureStep::None;
@@ -44,12 +47,16 @@ struct FailureCause {
     // the clip in another format (MP3) may work. Never set for I/O, naming,
     // permission or input errors.
     bool format_refused = false;
+    // Which input and what of it, when the code alone cannot say it, e.g.
+    // "row 3: sample rate 44100 Hz, row 1 has 48000 Hz". Empty for most causes.
+    std::string detail{};
 
     bool failed() const { return step != FailureStep::None; }
 };
 
 // One plain English sentence naming the step and the cause, e.g.
-// "Writing the output failed: no space left on device."
+// "Writing the output failed: no space left on device.", with the detail in
+// parentheses when there is one.
 std::string failure_sentence(const FailureCause& cause);
 
 // The plain cause alone, e.g. "no space left on device".

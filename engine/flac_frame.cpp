@@ -26,6 +26,19 @@ constexpr std::array<T, 256> crc_table() {
 constexpr auto kCrc8 = crc_table<std::uint8_t, 8, 0x07>();
 constexpr auto kCrc16 = crc_table<std::uint16_t, 16, 0x8005>();
 
+// CRC-16 eight bytes at a time: table k holds the checksum of a byte
+// followed by k zero bytes. Every copied FLAC frame is checked and its
+// checksum made anew, so this is most of a FLAC copy's processor time.
+constexpr std::array<std::array<std::uint16_t, 256>, 8> crc16_slices() {
+    std::array<std::array<std::uint16_t, 256>, 8> t{};
+    t[0] = kCrc16;
+    for (std::size_t k = 1; k < 8; ++k)
+        for (std::size_t x = 0; x < 256; ++x)
+            t[k][x] = static_cast<std::uint16_t>((t[k - 1][x] << 8) ^ kCrc16[t[k - 1][x] >> 8]);
+    return t;
+}
+constexpr auto kCrc16Slices = crc16_slices();
+
 // Length of the UTF-8-like coding of `n` (up to 36 bits in 7 bytes).
 std::size_t coded_length(std::uint64_t n) {
     if (n < 0x80) return 1;
@@ -78,7 +91,15 @@ std::uint8_t flac_crc8(const std::uint8_t* data, std::size_t size) {
 
 std::uint16_t flac_crc16(const std::uint8_t* data, std::size_t size) {
     std::uint16_t crc = 0;
-    for (std::size_t i = 0; i < size; ++i)
+    const auto& t = kCrc16Slices;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        const std::uint8_t* b = data + i;
+        crc = static_cast<std::uint16_t>(t[7][b[0] ^ (crc >> 8)] ^ t[6][b[1] ^ (crc & 0xFF)] ^
+                                         t[5][b[2]] ^ t[4][b[3]] ^ t[3][b[4]] ^ t[2][b[5]] ^
+                                         t[1][b[6]] ^ t[0][b[7]]);
+    }
+    for (; i < size; ++i)
         crc = static_cast<std::uint16_t>((crc << 8) ^ kCrc16[(crc >> 8) ^ data[i]]);
     return crc;
 }
@@ -112,21 +133,29 @@ std::optional<FlacFrameHeader> read_flac_frame(const std::uint8_t* data, std::si
 std::size_t renumber_flac_frame(std::uint8_t* data, std::size_t size, std::uint64_t number) {
     const auto h = read_flac_frame(data, size);
     if (!h) return 0;
+    return renumber_flac_frame(data, size, size, number, h->variable_block_size);
+}
+
+std::size_t renumber_flac_frame(std::uint8_t* data, std::size_t size, std::size_t capacity,
+                                std::uint64_t number, bool sample_number) {
+    const auto h = read_flac_frame(data, size);
+    if (!h || capacity < size) return 0;
     const std::size_t bytes = coded_length(number);
-    if (bytes > h->number_bytes || (!h->variable_block_size && bytes > 6)) return 0;
+    if (bytes > h->number_bytes + (capacity - size) || (!sample_number && bytes > 6)) return 0;
     std::array<std::uint8_t, kMaxHeaderBytes> header{};
     std::memcpy(header.data(), data, h->number_offset);
+    header[1] = static_cast<std::uint8_t>((header[1] & 0xFE) | (sample_number ? 1 : 0));
     write_coded(number, bytes, header.data() + h->number_offset);
     const std::size_t tail = h->header_bytes - 1 - (h->number_offset + h->number_bytes);
     std::memcpy(header.data() + h->number_offset + bytes, data + h->number_offset + h->number_bytes,
                 tail);
     const std::size_t header_size = h->number_offset + bytes + tail;
     header[header_size] = flac_crc8(header.data(), header_size);
-    const std::size_t shrink = h->number_bytes - bytes;
-    std::memmove(data + h->header_bytes - shrink, data + h->header_bytes,
+    // The frame's body moves to just behind the new header.
+    std::memmove(data + header_size + 1, data + h->header_bytes,
                  size - kCrc16Bytes - h->header_bytes);
     std::memcpy(data, header.data(), header_size + 1);
-    const std::size_t new_size = size - shrink;
+    const std::size_t new_size = size - h->header_bytes + header_size + 1;
     const std::uint16_t crc = flac_crc16(data, new_size - kCrc16Bytes);
     data[new_size - 2] = static_cast<std::uint8_t>(crc >> 8);
     data[new_size - 1] = static_cast<std::uint8_t>(crc & 0xFF);

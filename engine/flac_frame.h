@@ -41,6 +41,14 @@ std::optional<FlacFrameHeader> read_flac_frame(const std::uint8_t* data, std::si
 // size, never larger than before when `number` is not larger than the old
 // one, or 0 when the frame was not accepted or would grow (nothing changed).
 std::size_t renumber_flac_frame(std::uint8_t* data, std::size_t size, std::uint64_t number);
+// The same, where `data` has room for `capacity` bytes (at least `size`): the
+// frame may grow into it when the new number needs more bytes. With
+// `sample_number` the frame is rewritten to state the number of its first
+// sample (variable block size), the only numbering that stays true when
+// frames of other lengths come between (a join). Returns the new size, or 0
+// when the frame was not accepted or does not fit (nothing changed).
+std::size_t renumber_flac_frame(std::uint8_t* data, std::size_t size, std::size_t capacity,
+                                std::uint64_t number, bool sample_number);
 
 // Renumbers the frames of one stream so that the first one handed in becomes
 // frame (or sample) 0 and the others keep their distance from it.

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Join without re-encoding: the engine's packet join against
+# `ffmpeg -f concat -safe 0 -i LIST -c copy` on the same inputs, in one run.
+# Prints wall time (median of BENCH_RUNS), processor time, peak memory and
+# the ratios ours / FFmpeg.
+#   (a) three 10-minute 192 kbit/s MP3s (44.1 kHz stereo)
+#   (b) three 10-minute FLACs (44.1 kHz stereo, 16 bits)
+# Both are also run on 1-minute versions of the inputs, to show that peak
+# memory does not grow with the inputs' length.
+# The join runs through bench/join_run.cpp (built here), which fills the job
+# record the way the window and the command line do.
+BUILD=${TONVALE_BUILD:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build}
+cmake --build "$BUILD" --target join_run >/dev/null
+JOIN=$BUILD/bin/join_run
+# The command line is not run here; common.sh only asks for a program.
+export TONVALE_CLI=${TONVALE_CLI:-$JOIN}
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+for len in 600 60; do
+    for k in 1 2 3; do
+        make_once "$WORK/j$len-$k.mp3" -f lavfi \
+            -i "sine=frequency=$((220 * k)):sample_rate=44100:duration=$len" \
+            -ac 2 -c:a libmp3lame -b:a 192k
+        make_once "$WORK/j$len-$k.flac" -f lavfi \
+            -i "sine=frequency=$((220 * k)):sample_rate=44100:duration=$len" -ac 2 -c:a flac
+    done
+done
+
+OUT="$WORK/out"
+reset() { rm -rf "$OUT"; mkdir -p "$OUT"; }
+
+for ext in mp3 flac; do
+    for len in 600 60; do
+        list="$WORK/j$len-$ext.txt"
+        printf "file '%s'\n" "$WORK/j$len-1.$ext" "$WORK/j$len-2.$ext" "$WORK/j$len-3.$ext" >"$list"
+        measure "${ext}${len}_ours" -- "$JOIN" "$OUT/joined.$ext" \
+            "$WORK/j$len-1.$ext" "$WORK/j$len-2.$ext" "$WORK/j$len-3.$ext"
+        measure "${ext}${len}_ffmpeg" -- ffmpeg -hide_banner -loglevel error -nostdin -y \
+            -f concat -safe 0 -i "$list" -c copy "$OUT/joined.$ext"
+    done
+done
+reset
+
+fmt='%-32s %7s %7s %6s | %7s %7s %6s | %8s %8s\n'
+printf "$fmt" job "ours s" "ff s" ratio "ours cpu" "ff cpu" ratio "ours MiB" "ff MiB"
+row() {
+    local label=$1 key=$2 s_ours s_ff c_ours c_ff k_ours k_ff
+    s_ours=SECONDS_${key}_ours s_ff=SECONDS_${key}_ffmpeg k_ours=KIB_${key}_ours k_ff=KIB_${key}_ffmpeg
+    c_ours=CPU_${key}_ours c_ff=CPU_${key}_ffmpeg
+    printf "$fmt" "$label" "${!s_ours}" "${!s_ff}" "$(ratio "${!s_ours}" "${!s_ff}")" \
+        "${!c_ours}" "${!c_ff}" "$(ratio "${!c_ours}" "${!c_ff}")" "$(mib "${!k_ours}")" "$(mib "${!k_ff}")"
+}
+row "join 3 x 10 min MP3 (copy)" mp3600
+row "join 3 x 1 min MP3 (copy)" mp360
+row "join 3 x 10 min FLAC (copy)" flac600
+row "join 3 x 1 min FLAC (copy)" flac60
+echo "targets: join ratio <= 0.5 against ffmpeg's concat demuxer, peak memory flat in length"

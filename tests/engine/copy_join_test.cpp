@@ -1,0 +1,361 @@
+// The merge without re-encoding (engine/copy_join.h, engine/join_compat.h):
+// lossless joins decode to exactly the inputs' samples, copied MP3 frames stay
+// unchanged and in order, headers state the whole, and inputs that cannot be
+// joined are refused with their row, leaving nothing behind.
+
+#include "engine/copy_join.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "engine/conversion_job.h"
+#include "engine/conversion_worker.h"
+#include "engine/failure_cause.h"
+#include "tests/support/fixtures.h"
+
+namespace tonvale {
+namespace {
+
+using test::fixture;
+using test::run_command;
+using test::TempDir;
+using test::tone_args;
+
+struct Row {
+    std::string path;
+    double start_s = 0;
+    double end_s = 0;  // 0: the end of the file
+};
+
+std::unique_ptr<ConversionJob> join_job(const std::vector<Row>& rows, const std::string& out) {
+    auto job = std::make_unique<ConversionJob>();
+    job->reset_inputs(static_cast<int>(rows.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        job->input_paths[i] = rows[i].path;
+        job->clip_start[i] = rows[i].start_s;
+        job->clip_end[i] = rows[i].end_s;
+    }
+    job->output_paths[0] = out;
+    job->merge_mode = 1;
+    job->reencode = 1;
+    job->join_without_reencoding = true;
+    return job;
+}
+
+// The decoded samples of `path` as the FFmpeg command line gives them.
+std::string decoded(const std::string& path, const std::string& format = "s16le") {
+    const auto r =
+        run_command({"ffmpeg", "-v", "error", "-nostdin", "-i", path, "-f", format, "-"});
+    EXPECT_EQ(r.exit_code, 0) << path << ": " << r.err;
+    return r.out;
+}
+
+// What `ffmpeg -v error` says while decoding the whole file (nothing when clean).
+std::string decode_errors(const std::string& path) {
+    const auto r =
+        run_command({"ffmpeg", "-v", "error", "-nostdin", "-i", path, "-f", "null", "-"});
+    return r.exit_code == 0 ? r.err : "exit " + std::to_string(r.exit_code) + ": " + r.err;
+}
+
+double header_duration(const std::string& path) {
+    const auto info = test::ffprobe(path);
+    const auto it = info.find("duration");
+    return it == info.end() ? -1.0 : std::stod(it->second);
+}
+
+// Size and checksum of every audio packet, copied as they are.
+std::vector<std::string> packet_sums(const std::string& path) {
+    const auto r = run_command({"ffmpeg", "-v", "error", "-nostdin", "-i", path, "-map", "0:a",
+                                "-c", "copy", "-f", "framemd5", "-"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    std::vector<std::string> sums;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        // "stream, dts, pts, duration, size, md5[, side data]": keep size and md5.
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, ',');) fields.push_back(cell);
+        if (fields.size() >= 6) sums.push_back(fields[4] + "," + fields[5]);
+    }
+    return sums;
+}
+
+std::string tone(const std::string& name, double freq, double seconds, int rate, int channels,
+                 const std::string& codec, const std::string& extra = "") {
+    return fixture(name, tone_args(freq, seconds, rate, channels, codec, extra));
+}
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// FLAC and WAV: the joined file decodes to exactly the inputs' samples, one
+// after the other, and its header states their sum.
+TEST(CopyJoin, LosslessJoinsDecodeToTheConcatenation) {
+    struct Case {
+        const char* ext;
+        const char* codec;
+        const char* extra;
+        const char* pcm;
+    };
+    // Small FLAC blocks put row 1's frame numbers past 127, so row 2's
+    // numbers need longer codes than their own.
+    const Case cases[] = {
+        {"flac", "flac", "-frame_size 256", "s16le"},
+        {"flac", "flac", "-sample_fmt s32 -bits_per_raw_sample 24", "s32le"},
+        {"wav", "pcm_s16le", "", "s16le"},
+        {"wav", "pcm_f32le", "", "f32le"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.codec) + " " + c.extra);
+        const std::string tag = std::string(c.codec) + std::to_string(std::string(c.extra).size());
+        const std::vector<Row> rows = {
+            {tone("join-a-" + tag + "." + c.ext, 440, 1.7, 44100, 2, c.codec, c.extra)},
+            {tone("join-b-" + tag + "." + c.ext, 660, 0.45, 44100, 2, c.codec, c.extra)},
+            {tone("join-c-" + tag + "." + c.ext, 880, 1.1, 44100, 2, c.codec, c.extra)},
+        };
+        TempDir dir;
+        auto job = join_job(rows, dir.file(std::string("joined.") + c.ext));
+        ASSERT_EQ(run_conversion(*job), 0) << failure_sentence(job->failure[0]);
+        EXPECT_EQ(test::names_in(dir.path()),
+                  std::vector<std::string>{std::string("joined.") + c.ext});
+        const std::string out = job->output_paths[0];
+        std::string expected;
+        for (const Row& r : rows) expected += decoded(r.path, c.pcm);
+        const std::string got = decoded(out, c.pcm);
+        EXPECT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected) << "the joined samples differ from the inputs'";
+        EXPECT_EQ(decode_errors(out), "");
+        EXPECT_NEAR(header_duration(out), 1.7 + 0.45 + 1.1, 0.001);
+        EXPECT_EQ(job->read_status(2), kStatusDone);
+        EXPECT_EQ(job->read_current_input(), 3);
+    }
+}
+
+// MP3, CBR and VBR mixed: every input frame in the output, unchanged and in
+// order; the Xing/Info frame counts the whole.
+TEST(CopyJoin, Mp3FramesAreCopiedUnchanged) {
+    const std::vector<Row> rows = {
+        {tone("join-cbr.mp3", 440, 1.5, 44100, 2, "libmp3lame", "-b:a 128k")},
+        {tone("join-vbr.mp3", 550, 2.0, 44100, 2, "libmp3lame", "-q:a 4")},
+        {tone("join-cbr2.mp3", 660, 0.8, 44100, 2, "libmp3lame", "-b:a 192k")},
+    };
+    TempDir dir;
+    auto job = join_job(rows, dir.file("joined.mp3"));
+    // Rows end at their length, as a launch fills them: the padding frames
+    // after it are kept all the same.
+    for (std::size_t i = 0; i < rows.size(); ++i) job->clip_end[i] = header_duration(rows[i].path);
+    ASSERT_EQ(run_conversion(*job), 0) << failure_sentence(job->failure[0]);
+    const std::string out = job->output_paths[0];
+    std::vector<std::string> expected;
+    for (const Row& r : rows) {
+        const auto sums = packet_sums(r.path);
+        expected.insert(expected.end(), sums.begin(), sums.end());
+    }
+    EXPECT_EQ(packet_sums(out), expected);
+    EXPECT_EQ(decode_errors(out), "");
+    // The header's duration comes from the Xing frame count; each inner
+    // border keeps its encoder delay and padding (under 2 frames).
+    double sum = 0;
+    for (const Row& r : rows) sum += header_duration(r.path);
+    const double frame_s = 1152.0 / 44100;
+    EXPECT_NEAR(header_duration(out), sum + 2 * frame_s, 2 * frame_s);
+    EXPECT_NE(test::read_file(out).find("Xing"), std::string::npos) << "no Xing frame (VBR)";
+}
+
+TEST(CopyJoin, AacJoinsIntoM4a) {
+    const std::vector<Row> rows = {
+        {tone("join-a.m4a", 440, 1.2, 48000, 2, "aac", "-b:a 96k")},
+        {tone("join-b.m4a", 660, 0.9, 48000, 2, "aac", "-b:a 128k")},
+    };
+    TempDir dir;
+    auto job = join_job(rows, dir.file("joined.mp3"));  // the extension follows the inputs
+    ASSERT_EQ(run_conversion(*job), 0) << failure_sentence(job->failure[0]);
+    EXPECT_EQ(job->output_paths[0], dir.file("joined.m4a"));
+    EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"joined.m4a"});
+    const std::string out = job->output_paths[0];
+    EXPECT_EQ(decode_errors(out), "");
+    EXPECT_EQ(test::ffprobe(out)["codec_name"], "aac");
+    // Row 2's priming samples stay in as audio (one AAC frame).
+    EXPECT_NEAR(header_duration(out), 1.2 + 0.9 + 1024.0 / 48000, 0.03);
+    std::vector<std::string> expected;
+    for (const Row& r : rows) {
+        const auto sums = packet_sums(r.path);
+        expected.insert(expected.end(), sums.begin(), sums.end());
+    }
+    EXPECT_EQ(packet_sums(out), expected);
+}
+
+// Per-row start and end: PCM to the sample, compressed rows in whole frames.
+TEST(CopyJoin, RowStartAndEndAreHonoured) {
+    const std::string a = tone("join-cut-a.wav", 440, 3.0, 8000, 1, "pcm_s16le");
+    const std::string b = tone("join-cut-b.wav", 660, 2.0, 8000, 1, "pcm_s16le");
+    TempDir dir;
+    auto job = join_job({{a, 0.5, 1.25}, {b, 0, 0}, {a, 2.0, 0}}, dir.file("joined.wav"));
+    ASSERT_EQ(run_conversion(*job), 0) << failure_sentence(job->failure[0]);
+    const std::string pa = decoded(a);
+    const std::string expected = pa.substr(2 * 4000, 2 * 6000) + decoded(b) + pa.substr(2 * 16000);
+    EXPECT_TRUE(decoded(job->output_paths[0]) == expected);
+
+    const std::string f = tone("join-cut.flac", 440, 3.0, 44100, 2, "flac");
+    TempDir dir2;
+    auto flac = join_job({{f, 1.0, 2.0}, {f, 0, 0.5}}, dir2.file("joined.flac"));
+    ASSERT_EQ(run_conversion(*flac), 0) << failure_sentence(flac->failure[0]);
+    const double block_s = 4608.0 / 44100;  // whole frames around each border
+    EXPECT_NEAR(header_duration(flac->output_paths[0]), 1.5 + block_s, 2 * block_s);
+    EXPECT_EQ(decode_errors(flac->output_paths[0]), "");
+
+    // MP3: the frames from the one before the start up to the first at or
+    // after the end, unchanged, then the whole second row.
+    const std::string m = tone("join-cut.mp3", 440, 3.0, 44100, 2, "libmp3lame");
+    TempDir dir3;
+    auto mp3 = join_job({{m, 1.0, 2.0}, {m, 0, 0}}, dir3.file("joined.mp3"));
+    ASSERT_EQ(run_conversion(*mp3), 0) << failure_sentence(mp3->failure[0]);
+    const auto input = packet_sums(m);
+    const auto output = packet_sums(mp3->output_paths[0]);
+    ASSERT_GT(output.size(), input.size());
+    const std::size_t clip = output.size() - input.size();
+    const double frames_per_s = 44100.0 / 1152;
+    EXPECT_NEAR(static_cast<double>(clip), frames_per_s, 3.0);
+    EXPECT_TRUE(std::equal(output.begin() + static_cast<std::ptrdiff_t>(clip), output.end(),
+                           input.begin()));
+    const auto from = std::search(input.begin(), input.end(), output.begin(),
+                                  output.begin() + static_cast<std::ptrdiff_t>(clip));
+    ASSERT_NE(from, input.end()) << "the clip's frames are not a run of the input's";
+    EXPECT_NEAR(static_cast<double>(from - input.begin()), frames_per_s, 3.0);
+    EXPECT_EQ(decode_errors(mp3->output_paths[0]), "");
+}
+
+// Inputs that differ in one parameter (each rule), or a codec with no plain
+// join: a refusal naming the row and the cause, and no file.
+TEST(CopyJoin, MismatchesAreRefusedWithTheirRow) {
+    const std::string mp3 = tone("join-m.mp3", 440, 0.5, 44100, 2, "libmp3lame");
+    const std::string flac = tone("join-m.flac", 440, 0.5, 44100, 2, "flac");
+    const std::string wav = tone("join-m.wav", 440, 0.5, 44100, 2, "pcm_s16le");
+    const std::string m4a = tone("join-m.m4a", 440, 0.5, 44100, 2, "aac");
+    struct Case {
+        std::string other;
+        std::string first;
+        std::string cause;
+    };
+    const Case cases[] = {
+        {tone("join-m48.mp3", 440, 0.5, 48000, 2, "libmp3lame"), mp3,
+         "row 3: sample rate 48000 Hz, row 1 has 44100 Hz"},
+        {tone("join-mmono.mp3", 440, 0.5, 44100, 1, "libmp3lame"), mp3,
+         "row 3: channel mode mono, row 1 has stereo"},
+        {tone("join-m.mp2", 440, 0.5, 44100, 2, "mp2"), mp3,
+         "row 3: MPEG audio layer 2, row 1 has 3"},
+        {tone("join-m24.flac", 440, 0.5, 44100, 2, "flac", "-sample_fmt s32"), flac,
+         "row 3: bit depth 24 bits, row 1 has 16 bits"},
+        {tone("join-m1.flac", 440, 0.5, 44100, 1, "flac"), flac,
+         "row 3: channel count 1, row 1 has 2"},
+        {tone("join-m32.flac", 440, 0.5, 32000, 2, "flac"), flac,
+         "row 3: sample rate 32000 Hz, row 1 has 44100 Hz"},
+        {tone("join-m24.wav", 440, 0.5, 44100, 2, "pcm_s24le"), wav,
+         "row 3: codec pcm_s24le, row 1 has pcm_s16le"},
+        {tone("join-m1.wav", 440, 0.5, 44100, 1, "pcm_s16le"), wav,
+         "row 3: channel count 1, row 1 has 2"},
+        {tone("join-main.m4a", 440, 0.5, 44100, 2, "aac", "-profile:a aac_main"), m4a,
+         "row 3: AAC profile Main, row 1 has LC"},
+        {tone("join-m22.m4a", 440, 0.5, 22050, 2, "aac"), m4a,
+         "row 3: sample rate 22050 Hz, row 1 has 44100 Hz"},
+        {flac, mp3, "row 3: codec flac, row 1 has mp3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cause);
+        TempDir dir;
+        auto job = join_job({{c.first}, {c.first}, {c.other}}, dir.file("joined.x"));
+        EXPECT_EQ(run_conversion(*job), kConversionFailed);
+        EXPECT_EQ(job->read_status(2), kStatusFailed);
+        EXPECT_EQ(job->failure[2].error, kErrorJoinMismatch);
+        EXPECT_EQ(job->failure[2].detail, c.cause);
+        EXPECT_TRUE(test::names_in(dir.path()).empty());
+        EXPECT_EQ(check_join_files({c.first, c.first, c.other}).cause, c.cause);
+    }
+    TempDir dir;
+    auto opus = join_job({{tone("join-m.opus", 440, 0.5, 48000, 2, "libopus")}, {mp3}},
+                         dir.file("joined.x"));
+    EXPECT_EQ(run_conversion(*opus), kConversionFailed);
+    EXPECT_EQ(opus->failure[0].detail, "row 1: opus cannot be joined without re-encoding");
+    EXPECT_NE(failure_sentence(opus->failure[0]).find("row 1: opus"), std::string::npos);
+    EXPECT_TRUE(test::names_in(dir.path()).empty());
+}
+
+// Damaged inputs: a parameter change mid-file is refused with its row; a
+// wrong FLAC stream header or a broken Xing frame still joins to a valid file
+// that states the true length.
+TEST(CopyJoin, DamagedInputs) {
+    TempDir work;
+    const std::string a = tone("join-d44.mp3", 440, 1.0, 44100, 2, "libmp3lame");
+    const std::string b = tone("join-d48.mp3", 440, 1.0, 48000, 2, "libmp3lame");
+    // Long enough before the change that reading the stream information
+    // does not reach it.
+    const std::string before =
+        tone("join-d44-long.mp3", 440, 15.0, 44100, 2, "libmp3lame", "-b:a 32k");
+    const std::string changing = work.file("changing.mp3");
+    write_bytes(changing, test::read_file(before) + test::read_file(b));
+    {
+        TempDir dir;
+        auto job = join_job({{a}, {changing}}, dir.file("joined.mp3"));
+        EXPECT_EQ(run_conversion(*job), kConversionFailed);
+        EXPECT_EQ(job->failure[1].error, kErrorJoinMismatch);
+        EXPECT_EQ(job->failure[1].detail,
+                  "row 2: the sample rate changes to 48000 Hz mid-file, row 1 has 44100 Hz");
+        EXPECT_TRUE(test::names_in(dir.path()).empty());
+    }
+    {
+        // A Xing frame whose frame and byte counts are garbage.
+        std::string bytes = test::read_file(a);
+        const auto at =
+            bytes.find("Info") != std::string::npos ? bytes.find("Info") : bytes.find("Xing");
+        ASSERT_NE(at, std::string::npos);
+        for (std::size_t i = at + 8; i < at + 16; ++i) bytes[i] = '\x7f';
+        const std::string broken = work.file("broken-xing.mp3");
+        write_bytes(broken, bytes);
+        TempDir dir;
+        auto job = join_job({{broken}, {a}}, dir.file("joined.mp3"));
+        ASSERT_EQ(run_conversion(*job), 0) << failure_sentence(job->failure[0]);
+        EXPECT_EQ(decode_errors(job->output_paths[0]), "");
+        EXPECT_NEAR(header_duration(job->output_paths[0]), 2.0, 0.1);
+    }
+    {
+        // A FLAC stream header with a wrong sample count and checksum.
+        const std::string f = tone("join-d.flac", 440, 1.0, 44100, 2, "flac");
+        std::string bytes = test::read_file(f);
+        ASSERT_EQ(bytes.compare(0, 4, "fLaC"), 0);
+        const std::size_t info = 8;
+        bytes[info + 14] = '\x01';  // total samples: far too many
+        for (std::size_t i = info + 18; i < info + 34; ++i) bytes[i] = '\x55';
+        const std::string wrong = work.file("wrong-info.flac");
+        write_bytes(wrong, bytes);
+        TempDir dir;
+        auto job = join_job({{f}, {wrong}}, dir.file("joined.flac"));
+        ASSERT_EQ(run_conversion(*job), 0) << failure_sentence(job->failure[0]);
+        EXPECT_EQ(decode_errors(job->output_paths[0]), "");
+        EXPECT_NEAR(header_duration(job->output_paths[0]), 2.0, 0.001);
+        EXPECT_TRUE(decoded(job->output_paths[0]) == decoded(f) + decoded(f));
+    }
+}
+
+// A stop before the end leaves nothing.
+TEST(CopyJoin, StoppedJoinLeavesNothing) {
+    const std::string f = tone("join-a.flac", 440, 1.0, 44100, 2, "flac");
+    TempDir dir;
+    auto job = join_job({{f}, {f}, {f}}, dir.file("joined.flac"));
+    ConversionHooks hooks;
+    hooks.packet_read = [&](int input) {
+        if (input == 1) job->stop_requested.store(1);
+    };
+    EXPECT_EQ(run_conversion(*job, &hooks), 0);
+    EXPECT_TRUE(test::names_in(dir.path()).empty());
+    EXPECT_NE(job->read_status(2), kStatusDone);
+}
+
+}  // namespace
+}  // namespace tonvale
