@@ -511,7 +511,7 @@ void BitmapSlider::paintEvent(QPaintEvent*) {
         if (second_channel_.isNull() || !input) {
             part(channel_, 0, width_);
         } else {
-            const int start_x = mark_start_ != 0 ? x_at_ms(sel_start_ms_) : 0;
+            const int start_x = mark_start_ != 0 ? ThumbCentreX(mark_start_) : 0;
             switch (mark_mode_) {
                 case 0:
                     part(second_channel_, 0, width_);
@@ -525,7 +525,7 @@ void BitmapSlider::paintEvent(QPaintEvent*) {
                     if (mark_end_ == range_max_) {
                         part(second_channel_, start_x, width_);
                     } else {
-                        const int end_x = x_at_ms(sel_end_ms_);
+                        const int end_x = ThumbCentreX(mark_end_);
                         part(channel_, end_x, width_);
                         part(second_channel_, start_x, end_x);
                     }
@@ -543,22 +543,6 @@ void BitmapSlider::paintEvent(QPaintEvent*) {
             if (x >= wave_left() && x <= wave_left() + travel()) p.drawLine(x, 0, x, bottom);
         }
     }
-    // Handles on the ruler strip where the marks can be grabbed.
-    if (ruler_strip_ > 0 && input && mark_mode_ >= 1 && !channel_.isNull()) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0xB8, 0x5A, 0x0C));
-        const int top = height_ - ruler_strip_;
-        auto handle = [&](qint64 t) {
-            const int x = x_at_ms(t);
-            if (x < wave_left() || x > wave_left() + travel()) return;
-            const QPoint tri[3] = {QPoint(x - kGrabDistance, top), QPoint(x + kGrabDistance, top),
-                                   QPoint(x, top + kGrabDistance + 1)};
-            p.drawPolygon(tri, 3);
-        };
-        handle(sel_start_ms_);
-        if (mark_mode_ == 2) handle(sel_end_ms_);
-    }
-
     if (!thumb_.isNull() && input) {
         const QImage& thumb = dragging_ && !second_thumb_.isNull() ? second_thumb_ : thumb_;
         const int centre = zoomed() ? x_at_ms(ms_of_position(position_)) : ThumbCentreX(position_);
