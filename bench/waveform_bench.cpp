@@ -126,21 +126,36 @@ class Heartbeat {
         timer_.setInterval(5);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             const qint64 now = clock_.elapsed();
-            worst_ = std::max(worst_, now - last_);
+            const double cpu = thread_cpu_s();
+            if (now - last_ > worst_) {
+                worst_ = now - last_;
+                worst_cpu_ms_ = (cpu - last_cpu_) * 1000;
+            }
             last_ = now;
+            last_cpu_ = cpu;
         });
     }
     void start() {
         clock_.start();
         last_ = 0;
+        last_cpu_ = thread_cpu_s();
         timer_.start();
     }
     qint64 worst_ms() const { return worst_; }
+    // The window thread's own CPU time within the longest gap: work done on
+    // it, as against time the machine gave to other processes.
+    double worst_cpu_ms() const { return worst_cpu_ms_; }
 
   private:
+    static double thread_cpu_s() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return ts.tv_sec + ts.tv_nsec / 1e9;
+    }
     QTimer timer_;
     QElapsedTimer clock_;
     qint64 last_ = 0, worst_ = 0;
+    double last_cpu_ = 0, worst_cpu_ms_ = 0;
 };
 
 // Zooming, scrolling, selecting and dragging marks over a 1-hour file in a
@@ -221,9 +236,9 @@ int zoom_mode(const fs::path& dir, int argc, char** argv) {
     while (script.isActive()) app.processEvents(QEventLoop::WaitForMoreEvents, 50);
     std::printf(
         "zooming and dragging over a 1-hour MP3 for %d s (10 ms per input event):\n"
-        "  longest event-loop gap (5 ms heartbeat): %lld ms (target <= 50); %d views got their "
-        "own peaks\n",
-        kSteps / 100, static_cast<long long>(beat.worst_ms()), views_ready);
+        "  longest event-loop gap (5 ms heartbeat): %lld ms (target <= 50), of which window-thread "
+        "CPU %.1f ms;\n  %d views got their own peaks\n",
+        kSteps / 100, static_cast<long long>(beat.worst_ms()), beat.worst_cpu_ms(), views_ready);
     return 0;
 }
 

@@ -273,9 +273,12 @@ std::shared_ptr<const WaveformPeaks> WaveformRangeBuilder::start(const std::stri
     Build b;
     b.stop = std::make_shared<std::atomic<bool>>(false);
     b.peaks = std::make_shared<WaveformPeaks>(columns);
-    b.worker = std::thread([path = path_utf8, peaks = b.peaks, stop = b.stop, start_us, end_us] {
-        build_waveform_range(path, *peaks, start_us, end_us, *stop);
-    });
+    b.exited = std::make_shared<std::atomic<bool>>(false);
+    b.worker = std::thread(
+        [path = path_utf8, peaks = b.peaks, stop = b.stop, exited = b.exited, start_us, end_us] {
+            build_waveform_range(path, *peaks, start_us, end_us, *stop);
+            exited->store(true);  // the decoder and the file are closed by now
+        });
     current_ = b.peaks;
     retired_.push_back(std::move(b));
     return current_;
@@ -288,8 +291,8 @@ void WaveformRangeBuilder::abandon() {
 
 void WaveformRangeBuilder::reap() {
     for (auto it = retired_.begin(); it != retired_.end();) {
-        if (it->peaks->finished() && it->peaks != current_) {
-            // Its status is final: the thread is returning and joins at once.
+        if (it->exited->load() && it->peaks != current_) {
+            // Everything the thread owned is released: it joins at once.
             it->worker.join();
             it = retired_.erase(it);
         } else {

@@ -29,8 +29,9 @@ void build_waveform_range(const std::string& path_utf8, WaveformPeaks& peaks, st
 
 // Builds the finer peaks of a stretch (a zoomed view) without ever waiting:
 // start() asks the running build to stop and begins the new one at once; a
-// stopped build's thread is joined by a later reap() once its peaks report
-// a final status (so a join never waits on decoding), or by the destructor.
+// stopped build's thread is joined by a later reap() once it has released
+// everything (so a join never waits on decoding or closing), or by the
+// destructor.
 // Every member is called from one thread (the window's).
 class WaveformRangeBuilder {
   public:
@@ -53,6 +54,7 @@ class WaveformRangeBuilder {
         std::thread worker;
         std::shared_ptr<std::atomic<bool>> stop;
         std::shared_ptr<WaveformPeaks> peaks;
+        std::shared_ptr<std::atomic<bool>> exited;  // set as the thread's last act
     };
     std::vector<Build> retired_;  // every build not yet joined, the current one included
     std::shared_ptr<const WaveformPeaks> current_;

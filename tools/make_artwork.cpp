@@ -40,6 +40,10 @@ const QColor kDisabledInk(0x90, 0xA4, 0xAE);
 
 enum class Look { Normal, Hover, Disabled };
 
+// A picture with words also has an icon-only twin under its id + 1000, over
+// which the program draws the caption in the user's language.
+constexpr int kIconOnly = 1000;
+
 void save(const QImage& image, int id) { tonvale::tools::save_picture(image, QString::number(id)); }
 
 QFont word_font(int pixel_size) {
@@ -290,6 +294,12 @@ void large(int normal_id, int hover_id, const QString& word,
                         g_word(p, text, ink, word, word.size() >= 6 ? 13 : 15);
                     }),
              id);
+        // The icon alone (id + 1000): the program writes the caption itself.
+        save(button(size, outline, look,
+                    [&](QPainter& p, const QColor& ink, const QColor& face) {
+                        g(p, icon, ink, face);
+                    }),
+             id + kIconOnly);
     }
 }
 
@@ -304,6 +314,12 @@ void small_with_word(QSize size, int normal_id, int hover_id, const QString& wor
                         g_word(p, text, ink, word, 12);
                     }),
              id);
+        if (open)  // a word, not "...": also the icon alone
+            save(button(size, outline, look,
+                        [&](QPainter& p, const QColor& ink, const QColor&) {
+                            g_folder(p, icon, ink, open);
+                        }),
+                 id + kIconOnly);
     }
 }
 
@@ -318,7 +334,7 @@ void player(int id, Look look, const PlayerGlyph& g) {
          id);
 }
 
-void convert_button(int id, Look look) {
+void convert_button(int id, Look look, bool with_word = true) {
     const QSize size(90, 93);
     save(button(size, rounded(size, 18), look,
                 [&](QPainter& p, const QColor& ink, const QColor&) {
@@ -338,9 +354,10 @@ void convert_button(int id, Look look) {
                     a.lineTo(44, 44);
                     a.closeSubpath();
                     p.drawPath(a);
-                    g_word(p, QRectF(4, 58, 82, 26), ink, QStringLiteral("Start"), 17);
+                    if (with_word)
+                        g_word(p, QRectF(4, 58, 82, 26), ink, QStringLiteral("Start"), 17);
                 }),
-         id);
+         with_word ? id : id + kIconOnly);
 }
 
 void slider_channel(int id, bool selected) {
@@ -463,6 +480,8 @@ int main(int argc, char** argv) {
 
     convert_button(186, Look::Normal);
     convert_button(333, Look::Hover);
+    convert_button(186, Look::Normal, false);
+    convert_button(333, Look::Hover, false);
     small_with_word(QSize(65, 35), 199, 332, QStringLiteral("..."), false);
     small_with_word(QSize(96, 35), 204, 336, QStringLiteral("Open"), true);
 
