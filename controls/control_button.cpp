@@ -1,5 +1,7 @@
 #include "controls/control_button.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFocusEvent>
@@ -112,18 +114,37 @@ void ControlButton::changeEvent(QEvent* event) {
 
 void ControlButton::draw_face(QPainter& p, const QPixmap& picture, int picture_id) {
     const QRect r = rect();
+    const qreal ratio = devicePixelRatioF();
+    // A picture drawn at its own size; on a 2× screen its 2× drawing when there is one.
+    auto draw = [&](const QPixmap& pm) {
+        if (pm.isNull()) return;
+        const QSizeF size = pm.deviceIndependentSize();
+        const QRectF part(0, 0, std::min<qreal>(size.width(), r.width()),
+                          std::min<qreal>(size.height(), r.height()));
+        const qreal dpr = pm.devicePixelRatio();
+        p.drawPixmap(QRectF(r.topLeft(), part.size()), pm,
+                     QRectF(0, 0, part.width() * dpr, part.height() * dpr));
+    };
     const ButtonCaptionFace* face = caption_.isEmpty() ? nullptr : button_caption_face(picture_id);
-    const QPixmap icon_only = face ? platform::bitmap(face->icon_only_id) : QPixmap();
+    const QPixmap icon_only =
+        face ? platform::bitmap_for_ratio(face->icon_only_id, ratio) : QPixmap();
     if (icon_only.isNull()) {
-        if (!picture.isNull()) p.drawPixmap(r.topLeft(), picture, QRect(QPoint(0, 0), r.size()));
+        const QPixmap sharp = ratio > 1.0 && picture_id > 0
+                                  ? platform::bitmap_for_ratio(picture_id, ratio)
+                                  : QPixmap();
+        draw(sharp.isNull() ? picture : sharp);
         return;
     }
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const QPixmap shown =
-        rtl ? QPixmap::fromImage(icon_only.toImage().mirrored(true, false)) : icon_only;
-    p.drawPixmap(r.topLeft(), shown, QRect(QPoint(0, 0), r.size()));
+    QPixmap shown = icon_only;
+    if (rtl) {
+        shown = QPixmap::fromImage(icon_only.toImage().mirrored(true, false));
+        shown.setDevicePixelRatio(icon_only.devicePixelRatio());
+    }
+    draw(shown);
     QRect box = face->caption;
-    if (rtl) box.moveLeft(icon_only.width() / icon_only.devicePixelRatio() - box.right() - 1);
+    if (rtl)
+        box.moveLeft(static_cast<int>(icon_only.deviceIndependentSize().width()) - box.right() - 1);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setBold(true);
     int px = face->max_pixel_size;

@@ -157,3 +157,36 @@ TEST_F(ButtonCaption, ADarkPaletteChangesNothingDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every button picture has a 2× drawing of the same device-independent size
+// that shows the same picture (scaled down, it differs only by smoothing).
+TEST(ButtonPictures, EachHasASharpTwinForRatioTwo) {
+    qt_app();
+    std::vector<int> ids = {186, 333, 178, 331, 188, 334, 199, 332, 204, 336, 326, 339,
+                            254, 330, 301, 302, 303, 304, 310, 320, 340, 321, 335, 325,
+                            337, 328, 338, 344, 345, 346, 347, 341, 342, 343};
+    for (const int id : std::vector<int>(ids))
+        if (const auto* face = tonvale::button_caption_face(id)) ids.push_back(face->icon_only_id);
+    for (const int id : ids) {
+        const QPixmap plain = tonvale::platform::bitmap(id);
+        const QPixmap sharp = tonvale::platform::bitmap_for_ratio(id, 2.0);
+        ASSERT_FALSE(plain.isNull()) << id;
+        EXPECT_EQ(sharp.devicePixelRatio(), 2.0) << id;
+        EXPECT_EQ(sharp.deviceIndependentSize().toSize(), plain.size()) << id;
+        const QImage down =
+            sharp.toImage()
+                .scaled(plain.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                .convertToFormat(QImage::Format_RGB32);
+        const QImage one = plain.toImage().convertToFormat(QImage::Format_RGB32);
+        double total = 0;
+        for (int y = 0; y < one.height(); ++y)
+            for (int x = 0; x < one.width(); ++x)
+                total += std::abs(qGray(down.pixel(x, y)) - qGray(one.pixel(x, y)));
+        EXPECT_LT(total / (one.width() * one.height()), 12.0) << id;
+        EXPECT_EQ(tonvale::platform::bitmap_for_ratio(id, 1.0).devicePixelRatio(), 1.0) << id;
+    }
+}
+
+}  // namespace
