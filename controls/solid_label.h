@@ -34,7 +34,7 @@ class SolidLabel : public QLabel {
   private:
     QColor text_colour_;
     bool own_text_colour_ = false;  // SetTextColour was called
-    QColor own_background_;  // invalid: follow the button-face colour
+    QColor own_background_;         // invalid: follow the button-face colour
     bool centre_image_ = false;
 };
 
