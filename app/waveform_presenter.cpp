@@ -19,6 +19,11 @@ WaveformPresenter::WaveformPresenter(const WaveformGeometry& geometry, Target ta
     : QObject(parent), geometry_(geometry), target_(std::move(target)) {
     poll_timer_.setInterval(kPollInterval_ms);
     connect(&poll_timer_, &QTimer::timeout, this, &WaveformPresenter::poll);
+    view_settle_.setSingleShot(true);
+    view_settle_.setInterval(kViewSettle_ms);
+    connect(&view_settle_, &QTimer::timeout, this, &WaveformPresenter::start_view_build);
+    view_poll_.setInterval(kPollInterval_ms);
+    connect(&view_poll_, &QTimer::timeout, this, &WaveformPresenter::poll_view);
 }
 
 WaveformPresenter::~WaveformPresenter() { builder_.cancel(); }
@@ -39,12 +44,26 @@ WaveformPresenter* WaveformPresenter::for_slider(BitmapSlider* slider) {
         g.columns = std::max(1, slider->ThumbCentreX(slider->GetRangeMax()) - g.first_x);
         return g;
     };
+    target.show_view = [slider](const QImage& channel, const QImage& active, qint64 start_ms,
+                                qint64 end_ms) {
+        slider->set_view_images(channel, active, start_ms, end_ms);
+    };
+    target.show_whole = [slider] { slider->show_whole(); };
+    target.duration_known = [slider](qint64 ms) {
+        if (slider->duration_ms() != ms) slider->set_duration_ms(ms);
+    };
     const WaveformGeometry now = target.geometry();
-    return new WaveformPresenter(now, std::move(target), slider);
+    slider->set_ruler_strip(now.ruler_height);
+    auto* presenter = new WaveformPresenter(now, std::move(target), slider);
+    connect(slider, &BitmapSlider::view_changed, presenter, &WaveformPresenter::view_changed);
+    return presenter;
 }
 
 void WaveformPresenter::load(const QString& path) {
     cancel();
+    path_ = path;
+    view_changed(0, 0);
+    if (target_.show_whole) target_.show_whole();
     current_.reset();
     drawn_columns_ = -1;
     images_ = {};
@@ -66,7 +85,57 @@ void WaveformPresenter::load(const QString& path) {
     poll_timer_.start();
 }
 
+void WaveformPresenter::view_changed(qint64 start_ms, qint64 end_ms) {
+    view_settle_.stop();
+    view_poll_.stop();
+    view_builder_.abandon();
+    view_peaks_.reset();
+    view_drawn_ = false;
+    const qint64 whole = current_ ? current_->duration_us() / 1000 : 0;
+    if (end_ms <= start_ms || path_.isEmpty() || (start_ms <= 0 && whole > 0 && end_ms >= whole)) {
+        view_start_ms_ = view_end_ms_ = 0;
+        if (target_.show_view) target_.show_view(QImage(), QImage(), 0, 0);
+        return;
+    }
+    view_start_ms_ = start_ms;
+    view_end_ms_ = end_ms;
+    view_settle_.start();
+    view_poll_.start();  // also joins the threads of dropped builds
+}
+
+void WaveformPresenter::start_view_build() {
+    if (view_end_ms_ <= view_start_ms_ || path_.isEmpty()) return;
+    view_peaks_ = view_builder_.start(QFile::encodeName(path_).toStdString(), view_start_ms_ * 1000,
+                                      view_end_ms_ * 1000, geometry_.columns);
+}
+
+void WaveformPresenter::poll_view() {
+    view_builder_.reap();
+    if (!view_peaks_) {
+        if (!view_settle_.isActive() && view_builder_.threads() == 0) view_poll_.stop();
+        return;
+    }
+    if (view_drawn_) {
+        if (view_builder_.threads() == 0) view_poll_.stop();
+        return;
+    }
+    if (!view_peaks_->finished()) return;
+    view_drawn_ = true;
+    const auto peaks = view_peaks_;
+    if (peaks->status() != WaveformStatus::Done) return;
+    // The ruler shows the file's own times of the stretch.
+    WaveformImages images =
+        render_waveform_background(view_start_ms_ * 1000, view_end_ms_ * 1000, geometry_);
+    const std::vector<PeakColumn> columns = peak_columns(peaks->done_columns());
+    draw_waveform_columns(images, columns, 0, peaks->columns(), geometry_);
+    if (target_.show_view)
+        target_.show_view(images.channel, images.active, view_start_ms_, view_end_ms_);
+    emit view_ready(view_start_ms_, view_end_ms_);
+}
+
 void WaveformPresenter::cancel() {
+    view_settle_.stop();
+    view_builder_.abandon();
     const bool was_running = poll_timer_.isActive();
     poll_timer_.stop();
     builder_.cancel();
@@ -112,6 +181,8 @@ void WaveformPresenter::draw(const WaveformPeaks& peaks) {
     draw_waveform_columns(images_, drawn_peaks_, drawn_columns_, peaks.columns(), geometry_);
     drawn_columns_ = static_cast<int>(done.size());
     showing_waveform_ = true;
+    if (target_.duration_known && peaks.duration_us() > 0)
+        target_.duration_known(peaks.duration_us() / 1000);
     if (target_.show) target_.show(images_.channel, images_.active);
 }
 

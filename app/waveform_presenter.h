@@ -36,6 +36,13 @@ class WaveformPresenter : public QObject {
         std::function<void(const QImage& channel, const QImage& active)> show;
         std::function<void()> restore_artwork;
         std::function<WaveformGeometry()> geometry;
+        // Optional: the pictures of a zoomed view [start_ms, end_ms) (the
+        // slider's set_view_images), and the file's length once known.
+        std::function<void(const QImage& channel, const QImage& active, qint64 start_ms,
+                           qint64 end_ms)>
+            show_view;
+        std::function<void(qint64 duration_ms)> duration_known;
+        std::function<void()> show_whole;  // a new file starts unzoomed
     };
 
     WaveformPresenter(const WaveformGeometry& geometry, Target target, QObject* parent = nullptr);
@@ -46,6 +53,8 @@ class WaveformPresenter : public QObject {
     // bitmaps 306 and 307.
     static WaveformPresenter* for_slider(BitmapSlider* slider);
 
+    // A view that stays this long (ms) gets its own finer peaks.
+    static constexpr int kViewSettle_ms = 40;
     // How often a running build is looked at, milliseconds.
     static constexpr int kPollInterval_ms = 30;
     // Finished waveforms kept for reloading (a few kilobytes each).
@@ -63,8 +72,20 @@ class WaveformPresenter : public QObject {
     // A conversion starts or the window closes: stop decoding at once. What
     // is already drawn stays.
     void cancel();
+    // The slider shows [start_ms, end_ms) of the file: once the view settles,
+    // the peaks of just that stretch are decoded in the background (the one
+    // before is dropped at once) and handed to show_view. The whole file
+    // (or no file) drops any such build.
+    void view_changed(qint64 start_ms, qint64 end_ms);
+
+  public:
+    // The peaks of the zoomed view being built or shown, if any.
+    std::shared_ptr<const WaveformPeaks> view_peaks() const { return view_peaks_; }
 
   signals:
+    // The pictures of a zoomed view were handed to show_view.
+    void view_ready(qint64 start_ms, qint64 end_ms);
+
     // The build for the loaded file ended: `ok` when the whole waveform is on
     // the channel, false when it failed (artwork shown) or was cancelled.
     void build_finished(bool ok);
@@ -82,6 +103,8 @@ class WaveformPresenter : public QObject {
     };
 
     void poll();
+    void start_view_build();
+    void poll_view();
     void draw(const WaveformPeaks& peaks);
     void show_artwork();
     std::shared_ptr<const WaveformPeaks> cached(const CacheKey& key);
@@ -98,6 +121,12 @@ class WaveformPresenter : public QObject {
     std::vector<PeakColumn> drawn_peaks_;  // the columns of current_ handed to the renderer
     bool showing_waveform_ = false;
     std::list<CacheEntry> cache_;  // most recently used first
+    QString path_;                 // the loaded file
+    WaveformRangeBuilder view_builder_;
+    QTimer view_settle_, view_poll_;
+    qint64 view_start_ms_ = 0, view_end_ms_ = 0;  // equal: whole file
+    std::shared_ptr<const WaveformPeaks> view_peaks_;
+    bool view_drawn_ = false;  // view_peaks_ went to show_view (or failed)
 };
 
 }  // namespace tonvale

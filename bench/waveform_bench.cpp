@@ -5,7 +5,11 @@
 //   - the longest gap in the window's event loop while a build runs (≤ 50 ms);
 //   - how soon a second load stops a running build (≤ 100 ms);
 //   - peak memory of a build of a 10-minute and a 60-minute file (the same).
+//   - with --zoom: the longest gap in the window's event loop while the user
+//     zooms, scrolls, selects and drags marks over a 1-hour MP3, the finer
+//     peaks of each settled view decoding in the background (≤ 50 ms).
 // Usage: waveform_bench [DATA_DIR]   (generated inputs are kept there)
+//        waveform_bench --zoom [DATA_DIR]   (only the zoom and drag measurement)
 //        waveform_bench --memory FILE   (internal: one build, prints memory)
 
 #include <algorithm>
@@ -23,7 +27,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include "app/waveform_presenter.h"
 #include "bench/child_process.h"
@@ -112,10 +118,140 @@ int memory_mode(const std::string& file) {
     return 0;
 }
 
+// The longest gap between the beats of a 5 ms timer, while it runs.
+class Heartbeat {
+  public:
+    Heartbeat() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.elapsed();
+            const double cpu = thread_cpu_s();
+            if (now - last_ > worst_) {
+                worst_ = now - last_;
+                worst_cpu_ms_ = (cpu - last_cpu_) * 1000;
+            }
+            last_ = now;
+            last_cpu_ = cpu;
+        });
+    }
+    void start() {
+        clock_.start();
+        last_ = 0;
+        last_cpu_ = thread_cpu_s();
+        timer_.start();
+    }
+    qint64 worst_ms() const { return worst_; }
+    // The window thread's own CPU time within the longest gap: work done on
+    // it, as against time the machine gave to other processes.
+    double worst_cpu_ms() const { return worst_cpu_ms_; }
+
+  private:
+    static double thread_cpu_s() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return ts.tv_sec + ts.tv_nsec / 1e9;
+    }
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0, worst_ = 0;
+    double last_cpu_ = 0, worst_cpu_ms_ = 0;
+};
+
+// Zooming, scrolling, selecting and dragging marks over a 1-hour file in a
+// slider fed as the window feeds it, one input event every 10 ms.
+int zoom_mode(const fs::path& dir, int argc, char** argv) {
+    const std::string hour = make_input(dir, 60);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    QWidget window;
+    window.resize(700, 300);
+    auto* slider = new BitmapSlider(&window);
+    slider->LoadChannelBitmaps(306, 307, false, QColor(), 0, 0);
+    slider->LoadThumbBitmaps(308, 308, true, QColor(), 0, 0);
+    slider->SetMargins(0, -1, 2, 0);
+    slider->SetLimits(0, 10000, false);
+    auto* presenter = WaveformPresenter::for_slider(slider);
+    window.show();
+    bool finished = false;
+    QObject::connect(presenter, &WaveformPresenter::build_finished, [&](bool) { finished = true; });
+    presenter->load(QString::fromStdString(hour));
+    while (!finished) app.processEvents(QEventLoop::WaitForMoreEvents, 50);
+    int views_ready = 0;
+    QObject::connect(presenter, &WaveformPresenter::view_ready, [&] { ++views_ready; });
+
+    // One step of the script per tick: wheel zooms in and out at moving
+    // points, scrolls, Shift-drags and mark drags, with pauses in which the
+    // view's finer peaks are decoded.
+    const int h = slider->channel_height();
+    auto wheel = [&](int x, QPoint delta, Qt::KeyboardModifiers mods) {
+        QWheelEvent e(QPointF(x, 60), slider->mapToGlobal(QPointF(x, 60)), QPoint(), delta,
+                      Qt::NoButton, mods, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(slider, &e);
+    };
+    auto mouse = [&](QEvent::Type type, int x, int y, Qt::KeyboardModifiers mods) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+        QMouseEvent e(type, QPointF(x, y), slider->mapToGlobal(QPointF(x, y)), button, held, mods);
+        QApplication::sendEvent(slider, &e);
+    };
+    int step = 0;
+    constexpr int kSteps = 3000;  // 30 s at 10 ms
+    QTimer script;
+    script.setInterval(10);
+    QObject::connect(&script, &QTimer::timeout, [&] {
+        const int phase = step % 300, x = 60 + (step * 7) % 540;
+        if (phase < 40) {
+            wheel(x, QPoint(0, 120), Qt::NoModifier);  // zoom in to 1 ms per pixel
+        } else if (phase < 80) {
+            wheel(x, QPoint(0, -120), Qt::ShiftModifier);  // scroll
+        } else if (phase < 120) {  // a Shift-drag, then the end mark dragged back and forth
+            const int px = 100 + (phase - 80) * 10;
+            mouse(phase == 80    ? QEvent::MouseButtonPress
+                  : phase == 119 ? QEvent::MouseButtonRelease
+                                 : QEvent::MouseMove,
+                  px, 60, Qt::ShiftModifier);
+        } else if (phase < 160) {
+            const int px = 500 - (phase - 120) * 10;
+            mouse(phase == 120   ? QEvent::MouseButtonPress
+                  : phase == 159 ? QEvent::MouseButtonRelease
+                                 : QEvent::MouseMove,
+                  px, h - 5, Qt::NoModifier);
+        } else if (phase < 170) {
+            wheel(x, QPoint(0, -240), Qt::ControlModifier);  // zoom out a little
+        } else if (phase < 200) {                            // a plain drag seeks
+            mouse(phase == 170   ? QEvent::MouseButtonPress
+                  : phase == 199 ? QEvent::MouseButtonRelease
+                                 : QEvent::MouseMove,
+                  50 + (phase - 170) * 15, 60, Qt::NoModifier);
+        } else if (phase == 299) {
+            slider->show_whole();
+        }  // else: a pause of a second in which the view's peaks arrive
+        if (++step >= kSteps) script.stop();
+    });
+    Heartbeat beat;
+    beat.start();
+    script.start();
+    while (script.isActive()) app.processEvents(QEventLoop::WaitForMoreEvents, 50);
+    std::printf(
+        "zooming and dragging over a 1-hour MP3 for %d s (10 ms per input event):\n"
+        "  longest event-loop gap (5 ms heartbeat): %lld ms (target <= 50), of which window-thread "
+        "CPU %.1f ms;\n  %d views got their own peaks\n",
+        kSteps / 100, static_cast<long long>(beat.worst_ms()), beat.worst_cpu_ms(), views_ready);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--memory") return memory_mode(argv[2]);
+    if (argc >= 2 && std::string(argv[1]) == "--zoom") {
+        const fs::path dir =
+            argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "tonvale-bench";
+        fs::create_directories(dir);
+        return zoom_mode(dir, argc, argv);
+    }
     const fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "tonvale-bench";
     fs::create_directories(dir);
     std::printf("Preparing inputs in %s ...\n", dir.c_str());
@@ -165,6 +301,9 @@ int main(int argc, char** argv) {
                                         slider->set_channel_images(channel, active);
                                     },
                                     [] {},
+                                    {},
+                                    {},
+                                    {},
                                     {}});
     bool finished = false;
     QObject::connect(&presenter, &WaveformPresenter::build_finished,

@@ -1,13 +1,18 @@
 #include "controls/bitmap_slider.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
+#include <QWheelEvent>
 
 #include "controls/offscreen_surface.h"
+#include "controls/waveform_renderer.h"
 #include "platform/control_id.h"
 #include "platform/notify.h"
 #include "platform/resources.h"
@@ -108,6 +113,8 @@ bool BitmapSlider::LoadThumbBitmaps(int thumb_id, int second_thumb_id, bool tran
 void BitmapSlider::SetLimits(int min, int max, bool redraw) {
     range_min_ = min;
     range_max_ = max;
+    sel_start_ms_ = ms_of_position(mark_start_);
+    sel_end_ms_ = ms_of_position(mark_end_);
     if (redraw) update();
 }
 
@@ -118,11 +125,129 @@ void BitmapSlider::SetPosition(int p) {
 
 void BitmapSlider::SetSelectionStart(int p) {
     mark_start_ = qBound(range_min_, p, qMax(range_min_, range_max_));
+    if (position_of_ms(sel_start_ms_) != mark_start_) sel_start_ms_ = ms_of_position(mark_start_);
     update();
 }
 
 void BitmapSlider::SetSelectionEnd(int p) {
     mark_end_ = qBound(range_min_, p, qMax(range_min_, range_max_));
+    if (position_of_ms(sel_end_ms_) != mark_end_) sel_end_ms_ = ms_of_position(mark_end_);
+    update();
+}
+
+qint64 BitmapSlider::span_ms() const {
+    return duration_ms_ > 0 ? duration_ms_ : qMax(0, range_max_ - range_min_);
+}
+
+void BitmapSlider::set_duration_ms(qint64 ms) {
+    duration_ms_ = qMax<qint64>(0, ms);
+    sel_start_ms_ = ms_of_position(mark_start_);
+    sel_end_ms_ = ms_of_position(mark_end_);
+    view_channel_ = view_active_ = QImage();
+    view_start_ms_ = view_end_ms_ = 0;
+    update();
+}
+
+void BitmapSlider::set_ruler_strip(int pixels) {
+    ruler_strip_ = qMax(0, pixels);
+    update();
+}
+
+qint64 BitmapSlider::ms_of_position(int position) const {
+    const int span = range_max_ - range_min_;
+    if (span <= 0) return 0;
+    return std::llround(static_cast<double>(position - range_min_) * span_ms() / span);
+}
+
+int BitmapSlider::position_of_ms(qint64 ms) const {
+    const qint64 total = span_ms();
+    if (total <= 0) return range_min_;
+    return range_min_ + static_cast<int>(std::llround(static_cast<double>(ms) *
+                                                      (range_max_ - range_min_) / total));
+}
+
+qint64 BitmapSlider::ms_at_x(int x) const {
+    const int t = travel();
+    if (t <= 0) return view_start_ms();
+    const int dx = qBound(0, x - wave_left(), t);
+    return view_start_ms() +
+           std::llround(static_cast<double>(dx) / t * (view_end_ms() - view_start_ms()));
+}
+
+int BitmapSlider::x_at_ms(qint64 ms) const {
+    const qint64 length = view_end_ms() - view_start_ms();
+    if (length <= 0) return wave_left();
+    const double dx = static_cast<double>(ms - view_start_ms()) / length * travel();
+    return wave_left() + static_cast<int>(std::clamp(dx, -1e6, 1e6));
+}
+
+void BitmapSlider::set_selection_quiet(qint64 start_ms, qint64 end_ms) {
+    const qint64 total = span_ms();
+    start_ms = std::clamp<qint64>(start_ms, 0, total);
+    end_ms = std::clamp<qint64>(end_ms, start_ms, total);
+    sel_start_ms_ = start_ms;
+    sel_end_ms_ = end_ms;
+    mark_start_ = position_of_ms(start_ms);
+    mark_end_ = position_of_ms(end_ms);
+    mark_mode_ = 2;
+    update();
+}
+
+void BitmapSlider::set_selection_ms(qint64 start_ms, qint64 end_ms) {
+    set_selection_quiet(start_ms, end_ms);
+}
+
+void BitmapSlider::set_boundary_marks(std::vector<qint64> times_ms) {
+    boundary_marks_ = std::move(times_ms);
+    update();
+}
+
+void BitmapSlider::set_view(qint64 start_ms, qint64 end_ms) {
+    const qint64 total = span_ms();
+    const qint64 min_length =
+        std::max<qint64>(1, std::llround(kMinMsPerPixel * std::max(1, travel())));
+    qint64 length = std::max(end_ms - start_ms, min_length);
+    qint64 new_start = 0, new_end = 0;  // whole file
+    if (length < total) {
+        new_start = std::clamp<qint64>(start_ms, 0, total - length);
+        new_end = new_start + length;
+    }
+    if (new_start == view_start_ms_ && new_end == view_end_ms_) return;
+    view_start_ms_ = new_start;
+    view_end_ms_ = new_end;
+    update();
+    emit view_changed(view_start_ms(), view_end_ms());
+}
+
+void BitmapSlider::show_whole() { set_view(0, span_ms()); }
+
+void BitmapSlider::zoom_at(int anchor_x, double factor) {
+    const int t = travel();
+    if (t <= 0 || factor <= 0) return;
+    const qint64 total = span_ms();
+    const double min_length = std::max(1.0, kMinMsPerPixel * t);
+    const double old_length = static_cast<double>(view_end_ms() - view_start_ms());
+    const double length = std::clamp(old_length * factor, min_length, static_cast<double>(total));
+    const double share = static_cast<double>(qBound(0, anchor_x - wave_left(), t)) / t;
+    const double anchor = view_start_ms() + share * old_length;
+    const auto start = static_cast<qint64>(std::llround(anchor - share * length));
+    set_view(start, start + static_cast<qint64>(std::llround(length)));
+}
+
+void BitmapSlider::scroll_by(int pixels) {
+    const int t = travel();
+    if (!zoomed() || t <= 0) return;
+    const qint64 length = view_end_ms_ - view_start_ms_;
+    const qint64 shift = std::llround(static_cast<double>(pixels) * length / t);
+    set_view(view_start_ms_ + shift, view_start_ms_ + shift + length);
+}
+
+void BitmapSlider::set_view_images(const QImage& channel, const QImage& active, qint64 start_ms,
+                                   qint64 end_ms) {
+    view_channel_ = channel.isNull() ? QImage() : channel.convertToFormat(QImage::Format_ARGB32);
+    view_active_ = active.isNull() ? QImage() : active.convertToFormat(QImage::Format_ARGB32);
+    view_img_start_ms_ = start_ms;
+    view_img_end_ms_ = end_ms;
     update();
 }
 
@@ -166,6 +291,16 @@ void BitmapSlider::post(int message) {
 }
 
 void BitmapSlider::DragTo(int pointer_x) {
+    if (zoomed()) {
+        // Positions are coarser than a zoomed pixel: the time goes out exactly
+        // through seek_requested, the position as near as it can follow.
+        const qint64 ms = ms_at_x(pointer_x);
+        const int before = position_;
+        SetPosition(position_of_ms(ms));
+        emit seek_requested(ms, false);
+        if (position_ != before) post(kDragMessage);
+        return;
+    }
     const int lo = margin_left_ + thumb_width_ / 2;
     const int hi = width_ - margin_right_ - thumb_width_ / 2;
     const int x = qBound(lo, pointer_x - drag_offset_, qMax(lo, hi));
@@ -174,15 +309,59 @@ void BitmapSlider::DragTo(int pointer_x) {
         // can follow a changed x; only a changed position is announced.
         const int before = position_;
         SetPosition(PositionFromX(x));
-        if (position_ != before) post(kDragMessage);
+        if (position_ != before) {
+            post(kDragMessage);
+            emit seek_requested(ms_of_position(position_), false);
+        }
     }
+}
+
+void BitmapSlider::edit_selection(int pointer_x, bool final) {
+    const qint64 ms = ms_at_x(pointer_x);
+    switch (grab_) {
+        case Grab::Select:
+            set_selection_quiet(std::min(select_anchor_ms_, ms), std::max(select_anchor_ms_, ms));
+            break;
+        case Grab::StartMark:  // stops at the end mark
+            set_selection_quiet(std::min(ms, selection_end_ms()), selection_end_ms());
+            break;
+        case Grab::EndMark:  // stops at the start mark
+            set_selection_quiet(sel_start_ms_, std::max(ms, sel_start_ms_));
+            break;
+        default:
+            return;
+    }
+    emit selection_edited(sel_start_ms_, sel_end_ms_, final);
 }
 
 void BitmapSlider::mousePressEvent(QMouseEvent* event) {
     if (!isEnabled() || event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
     setFocus(Qt::MouseFocusReason);
+    const QPoint at = event->position().toPoint();
+    const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
+    const bool on_ruler = ruler_strip_ > 0 && at.y() >= height_ - ruler_strip_;
+    if ((shift || on_ruler) && travel() > 0) {
+        // The nearer mark within reach is grabbed; else a new stretch starts.
+        const int start_x = x_at_ms(sel_start_ms_), end_x = x_at_ms(selection_end_ms());
+        const int to_start = mark_mode_ >= 1 ? std::abs(at.x() - start_x) : kGrabDistance + 1;
+        const int to_end = mark_mode_ == 2 ? std::abs(at.x() - end_x) : kGrabDistance + 1;
+        if (std::min(to_start, to_end) <= kGrabDistance) {
+            // Marks on one pixel: the side of the press decides.
+            const bool end = to_end < to_start || (to_end == to_start && at.x() >= end_x);
+            if (mark_mode_ != 2) set_selection_quiet(sel_start_ms_, span_ms());
+            grab_ = end ? Grab::EndMark : Grab::StartMark;
+        } else {
+            grab_ = Grab::MaybeSelect;
+            select_anchor_ms_ = ms_at_x(at.x());
+        }
+        press_x_ = at.x();
+        dragging_ = true;
+        update();
+        return;
+    }
+    grab_ = Grab::Seek;
     dragging_ = true;  // Qt grabs the mouse for the pressed widget until release
-    const int px = event->position().toPoint().x();
+    const int px = at.x();
     const int centre = ThumbCentreX(position_);
     drag_offset_ = std::abs(px - centre) > thumb_width_ / 2 ? 0 : px - centre;
     DragTo(px);
@@ -190,15 +369,51 @@ void BitmapSlider::mousePressEvent(QMouseEvent* event) {
 }
 
 void BitmapSlider::mouseMoveEvent(QMouseEvent* event) {
-    if (dragging_ && isEnabled()) DragTo(event->position().toPoint().x());
+    if (!dragging_ || !isEnabled()) return;
+    const int x = event->position().toPoint().x();
+    if (grab_ == Grab::MaybeSelect && std::abs(x - press_x_) >= 2) grab_ = Grab::Select;
+    if (grab_ == Grab::Seek)
+        DragTo(x);
+    else
+        edit_selection(x, false);
 }
 
 void BitmapSlider::mouseReleaseEvent(QMouseEvent* event) {
     if (!isEnabled() || event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
     if (!dragging_) return;
     dragging_ = false;
+    const Grab grab = grab_;
+    grab_ = Grab::None;
+    const int x = event->position().toPoint().x();
+    if (grab == Grab::MaybeSelect) {
+        // A press on the ruler strip that did not move: a plain click.
+        grab_ = Grab::Seek;
+        drag_offset_ = 0;
+        DragTo(x);
+        grab_ = Grab::None;
+    } else if (grab != Grab::Seek) {
+        grab_ = grab;
+        edit_selection(x, true);
+        grab_ = Grab::None;
+        update();
+        return;
+    }
     update();
     post(kReleaseMessage);
+    emit seek_requested(zoomed() ? ms_at_x(x) : ms_of_position(position_), true);
+}
+
+void BitmapSlider::wheelEvent(QWheelEvent* event) {
+    if (!isEnabled() || span_ms() <= 0) return QWidget::wheelEvent(event);
+    const QPoint delta = event->angleDelta();
+    const int x = event->position().toPoint().x();
+    if (delta.x() != 0 || event->modifiers().testFlag(Qt::ShiftModifier)) {
+        const int d = delta.x() != 0 ? delta.x() : delta.y();
+        scroll_by(-d * travel() / (120 * 8));  // one notch: an eighth of the view
+    } else if (delta.y() != 0) {
+        zoom_at(x, std::pow(kZoomPerNotch, delta.y() / 120.0));
+    }
+    event->accept();
 }
 
 void BitmapSlider::keyPressEvent(QKeyEvent* event) {
@@ -224,6 +439,18 @@ void BitmapSlider::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Up:
             SetPosition(position_ - 1);
             break;
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:
+            zoom_at(zoomed() ? x_at_ms(ms_of_position(position_)) : ThumbCentreX(position_),
+                    kZoomPerNotch * kZoomPerNotch);
+            return;
+        case Qt::Key_Minus:
+            zoom_at(zoomed() ? x_at_ms(ms_of_position(position_)) : ThumbCentreX(position_),
+                    1.0 / (kZoomPerNotch * kZoomPerNotch));
+            return;
+        case Qt::Key_0:
+            show_whole();
+            return;
         default:
             return QWidget::keyPressEvent(event);
     }
@@ -252,7 +479,10 @@ void BitmapSlider::resizeEvent(QResizeEvent* event) {
 
 void BitmapSlider::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange) {
-        if (!isEnabled()) dragging_ = false;
+        if (!isEnabled()) {
+            dragging_ = false;
+            grab_ = Grab::None;
+        }
         update();
     }
     QWidget::changeEvent(event);
@@ -268,7 +498,9 @@ void BitmapSlider::paintEvent(QPaintEvent*) {
                              : palette().color(QPalette::Window));
     QPainter& p = mem.painter();
 
-    if (!channel_.isNull()) {
+    if (!channel_.isNull() && zoomed()) {
+        paint_zoomed(p, input);
+    } else if (!channel_.isNull()) {
         // Copies the x range [x0, x1) of `image` to the same place.
         auto part = [&](const QImage& image, int x0, int x1) {
             x0 = qMax(0, x0);
@@ -302,9 +534,20 @@ void BitmapSlider::paintEvent(QPaintEvent*) {
         }
     }
 
+    // Split boundaries: thin dark lines over the wave area.
+    if (!boundary_marks_.empty()) {
+        p.setPen(QColor(0x20, 0x30, 0x48));
+        const int bottom = height_ - ruler_strip_ - 1;
+        for (const qint64 t : boundary_marks_) {
+            const int x = x_at_ms(t);
+            if (x >= wave_left() && x <= wave_left() + travel()) p.drawLine(x, 0, x, bottom);
+        }
+    }
     if (!thumb_.isNull() && input) {
         const QImage& thumb = dragging_ && !second_thumb_.isNull() ? second_thumb_ : thumb_;
-        p.drawImage(QPoint(ThumbCentreX(position_) - thumb_width_ / 2, margin_top_), thumb);
+        const int centre = zoomed() ? x_at_ms(ms_of_position(position_)) : ThumbCentreX(position_);
+        if (!zoomed() || (centre >= wave_left() && centre <= wave_left() + travel()))
+            p.drawImage(QPoint(centre - thumb_width_ / 2, margin_top_), thumb);
     }
 
     if (show_focus_ && has_focus_ && input) {
@@ -313,6 +556,58 @@ void BitmapSlider::paintEvent(QPaintEvent*) {
         opt.rect = client;
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &opt, &p, this);
     }
+}
+
+void BitmapSlider::draw_mapped(QPainter& p, const QImage& image, qint64 image_start,
+                               qint64 image_end) {
+    // The picture's own margins stay where they are; its stretch of time
+    // [image_start, image_end) across the travel is mapped onto the view.
+    const int left = wave_left(), t = travel();
+    const int wave_h = height_ - ruler_strip_;
+    p.drawImage(QRect(0, 0, left, height_), image, QRect(0, 0, left, height_));
+    p.drawImage(QRect(left + t, 0, width_ - left - t, height_), image,
+                QRect(left + t, 0, width_ - left - t, height_));
+    const double length = static_cast<double>(std::max<qint64>(1, image_end - image_start));
+    const double sx0 = left + (view_start_ms() - image_start) / length * t;
+    const double sx1 = left + (view_end_ms() - image_start) / length * t;
+    const bool exact = image_start == view_start_ms() && image_end == view_end_ms();
+    const int h = exact ? height_ : wave_h;
+    p.drawImage(QRectF(left, 0, t, h), image, QRectF(sx0, 0, std::max(0.01, sx1 - sx0), h));
+    if (!exact && ruler_strip_ > 0) {
+        WaveformGeometry g;
+        g.width = width_;
+        g.height = height_;
+        g.first_x = left;
+        g.columns = t;
+        g.ruler_height = ruler_strip_;
+        draw_waveform_ruler(p, view_start_ms() * 1000, view_end_ms() * 1000, g,
+                            &image == &second_channel_ || &image == &view_active_);
+    }
+}
+
+void BitmapSlider::paint_zoomed(QPainter& p, bool input) {
+    // The view's own picture once it covers the view, else the whole file's.
+    const bool own = !view_channel_.isNull() && view_img_start_ms_ <= view_start_ms() &&
+                     view_img_end_ms_ >= view_end_ms() && view_img_end_ms_ > view_img_start_ms_;
+    const QImage& normal = own ? view_channel_ : channel_;
+    const QImage& active = own ? view_active_ : second_channel_;
+    const qint64 from = own ? view_img_start_ms_ : 0, to = own ? view_img_end_ms_ : span_ms();
+    draw_mapped(p, normal, from, to);
+    if (active.isNull() || !input || mark_mode_ == 0) {
+        if (!active.isNull() && input && mark_mode_ == 0) draw_mapped(p, active, from, to);
+        return;
+    }
+    const int x0 = std::max(0, x_at_ms(sel_start_ms_));
+    const int x1 = std::min(width_, x_at_ms(selection_end_ms()));
+    if (mark_mode_ == 2 && mark_end_ == range_max_) {
+        p.setClipRect(QRect(x0, 0, width_ - x0, height_));
+    } else if (x1 > x0) {
+        p.setClipRect(QRect(x0, 0, x1 - x0, height_));
+    } else {
+        return;
+    }
+    draw_mapped(p, active, from, to);
+    p.setClipping(false);
 }
 
 }  // namespace tonvale

@@ -12,7 +12,30 @@
 //   10449 while the thumb is dragged, each time the position changes;
 //   10450 when the mouse button is released, and after each keyboard move.
 // Disabling the widget (setEnabled(false)) disables input and hides the thumb.
+//
+// Time, selection and zoom. The range spans a length of time (set_duration_ms;
+// without one, one position counts as one unit of time). On top of the
+// position notifications above:
+//   - a plain press or drag in the wave area seeks exactly as before;
+//   - a drag with Shift held, or a drag on the ruler strip at the bottom
+//     (set_ruler_strip), selects the stretch between the press and the
+//     pointer; a press within kGrabDistance pixels of the start or end mark
+//     (on the ruler strip, or with Shift) grabs that mark, which then stops
+//     at the other mark (never end < start). A press on the ruler strip that
+//     does not move seeks like a plain click. Each selection change emits
+//     selection_edited (times in ms; final = true at the release) and moves
+//     the marks at once (mark mode 2);
+//   - the wheel (with or without Ctrl) zooms around the pointer, down to
+//     kMinMsPerPixel; Shift+wheel or a horizontal wheel scrolls while zoomed;
+//     the keys + and - zoom around the thumb, 0 shows the whole file. Each view
+//     change emits view_changed. While zoomed, the channel shows the picture
+//     given for the view (set_view_images) once it covers the view, else the
+//     whole file's picture stretched, with the ruler redrawn for the view;
+//   - boundary marks (set_boundary_marks) are thin lines at given times, for
+//     showing the parts of a split.
 // Threads: user-interface thread only.
+
+#include <vector>
 
 #include <QColor>
 #include <QImage>
@@ -25,6 +48,12 @@ class BitmapSlider : public QWidget {
   public:
     static constexpr int kDragMessage = 10449;
     static constexpr int kReleaseMessage = 10450;
+    // A press this close (pixels) to a mark grabs it.
+    static constexpr int kGrabDistance = 4;
+    // The finest zoom: one millisecond of sound per pixel.
+    static constexpr double kMinMsPerPixel = 1.0;
+    // One wheel notch (120 units) shows this share of the previous view.
+    static constexpr double kZoomPerNotch = 0.8;
 
     explicit BitmapSlider(QWidget* parent = nullptr);
 
@@ -63,6 +92,65 @@ class BitmapSlider : public QWidget {
     int channel_width() const { return width_; }
     int channel_height() const { return height_; }
 
+    // The length of time the range spans, ms (0: one position = one unit).
+    void set_duration_ms(qint64 ms);
+    qint64 duration_ms() const { return span_ms(); }
+    // Height of the strip at the bottom of the channel (the time ruler)
+    // where a drag selects without Shift; 0 = no strip.
+    void set_ruler_strip(int pixels);
+    int ruler_strip() const { return ruler_strip_; }
+
+    // The selection as times (ms, 0 ≤ start ≤ end ≤ duration): sets both
+    // marks exactly, the mark positions following (mark mode 2). The
+    // position-based setters above keep an exact time set here as long as the
+    // position they are given is the one that time rounds to.
+    void set_selection_ms(qint64 start_ms, qint64 end_ms);
+    qint64 selection_start_ms() const { return sel_start_ms_; }
+    // The end mark's time; the whole length in mark modes 0 and 1.
+    qint64 selection_end_ms() const { return mark_mode_ == 2 ? sel_end_ms_ : span_ms(); }
+
+    // Thin lines at these times (ms), e.g. where a split cuts; empty = none.
+    void set_boundary_marks(std::vector<qint64> times_ms);
+    const std::vector<qint64>& boundary_marks() const { return boundary_marks_; }
+
+    // The visible stretch of time (ms). The whole length unless zoomed.
+    qint64 view_start_ms() const { return view_start_ms_; }
+    qint64 view_end_ms() const { return zoomed() ? view_end_ms_ : span_ms(); }
+    bool zoomed() const { return view_end_ms_ > view_start_ms_; }
+    // Shows [start, end), widened to kMinMsPerPixel and kept inside the file.
+    void set_view(qint64 start_ms, qint64 end_ms);
+    // Multiplies the visible length by `factor` (< 1 zooms in) keeping the
+    // time under client x `anchor_x` where it is.
+    void zoom_at(int anchor_x, double factor);
+    // Moves the view by `pixels` (positive: later), while zoomed.
+    void scroll_by(int pixels);
+    // The picture of the view [start_ms, end_ms) in the channel's layout (as
+    // the whole file's picture: same size, the stretch across the thumb's
+    // travel, the ruler labelled for that stretch); null images drop it.
+    void set_view_images(const QImage& channel, const QImage& active, qint64 start_ms,
+                         qint64 end_ms);
+    qint64 view_images_start_ms() const { return view_img_start_ms_; }
+    qint64 view_images_end_ms() const { return view_img_end_ms_; }
+
+    // Client x <-> time in the current view (x is clamped to the thumb's travel).
+    qint64 ms_at_x(int x) const;
+    int x_at_ms(qint64 ms) const;
+    // Position <-> time (rounded).
+    qint64 ms_of_position(int position) const;
+    int position_of_ms(qint64 ms) const;
+
+  public slots:
+    // Shows the whole file again.
+    void show_whole();
+
+  signals:
+    // The user changed the selection with the mouse: start ≤ end, ms.
+    void selection_edited(qint64 start_ms, qint64 end_ms, bool final);
+    // A plain press or drag seeks to this time (finer than a position while zoomed).
+    void seek_requested(qint64 ms, bool final);
+    // The visible stretch changed (zoom, scroll or show_whole).
+    void view_changed(qint64 start_ms, qint64 end_ms);
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -73,12 +161,19 @@ class BitmapSlider : public QWidget {
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
   private:
     static QImage keyed(const QImage& image, bool transparent, const QColor& colour, int x, int y);
     int travel() const;
     void DragTo(int pointer_x);
     void post(int message);
+    qint64 span_ms() const;
+    int wave_left() const { return margin_left_ + thumb_width_ / 2; }
+    void edit_selection(int pointer_x, bool final);
+    void set_selection_quiet(qint64 start_ms, qint64 end_ms);
+    void paint_zoomed(QPainter& p, bool input);
+    void draw_mapped(QPainter& p, const QImage& image, qint64 image_start, qint64 image_end);
 
     int range_max_ = 100;
     int range_min_ = 0;
@@ -100,6 +195,18 @@ class BitmapSlider : public QWidget {
     bool show_focus_ = true;
     QImage channel_, second_channel_;  // ARGB; keyed pixels have alpha 0
     QImage thumb_, second_thumb_;
+
+    enum class Grab { None, Seek, MaybeSelect, Select, StartMark, EndMark };
+    Grab grab_ = Grab::None;
+    int press_x_ = 0;
+    qint64 select_anchor_ms_ = 0;
+    qint64 duration_ms_ = 0;
+    qint64 sel_start_ms_ = 0, sel_end_ms_ = 0;
+    qint64 view_start_ms_ = 0, view_end_ms_ = 0;  // equal: not zoomed
+    int ruler_strip_ = 0;
+    std::vector<qint64> boundary_marks_;
+    QImage view_channel_, view_active_;
+    qint64 view_img_start_ms_ = 0, view_img_end_ms_ = 0;
 };
 
 }  // namespace tonvale

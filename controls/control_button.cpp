@@ -1,9 +1,14 @@
 #include "controls/control_button.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 
 #include "platform/resources.h"
 
@@ -12,7 +17,36 @@ namespace tonvale {
 namespace {
 // The hover notification the button asks for on the first mouse move.
 const QEvent::Type kHoverNotify = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// The pictures with words, their icon-only counterparts (id + 1000, drawn by
+// tools/make_artwork.cpp) and the caption's box.
+constexpr QRect kLargeCaption(44, 6, 63, 40);
+const ButtonCaptionFace kFaces[] = {
+    {178, 1178, kLargeCaption, 15, false},        {331, 1331, kLargeCaption, 15, true},  // Add
+    {188, 1188, kLargeCaption, 15, false},        {334, 1334, kLargeCaption, 15, true},  // Remove
+    {254, 1254, kLargeCaption, 15, false},        {330, 1330, kLargeCaption, 15, true},  // About
+    {326, 1326, kLargeCaption, 15, false},        {339, 1339, kLargeCaption, 15, true},  // Settings
+    {328, 1328, kLargeCaption, 15, false},        {338, 1338, kLargeCaption, 15, true},  // Clear
+    {344, 1344, kLargeCaption, 15, false},        {345, 1345, kLargeCaption, 15, true},  // Up
+    {346, 1346, kLargeCaption, 15, false},        {347, 1347, kLargeCaption, 15, true},  // Down
+    {186, 1186, QRect(4, 58, 82, 26), 17, false},                                        // Start
+    {333, 1333, QRect(4, 58, 82, 26), 17, true},  {204, 1204, QRect(33, 4, 57, 27), 12, false},
+    {336, 1336, QRect(33, 4, 57, 27), 12, true},  // Open
+};
+constexpr int kMinCaptionPixels = 7;
 }  // namespace
+
+const ButtonCaptionFace* button_caption_face(int picture_id) {
+    for (const ButtonCaptionFace& f : kFaces)
+        if (f.picture_id == picture_id) return &f;
+    return nullptr;
+}
+
+QColor ControlButton::caption_ink(bool hover) {
+    return hover ? QColor(0xFE, 0xFE, 0xFE) : QColor(0x0D, 0x47, 0xA1);
+}
+
+QColor ControlButton::focus_mark_colour() { return QColor(0xE6, 0x51, 0x00); }
 
 ControlButton::ControlButton(QWidget* parent) : QAbstractButton(parent) {
     setMouseTracking(true);
@@ -24,6 +58,9 @@ QSize ControlButton::sizeHint() const {
 }
 
 void ControlButton::SetImages(int hover_id, int normal_id, int pressed_id, int spare_id) {
+    hover_id_ = hover_id;
+    normal_id_ = normal_id;
+    pressed_id_ = pressed_id;
     normal_image_ = platform::bitmap(normal_id);
     pressed_image_ = platform::bitmap(pressed_id);
     spare_image_ = platform::bitmap(spare_id);
@@ -35,6 +72,94 @@ void ControlButton::set_images(const QPixmap& hover, const QPixmap& normal,
     hover_image_ = hover;
     normal_image_ = normal;
     pressed_image_ = pressed;
+    hover_id_ = normal_id_ = pressed_id_ = 0;
+}
+
+void ControlButton::set_caption(const QString& caption) {
+    caption_ = caption;
+    setText(caption);
+    update();
+}
+
+bool ControlButton::draws_caption() const {
+    return !caption_.isEmpty() && button_caption_face(normal_id_) != nullptr;
+}
+
+void ControlButton::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && isEnabled() &&
+        event->modifiers() == Qt::NoModifier) {
+        click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);  // Space: pressed on the key, clicked on its release
+}
+
+void ControlButton::focusInEvent(QFocusEvent* event) {
+    keyboard_focus_ = event->reason() != Qt::MouseFocusReason;
+    update();
+    QAbstractButton::focusInEvent(event);
+}
+
+void ControlButton::focusOutEvent(QFocusEvent* event) {
+    keyboard_focus_ = false;
+    update();
+    QAbstractButton::focusOutEvent(event);
+}
+
+void ControlButton::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LayoutDirectionChange) update();
+    QAbstractButton::changeEvent(event);
+}
+
+void ControlButton::draw_face(QPainter& p, const QPixmap& picture, int picture_id) {
+    const QRect r = rect();
+    const qreal ratio = devicePixelRatioF();
+    // A picture drawn at its own size; on a 2× screen its 2× drawing when there is one.
+    auto draw = [&](const QPixmap& pm) {
+        if (pm.isNull()) return;
+        const QSizeF size = pm.deviceIndependentSize();
+        const QRectF part(0, 0, std::min<qreal>(size.width(), r.width()),
+                          std::min<qreal>(size.height(), r.height()));
+        const qreal dpr = pm.devicePixelRatio();
+        p.drawPixmap(QRectF(r.topLeft(), part.size()), pm,
+                     QRectF(0, 0, part.width() * dpr, part.height() * dpr));
+    };
+    const ButtonCaptionFace* face = caption_.isEmpty() ? nullptr : button_caption_face(picture_id);
+    const QPixmap icon_only =
+        face ? platform::bitmap_for_ratio(face->icon_only_id, ratio) : QPixmap();
+    if (icon_only.isNull()) {
+        const QPixmap sharp = ratio > 1.0 && picture_id > 0
+                                  ? platform::bitmap_for_ratio(picture_id, ratio)
+                                  : QPixmap();
+        draw(sharp.isNull() ? picture : sharp);
+        return;
+    }
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    QPixmap shown = icon_only;
+    if (rtl) {
+        shown = QPixmap::fromImage(icon_only.toImage().mirrored(true, false));
+        shown.setDevicePixelRatio(icon_only.devicePixelRatio());
+    }
+    draw(shown);
+    QRect box = face->caption;
+    if (rtl)
+        box.moveLeft(static_cast<int>(icon_only.deviceIndependentSize().width()) - box.right() - 1);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setBold(true);
+    int px = face->max_pixel_size;
+    for (; px > kMinCaptionPixels; --px) {
+        font.setPixelSize(px);
+        const QFontMetrics m(font);
+        if (m.horizontalAdvance(caption_) <= box.width() && m.height() <= box.height()) break;
+    }
+    font.setPixelSize(px);
+    caption_px_ = px;
+    p.setFont(font);
+    p.setPen(caption_ink(face->hover));
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setLayoutDirection(layoutDirection());
+    p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, caption_);
 }
 
 bool ControlButton::SetShapeFromImage(int bitmap_id, int apply) {
@@ -91,9 +216,19 @@ void ControlButton::paintEvent(QPaintEvent*) {
     focused_ = hasFocus() || isDown();
     const QRect r = rect();
     const QPixmap& base = hovering_ ? hover_image_ : normal_image_;
-    if (!base.isNull()) p.drawPixmap(r.topLeft(), base, QRect(QPoint(0, 0), r.size()));
-    if (isDown() && !pressed_image_.isNull())
-        p.drawPixmap(r.topLeft(), pressed_image_, QRect(QPoint(0, 0), r.size()));
+    draw_face(p, base, hovering_ ? hover_id_ : normal_id_);
+    if (isDown() && !pressed_image_.isNull()) draw_face(p, pressed_image_, pressed_id_);
+    if (shows_focus_mark()) {
+        // A dotted outline inside the button's edge, in an ink that shows on
+        // the normal and the hover look alike.
+        QPen pen(focus_mark_colour(), 2, Qt::DotLine);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        const QRectF inner = QRectF(r).adjusted(5, 5, -5, -5);
+        const qreal radius = std::min(inner.width(), inner.height()) / 4;
+        p.drawRoundedRect(inner, radius, radius);
+    }
 }
 
 }  // namespace tonvale

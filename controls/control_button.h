@@ -1,7 +1,26 @@
 #pragma once
-// ControlButton: a push button drawn only from pictures: the normal picture
-// (or the hover picture while the mouse hovers over it) and, while pressed, the
-// pressed picture over it. Captions are kept for accessibility but never drawn.
+// ControlButton: a push button drawn from pictures: the normal picture (or the
+// hover picture while the mouse hovers over it) and, while pressed, the
+// pressed picture over it.
+//
+// Captions: set_caption(text) draws the text at run time over the icon-only
+// counterpart of the button's pictures (see button_caption_face), in the
+// look's own ink, the font shrinking until the text fits its box; under a
+// right-to-left layout direction the picture is mirrored (the icon on the
+// right) and the text set right to left. Calling it again (a language
+// switch) redraws. Without a caption, or for pictures without an icon-only
+// counterpart, the pictures are drawn as they are (their words included).
+// The caption is also the button's text() (what screen readers read unless
+// setAccessibleName gives a name); tooltips and accessible name and
+// description are Qt's own properties (setToolTip, setAccessibleName,
+// setAccessibleDescription).
+//
+// Keyboard: the button takes the focus with Tab and shows a focus mark (a
+// dotted outline inside its edge) while it has the keyboard focus; Space,
+// Enter and Return press it (clicked() as for a mouse click).
+//
+// Colours: everything it draws comes from its pictures and the fixed inks
+// below, never from the palette, so a dark system theme changes nothing.
 // The window region can be the non-white pixels of a picture: clicks outside
 // that shape do not reach the button (they fall to the window below).
 //
@@ -11,10 +30,24 @@
 // Threads: user-interface thread only.
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QPixmap>
+#include <QRect>
 #include <QRegion>
 
 namespace tonvale {
+
+// Where a button picture with words has its icon-only counterpart and where
+// its caption goes. One table entry per picture id (normal and hover alike).
+struct ButtonCaptionFace {
+    int picture_id = 0;    // the picture with its words
+    int icon_only_id = 0;  // the same picture without them
+    QRect caption;         // the caption's box in the picture, left-to-right
+    int max_pixel_size = 0;
+    bool hover = false;  // the hover look (light ink)
+};
+// The entry of `picture_id`, or nullptr when its picture has no words.
+const ButtonCaptionFace* button_caption_face(int picture_id);
 
 class ControlButton : public QAbstractButton {
     Q_OBJECT
@@ -32,9 +65,24 @@ class ControlButton : public QAbstractButton {
     bool set_shape_from_pixmap(const QPixmap& pixmap, bool apply);
     void SetShapeImage(int bitmap_id, int flag);
 
+    // The caption drawn over the icon-only pictures; empty = the pictures as
+    // they are. Also sets text().
+    void set_caption(const QString& caption);
+    QString caption() const { return caption_; }
+    // True when the caption is drawn (the pictures have icon-only counterparts).
+    bool draws_caption() const;
+    // The pixel size the caption was last drawn at (0 = not drawn).
+    int caption_pixel_size() const { return caption_px_; }
+
+    // The inks of the caption and of the focus mark.
+    static QColor caption_ink(bool hover);
+    static QColor focus_mark_colour();
+
     bool hovering() const { return hovering_; }
     bool tracking() const { return tracking_; }
     bool focused() const { return focused_; }
+    // True while the focus mark shows (keyboard focus).
+    bool shows_focus_mark() const { return hasFocus() && keyboard_focus_; }
     QRegion shape() const { return shape_; }
 
     QSize sizeHint() const override;
@@ -45,6 +93,10 @@ class ControlButton : public QAbstractButton {
     void leaveEvent(QEvent* event) override;
     void customEvent(QEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     QPixmap normal_image_, pressed_image_, hover_image_, spare_image_, shape_image_;
@@ -53,6 +105,12 @@ class ControlButton : public QAbstractButton {
     bool hovering_ = false;
     bool tracking_ = false;
     bool focused_ = false;
+    bool keyboard_focus_ = false;
+    int normal_id_ = 0, hover_id_ = 0, pressed_id_ = 0;
+    QString caption_;
+    int caption_px_ = 0;
+
+    void draw_face(QPainter& p, const QPixmap& picture, int picture_id);
 };
 
 }  // namespace tonvale

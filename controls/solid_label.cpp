@@ -16,6 +16,7 @@ SolidLabel::SolidLabel(const QString& text, QWidget* parent) : QLabel(text, pare
 
 void SolidLabel::SetTextColour(const QColor& colour) {
     text_colour_ = colour;
+    own_text_colour_ = true;
     update();
 }
 
@@ -58,7 +59,12 @@ void SolidLabel::paintEvent(QPaintEvent*) {
 
 void SolidLabel::changeEvent(QEvent* event) {
     // A changed system palette gives a new button-face colour: redraw with it.
-    if (event->type() == QEvent::PaletteChange) update();
+    if (event->type() == QEvent::PaletteChange) {
+        // Unless set on its own, the text follows the palette (a skin palette
+        // applied after construction).
+        if (!own_text_colour_) text_colour_ = palette().color(QPalette::WindowText);
+        update();
+    }
     QLabel::changeEvent(event);
 }
 

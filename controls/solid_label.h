@@ -33,7 +33,8 @@ class SolidLabel : public QLabel {
 
   private:
     QColor text_colour_;
-    QColor own_background_;  // invalid: follow the button-face colour
+    bool own_text_colour_ = false;  // SetTextColour was called
+    QColor own_background_;         // invalid: follow the button-face colour
     bool centre_image_ = false;
 };
 

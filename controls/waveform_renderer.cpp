@@ -31,48 +31,52 @@ int amp_y(double a, int h) {
     return static_cast<int>(std::lround(h / 2.0 - std::clamp(a, -1.0, 1.0) * half));
 }
 
-QImage background(std::int64_t duration_us, const WaveformGeometry& g, const Palette& pal) {
-    QImage img(std::max(1, g.width), std::max(1, g.height), QImage::Format_ARGB32);
+// Draws the time ruler of the stretch [start_us, end_us) along the bottom strip.
+void draw_ruler(QPainter& p, std::int64_t start_us, std::int64_t end_us, const WaveformGeometry& g,
+                const Palette& pal) {
+    if (g.ruler_height <= 0) return;
     const int wave_h = std::max(1, g.height - g.ruler_height);
     const int cols = std::max(1, g.columns);
+    p.fillRect(0, wave_h, g.width, g.ruler_height, pal.ruler_bg);
+    p.setPen(pal.ruler_line);
+    p.drawLine(0, wave_h, g.width - 1, wave_h);
+    const double start_s = start_us / 1e6, length_s = (end_us - start_us) / 1e6;
+    if (length_s <= 0) return;
+    const RulerScale scale = ruler_scale(length_s, cols);
+    const double px_per_s = cols / length_s;
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(std::clamp(g.ruler_height - 9, 7, 11));
+    p.setFont(font);
+    const auto first = static_cast<std::int64_t>(std::ceil(start_s / scale.minor_s - 1e-9));
+    const auto last = static_cast<std::int64_t>(std::floor(end_us / 1e6 / scale.minor_s + 1e-9));
+    const int per_major = std::max(1, static_cast<int>(std::lround(scale.major_s / scale.minor_s)));
+    for (std::int64_t k = first; k <= last; ++k) {
+        const double t = k * scale.minor_s;
+        const int x = g.first_x + static_cast<int>(std::lround((t - start_s) * px_per_s));
+        if (x >= g.width) break;
+        const bool major = k % per_major == 0;
+        p.setPen(pal.ruler_line);
+        p.drawLine(x, wave_h + 1, x, wave_h + (major ? 6 : 3));
+        if (major) {
+            p.setPen(pal.ruler_text);
+            const QString text = ruler_label(t, end_us / 1e6, scale.major_s);
+            const int w = p.fontMetrics().horizontalAdvance(text);
+            if (x + 3 + w < g.width) p.drawText(x + 3, wave_h + g.ruler_height - 4, text);
+        }
+    }
+}
+
+QImage background(std::int64_t start_us, std::int64_t end_us, const WaveformGeometry& g,
+                  const Palette& pal) {
+    QImage img(std::max(1, g.width), std::max(1, g.height), QImage::Format_ARGB32);
+    const int wave_h = std::max(1, g.height - g.ruler_height);
     QPainter p(&img);
 
     QLinearGradient grad(0, 0, 0, wave_h);
     grad.setColorAt(0, pal.top);
     grad.setColorAt(1, pal.bottom);
     p.fillRect(0, 0, img.width(), wave_h, grad);
-
-    if (g.ruler_height > 0) {
-        p.fillRect(0, wave_h, img.width(), g.ruler_height, pal.ruler_bg);
-        p.setPen(pal.ruler_line);
-        p.drawLine(0, wave_h, img.width() - 1, wave_h);
-        const double duration_s = duration_us / 1e6;
-        if (duration_s > 0) {
-            const RulerScale scale = ruler_scale(duration_s, cols);
-            const double px_per_s = cols / duration_s;
-            QFont font(QStringLiteral("DejaVu Sans"));
-            font.setPixelSize(std::clamp(g.ruler_height - 9, 7, 11));
-            p.setFont(font);
-            const int minor_count = static_cast<int>(std::floor(duration_s / scale.minor_s + 1e-9));
-            const int per_major =
-                std::max(1, static_cast<int>(std::lround(scale.major_s / scale.minor_s)));
-            for (int k = 0; k <= minor_count; ++k) {
-                const double t = k * scale.minor_s;
-                const int x = g.first_x + static_cast<int>(std::lround(t * px_per_s));
-                if (x >= img.width()) break;
-                const bool major = k % per_major == 0;
-                p.setPen(pal.ruler_line);
-                p.drawLine(x, wave_h + 1, x, wave_h + (major ? 6 : 3));
-                if (major) {
-                    p.setPen(pal.ruler_text);
-                    const QString text = ruler_label(t, duration_s, scale.major_s);
-                    const int w = p.fontMetrics().horizontalAdvance(text);
-                    if (x + 3 + w < img.width())
-                        p.drawText(x + 3, wave_h + g.ruler_height - 4, text);
-                }
-            }
-        }
-    }
+    draw_ruler(p, start_us, end_us, g, pal);
     return img;
 }
 
@@ -161,7 +165,20 @@ QString ruler_label(double t_s, double duration_s, double major_s) {
 
 WaveformImages render_waveform_background(std::int64_t duration_us,
                                           const WaveformGeometry& geometry) {
-    return {background(duration_us, geometry, kNormal), background(duration_us, geometry, kActive)};
+    return render_waveform_background(0, duration_us, geometry);
+}
+
+WaveformImages render_waveform_background(std::int64_t start_us, std::int64_t end_us,
+                                          const WaveformGeometry& geometry) {
+    return {background(start_us, end_us, geometry, kNormal),
+            background(start_us, end_us, geometry, kActive)};
+}
+
+void draw_waveform_ruler(QPainter& painter, std::int64_t start_us, std::int64_t end_us,
+                         const WaveformGeometry& geometry, bool active) {
+    painter.save();
+    draw_ruler(painter, start_us, end_us, geometry, active ? kActive : kNormal);
+    painter.restore();
 }
 
 void draw_waveform_columns(WaveformImages& images, std::span<const PeakColumn> done, int from,

@@ -7,6 +7,7 @@
 #include <span>
 
 #include <QImage>
+#include <QPainter>
 #include <QString>
 
 namespace tonvale {
@@ -53,6 +54,14 @@ WaveformImages render_waveform(std::span<const PeakColumn> done, int total_colum
 // once or in any number of steps gives the same pictures.
 WaveformImages render_waveform_background(std::int64_t duration_us,
                                           const WaveformGeometry& geometry = {});
+// The empty pictures of the stretch [start_us, end_us) of a file: the ruler
+// is labelled with the file's times from start_us on.
+WaveformImages render_waveform_background(std::int64_t start_us, std::int64_t end_us,
+                                          const WaveformGeometry& geometry);
+// Draws the time ruler of [start_us, end_us) in the normal or selected look
+// onto `painter` (the strip along the bottom of `geometry`).
+void draw_waveform_ruler(QPainter& painter, std::int64_t start_us, std::int64_t end_us,
+                         const WaveformGeometry& geometry, bool active);
 void draw_waveform_columns(WaveformImages& images, std::span<const PeakColumn> done, int from,
                            int total_columns, const WaveformGeometry& geometry = {});
 

@@ -33,6 +33,21 @@ QPixmap bitmap(int id) {
     return image.isNull() ? QPixmap{} : QPixmap::fromImage(image);
 }
 
+QPixmap bitmap_for_ratio(int id, qreal ratio) {
+    if (ratio > 1.0 && id > 0) {
+        ensure_artwork_registered();
+        const QString path = QStringLiteral(":/artwork/%1@2x.png").arg(id);
+        if (QFile::exists(path)) {
+            QPixmap sharp = QPixmap::fromImage(QImage(path));
+            if (!sharp.isNull()) {
+                sharp.setDevicePixelRatio(2.0);
+                return sharp;
+            }
+        }
+    }
+    return bitmap(id);
+}
+
 QIcon icon(int id) {
     const QPixmap pixmap = bitmap(id);
     return pixmap.isNull() ? QIcon{} : QIcon(pixmap);

@@ -16,6 +16,12 @@ namespace tonvale::platform {
 QPixmap bitmap(int id);
 QImage bitmap_image(int id);
 
+// The bitmap for a screen of device pixel ratio `ratio`: above 1, its
+// picture drawn at twice the pixels (<id>@2x) when there is one, with the
+// pixmap's device pixel ratio set to 2 (the same size in device-independent
+// pixels); else bitmap(id).
+QPixmap bitmap_for_ratio(int id, qreal ratio);
+
 // The icon with this id; a null icon when there is none.
 QIcon icon(int id);
 

@@ -40,7 +40,18 @@ const QColor kDisabledInk(0x90, 0xA4, 0xAE);
 
 enum class Look { Normal, Hover, Disabled };
 
-void save(const QImage& image, int id) { tonvale::tools::save_picture(image, QString::number(id)); }
+// A picture with words also has an icon-only twin under its id + 1000, over
+// which the program draws the caption in the user's language.
+constexpr int kIconOnly = 1000;
+
+// Buttons are drawn once at 1× and once at 2× (for a device pixel ratio of
+// 2): the same drawing at twice the pixels, saved as <id>@2x.png.
+int g_scale = 1;
+
+void save(const QImage& image, int id) {
+    tonvale::tools::save_picture(image,
+                                 QString::number(id) + (g_scale == 2 ? QStringLiteral("@2x") : ""));
+}
 
 QFont word_font(int pixel_size) {
     QFont f(QStringLiteral("DejaVu Sans"));
@@ -55,9 +66,10 @@ QFont word_font(int pixel_size) {
 using GlyphFn = std::function<void(QPainter&, const QColor& ink, const QColor& face)>;
 
 QImage button(QSize size, const QPainterPath& outline, Look look, const GlyphFn& glyph) {
-    QImage img(size, QImage::Format_RGB32);
+    QImage img(size * g_scale, QImage::Format_RGB32);
     img.fill(kWindow);
     QPainter p(&img);
+    p.scale(g_scale, g_scale);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRectF box = outline.boundingRect();
@@ -91,18 +103,19 @@ QImage button(QSize size, const QPainterPath& outline, Look look, const GlyphFn&
     p.end();
 
     // Coverage of the outline (with its pen): zero coverage = outside.
-    QImage cover(size, QImage::Format_Alpha8);
+    QImage cover(size * g_scale, QImage::Format_Alpha8);
     cover.fill(0);
     QPainter c(&cover);
+    c.scale(g_scale, g_scale);
     c.setRenderHint(QPainter::Antialiasing);
     c.setPen(QPen(Qt::black, 2.0));
     c.setBrush(Qt::black);
     c.drawPath(outline);
     c.end();
-    for (int y = 0; y < size.height(); ++y) {
+    for (int y = 0; y < img.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
         const uchar* alpha = cover.constScanLine(y);
-        for (int x = 0; x < size.width(); ++x) {
+        for (int x = 0; x < img.width(); ++x) {
             if (alpha[x] == 0) {
                 line[x] = qRgb(255, 255, 255);
             } else if ((line[x] & 0xffffff) == 0xffffff) {
@@ -290,6 +303,12 @@ void large(int normal_id, int hover_id, const QString& word,
                         g_word(p, text, ink, word, word.size() >= 6 ? 13 : 15);
                     }),
              id);
+        // The icon alone (id + 1000): the program writes the caption itself.
+        save(button(size, outline, look,
+                    [&](QPainter& p, const QColor& ink, const QColor& face) {
+                        g(p, icon, ink, face);
+                    }),
+             id + kIconOnly);
     }
 }
 
@@ -304,6 +323,12 @@ void small_with_word(QSize size, int normal_id, int hover_id, const QString& wor
                         g_word(p, text, ink, word, 12);
                     }),
              id);
+        if (open)  // a word, not "...": also the icon alone
+            save(button(size, outline, look,
+                        [&](QPainter& p, const QColor& ink, const QColor&) {
+                            g_folder(p, icon, ink, open);
+                        }),
+                 id + kIconOnly);
     }
 }
 
@@ -318,7 +343,7 @@ void player(int id, Look look, const PlayerGlyph& g) {
          id);
 }
 
-void convert_button(int id, Look look) {
+void convert_button(int id, Look look, bool with_word = true) {
     const QSize size(90, 93);
     save(button(size, rounded(size, 18), look,
                 [&](QPainter& p, const QColor& ink, const QColor&) {
@@ -338,9 +363,10 @@ void convert_button(int id, Look look) {
                     a.lineTo(44, 44);
                     a.closeSubpath();
                     p.drawPath(a);
-                    g_word(p, QRectF(4, 58, 82, 26), ink, QStringLiteral("Start"), 17);
+                    if (with_word)
+                        g_word(p, QRectF(4, 58, 82, 26), ink, QStringLiteral("Start"), 17);
                 }),
-         id);
+         with_word ? id : id + kIconOnly);
 }
 
 void slider_channel(int id, bool selected) {
@@ -437,12 +463,7 @@ void desktop_icons() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // Offscreen unless told otherwise: no display is needed to draw.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    if (const int status = tonvale::tools::open_picture_folder(argc, argv)) return status;
-
+void draw_buttons() {
     using P = QPainter;
     using R = QRectF;
     using C = QColor;
@@ -463,6 +484,8 @@ int main(int argc, char** argv) {
 
     convert_button(186, Look::Normal);
     convert_button(333, Look::Hover);
+    convert_button(186, Look::Normal, false);
+    convert_button(333, Look::Hover, false);
     small_with_word(QSize(65, 35), 199, 332, QStringLiteral("..."), false);
     small_with_word(QSize(96, 35), 204, 336, QStringLiteral("Open"), true);
 
@@ -499,6 +522,19 @@ int main(int argc, char** argv) {
     player(335, Look::Hover, end_point);
     player(325, Look::Normal, play_selection);
     player(337, Look::Hover, play_selection);
+}
+
+int main(int argc, char** argv) {
+    // Offscreen unless told otherwise: no display is needed to draw.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (const int status = tonvale::tools::open_picture_folder(argc, argv)) return status;
+
+    for (const int scale : {1, 2}) {
+        g_scale = scale;
+        draw_buttons();
+    }
+    g_scale = 1;
 
     slider_channel(306, false);
     slider_channel(307, true);

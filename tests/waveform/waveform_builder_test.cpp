@@ -160,6 +160,38 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+// Only a stretch: 2 s of silence then a tone, and the stretch [1.5 s, 2.5 s)
+// in 100 columns: the step lands in the middle column, wherever the seek
+// lands in the file.
+TEST(WaveformBuild, AStretchSpansItsColumnsWithTheStepInTheMiddle) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int smear;
+    };
+    const Case cases[] = {{"wf_range.wav", {"-c:a", "pcm_s16le"}, 0},
+                          {"wf_range.mp3", {"-c:a", "libmp3lame", "-b:a", "128k"}, 4}};
+    for (const Case& c : cases) {
+        const std::string path = step_file(c.name, 2.0, 5.0, 0.95, 44100, 1, c.args);
+        auto peaks = std::make_shared<WaveformPeaks>(100);
+        std::atomic<bool> stop{false};
+        build_waveform_range(path, *peaks, 1'500'000, 2'500'000, stop);
+        ASSERT_EQ(peaks->status(), WaveformStatus::Done) << c.name << " " << describe(*peaks);
+        ASSERT_EQ(peaks->columns_done(), 100) << c.name;
+        EXPECT_EQ(peaks->duration_us(), 1'000'000) << c.name;
+        const auto cols = peaks->done_columns();
+        int first_loud = -1;
+        for (int i = 0; i < 100 && first_loud < 0; ++i)
+            if (cols[i].max > 0.5f) first_loud = i;
+        // An MP3 starts a little late (the encoder's delay), so its step may
+        // sit a column or two later.
+        EXPECT_NEAR(first_loud, 50, 2 + c.smear / 2) << c.name;
+        for (int i = 0; i < 48 - c.smear; ++i) ASSERT_LT(cols[i].max, 0.02f) << c.name << " " << i;
+        for (int i = 50 + c.smear; i < 100; ++i)
+            ASSERT_GT(cols[i].max, 0.85f) << c.name << " " << i;
+    }
+}
+
 TEST(WaveformBuild, UnusableFilesFailWithACode) {
     test::TempDir dir;
     test::write_file(dir.file("noise.mp3"), std::string(4096, '\x5a'));

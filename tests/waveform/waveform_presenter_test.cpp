@@ -33,6 +33,9 @@ struct Recorder {
                     shown.push_back({c, a, cur && !cur->finished()});
                 },
                 [this] { ++artwork_restores; },
+                {},
+                {},
+                {},
                 {}};
     }
 };

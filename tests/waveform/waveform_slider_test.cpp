@@ -148,3 +148,41 @@ TEST_F(WaveformSlider, ABrokenFileBringsBackTheArtwork) {
 
 }  // namespace
 }  // namespace tonvale
+
+namespace tonvale {
+namespace {
+
+// Zoomed in on the step between silence and tone, the slider gets the finer
+// peaks of just that stretch: flat left of the middle, full right of it, and
+// a new view drops the old picture until its own arrives.
+TEST_F(WaveformSlider, AZoomedViewGetsThePeaksOfItsStretch) {
+    auto* presenter = WaveformPresenter::for_slider(slider);
+    ASSERT_TRUE(load(presenter, step_wav()));
+    ASSERT_NEAR(slider->duration_ms(), 5000, 50);
+    int ready = 0;
+    QObject::connect(presenter, &WaveformPresenter::view_ready, [&] { ++ready; });
+    slider->set_view(1500, 2500);
+    ASSERT_TRUE(test::eventually([&] {
+        QCoreApplication::processEvents();
+        return ready > 0;
+    }));
+    EXPECT_EQ(slider->view_images_start_ms(), 1500);
+    EXPECT_EQ(slider->view_images_end_ms(), 2500);
+    const auto peaks = presenter->view_peaks();
+    ASSERT_TRUE(peaks);
+    const auto cols = peaks->done_columns();
+    const int n = static_cast<int>(cols.size()), mid = n / 2;
+    ASSERT_GT(n, 100);
+    for (int i = 0; i < mid - 2; ++i) ASSERT_LT(cols[i].max, 0.02f) << i;
+    // A column is shorter than the tone's period here, but longer than half
+    // of it: it holds a crest of one sign or the other.
+    for (int i = mid + 2; i < n; ++i) ASSERT_GT(std::max(cols[i].max, -cols[i].min), 0.85f) << i;
+    // Showing the whole file drops the view's picture.
+    slider->show_whole();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(slider->zoomed());
+    EXPECT_EQ(slider->view_images_end_ms(), 0);
+}
+
+}  // namespace
+}  // namespace tonvale
