@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 extern "C" {
-#include <libavcodec/codec_id.h>
+#include <libavcodec/avcodec.h>
 }
 
 #include "engine/output_naming.h"
@@ -44,7 +44,9 @@ int write_test(const std::string& folder) {
 }
 
 void set_encoder(ConversionJob& job, const EncodeParams& params) {
-    job.audio_encoder_id = AV_CODEC_ID_MP3;
+    job.output_format = params.format;
+    const AVCodec* codec = avcodec_find_encoder_by_name(output_format(params.format).encoder);
+    job.audio_encoder_id = codec ? codec->id : AV_CODEC_ID_NONE;
     job.audio_bit_rate = params.bit_rate;
     job.audio_sample_rate = params.sample_rate;
     job.audio_channels = params.channels;
@@ -149,7 +151,9 @@ FillResult fill_cut_job(ConversionJob& job, const CutRequest& request, std::stri
 
 FillResult fill_reencode_cut_job(ConversionJob& job, const CutRequest& request,
                                  const EncodeParams& params, std::string& output_path) {
-    const std::string ext = request.output_extension.empty() ? ".mp3" : request.output_extension;
+    const std::string ext = request.output_extension.empty()
+                                ? std::string(output_format(params.format).extension)
+                                : request.output_extension;
     const FillResult result = fill_cut(job, request, ext, output_path);
     if (result == FillResult::BadClip) return result;
     set_encoder(job, params);
