@@ -138,7 +138,8 @@ std::function<int()> attach(CLI::App& app) {
     app.add_option("-f,--format", o->format,
                    std::string("Output format: ") + kCopyFormatName + "|" + output_format_names() +
                        " (default " + output_format(kDefaultOutputFormat).name + ")")
-        ->type_name("FORMAT");
+        ->type_name("FORMAT")
+        ->check(non_empty_format());
     app.add_option("-b,--bitrate", o->bit_rate, bit_rate_help())->type_name("BPS");
     app.add_option("-r,--sample-rate", o->sample_rate, sample_rate_help())->type_name("HZ");
     app.add_option("-c,--channels", o->channels, "Channel count (default 2)")->type_name("N");

@@ -92,7 +92,9 @@ bool encoder_takes(const EncodeParams& params) {
                      format.name, format.label, format.encoder, format.extension);
         return false;
     }
-    const int bit_rate = format.has_bit_rate() ? params.bit_rate : 0;
+    // A format with listed bit rates asks its encoder below, which names the
+    // rates it has at the chosen sample rate.
+    const int bit_rate = format.listed_bit_rates_only ? 0 : params.bit_rate;
     const SettingsProblem problem =
         output_settings_problem(format, bit_rate, params.sample_rate, params.channels);
     if (!problem.ok()) {
@@ -128,6 +130,15 @@ const OutputFormatInfo* format_option(const std::string& name) {
     return format;
 }
 
+CLI::Validator non_empty_format() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            return text.empty() ? "no output format given; it takes " + output_format_names(", ")
+                                : std::string();
+        },
+        "");
+}
+
 std::string bit_rate_help() {
     std::string lossless;
     for (const auto& f : output_formats())
@@ -154,6 +165,7 @@ void add_reencode_options(CLI::App& app, const char* reencode_help, bool& reenco
                        "Output format: " + output_format_names() + " (default " +
                            output_format(kDefaultOutputFormat).name + ")")
             ->type_name("FORMAT")
+            ->check(non_empty_format())
             ->needs(flag);
     app.add_option("-b,--bitrate", bit_rate, bit_rate_help())->type_name("BPS")->needs(flag);
     app.add_option("-r,--sample-rate", sample_rate, sample_rate_help())

@@ -14,6 +14,7 @@
 
 namespace CLI {
 class App;
+class Validator;
 }
 
 namespace tonvale::cli {
@@ -59,6 +60,9 @@ void add_mp3_options(CLI::App& app, const char* reencode_help, bool& reencode,
                      std::string& bit_rate, std::string& sample_rate);
 std::optional<EncodeParams> mp3_settings_option(const std::string& bit_rate,
                                                 const std::string& sample_rate, bool reencode);
+
+// Refuses an empty --format text (an omitted option gives the default).
+CLI::Validator non_empty_format();
 
 // Help text of -b/--bitrate and -r/--sample-rate, from the table.
 std::string bit_rate_help();

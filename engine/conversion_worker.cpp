@@ -460,8 +460,8 @@ int Worker::open_encoder() {
 }
 
 // Whether an input of the job holds more than 16 bits per sample, so that a
-// lossless output keeps 24. Input 0 is open; the others are opened for
-// their headers only.
+// lossless output keeps 24. Input 0 is open; the others are opened and
+// their stream information read (FLAC tells its depth only then).
 bool Worker::inputs_are_deep() {
     const auto audio_bits = [](const AVFormatContext* ctx) {
         int bits = 0;
@@ -474,7 +474,9 @@ bool Worker::inputs_are_deep() {
     const int count = job_.merge_mode ? job_.input_count : 1;
     for (int i = 1; i < count; ++i) {
         InputFormatPtr other;
-        if (open_input_file(job_.input_paths[static_cast<std::size_t>(i)], other, &interrupt_) < 0)
+        if (open_input_file(job_.input_paths[static_cast<std::size_t>(i)], other, &interrupt_) <
+                0 ||
+            read_stream_info(other.get()) < 0)
             continue;  // its own turn says why it cannot be read
         if (audio_bits(other.get()) > kDeepInputBits) return true;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -134,9 +135,11 @@ SettingsProblem output_settings_problem(const OutputFormatInfo& format, int bit_
     const std::string label = format.label;
     if (!format.takes_sample_rate(sample_rate))
         return {What::SampleRate, label + " takes " + joined(format.sample_rates) + " Hz"};
-    if (!format.takes_channels(channels))
-        return {What::Channels, label + " takes " + std::to_string(format.min_channels) + " to " +
-                                    std::to_string(format.max_channels) + " channels"};
+    if (!format.takes_channels(channels)) {
+        std::vector<int> counts;
+        for (int n = format.min_channels; n <= format.max_channels; ++n) counts.push_back(n);
+        return {What::Channels, label + " takes " + joined(counts) + " channels"};
+    }
     if (bit_rate == 0) return {};
     if (!format.has_bit_rate())
         return {What::BitRate, label + " is lossless and takes no bit rate"};

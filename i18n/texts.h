@@ -94,6 +94,8 @@ inline constexpr LanguageKey settings_tip{"HINT", "cssz", "Output settings"};
 inline constexpr LanguageKey choose_folder_tip{"HINT", "szscml", "Choose the output folder"};
 inline constexpr LanguageKey open_folder_tip{"HINT", "dkml", "Open the output folder"};
 inline constexpr LanguageKey help_tip{"HINT", "bz", "Help"};
+inline constexpr LanguageKey format_same_as_inputs{"OUTPUTFORMAT", "same_as_inputs", "Same as the inputs (no re-encoding)"};
+inline constexpr LanguageKey format_lossless{"OUTPUTFORMAT", "lossless", "Lossless"};
 // clang-format on
 
 }  // namespace texts
@@ -101,7 +103,7 @@ inline constexpr LanguageKey help_tip{"HINT", "bz", "Help"};
 // Every key a language file holds, with its English text. The same key in
 // two sections is two texts (JIEMIAN/ksjq and HINT/ksjq).
 // clang-format off
-inline constexpr std::array<LanguageKey, 71> kLanguageKeys = {
+inline constexpr std::array<LanguageKey, 73> kLanguageKeys = {
     texts::app_name, texts::app_version, texts::help_address, texts::language_label,
     texts::title_link, texts::status_ready, texts::start_time_label, texts::end_time_label,
     texts::clip_length_label, texts::filter_audio_files, texts::filter_mp3_files,
@@ -120,6 +122,7 @@ inline constexpr std::array<LanguageKey, 71> kLanguageKeys = {
     texts::cut_tip, texts::merge_tip, texts::play_tip, texts::pause_tip, texts::stop_tip,
     texts::play_selection_tip, texts::set_start_tip, texts::set_end_tip, texts::slider_tip,
     texts::settings_tip, texts::choose_folder_tip, texts::open_folder_tip, texts::help_tip,
+    texts::format_same_as_inputs, texts::format_lossless,
 };
 // clang-format on
 
