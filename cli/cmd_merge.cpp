@@ -140,8 +140,8 @@ std::function<int()> attach(CLI::App& app) {
                        " (default " + output_format(kDefaultOutputFormat).name + ")")
         ->type_name("FORMAT")
         ->check(non_empty_format());
-    app.add_option("-b,--bitrate", o->bit_rate, bit_rate_help())->type_name("BPS");
-    app.add_option("-r,--sample-rate", o->sample_rate, sample_rate_help())->type_name("HZ");
+    app.add_option("-b,--bitrate", o->bit_rate, bit_rate_help(true))->type_name("BPS");
+    app.add_option("-r,--sample-rate", o->sample_rate, sample_rate_help(true))->type_name("HZ");
     app.add_option("-c,--channels", o->channels, "Channel count (default 2)")->type_name("N");
     app.add_flag("-q,--quiet", o->quiet, "Print nothing on stderr but errors");
     app.footer(

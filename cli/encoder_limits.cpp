@@ -139,20 +139,24 @@ CLI::Validator non_empty_format() {
         "");
 }
 
-std::string bit_rate_help() {
+std::string bit_rate_help(bool any_format) {
+    const auto& d = output_format(kDefaultOutputFormat);
+    const std::string rate = std::to_string(d.default_bit_rate / 1000) + "k";
+    if (!any_format) return std::string(d.label) + " bit rate in bit/s (default " + rate + ")";
     std::string lossless;
     for (const auto& f : output_formats())
         if (!f.has_bit_rate()) lossless += std::string(lossless.empty() ? "" : ", ") + f.name;
-    const auto& d = output_format(kDefaultOutputFormat);
-    return "Bit rate in bit/s (default " + std::to_string(d.default_bit_rate / 1000) +
-           "k; none for " + lossless + ")";
+    return "Bit rate in bit/s (default " + rate + "; none for " + lossless + ")";
 }
 
-std::string sample_rate_help() {
-    std::string text = "Sample rate in Hz (default " +
-                       std::to_string(output_format(kDefaultOutputFormat).default_sample_rate);
+std::string sample_rate_help(bool any_format) {
+    const auto& d = output_format(kDefaultOutputFormat);
+    if (!any_format)
+        return std::string(d.label) + " sample rate in Hz (default " +
+               std::to_string(d.default_sample_rate) + ")";
+    std::string text = "Sample rate in Hz (default " + std::to_string(d.default_sample_rate);
     for (const auto& f : output_formats())
-        if (f.default_sample_rate != output_format(kDefaultOutputFormat).default_sample_rate)
+        if (f.default_sample_rate != d.default_sample_rate)
             text += ", " + std::to_string(f.default_sample_rate) + " for " + f.name;
     return text + ")";
 }
@@ -167,8 +171,10 @@ void add_reencode_options(CLI::App& app, const char* reencode_help, bool& reenco
             ->type_name("FORMAT")
             ->check(non_empty_format())
             ->needs(flag);
-    app.add_option("-b,--bitrate", bit_rate, bit_rate_help())->type_name("BPS")->needs(flag);
-    app.add_option("-r,--sample-rate", sample_rate, sample_rate_help())
+    app.add_option("-b,--bitrate", bit_rate, bit_rate_help(format != nullptr))
+        ->type_name("BPS")
+        ->needs(flag);
+    app.add_option("-r,--sample-rate", sample_rate, sample_rate_help(format != nullptr))
         ->type_name("HZ")
         ->needs(flag);
 }

@@ -64,8 +64,9 @@ std::optional<EncodeParams> mp3_settings_option(const std::string& bit_rate,
 // Refuses an empty --format text (an omitted option gives the default).
 CLI::Validator non_empty_format();
 
-// Help text of -b/--bitrate and -r/--sample-rate, from the table.
-std::string bit_rate_help();
-std::string sample_rate_help();
+// Help text of -b/--bitrate and -r/--sample-rate, from the table: for a
+// command with --format (`any_format`) or for the default format only.
+std::string bit_rate_help(bool any_format);
+std::string sample_rate_help(bool any_format);
 
 }  // namespace tonvale::cli

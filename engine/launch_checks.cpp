@@ -136,7 +136,13 @@ std::uint64_t estimated_output_bytes(const ConversionJob& job, std::int64_t inpu
             const auto k = static_cast<std::size_t>(i);
             seconds += std::max(job.clip_end[k] - job.clip_start[k], 0.0);
         }
-        bytes = std::max(job.audio_bit_rate, 0) / 8.0 * seconds;
+        // A lossless format has no bit rate: PCM of up to 24 bits (stored in
+        // 3 bytes) per sample bounds it.
+        const double bit_rate =
+            output_format(job.output_format).has_bit_rate()
+                ? std::max(job.audio_bit_rate, 0)
+                : 24.0 * std::max(job.audio_sample_rate, 0) * std::max(job.audio_channels, 0);
+        bytes = bit_rate / 8.0 * seconds;
     }
     return static_cast<std::uint64_t>(bytes * kMarginShare + kMarginBytes);
 }
