@@ -161,7 +161,9 @@ std::function<int()> attach(CLI::App& app) {
         "starts and ends at whole packets (PCM: at the sample); when the packets cannot be\n"
         "copied into their container, the clip is written as MP3 (128k, 44100 Hz) instead,\n"
         "or in the --format given.\n"
-        "FORMAT: " + output_format_names() + ".\n"
+        "FORMAT: " +
+        output_format_names() +
+        ".\n"
         "TIME: seconds (90, 90.5, 200ms), MM:SS(.fff) or HH:MM:SS(.fff), at most 3 decimals.\n"
         "An --end past the end of the file ends the clip with the file (said on stderr).\n"
         "BPS and HZ take 128000 or 128k, 44100 or 44.1k; a value the format's encoder cannot\n"

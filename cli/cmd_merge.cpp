@@ -15,7 +15,6 @@
 #include "engine/output_naming.h"
 #include "engine/probe.h"
 
-
 namespace tonvale::cli {
 namespace {
 
@@ -37,8 +36,8 @@ int run_merge_command(const MergeOptions& o) {
     // "copy" joins the inputs' packets unchanged; every other name is a row
     // of the output format table.
     const bool copy = o.format == kCopyFormatName;
-    const OutputFormatInfo* format = copy ? &output_format(kDefaultOutputFormat)
-                                          : format_option(o.format);
+    const OutputFormatInfo* format =
+        copy ? &output_format(kDefaultOutputFormat) : format_option(o.format);
     if (!format) return kExitUsage;
     EncodeParams params{format->default_bit_rate, format->default_sample_rate,
                         format->default_channels, format->id};

@@ -15,7 +15,8 @@ struct OutputFormat {
     int bit_rate = 0;          // bit/s; 0 for a lossless format
     int sample_rate = 0;       // Hz
     int channels = 0;          // 1 mono, 2 stereo
-    OutputFormatId format = kDefaultOutputFormat;  // a row of output_formats()
+    // A row of output_formats().
+    OutputFormatId format = kDefaultOutputFormat;
     // The merge copies the inputs' packets unchanged (the settings above are
     // then not used).
     bool join_without_reencoding = false;

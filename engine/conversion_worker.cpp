@@ -430,8 +430,8 @@ int Worker::open_encoder() {
     if (!encoder_) return AVERROR(ENOMEM);
     AVCodecContext* enc = encoder_.get();
     enc->sample_rate = job_.audio_sample_rate;
-    enc->sample_fmt = encoder_sample_format(
-        codec, deep ? format.deep_sample_format : format.sample_format);
+    enc->sample_fmt =
+        encoder_sample_format(codec, deep ? format.deep_sample_format : format.sample_format);
     if (deep) enc->bits_per_raw_sample = 24;
     enc->time_base = AVRational{1, job_.audio_sample_rate};
     if (format.has_bit_rate()) enc->bit_rate = job_.audio_bit_rate;

@@ -10,7 +10,8 @@ struct EncodeParams {
     int bit_rate = 128000;    // bit/s; ignored by the lossless formats
     int sample_rate = 44100;  // Hz
     int channels = 2;         // the default layout for the count is used
-    OutputFormatId format = kDefaultOutputFormat;  // a row of output_formats()
+    // A row of output_formats().
+    OutputFormatId format = kDefaultOutputFormat;
 };
 
 }  // namespace tonvale

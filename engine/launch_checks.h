@@ -105,13 +105,13 @@ FillResult fill_reencode_cut_job(ConversionJob& job, const CutRequest& request,
                                  const EncodeParams& params, std::string& output_path);
 
 // Merge of `items` in order into one file named after the first item, with
-// `extension` (the format's, output_format(params.format).extension). Sets input_count and display_total to the count, the
-// path arrays, clip_start / clip_end per input, merge_total_seconds (the
-// whole seconds of the running sum, truncated after each addition), the
-// encoder and `params`, reencode 1, merge_mode 1, progress_percent -1.
-// TooFewInputs / TooManyInputs change nothing. NoTitle: an item's file name
-// has no "."; the job keeps what was filled up to that item and must not be
-// started.
+// `extension` (the format's: output_format(params.format).extension). Sets
+// input_count and display_total to the count, the path arrays, clip_start /
+// clip_end per input, merge_total_seconds (the whole seconds of the running
+// sum, truncated after each addition), the output format and `params`,
+// reencode 1, merge_mode 1, progress_percent -1. TooFewInputs / TooManyInputs
+// change nothing. NoTitle: an item's file name has no "."; the job keeps what
+// was filled up to that item and must not be started.
 FillResult fill_merge_job(ConversionJob& job, const std::vector<MergeItem>& items,
                           const std::string& output_folder, const std::string& extension,
                           const EncodeParams& params, std::string& output_path);
