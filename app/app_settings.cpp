@@ -5,9 +5,11 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include "dialogs/output_format.h"
 #include "dialogs/program_files.h"
 #include "i18n/language.h"
 #include "i18n/paths.h"
+#include "i18n/profile.h"
 #include "i18n/settings_file.h"
 
 namespace tonvale::app {
@@ -53,6 +55,25 @@ QString read_output_folder() {
 
 void write_output_folder(const QString& folder) {
     tonvale::write_output_folder(folder.toStdString(), program_settings_path());
+}
+
+void load_merge_format() {
+    const std::string value =
+        read_profile_string(program_settings_path(), kMergeFormatSection, kMergeFormatKey);
+    const OutputFormatInfo* format = find_output_format(value);
+    const OutputFormatInfo& row = format ? *format : output_format(kDefaultOutputFormat);
+    // Only the format is kept: its settings start from the row's defaults.
+    merge_output_format = OutputFormat{
+        row.label, row.default_bit_rate,   row.default_sample_rate, row.default_channels,
+        row.id,    value == kCopyJoinValue};
+}
+
+bool save_merge_format() {
+    const std::string value = merge_output_format.join_without_reencoding
+                                  ? std::string(kCopyJoinValue)
+                                  : std::string(output_format(merge_output_format.format).name);
+    return write_profile_string(program_settings_path(), kMergeFormatSection, kMergeFormatKey,
+                                value);
 }
 
 QString language_file() { return current_language_file(); }

@@ -23,6 +23,18 @@ void write_language_file(const QString& file);
 QString read_output_folder();
 void write_output_folder(const QString& folder);
 
+// [FORMAT] merge: the merge's output format, a name of the output format
+// table ("mp3", "flac", ...) or "copy" for the join without re-encoding.
+// Older files have no such key: they, and a value no row has, give MP3.
+// load_merge_format() sets merge_output_format's format and copy choice from
+// the file; save_merge_format() writes them (false when the file cannot be
+// written).
+inline constexpr char kMergeFormatSection[] = "FORMAT";
+inline constexpr char kMergeFormatKey[] = "merge";
+inline constexpr char kCopyJoinValue[] = "copy";
+void load_merge_format();
+bool save_merge_format();
+
 // The current language file name (process-wide; empty when none).
 QString language_file();
 void set_language_file(const QString& file);

@@ -44,7 +44,7 @@ constexpr int kClipEndColumn = 3;
 constexpr int kStatusColumn = 5;
 
 inline EncodeParams params_of(const OutputFormat& format) {
-    return EncodeParams{format.bit_rate, format.sample_rate, format.channels};
+    return EncodeParams{format.bit_rate, format.sample_rate, format.channels, format.format};
 }
 
 struct ConversionLauncher::State {

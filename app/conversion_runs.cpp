@@ -75,13 +75,14 @@ void ConversionLauncher::State::reencode_cut_once() {
     ConversionJob& job = host.job();
     s.finished_count = 0;
     std::string output;
-    const CutRequest request{utf8(file), start_ms, end_ms, utf8(s.output_folder), ".mp3"};
+    const std::string extension = output_format(cut_output_format.format).extension;
+    const CutRequest request{utf8(file), start_ms, end_ms, utf8(s.output_folder), extension};
     if (fill_reencode_cut_job(job, request, params_of(cut_output_format), output) ==
         FillResult::NoTitle) {
-        // An MP3 can be named after the whole file name; without this the
-        // retry would fail the same way for ever.
-        output =
-            unique_output_path(request.output_folder, path_file_name(request.input_path), ".mp3");
+        // A re-encoded clip can be named after the whole file name; without
+        // this the retry would fail the same way for ever.
+        output = unique_output_path(request.output_folder, path_file_name(request.input_path),
+                                    extension);
         job.output_paths[0] = output;
     }
     s.shared_start(false, true);
@@ -117,7 +118,12 @@ void ConversionLauncher::State::merge() {
     worker.wait();
     if (!s.merge_inputs_readable(ticked)) return;
 
-    const QString extension = format_entry_extension(host.output_format_entry());
+    // A re-encoding merge writes its format's extension; a join without
+    // re-encoding keeps the first input's container.
+    const bool copy_join = merge_output_format.join_without_reencoding;
+    const std::string extension =
+        copy_join ? path_extension(utf8(host.merge_row_text(ticked.front(), kPathColumn)))
+                  : std::string(output_format(merge_output_format.format).extension);
     std::vector<MergeItem> items;
     items.reserve(ticked.size());
     for (int row : ticked) {
@@ -131,8 +137,9 @@ void ConversionLauncher::State::merge() {
     for (int row : ticked) s.merge_row_status.push_back(host.merge_row_text(row, kStatusColumn));
     s.finished_count = 0;
     std::string output;
-    const FillResult filled = fill_merge_job(job, items, utf8(s.output_folder), utf8(extension),
+    const FillResult filled = fill_merge_job(job, items, utf8(s.output_folder), extension,
                                              params_of(merge_output_format), output);
+    job.join_without_reencoding = copy_join;
     if (filled == FillResult::NoTitle) {
         for (const MergeItem& item : items) {
             if (path_title(item.path)) continue;

@@ -121,7 +121,7 @@ void MainWindow::OnInitDialog() {
     position_slider_->SetLimits(0, 1000, false);
     position_slider_->SetPosition(0);
 
-    merge_output_format = OutputFormat{"MP3", 128000, 44100, 2};
+    app::load_merge_format();  // MP3, 128k, 44100 Hz, stereo unless setting.ini says otherwise
     playback_->clear_ended();
 }
 

@@ -28,7 +28,7 @@ void MainWindow::open_home_page() {
 
 void MainWindow::open_format_settings() {
     MergeFormatDialog dialog(this);
-    platform::services().run_modal(dialog);
+    if (platform::services().run_modal(dialog) == QDialog::Accepted) app::save_merge_format();
 }
 
 }  // namespace tonvale

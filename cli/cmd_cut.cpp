@@ -44,7 +44,7 @@ bool run_cut(ConversionJob& job, const std::string& input, const char* label, bo
 }
 
 struct CutOptions {
-    std::string input, start, end, out, bit_rate, sample_rate;
+    std::string input, start, end, out, bit_rate, sample_rate, format;
     bool reencode = false;
     bool quiet = false;
 };
@@ -82,7 +82,7 @@ int run_cut_command(const CutOptions& o) {
         std::fprintf(stderr, "tonvale-cli: --out '': no output folder given\n");
         return kExitUsage;
     }
-    const auto settings = mp3_settings_option(o.bit_rate, o.sample_rate, o.reencode);
+    const auto settings = encode_settings_option(o.format, o.bit_rate, o.sample_rate, o.reencode);
     if (!settings) return kExitUsage;
     const EncodeParams params = *settings;
 
@@ -122,7 +122,8 @@ int run_cut_command(const CutOptions& o) {
         if (run_cut(job, request.input_path, "cut", stopped, format_refused)) return kExitOk;
         // Only a format that cannot take the clip is worth another format.
         if (stopped || !format_refused) return kExitFailed;
-        notice(request.input_path + ": the packet copy failed; writing the clip as MP3 instead");
+        notice(request.input_path + ": the packet copy failed; writing the clip as " +
+               output_format(params.format).label + " instead");
     }
 
     request.output_extension.clear();
@@ -134,8 +135,9 @@ int run_cut_command(const CutOptions& o) {
     if (!output_folder_ready(request.output_folder, estimated_output_bytes(job, input_duration)))
         return kExitFailed;
     bool format_refused = false;
-    return run_cut(job, request.input_path, "cut (MP3)", stopped, format_refused) ? kExitOk
-                                                                                  : kExitFailed;
+    const std::string what = std::string("cut (") + output_format(params.format).label + ")";
+    return run_cut(job, request.input_path, what.c_str(), stopped, format_refused) ? kExitOk
+                                                                                   : kExitFailed;
 }
 
 std::function<int()> attach(CLI::App& app) {
@@ -150,17 +152,21 @@ std::function<int()> attach(CLI::App& app) {
     app.add_option("-o,--out", o->out, "The folder to write the clip in")
         ->required()
         ->type_name("DIR");
-    add_mp3_options(app, "Write the clip as MP3 instead of copying the audio", o->reencode,
-                    o->bit_rate, o->sample_rate);
+    add_reencode_options(app, "Re-encode the clip (to --format) instead of copying the audio",
+                         o->reencode, o->bit_rate, o->sample_rate, &o->format);
     app.add_flag("-q,--quiet", o->quiet, "Print nothing on stderr but errors");
     app.footer(
         "Prints the path of the clip on stdout. The clip is named after FILE, with (0), (1), ...\n"
         "when the name is taken. Without --reencode the clip keeps the input's format and\n"
         "starts and ends at whole packets (PCM: at the sample); when the packets cannot be\n"
-        "copied into their container, the clip is written as MP3 (128k, 44100 Hz) instead.\n"
+        "copied into their container, the clip is written as MP3 (128k, 44100 Hz) instead,\n"
+        "or in the --format given.\n"
+        "FORMAT: " +
+        output_format_names() +
+        ".\n"
         "TIME: seconds (90, 90.5, 200ms), MM:SS(.fff) or HH:MM:SS(.fff), at most 3 decimals.\n"
         "An --end past the end of the file ends the clip with the file (said on stderr).\n"
-        "BPS and HZ take 128000 or 128k, 44100 or 44.1k; a value the MP3 encoder cannot\n"
+        "BPS and HZ take 128000 or 128k, 44100 or 44.1k; a value the format's encoder cannot\n"
         "write exactly is refused with the list of values it takes.");
     return [o] { return run_cut_command(*o); };
 }

@@ -11,19 +11,19 @@
 #include "cli/encoder_limits.h"
 #include "cli/job_runner.h"
 #include "cli/options.h"
+#include "engine/launch_checks.h"
 #include "engine/output_naming.h"
 #include "engine/probe.h"
-
-extern "C" {
-#include <libavcodec/codec_id.h>
-}
 
 namespace tonvale::cli {
 namespace {
 
+// --format value of a join that copies the inputs' packets.
+constexpr char kCopyFormatName[] = "copy";
+
 struct MergeOptions {
     std::vector<std::string> inputs;
-    std::string out, bit_rate, sample_rate, channels;
+    std::string out, bit_rate, sample_rate, channels, format;
     bool quiet = false;
 };
 
@@ -33,7 +33,14 @@ int run_merge_command(const MergeOptions& o) {
         std::fprintf(stderr, "tonvale-cli: --out '': no output folder given\n");
         return kExitUsage;
     }
-    EncodeParams params{128000, 44100, 2};
+    // "copy" joins the inputs' packets unchanged; every other name is a row
+    // of the output format table.
+    const bool copy = o.format == kCopyFormatName;
+    const OutputFormatInfo* format =
+        copy ? &output_format(kDefaultOutputFormat) : format_option(o.format);
+    if (!format) return kExitUsage;
+    EncodeParams params{format->default_bit_rate, format->default_sample_rate,
+                        format->default_channels, format->id};
     struct Numeric {
         const char* option;
         const std::string& text;
@@ -43,11 +50,17 @@ int run_merge_command(const MergeOptions& o) {
                             Numeric{"--sample-rate", o.sample_rate, params.sample_rate},
                             Numeric{"--channels", o.channels, params.channels}}) {
         if (n.text.empty()) continue;
+        if (copy) {
+            std::fprintf(stderr,
+                         "tonvale-cli: %s '%s': --format copy keeps the inputs' own settings\n",
+                         n.option, n.text.c_str());
+            return kExitUsage;
+        }
         const auto value = count_option(n.option, n.text);
         if (!value) return kExitUsage;
         n.value = *value;
     }
-    if (!encoder_takes(AV_CODEC_ID_MP3, params)) return kExitUsage;
+    if (!copy && !encoder_takes(params)) return kExitUsage;
     if (o.inputs.size() > static_cast<std::size_t>(kMaxInputs)) {
         std::fprintf(stderr, "tonvale-cli: a merge takes at most %d files\n", kMaxInputs);
         return kExitFailed;
@@ -69,8 +82,16 @@ int run_merge_command(const MergeOptions& o) {
     }
     const std::string& folder = o.out;
 
+    // A copied join keeps the first input's container.
+    std::string extension = format->extension;
+    if (copy) {
+        job.probe_path = o.inputs[0];
+        probe(job);
+        extension = real_format_extension(job);
+        if (extension.empty()) extension = path_extension(o.inputs[0]);
+    }
     std::string output_path;
-    switch (fill_merge_job(job, items, folder, ".mp3", params, output_path)) {
+    switch (fill_merge_job(job, items, folder, extension, params, output_path)) {
         case FillResult::Ok:
             break;
         case FillResult::NoTitle:
@@ -82,6 +103,7 @@ int run_merge_command(const MergeOptions& o) {
             std::fprintf(stderr, "tonvale-cli: the merge list was refused\n");
             return kExitUsage;
     }
+    job.join_without_reencoding = copy;
     if (!output_folder_ready(folder, estimated_output_bytes(job, 0))) return kExitFailed;
 
     const RunOutcome outcome = run_job(job, "merge");
@@ -109,26 +131,31 @@ std::function<int()> attach(CLI::App& app) {
         ->required()
         ->expected(2, CLI::detail::expected_max_vector_size)
         ->type_name("");
-    app.add_option("-o,--out", o->out, "The folder to write the MP3 in")
+    app.add_option("-o,--out", o->out, "The folder to write the joined file in")
         ->required()
         ->type_name("DIR");
-    app.add_option("-b,--bitrate", o->bit_rate, "MP3 bit rate in bit/s (default 128k)")
-        ->type_name("BPS");
-    app.add_option("-r,--sample-rate", o->sample_rate, "MP3 sample rate in Hz (default 44100)")
-        ->type_name("HZ");
-    app.add_option("-c,--channels", o->channels, "MP3 channel count (default 2)")->type_name("N");
+    app.add_option("-f,--format", o->format,
+                   std::string("Output format: ") + kCopyFormatName + "|" + output_format_names() +
+                       " (default " + output_format(kDefaultOutputFormat).name + ")")
+        ->type_name("FORMAT")
+        ->check(non_empty_format());
+    app.add_option("-b,--bitrate", o->bit_rate, bit_rate_help(true))->type_name("BPS");
+    app.add_option("-r,--sample-rate", o->sample_rate, sample_rate_help(true))->type_name("HZ");
+    app.add_option("-c,--channels", o->channels, "Channel count (default 2)")->type_name("N");
     app.add_flag("-q,--quiet", o->quiet, "Print nothing on stderr but errors");
     app.footer(
-        "Prints the path of the MP3 on stdout. The MP3 is named after the first FILE, with\n"
-        "(0), (1), ... when the name is taken. At most " +
+        "Prints the path of the joined file on stdout. It is named after the first FILE, with\n"
+        "(0), (1), ... when the name is taken, and has the extension of its format. With\n"
+        "--format copy the inputs' packets are joined unchanged, in the first FILE's\n"
+        "container; the inputs must share codec and settings. At most " +
         std::to_string(kMaxInputs) +
         " files.\n"
-        "BPS and HZ take 128000 or 128k, 44100 or 44.1k; a value the MP3 encoder cannot\n"
+        "BPS and HZ take 128000 or 128k, 44100 or 44.1k; a value the format's encoder cannot\n"
         "write exactly is refused with the list of values it takes.");
     return [o] { return run_merge_command(*o); };
 }
 
-const Registration reg({"merge", "Join audio files into one MP3", attach});
+const Registration reg({"merge", "Join audio files into one file (MP3 unless --format)", attach});
 
 }  // namespace
 }  // namespace tonvale::cli

@@ -26,28 +26,7 @@ std::string joined(const std::vector<int>& values, bool in_k) {
     return out;
 }
 
-const char* codec_label(int codec_id) {
-    return codec_id == AV_CODEC_ID_MP3 ? "MP3" : avcodec_get_name(static_cast<AVCodecID>(codec_id));
-}
-
 }  // namespace
-
-std::vector<int> encoder_sample_rates(int codec_id) {
-    std::vector<int> rates;
-    const AVCodec* codec = avcodec_find_encoder(static_cast<AVCodecID>(codec_id));
-    for (const int* r = codec ? codec->supported_samplerates : nullptr; r && *r; ++r)
-        rates.push_back(*r);
-    std::sort(rates.begin(), rates.end());
-    return rates;
-}
-
-std::vector<int> encoder_channel_counts(int codec_id) {
-    std::set<int> counts;
-    const AVCodec* codec = avcodec_find_encoder(static_cast<AVCodecID>(codec_id));
-    for (const AVChannelLayout* l = codec ? codec->ch_layouts : nullptr; l && l->nb_channels; ++l)
-        counts.insert(l->nb_channels);
-    return {counts.begin(), counts.end()};
-}
 
 int written_bit_rate(int codec_id, const EncodeParams& params) {
     const AVCodec* codec = avcodec_find_encoder(static_cast<AVCodecID>(codec_id));
@@ -62,8 +41,8 @@ int written_bit_rate(int codec_id, const EncodeParams& params) {
     // Set up as the conversion worker sets it up.
     enc->sample_rate = params.sample_rate;
     enc->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
-    if (codec_id == AV_CODEC_ID_AAC || codec_id == AV_CODEC_ID_MP3)
-        enc->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    for (const AVSampleFormat* f = codec->sample_fmts; f && *f != AV_SAMPLE_FMT_NONE; ++f)
+        if (*f == output_format(params.format).sample_format) enc->sample_fmt = *f;
     enc->time_base = AVRational{1, params.sample_rate};
     enc->bit_rate = params.bit_rate;
     av_channel_layout_default(&enc->ch_layout, params.channels);
@@ -104,49 +83,114 @@ std::vector<int> encoder_bit_rates(int codec_id, const EncodeParams& params) {
     return {rates.begin(), rates.end()};
 }
 
-bool encoder_takes(int codec_id, const EncodeParams& params) {
-    const char* label = codec_label(codec_id);
-    const auto rates = encoder_sample_rates(codec_id);
-    if (!rates.empty() &&
-        std::find(rates.begin(), rates.end(), params.sample_rate) == rates.end()) {
+bool encoder_takes(const EncodeParams& params) {
+    const OutputFormatInfo& format = output_format(params.format);
+    if (!output_format_available(format)) {
         std::fprintf(stderr,
-                     "tonvale-cli: --sample-rate '%d': the %s encoder cannot write it; it takes "
-                     "%s\n",
-                     params.sample_rate, label, joined(rates, false).c_str());
+                     "tonvale-cli: --format '%s': this FFmpeg has no %s encoder (%s), so it "
+                     "cannot write %s\n",
+                     format.name, format.label, format.encoder, format.extension);
         return false;
     }
-    const auto counts = encoder_channel_counts(codec_id);
-    if (!counts.empty() &&
-        std::find(counts.begin(), counts.end(), params.channels) == counts.end()) {
-        std::fprintf(stderr,
-                     "tonvale-cli: --channels '%d': the %s encoder cannot write it; it takes %s\n",
-                     params.channels, label, joined(counts, false).c_str());
+    // A format with listed bit rates asks its encoder below, which names the
+    // rates it has at the chosen sample rate.
+    const int bit_rate = format.listed_bit_rates_only ? 0 : params.bit_rate;
+    const SettingsProblem problem =
+        output_settings_problem(format, bit_rate, params.sample_rate, params.channels);
+    if (!problem.ok()) {
+        using What = SettingsProblem::What;
+        const char* option = problem.what == What::SampleRate ? "--sample-rate"
+                             : problem.what == What::Channels ? "--channels"
+                                                              : "--bitrate";
+        const int value = problem.what == What::SampleRate ? params.sample_rate
+                          : problem.what == What::Channels ? params.channels
+                                                           : params.bit_rate;
+        std::fprintf(stderr, "tonvale-cli: %s '%d': %s\n", option, value, problem.text.c_str());
         return false;
     }
+    if (!format.listed_bit_rates_only) return true;
+    const AVCodec* codec = avcodec_find_encoder_by_name(format.encoder);
+    const int codec_id = codec ? codec->id : AV_CODEC_ID_NONE;
     const int written = written_bit_rate(codec_id, params);
     if (written == 0 || written == params.bit_rate) return true;
     std::fprintf(stderr,
                  "tonvale-cli: --bitrate '%d': the %s encoder would write %d instead; at %d Hz "
                  "it takes %s\n",
-                 params.bit_rate, label, written, params.sample_rate,
+                 params.bit_rate, format.label, written, params.sample_rate,
                  joined(encoder_bit_rates(codec_id, params), true).c_str());
     return false;
 }
 
-void add_mp3_options(CLI::App& app, const char* reencode_help, bool& reencode,
-                     std::string& bit_rate, std::string& sample_rate) {
+const OutputFormatInfo* format_option(const std::string& name) {
+    if (name.empty()) return &output_format(kDefaultOutputFormat);
+    const OutputFormatInfo* format = find_output_format(name);
+    if (!format)
+        std::fprintf(stderr, "tonvale-cli: --format '%s': no such output format; it takes %s\n",
+                     name.c_str(), output_format_names(", ").c_str());
+    return format;
+}
+
+CLI::Validator non_empty_format() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            return text.empty() ? "no output format given; it takes " + output_format_names(", ")
+                                : std::string();
+        },
+        "");
+}
+
+std::string bit_rate_help(bool any_format) {
+    const auto& d = output_format(kDefaultOutputFormat);
+    const std::string rate = std::to_string(d.default_bit_rate / 1000) + "k";
+    if (!any_format) return std::string(d.label) + " bit rate in bit/s (default " + rate + ")";
+    std::string lossless;
+    for (const auto& f : output_formats())
+        if (!f.has_bit_rate()) lossless += std::string(lossless.empty() ? "" : ", ") + f.name;
+    return "Bit rate in bit/s (default " + rate + "; none for " + lossless + ")";
+}
+
+std::string sample_rate_help(bool any_format) {
+    const auto& d = output_format(kDefaultOutputFormat);
+    if (!any_format)
+        return std::string(d.label) + " sample rate in Hz (default " +
+               std::to_string(d.default_sample_rate) + ")";
+    std::string text = "Sample rate in Hz (default " + std::to_string(d.default_sample_rate);
+    for (const auto& f : output_formats())
+        if (f.default_sample_rate != d.default_sample_rate)
+            text += ", " + std::to_string(f.default_sample_rate) + " for " + f.name;
+    return text + ")";
+}
+
+void add_reencode_options(CLI::App& app, const char* reencode_help, bool& reencode,
+                          std::string& bit_rate, std::string& sample_rate, std::string* format) {
     CLI::Option* flag = app.add_flag("--reencode", reencode, reencode_help);
-    app.add_option("-b,--bitrate", bit_rate, "MP3 bit rate in bit/s (default 128k)")
+    if (format)
+        app.add_option("-f,--format", *format,
+                       "Output format: " + output_format_names() + " (default " +
+                           output_format(kDefaultOutputFormat).name + ")")
+            ->type_name("FORMAT")
+            ->check(non_empty_format())
+            ->needs(flag);
+    app.add_option("-b,--bitrate", bit_rate, bit_rate_help(format != nullptr))
         ->type_name("BPS")
         ->needs(flag);
-    app.add_option("-r,--sample-rate", sample_rate, "MP3 sample rate in Hz (default 44100)")
+    app.add_option("-r,--sample-rate", sample_rate, sample_rate_help(format != nullptr))
         ->type_name("HZ")
         ->needs(flag);
 }
 
-std::optional<EncodeParams> mp3_settings_option(const std::string& bit_rate,
-                                                const std::string& sample_rate, bool reencode) {
-    EncodeParams params{128000, 44100, 2};
+void add_mp3_options(CLI::App& app, const char* reencode_help, bool& reencode,
+                     std::string& bit_rate, std::string& sample_rate) {
+    add_reencode_options(app, reencode_help, reencode, bit_rate, sample_rate);
+}
+
+std::optional<EncodeParams> encode_settings_option(const std::string& format_name,
+                                                   const std::string& bit_rate,
+                                                   const std::string& sample_rate, bool reencode) {
+    const OutputFormatInfo* format = format_option(format_name);
+    if (!format) return std::nullopt;
+    EncodeParams params{format->default_bit_rate, format->default_sample_rate,
+                        format->default_channels, format->id};
     // Both are read, so that each refusal is said.
     const auto bits = bit_rate.empty() ? params.bit_rate : count_option("--bitrate", bit_rate);
     const auto rate =
@@ -154,8 +198,13 @@ std::optional<EncodeParams> mp3_settings_option(const std::string& bit_rate,
     if (!bits || !rate) return std::nullopt;
     params.bit_rate = *bits;
     params.sample_rate = *rate;
-    if (reencode && !encoder_takes(AV_CODEC_ID_MP3, params)) return std::nullopt;
+    if (reencode && !encoder_takes(params)) return std::nullopt;
     return params;
+}
+
+std::optional<EncodeParams> mp3_settings_option(const std::string& bit_rate,
+                                                const std::string& sample_rate, bool reencode) {
+    return encode_settings_option({}, bit_rate, sample_rate, reencode);
 }
 
 }  // namespace tonvale::cli

@@ -28,8 +28,8 @@ namespace {
 
 constexpr const char* kDescription =
     "tonvale-cli cuts a clip out of an audio file, splits one into parts, joins audio files\n"
-    "into one MP3, plays a file and tells how each file would be judged, with the engine of\n"
-    "the Tonvale window.";
+    "into one (MP3 or another format), plays a file and tells how each file would be judged,\n"
+    "with the engine of the Tonvale window.";
 
 constexpr const char* kFooter =
     "Run 'tonvale-cli COMMAND --help' for the arguments of a command.\n"

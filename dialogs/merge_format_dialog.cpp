@@ -1,11 +1,15 @@
 #include "dialogs/merge_format_dialog.h"
 
+#include <algorithm>
+#include <span>
+
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QWindow>
 
 #include "dialogs/output_format.h"
@@ -32,6 +36,22 @@ void refill(QComboBox* list, const char* const (&entries)[N], const char* select
     list->setCurrentIndex(list->findText(QString::fromLatin1(selected)));
 }
 
+// A list of `values` shown as "<value / divisor> <unit>", `selected` chosen.
+void refill(QComboBox* list, std::span<const int> values, int divisor, const char* unit,
+            int selected) {
+    list->clear();
+    for (const int v : values) list->addItem(QStringLiteral("%1 %2").arg(v / divisor).arg(unit));
+    const auto at = std::find(values.begin(), values.end(), selected);
+    list->setCurrentIndex(at == values.end() ? 0 : int(at - values.begin()));
+}
+
+// What the preview line shows for a format: "FLAC(*.FLAC)".
+QString preview_text(const OutputFormatInfo& f) {
+    if (f.id == kDefaultOutputFormat) return QStringLiteral("MP3 - MPEG Layer-3 Audio(*.MP3)");
+    return QStringLiteral("%1(*%2)").arg(QString::fromLatin1(f.label),
+                                         QString::fromLatin1(f.extension).toUpper());
+}
+
 }  // namespace
 
 MergeFormatDialog::MergeFormatDialog(QWidget* parent) : QDialog(parent) {
@@ -55,7 +75,9 @@ MergeFormatDialog::MergeFormatDialog(QWidget* parent) : QDialog(parent) {
     };
     auto* preview_label = new QLabel(text(texts::format_label), this);
     place(preview_label, kPreviewLabel, 7, 2, 161, 13);
-    auto* preview = new QPushButton(QStringLiteral("MP3 - MPEG Layer-3 Audio(*.MP3)"), this);
+    auto* preview = new QPushButton(preview_text(output_format(kDefaultOutputFormat)), this);
+    preview_ = preview;
+    lossless_text_ = text(texts::format_lossless);
     place(preview, kPreviewLine, 7, 15, 161, 16);
     preview->setEnabled(false);
     preview->setAutoDefault(false);
@@ -99,21 +121,71 @@ MergeFormatDialog::MergeFormatDialog(QWidget* parent) : QDialog(parent) {
     connect(ok_button_, &QPushButton::clicked, this, &MergeFormatDialog::accept);
     connect(cancel_button_, &QPushButton::clicked, this, &MergeFormatDialog::reject);
 
-    encoder_list_->addItem(QStringLiteral("MP3"));
-    encoder_list_->setCurrentIndex(0);
+    // Every format this FFmpeg can write, then the join without re-encoding.
+    for (const auto& f : output_formats())
+        if (output_format_available(f))
+            encoder_list_->addItem(QString::fromLatin1(f.label), static_cast<int>(f.id));
+    encoder_list_->addItem(text(texts::format_same_as_inputs), kCopyEntry);
+    set_copy_join(false, {});
+    const int remembered = encoder_list_->findData(
+        merge_output_format.join_without_reencoding ? kCopyEntry
+                                                    : static_cast<int>(merge_output_format.format));
+    encoder_list_->setCurrentIndex(remembered >= 0 ? remembered : 0);
     connect(encoder_list_, &QComboBox::currentIndexChanged, this, [this] { fill_encoder_lists(); });
     fill_encoder_lists();
 }
 
+void MergeFormatDialog::set_copy_join(bool allowed, const QString& reason) {
+    const int at = encoder_list_->findData(kCopyEntry);
+    auto* model = qobject_cast<QStandardItemModel*>(encoder_list_->model());
+    if (at < 0 || !model) return;
+    model->item(at)->setEnabled(allowed);
+    encoder_list_->setItemData(at, allowed ? QString() : reason, Qt::ToolTipRole);
+    if (!allowed && encoder_list_->currentIndex() == at)
+        encoder_list_->setCurrentIndex(
+            encoder_list_->findData(static_cast<int>(kDefaultOutputFormat)));
+}
+
 void MergeFormatDialog::fill_encoder_lists() {
     if (encoder_list_->currentIndex() < 0) return;
-    refill(bit_rate_list_, kBitRates, "128 kbps");
-    refill(sample_rate_list_, kSampleRates, "44100 Hz");
+    const int choice = encoder_list_->currentData().toInt();
+    const bool copy = choice == kCopyEntry;
+    for (QComboBox* list : {bit_rate_list_, sample_rate_list_, channel_list_})
+        list->setEnabled(!copy);
+    if (copy) {
+        preview_->setText(encoder_list_->currentText());
+        for (QComboBox* list : {bit_rate_list_, sample_rate_list_, channel_list_}) list->clear();
+        return;
+    }
+    const OutputFormatInfo& f = output_format(static_cast<OutputFormatId>(choice));
+    preview_->setText(preview_text(f));
+    if (f.id == kDefaultOutputFormat) {
+        refill(bit_rate_list_, kBitRates, "128 kbps");
+        refill(sample_rate_list_, kSampleRates, "44100 Hz");
+    } else {
+        if (f.has_bit_rate()) {
+            refill(bit_rate_list_, f.bit_rates, 1000, "kbps", f.default_bit_rate);
+        } else {
+            bit_rate_list_->clear();
+            bit_rate_list_->addItem(lossless_text_);
+            bit_rate_list_->setEnabled(false);
+        }
+        refill(sample_rate_list_, f.sample_rates, 1, "Hz", f.default_sample_rate);
+    }
     const char* const channels[] = {kMono, kStereo};
     refill(channel_list_, channels, kStereo);
 }
 
 void MergeFormatDialog::accept() {
+    const int choice = encoder_list_->currentData().toInt();
+    merge_output_format.join_without_reencoding = choice == kCopyEntry;
+    if (choice == kCopyEntry) {
+        merge_output_format.encoder_name = encoder_list_->currentText().toStdString();
+        QDialog::accept();
+        return;
+    }
+    const OutputFormatInfo& f = output_format(static_cast<OutputFormatId>(choice));
+    merge_output_format.format = f.id;
     const QString channels = channel_list_->currentText();
     merge_output_format.sample_rate =
         parse_rate_text(sample_rate_list_->currentText().toStdString());
@@ -121,8 +193,9 @@ void MergeFormatDialog::accept() {
         merge_output_format.channels = 1;
     else if (channels == QLatin1String(kStereo))
         merge_output_format.channels = 2;
-    merge_output_format.bit_rate = parse_rate_text(bit_rate_list_->currentText().toStdString());
-    merge_output_format.encoder_name = encoder_list_->currentText().toStdString();
+    merge_output_format.bit_rate =
+        f.has_bit_rate() ? parse_rate_text(bit_rate_list_->currentText().toStdString()) : 0;
+    merge_output_format.encoder_name = f.label;
     QDialog::accept();
 }
 

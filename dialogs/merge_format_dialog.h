@@ -1,10 +1,12 @@
 #pragma once
-// The format settings dialog of the merge mode: encoder, bit rate, sample rate
-// and channels of the merged MP3. Built on the stack of the Setting button's
-// handler and run modally; OK writes merge_output_format, nothing else does.
-// UI thread only.
+// The format settings dialog of the merge mode: output format (a row of the
+// output format table, MP3 first, or "same as the inputs" for a join without
+// re-encoding), bit rate, sample rate and channels of the merged file. Built
+// on the stack of the Setting button's handler and run modally; OK writes
+// merge_output_format, nothing else does. UI thread only.
 
 #include <QDialog>
+#include <QString>
 
 class QComboBox;
 class QPushButton;
@@ -31,11 +33,23 @@ class MergeFormatDialog : public QDialog {
         kCancel = 2,
     };
 
+    // The encoder list's entry data of the join without re-encoding; every
+    // other entry holds its OutputFormatId as an int.
+    static constexpr int kCopyEntry = -1;
+
     explicit MergeFormatDialog(QWidget* parent = nullptr);
 
-    // Empties the three parameter lists and fills them with their fixed
-    // entries and default selections; does nothing when no encoder is
-    // selected. Runs at every showing and on every encoder selection change.
+    // Whether the ticked rows can be joined without re-encoding. Until told
+    // so, "same as the inputs" is listed but cannot be chosen; when not
+    // allowed, `reason` (why not) is its tool tip. A chosen entry that
+    // becomes disallowed falls back to MP3.
+    void set_copy_join(bool allowed, const QString& reason);
+
+    // Empties the three parameter lists and fills them with the entries and
+    // default selections of the selected format (MP3: its fixed lists; a
+    // lossless format: no bit rate; the copy join: nothing to choose); does
+    // nothing when no encoder is selected. Runs at every showing and on every
+    // encoder selection change.
     void fill_encoder_lists();
 
     QComboBox* encoder_list() const { return encoder_list_; }
@@ -57,6 +71,8 @@ class MergeFormatDialog : public QDialog {
     QComboBox* bit_rate_list_ = nullptr;
     QComboBox* sample_rate_list_ = nullptr;
     QComboBox* channel_list_ = nullptr;
+    QPushButton* preview_ = nullptr;
+    QString lossless_text_;
     QPushButton* ok_button_ = nullptr;
     QPushButton* cancel_button_ = nullptr;
 };

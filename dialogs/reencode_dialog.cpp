@@ -62,24 +62,52 @@ ReencodeDialog::ReencodeDialog(QWidget* parent) : QDialog(parent) {
     begin_cut_->setAutoDefault(true);
     connect(begin_cut_, &QPushButton::clicked, this, &ReencodeDialog::begin_cut);
 
-    fill(sample_list_,
-         {QStringLiteral("22050 Hz"), QStringLiteral("24000 Hz"), QStringLiteral("32000 Hz"),
-          QStringLiteral("44100 Hz"), QStringLiteral("48000 Hz")},
-         QStringLiteral("44100 Hz"));
-    fill(bit_rate_list_,
-         {QStringLiteral("32 kbps"), QStringLiteral("48 kbps"), QStringLiteral("64 kbps"),
-          QStringLiteral("80 kbps"), QStringLiteral("96 kbps"), QStringLiteral("128 kbps"),
-          QStringLiteral("160 kbps"), QStringLiteral("192 kbps"), QStringLiteral("256 kbps"),
-          QStringLiteral("320 kbps")},
-         QStringLiteral("128 kbps"));
-    fill(encoder_list_, {QStringLiteral("MP3")}, QStringLiteral("MP3"));
+    // Every format this FFmpeg can write.
+    for (const auto& f : output_formats())
+        if (output_format_available(f))
+            encoder_list_->addItem(QString::fromLatin1(f.label), static_cast<int>(f.id));
+    encoder_list_->setCurrentIndex(encoder_list_->findData(static_cast<int>(kDefaultOutputFormat)));
+    connect(encoder_list_, &QComboBox::currentIndexChanged, this,
+            [this] { fill_settings_lists(); });
+    fill_settings_lists();
+}
+
+void ReencodeDialog::fill_settings_lists() {
+    const auto id = static_cast<OutputFormatId>(encoder_list_->currentData().toInt());
+    const OutputFormatInfo& f = output_format(id);
+    bit_rate_list_->setEnabled(f.has_bit_rate());
+    if (id == kDefaultOutputFormat) {
+        fill(sample_list_,
+             {QStringLiteral("22050 Hz"), QStringLiteral("24000 Hz"), QStringLiteral("32000 Hz"),
+              QStringLiteral("44100 Hz"), QStringLiteral("48000 Hz")},
+             QStringLiteral("44100 Hz"));
+        fill(bit_rate_list_,
+             {QStringLiteral("32 kbps"), QStringLiteral("48 kbps"), QStringLiteral("64 kbps"),
+              QStringLiteral("80 kbps"), QStringLiteral("96 kbps"), QStringLiteral("128 kbps"),
+              QStringLiteral("160 kbps"), QStringLiteral("192 kbps"), QStringLiteral("256 kbps"),
+              QStringLiteral("320 kbps")},
+             QStringLiteral("128 kbps"));
+        return;
+    }
+    QStringList rates, bit_rates;
+    for (const int r : f.sample_rates) rates << QStringLiteral("%1 Hz").arg(r);
+    for (const int b : f.bit_rates) bit_rates << QStringLiteral("%1 kbps").arg(b / 1000);
+    if (bit_rates.isEmpty()) bit_rates << QStringLiteral("Lossless");
+    fill(sample_list_, rates, QStringLiteral("%1 Hz").arg(f.default_sample_rate));
+    fill(bit_rate_list_, bit_rates,
+         f.has_bit_rate() ? QStringLiteral("%1 kbps").arg(f.default_bit_rate / 1000)
+                          : bit_rates.front());
 }
 
 void ReencodeDialog::begin_cut() {
+    const auto id = static_cast<OutputFormatId>(encoder_list_->currentData().toInt());
+    const OutputFormatInfo& f = output_format(id);
+    cut_output_format.format = f.id;
     cut_output_format.channels = 2;
-    cut_output_format.encoder_name = "MP3";
+    cut_output_format.encoder_name = f.label;
     cut_output_format.sample_rate = parse_rate_text(sample_list_->currentText().toStdString());
-    cut_output_format.bit_rate = parse_rate_text(bit_rate_list_->currentText().toStdString());
+    cut_output_format.bit_rate =
+        f.has_bit_rate() ? parse_rate_text(bit_rate_list_->currentText().toStdString()) : 0;
     accept();
 }
 

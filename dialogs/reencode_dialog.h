@@ -1,6 +1,7 @@
 #pragma once
-// The encode model settings dialog: asks for the MP3 bit rate and sample rate
-// with which a failed copy cut is written again by re-encoding. Its texts are
+// The encode model settings dialog: asks for the output format (a row of the
+// output format table, MP3 first and chosen), bit rate and sample rate with
+// which a failed copy cut is written again by re-encoding. Its texts are
 // fixed English texts. "Begin Cut" (the default button, so Enter presses it)
 // fills `cut_output_format` and accepts; Escape and the close box reject and
 // leave the record unchanged. Every opening starts from the same selections.
@@ -26,6 +27,8 @@ class ReencodeDialog : public QDialog {
 
   private:
     void begin_cut();
+    // Refills the bit rate and sample lists for the selected format.
+    void fill_settings_lists();
 
     QComboBox* encoder_list_ = nullptr;
     QComboBox* bit_rate_list_ = nullptr;

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "engine/failure_cause.h"
+#include "engine/output_formats.h"
 
 namespace tonvale {
 
@@ -39,7 +40,14 @@ inline constexpr std::int8_t kStatusDone = 1;
 inline constexpr std::int8_t kStatusFailed = 2;
 
 struct ConversionJob {
-    int audio_encoder_id = 0;  // FFmpeg codec id; launches that re-encode set MP3's
+    // FFmpeg codec id of the output's encoder, set with `output_format` (the
+    // worker finds the encoder by the table's name).
+    int audio_encoder_id = 0;
+    // What a re-encoding job writes: encoder, muxer and extension come from
+    // this row of output_formats().
+    OutputFormatId output_format = kDefaultOutputFormat;
+    // The merge copies the inputs' packets unchanged; see engine/copy_join.h.
+    bool join_without_reencoding = false;
 
     std::atomic<std::uint8_t> stop_requested{0};  // written by the UI thread
     std::uint8_t merge_mode = 0;

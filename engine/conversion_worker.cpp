@@ -20,6 +20,7 @@ extern "C" {
 #include "engine/flac_stream_info.h"
 #include "engine/mpeg_audio_seek.h"
 #include "engine/output_file.h"
+#include "engine/output_formats.h"
 #include "engine/probe.h"
 #include "engine/sample_guard.h"
 #include "engine/tags.h"
@@ -38,6 +39,23 @@ int input_layout(const AVChannelLayout& given, AVChannelLayout& out) {
         return av_channel_layout_copy(&out, &given);
     av_channel_layout_default(&out, given.nb_channels > 0 ? given.nb_channels : 1);
     return 0;
+}
+
+// The encoder's sample format: `wanted` when the encoder takes it, else the
+// first it lists.
+AVSampleFormat encoder_sample_format(const AVCodec* codec, int wanted) {
+    const AVSampleFormat* formats = codec->sample_fmts;
+    if (!formats) return wanted >= 0 ? static_cast<AVSampleFormat>(wanted) : AV_SAMPLE_FMT_FLTP;
+    for (const AVSampleFormat* f = formats; *f != AV_SAMPLE_FMT_NONE; ++f)
+        if (*f == wanted) return *f;
+    return formats[0];
+}
+
+// Bits per sample of a lossless stream (0 for a lossy one, which has no depth
+// of its own).
+int stream_bits(const AVCodecParameters* par) {
+    if (par->bits_per_raw_sample > 0) return par->bits_per_raw_sample;
+    return av_get_exact_bits_per_sample(par->codec_id);
 }
 
 struct ChannelLayout {
@@ -118,6 +136,7 @@ class Worker {
     int create_output();
     bool add_copy_streams();
     int open_encoder();
+    bool inputs_are_deep();
     int open_output_file();
     void set_up_resampler();
     void seek_to_start(int index);
@@ -365,7 +384,9 @@ int Worker::create_output() {
     const std::string& path = job_.output_paths[0];
     if (path.empty()) return AVERROR(EINVAL);
     AVFormatContext* ctx = nullptr;
-    const int ret = avformat_alloc_output_context2(&ctx, nullptr, nullptr, path.c_str());
+    // A re-encoded output gets its format's muxer; a copy the one its name asks for.
+    const char* muxer = job_.reencode ? output_format(job_.output_format).muxer : nullptr;
+    const int ret = avformat_alloc_output_context2(&ctx, nullptr, muxer, path.c_str());
     if (ret < 0 || !ctx) return ret < 0 ? ret : AVERROR(ENOMEM);
     output_.ctx.reset(ctx);
     return 0;
@@ -397,18 +418,21 @@ int Worker::open_encoder() {
     AVStream* out = avformat_new_stream(output_.ctx.get(), nullptr);
     if (!out) return AVERROR(ENOMEM);
     output_audio_stream_ = out->index;
-    const auto id = static_cast<AVCodecID>(job_.audio_encoder_id);
-    const AVCodec* codec = avcodec_find_encoder(id);
+    const OutputFormatInfo& format = output_format(job_.output_format);
+    const bool deep = format.deep_sample_format >= 0 && inputs_are_deep();
+    const char* encoder_name = deep && format.deep_encoder ? format.deep_encoder : format.encoder;
+    const AVCodec* codec = avcodec_find_encoder_by_name(encoder_name);
     if (!codec) return AVERROR_ENCODER_NOT_FOUND;
     if (job_.audio_sample_rate <= 0 || job_.audio_channels <= 0) return AVERROR(EINVAL);
     encoder_.reset(avcodec_alloc_context3(codec));
     if (!encoder_) return AVERROR(ENOMEM);
     AVCodecContext* enc = encoder_.get();
     enc->sample_rate = job_.audio_sample_rate;
-    enc->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
-    if (id == AV_CODEC_ID_AAC || id == AV_CODEC_ID_MP3) enc->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    enc->sample_fmt =
+        encoder_sample_format(codec, deep ? format.deep_sample_format : format.sample_format);
+    if (deep) enc->bits_per_raw_sample = 24;
     enc->time_base = AVRational{1, job_.audio_sample_rate};
-    enc->bit_rate = job_.audio_bit_rate;
+    if (format.has_bit_rate()) enc->bit_rate = job_.audio_bit_rate;
     av_channel_layout_uninit(&enc->ch_layout);
     av_channel_layout_default(&enc->ch_layout, job_.audio_channels);
     if (output_.ctx->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -431,6 +455,30 @@ int Worker::open_encoder() {
         sample_limit_ = samples > 0 ? static_cast<std::int64_t>(samples) : 0;
     }
     return 0;
+}
+
+// Whether an input of the job holds more than 16 bits per sample, so that a
+// lossless output keeps 24. Input 0 is open; the others are opened and
+// their stream information read (FLAC tells its depth only then).
+bool Worker::inputs_are_deep() {
+    const auto audio_bits = [](const AVFormatContext* ctx) {
+        int bits = 0;
+        for (unsigned i = 0; i < ctx->nb_streams; ++i)
+            if (ctx->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+                bits = std::max(bits, stream_bits(ctx->streams[i]->codecpar));
+        return bits;
+    };
+    if (audio_bits(input_.get()) > kDeepInputBits) return true;
+    const int count = job_.merge_mode ? job_.input_count : 1;
+    for (int i = 1; i < count; ++i) {
+        InputFormatPtr other;
+        if (open_input_file(job_.input_paths[static_cast<std::size_t>(i)], other, &interrupt_) <
+                0 ||
+            read_stream_info(other.get()) < 0)
+            continue;  // its own turn says why it cannot be read
+        if (audio_bits(other.get()) > kDeepInputBits) return true;
+    }
+    return false;
 }
 
 // Fails with the step noted for give_up_in_loop(); a header the container

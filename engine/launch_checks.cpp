@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 extern "C" {
-#include <libavcodec/codec_id.h>
+#include <libavcodec/avcodec.h>
 }
 
 #include "engine/output_naming.h"
@@ -44,7 +44,9 @@ int write_test(const std::string& folder) {
 }
 
 void set_encoder(ConversionJob& job, const EncodeParams& params) {
-    job.audio_encoder_id = AV_CODEC_ID_MP3;
+    job.output_format = params.format;
+    const AVCodec* codec = avcodec_find_encoder_by_name(output_format(params.format).encoder);
+    job.audio_encoder_id = codec ? codec->id : AV_CODEC_ID_NONE;
     job.audio_bit_rate = params.bit_rate;
     job.audio_sample_rate = params.sample_rate;
     job.audio_channels = params.channels;
@@ -134,7 +136,13 @@ std::uint64_t estimated_output_bytes(const ConversionJob& job, std::int64_t inpu
             const auto k = static_cast<std::size_t>(i);
             seconds += std::max(job.clip_end[k] - job.clip_start[k], 0.0);
         }
-        bytes = std::max(job.audio_bit_rate, 0) / 8.0 * seconds;
+        // A lossless format has no bit rate: PCM of up to 24 bits (stored in
+        // 3 bytes) per sample bounds it.
+        const double bit_rate =
+            output_format(job.output_format).has_bit_rate()
+                ? std::max(job.audio_bit_rate, 0)
+                : 24.0 * std::max(job.audio_sample_rate, 0) * std::max(job.audio_channels, 0);
+        bytes = bit_rate / 8.0 * seconds;
     }
     return static_cast<std::uint64_t>(bytes * kMarginShare + kMarginBytes);
 }
@@ -149,7 +157,9 @@ FillResult fill_cut_job(ConversionJob& job, const CutRequest& request, std::stri
 
 FillResult fill_reencode_cut_job(ConversionJob& job, const CutRequest& request,
                                  const EncodeParams& params, std::string& output_path) {
-    const std::string ext = request.output_extension.empty() ? ".mp3" : request.output_extension;
+    const std::string ext = request.output_extension.empty()
+                                ? std::string(output_format(params.format).extension)
+                                : request.output_extension;
     const FillResult result = fill_cut(job, request, ext, output_path);
     if (result == FillResult::BadClip) return result;
     set_encoder(job, params);

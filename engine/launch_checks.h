@@ -58,8 +58,9 @@ std::uint64_t total_file_bytes(const std::vector<std::string>& paths);
 // Bytes a filled job will write, for the free-space check: a copy cut
 // writes the clip's share of its input (clip length over the input's
 // `input_duration_us`; the whole file when that is unknown), an encode its
-// bit rate times the length it encodes (merge: every input's clip). Each
-// with a margin for headers and uneven bit rates.
+// bit rate times the length it encodes (merge: every input's clip; a
+// lossless format counts 24-bit PCM). Each with a margin for headers and
+// uneven bit rates.
 std::uint64_t estimated_output_bytes(const ConversionJob& job, std::int64_t input_duration_us);
 
 // ---------------------------------------------------------------------------
@@ -79,7 +80,7 @@ struct CutRequest {
     int end_ms = 0;
     std::string output_folder;  // UTF-8, "/" separated
     // Extension of the output, "." included. Empty: the input's own (copy
-    // cut) or ".mp3" (re-encoding cut).
+    // cut) or the output format's (re-encoding cut).
     std::string output_extension;
 };
 
@@ -97,19 +98,20 @@ struct MergeItem {
 // worker started on it fails at once.
 FillResult fill_cut_job(ConversionJob& job, const CutRequest& request, std::string& output_path);
 
-// The same clip re-encoded: as fill_cut_job, plus reencode 1, the encoder
-// (MP3) and `params`; the output extension defaults to ".mp3".
+// The same clip re-encoded: as fill_cut_job, plus reencode 1, the output
+// format and settings of `params`; the output extension defaults to the
+// format's.
 FillResult fill_reencode_cut_job(ConversionJob& job, const CutRequest& request,
                                  const EncodeParams& params, std::string& output_path);
 
 // Merge of `items` in order into one file named after the first item, with
-// `extension` (".mp3"). Sets input_count and display_total to the count, the
-// path arrays, clip_start / clip_end per input, merge_total_seconds (the
-// whole seconds of the running sum, truncated after each addition), the
-// encoder and `params`, reencode 1, merge_mode 1, progress_percent -1.
-// TooFewInputs / TooManyInputs change nothing. NoTitle: an item's file name
-// has no "."; the job keeps what was filled up to that item and must not be
-// started.
+// `extension` (the format's: output_format(params.format).extension). Sets
+// input_count and display_total to the count, the path arrays, clip_start /
+// clip_end per input, merge_total_seconds (the whole seconds of the running
+// sum, truncated after each addition), the output format and `params`,
+// reencode 1, merge_mode 1, progress_percent -1. TooFewInputs / TooManyInputs
+// change nothing. NoTitle: an item's file name has no "."; the job keeps what
+// was filled up to that item and must not be started.
 FillResult fill_merge_job(ConversionJob& job, const std::vector<MergeItem>& items,
                           const std::string& output_folder, const std::string& extension,
                           const EncodeParams& params, std::string& output_path);

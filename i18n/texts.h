@@ -134,6 +134,8 @@ inline constexpr LanguageKey split_scan_stopped{"SPLIT", "scanstopped", "The sea
 inline constexpr LanguageKey split_done{"SPLIT", "done", "The file was split into %1 parts."};
 inline constexpr LanguageKey split_stopped{"SPLIT", "stopped", "The split was stopped: %1 of %2 parts were written; the unfinished part was removed."};
 inline constexpr LanguageKey split_failed{"SPLIT", "failed", "The split failed at part %1 of %2: %3 The parts written before it were kept."};
+inline constexpr LanguageKey format_same_as_inputs{"OUTPUTFORMAT", "same_as_inputs", "Same as the inputs (no re-encoding)"};
+inline constexpr LanguageKey format_lossless{"OUTPUTFORMAT", "lossless", "Lossless"};
 // clang-format on
 
 }  // namespace texts
@@ -141,7 +143,7 @@ inline constexpr LanguageKey split_failed{"SPLIT", "failed", "The split failed a
 // Every key a language file holds, with its English text. The same key in
 // two sections is two texts (JIEMIAN/ksjq and HINT/ksjq).
 // clang-format off
-inline constexpr std::array<LanguageKey, 111> kLanguageKeys = {
+inline constexpr std::array<LanguageKey, 113> kLanguageKeys = {
     texts::app_name, texts::app_version, texts::help_address, texts::language_label,
     texts::title_link, texts::status_ready, texts::start_time_label, texts::end_time_label,
     texts::clip_length_label, texts::filter_audio_files, texts::filter_mp3_files,
@@ -173,6 +175,7 @@ inline constexpr std::array<LanguageKey, 111> kLanguageKeys = {
     texts::split_cue_missing_file, texts::split_scanning, texts::split_no_silence,
     texts::split_scan_failed, texts::split_scan_stopped, texts::split_done, texts::split_stopped,
     texts::split_failed,
+    texts::format_same_as_inputs, texts::format_lossless,
 };
 // clang-format on
 

@@ -3,10 +3,14 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QStandardItemModel>
 
+#include "app/app_settings.h"
 #include "dialogs/merge_format_dialog.h"
 #include "dialogs/output_format.h"
+#include "dialogs/program_files.h"
 #include "dialogs/rate_text.h"
+#include "i18n/profile.h"
 #include "tests/app/window_fixture.h"
 
 namespace tonvale::test {
@@ -118,6 +122,107 @@ TEST_F(SettingsDialogTest, EnterNeitherConfirmsNorClosesAndEncoderChangeResets) 
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_EQ(merge_output_format.bit_rate, 64000);
     EXPECT_EQ(merge_output_format.channels, 1);
+}
+
+TEST_F(SettingsDialogTest, FormatListComesFromTheTableAndCopyOnlyWhenAllowed) {
+    merge_output_format = OutputFormat{"MP3", 128000, 44100, 2};
+    MergeFormatDialog dialog;
+    dialog.show();
+    QComboBox* formats = dialog.encoder_list();
+    ASSERT_EQ(formats->count(), int(output_formats().size()) + 1);
+    for (const auto& f : output_formats())
+        EXPECT_GE(formats->findData(static_cast<int>(f.id)), 0) << f.name;
+    EXPECT_EQ(formats->currentData().toInt(), static_cast<int>(OutputFormatId::Mp3));
+    const int copy = formats->findData(MergeFormatDialog::kCopyEntry);
+    ASSERT_GE(copy, 0);
+    auto* model = qobject_cast<QStandardItemModel*>(formats->model());
+    ASSERT_NE(model, nullptr);
+    EXPECT_FALSE(model->item(copy)->isEnabled());
+    dialog.set_copy_join(false, QStringLiteral("row 2 is FLAC at 48000 Hz"));
+    EXPECT_EQ(formats->itemData(copy, Qt::ToolTipRole).toString(), "row 2 is FLAC at 48000 Hz");
+
+    // Each format lists its own settings, with its defaults chosen.
+    struct Want {
+        OutputFormatId id;
+        const char* bit_rate;  // nullptr: lossless, no choice
+        const char* rate;
+    };
+    for (const Want& w : {Want{OutputFormatId::M4a, "128 kbps", "44100 Hz"},
+                          Want{OutputFormatId::Opus, "128 kbps", "48000 Hz"},
+                          Want{OutputFormatId::Flac, nullptr, "44100 Hz"},
+                          Want{OutputFormatId::Wav, nullptr, "44100 Hz"}}) {
+        formats->setCurrentIndex(formats->findData(static_cast<int>(w.id)));
+        EXPECT_EQ(dialog.sample_rate_list()->currentText(), w.rate);
+        EXPECT_EQ(dialog.bit_rate_list()->isEnabled(), w.bit_rate != nullptr);
+        if (w.bit_rate) {
+            EXPECT_EQ(dialog.bit_rate_list()->currentText(), w.bit_rate);
+        }
+    }
+    formats->setCurrentIndex(formats->findData(static_cast<int>(OutputFormatId::Opus)));
+    EXPECT_EQ(dialog.sample_rate_list()->findText("44100 Hz"), -1) << "libopus cannot take it";
+    dialog.sample_rate_list()->setCurrentText("24000 Hz");
+    dialog.channel_list()->setCurrentText("1 Channel Mono");
+    dialog.accept();
+    EXPECT_EQ(merge_output_format.format, OutputFormatId::Opus);
+    EXPECT_FALSE(merge_output_format.join_without_reencoding);
+    EXPECT_EQ(merge_output_format.sample_rate, 24000);
+    EXPECT_EQ(merge_output_format.channels, 1);
+    EXPECT_EQ(merge_output_format.bit_rate, 128000);
+
+    // Allowed, the copy join can be chosen; disallowed again, the choice falls back to MP3.
+    MergeFormatDialog again;
+    again.show();
+    EXPECT_EQ(again.encoder_list()->currentData().toInt(), static_cast<int>(OutputFormatId::Opus));
+    again.set_copy_join(true, {});
+    again.encoder_list()->setCurrentIndex(copy);
+    EXPECT_FALSE(again.bit_rate_list()->isEnabled());
+    again.set_copy_join(false, QStringLiteral("no"));
+    EXPECT_EQ(again.encoder_list()->currentData().toInt(), static_cast<int>(OutputFormatId::Mp3));
+    again.set_copy_join(true, {});
+    again.encoder_list()->setCurrentIndex(copy);
+    again.accept();
+    EXPECT_TRUE(merge_output_format.join_without_reencoding);
+}
+
+TEST_F(SettingsDialogTest, MergeFormatIsKeptInTheSettingsFileAndOldFilesGiveMp3) {
+    install_shipped_settings();  // the shipped file has no [FORMAT] section
+    ASSERT_EQ(settings_value(app::kMergeFormatSection, app::kMergeFormatKey), "<missing>");
+    merge_output_format = OutputFormat{"x", 1, 2, 3, OutputFormatId::Wav, true};
+    MainWindow& w = open_window();
+    EXPECT_EQ(merge_output_format.format, OutputFormatId::Mp3);
+    EXPECT_FALSE(merge_output_format.join_without_reencoding);
+    EXPECT_EQ(merge_output_format.bit_rate, 128000);
+    EXPECT_EQ(merge_output_format.sample_rate, 44100);
+    EXPECT_EQ(merge_output_format.channels, 2);
+
+    services_.on_modal("tonvale::MergeFormatDialog", [&](QDialog& d) {
+        auto& s = static_cast<MergeFormatDialog&>(d);
+        s.show();
+        s.encoder_list()->setCurrentIndex(
+            s.encoder_list()->findData(static_cast<int>(OutputFormatId::Flac)));
+        s.accept();
+        return s.result();
+    });
+    w.open_format_settings();
+    EXPECT_EQ(settings_value(app::kMergeFormatSection, app::kMergeFormatKey), "flac");
+    // Read back as the next start reads it; the other keys are untouched.
+    merge_output_format = OutputFormat{};
+    app::load_merge_format();
+    EXPECT_EQ(merge_output_format.format, OutputFormatId::Flac);
+    EXPECT_EQ(merge_output_format.sample_rate, 44100);
+    EXPECT_EQ(merge_output_format.bit_rate, 0);
+    EXPECT_EQ(settings_value("LANGUAGE", "file"), "english.ini");
+
+    for (const char* value : {"copy", "OPUS", "ogg", ""}) {
+        ASSERT_TRUE(write_profile_string(program_settings_path(), app::kMergeFormatSection,
+                                         app::kMergeFormatKey, value));
+        app::load_merge_format();
+        const bool copy = std::string(value) == "copy";
+        EXPECT_EQ(merge_output_format.join_without_reencoding, copy) << value;
+        EXPECT_EQ(merge_output_format.format,
+                  std::string(value) == "OPUS" ? OutputFormatId::Opus : OutputFormatId::Mp3)
+            << value;
+    }
 }
 
 }  // namespace

@@ -172,3 +172,49 @@ TEST(CliCut, ShowsALivePercentageOnATerminal) {
     EXPECT_NE(r.out.find("100%"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(dir.file("cli-tone.mp3")), std::string::npos) << r.out;
 }
+
+TEST(CliFormat, FormatOptionChoosesTheRowsExtensionAndSettings) {
+    test::TempDir dir;
+    const std::string a = fixture("cli-merge-a.wav", tone_args(440, 2, 48000, 1));
+    const std::string b = fixture("cli-merge-b.flac", tone_args(440, 3, 22050, 2));
+    struct Case {
+        std::vector<std::string> args;
+        const char* name;  // of the output in the folder
+        int rate, channels;
+        double seconds;
+    };
+    const std::string out = dir.path().string();
+    const Case cases[] = {
+        {{"merge", a, b, "-o", out, "--format", "m4a", "-c", "1", "-b", "64k"},
+         "cli-merge-a.m4a",
+         44100,
+         1,
+         5.0},
+        // Opus decodes at 48 kHz whatever rate it was encoded at.
+        {{"merge", a, b, "-o", out, "-f", "OPUS", "-r", "24000"},
+         "cli-merge-a.opus",
+         48000,
+         2,
+         5.0},
+        {{"cut", b, "-s", "0.5", "-e", "2.5", "-o", out, "--reencode", "-f", "wav", "-r", "32k"},
+         "cli-merge-b.wav",
+         32000,
+         2,
+         2.0},
+        {{"cut", a, "-s", "1", "-e", "2", "-o", out, "--reencode", "--format=flac"},
+         "cli-merge-a.flac",
+         44100,
+         2,
+         1.0},
+    };
+    for (const auto& c : cases) {
+        const auto r = cli(c.args);
+        ASSERT_EQ(r.exit_code, 0) << c.name << ": " << r.err;
+        EXPECT_EQ(trimmed(r.out), dir.file(c.name));
+        const auto audio = test::decode_audio(dir.file(c.name));
+        ASSERT_TRUE(audio.ok) << c.name;
+        EXPECT_EQ(audio.sample_rate, c.rate) << c.name;
+        EXPECT_EQ(audio.channels, c.channels) << c.name;
+        EXPECT_NEAR(double(audio.samples) / audio.sample_rate, c.seconds, 0.1) << c.name;
+    }
+}

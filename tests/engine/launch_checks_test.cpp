@@ -235,4 +235,12 @@ TEST(FreeSpace, EstimateIsWhatTheJobWritesNotTheWholeInput) {
                              ".mp3", {320000, 44100, 2}, out),
               FillResult::Ok);
     EXPECT_GE(estimated_output_bytes(merge, 0), 320000u / 8 * 60);
+
+    // A lossless format has no bit rate: a minute of 24-bit stereo PCM bounds it.
+    ConversionJob wav;
+    ASSERT_EQ(fill_merge_job(wav, {{input, 0, 30'000}, {input, 0, 30'000}}, dir.path().string(),
+                             ".wav", {0, 48000, 2, OutputFormatId::Wav}, out),
+              FillResult::Ok);
+    EXPECT_EQ(out, dir.file("big.wav"));
+    EXPECT_GE(estimated_output_bytes(wav, 0), 3u * 48000 * 2 * 60);
 }

@@ -165,11 +165,27 @@ TEST_F(EncodeSettings, ListsInOrderWithTheirSelections) {
     EXPECT_EQ(entries(dlg.bit_rate_list()),
               QStringList({"32 kbps", "48 kbps", "64 kbps", "80 kbps", "96 kbps", "128 kbps",
                            "160 kbps", "192 kbps", "256 kbps", "320 kbps"}));
-    EXPECT_EQ(entries(dlg.encoder_list()), QStringList({"MP3"}));
+    QStringList labels;
+    for (const auto& f : output_formats()) labels << QString::fromLatin1(f.label);
+    EXPECT_EQ(entries(dlg.encoder_list()), labels);  // MP3 first and chosen
+    EXPECT_EQ(dlg.encoder_list()->currentText(), "MP3");
     EXPECT_EQ(dlg.sample_list()->currentText(), "44100 Hz");
     EXPECT_EQ(dlg.bit_rate_list()->currentText(), "128 kbps");
     EXPECT_TRUE(dlg.begin_cut_button()->isDefault());
     EXPECT_EQ(dlg.windowTitle(), "Encode Model Settings");
+
+    // Another format lists its own rates; a lossless one has no bit rate.
+    dlg.encoder_list()->setCurrentText("Opus");
+    EXPECT_EQ(entries(dlg.sample_list()),
+              QStringList({"8000 Hz", "12000 Hz", "16000 Hz", "24000 Hz", "48000 Hz"}));
+    EXPECT_EQ(dlg.sample_list()->currentText(), "48000 Hz");
+    dlg.encoder_list()->setCurrentText("FLAC");
+    EXPECT_FALSE(dlg.bit_rate_list()->isEnabled());
+    cut_output_format = OutputFormat{"none", 1, 2, 3};
+    dlg.begin_cut_button()->click();
+    EXPECT_EQ(cut_output_format.format, OutputFormatId::Flac);
+    EXPECT_EQ(cut_output_format.bit_rate, 0);
+    EXPECT_EQ(cut_output_format.sample_rate, 44100);
 }
 
 TEST_F(EncodeSettings, BeginCutFillsTheCutFormat) {
