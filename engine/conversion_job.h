@@ -52,8 +52,6 @@ struct ConversionJob {
     std::atomic<std::uint8_t> stop_requested{0};  // written by the UI thread
     std::uint8_t merge_mode = 0;
     std::uint8_t reencode = 0;
-    bool join_without_reencoding =
-        false;  // the merge copies the inputs' packets unchanged; see engine/copy_join.h
 
     // Written by the probe (UI thread).
     std::uint8_t aac_in_mp3 = 0;
