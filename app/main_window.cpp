@@ -25,6 +25,7 @@
 #include "app/merge_list.h"
 #include "app/output_folder.h"
 #include "app/playback_controller.h"
+#include "app/split_launch.h"
 #include "app/waveform_attach.h"
 #include "controls/bitmap_slider.h"
 #include "controls/check_list.h"
@@ -123,6 +124,7 @@ void MainWindow::OnInitDialog() {
 
     merge_output_format = OutputFormat{"MP3", 128000, 44100, 2};
     playback_->clear_ended();
+    split_launch_ = std::make_unique<SplitLaunch>(*this, split_button_);
 }
 
 ConversionJob& MainWindow::job() {
