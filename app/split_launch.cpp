@@ -55,8 +55,10 @@ SplitLaunch::SplitLaunch(MainWindow& window, ControlButton* button)
             this, [this] { update_enabled(); }, Qt::QueuedConnection);
     });
     // Shown in the cut mode only, as Convert is.
-    connect(window_.mode_tab(), &ModeTabBar::currentChanged, this,
-            [this](int tab) { button_->setVisible(tab == 0); });
+    connect(window_.mode_tab(), &ModeTabBar::currentChanged, this, [this](int tab) {
+        button_->setVisible(tab == 0);
+        update_enabled();  // a job ended in the other mode
+    });
     button_->setVisible(window_.cut_mode());
     update_enabled();
 }
@@ -72,6 +74,7 @@ void SplitLaunch::run() { run_with(nullptr); }
 
 QString SplitLaunch::resolve_cue(const QString& path, QString& refusal) {
     refusal.clear();
+    pending_cue_.reset();  // only the last path given counts
     if (!is_cue_sheet_path(path.toStdString())) return path;
     auto found = std::make_unique<CueAudio>(find_cue_audio(path.toStdString()));
     if (!found->ok()) {

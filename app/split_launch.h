@@ -31,9 +31,9 @@ class SplitLaunch : public QObject {
     void run();
 
     // For each path Add or a drop gives in the cut mode: a cue sheet is
-    // replaced by its audio file (and remembered for open_pending_cue); a
-    // sheet that cannot be used gives an empty path and `refusal` says why.
-    // Any other path is returned as it is.
+    // replaced by its audio file (and remembered for open_pending_cue, until
+    // the next path); a sheet that cannot be used gives an empty path and
+    // `refusal` says why. Any other path is returned as it is.
     QString resolve_cue(const QString& path, QString& refusal);
     // Once the files are loaded: when `loaded_file` is the audio of the last
     // resolved sheet, opens the split dialog with its tracks and returns true.
