@@ -25,6 +25,7 @@
 #include "app/merge_list.h"
 #include "app/output_folder.h"
 #include "app/playback_controller.h"
+#include "app/split_launch.h"
 #include "app/waveform_attach.h"
 #include "controls/bitmap_slider.h"
 #include "controls/check_list.h"
@@ -123,6 +124,7 @@ void MainWindow::OnInitDialog() {
 
     app::load_merge_format();  // MP3, 128k, 44100 Hz, stereo unless setting.ini says otherwise
     playback_->clear_ended();
+    split_launch_ = std::make_unique<SplitLaunch>(*this, split_button_);
 }
 
 ConversionJob& MainWindow::job() {

@@ -53,6 +53,7 @@ class ModeTabBar;
 class HyperLink;
 class TimeEdit;
 class ConversionLauncher;
+class SplitLaunch;
 struct ConversionJob;
 
 namespace platform {
@@ -103,6 +104,7 @@ class MainWindow : public QDialog, public LaunchHost {
         kStartTime = 1981,
         kEndTime = 1982,
         kUp = 10002,
+        kSplit = 10003,
     };
     // Window messages posted to the window (NotifyEvent).
     enum Message : int {
@@ -161,6 +163,8 @@ class MainWindow : public QDialog, public LaunchHost {
     void open_output_folder();
     void open_home_page();
     void open_format_settings();
+    // Split…: the loaded file into parts (see split_launch.h).
+    void split_file();
     void switch_language(int position);
     void load_language();
     // The tooltip text of a control, looked up at each request.
@@ -278,6 +282,7 @@ class MainWindow : public QDialog, public LaunchHost {
     ControlButton* remove_all_button_ = nullptr;
     ControlButton* up_button_ = nullptr;
     ControlButton* down_button_ = nullptr;
+    ControlButton* split_button_ = nullptr;
     CheckList* file_list_ = nullptr;
     BitmapSlider* position_slider_ = nullptr;
     ModeTabBar* mode_tab_ = nullptr;
@@ -298,6 +303,7 @@ class MainWindow : public QDialog, public LaunchHost {
     std::unique_ptr<ClipEditor> clip_;
     std::unique_ptr<MergeList> merge_list_;
     std::unique_ptr<OutputFolder> output_folder_;
+    std::unique_ptr<SplitLaunch> split_launch_;
 
     QString current_file_;
     // Probe values of current_file_ (microseconds); the job's probe fields are

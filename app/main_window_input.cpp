@@ -9,6 +9,7 @@
 #include "app/clip_editor.h"
 #include "app/main_window.h"
 #include "app/merge_list.h"
+#include "app/split_launch.h"
 #include "controls/control_button.h"
 #include "engine/conversion_job.h"
 #include "engine/probe.h"
@@ -95,8 +96,9 @@ void MainWindow::add_files() {
     if (adding_) return;
     using app::text;
     const QStringList filters = {
+        // The cut mode also takes a cue sheet: the audio file it names is loaded.
         text(texts::filter_audio_files) + QStringLiteral(" (") + audio_file_patterns() +
-            QLatin1Char(')'),
+            (cut_mode() ? QStringLiteral(" *.cue") : QString()) + QLatin1Char(')'),
         text(texts::filter_mp3_files) + QStringLiteral("(*.mp3)"),
         text(texts::filter_all_files) + QStringLiteral("(*)"),
     };
@@ -129,7 +131,15 @@ void MainWindow::add_picked_files(const QStringList& paths) {
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
-        const QString path = without_double_slashes(paths[i]);
+        QString path = without_double_slashes(paths[i]);
+        if (cut) {
+            QString cue_refusal;
+            path = split_launch_->resolve_cue(path, cue_refusal);
+            if (!cue_refusal.isEmpty()) {
+                refused << cue_refusal;
+                continue;
+            }
+        }
         if (!probe_file(path)) {
             refused << refusal_text(path);
             continue;
@@ -150,7 +160,8 @@ void MainWindow::add_picked_files(const QStringList& paths) {
 
     if (cut && loaded) {
         Stop();
-        Play();  // starts once the previous playback has closed
+        if (!split_launch_->open_pending_cue(current_file_))
+            Play();  // starts once the previous playback has closed
     }
 }
 
@@ -174,18 +185,23 @@ void MainWindow::add_dropped_files(const QStringList& paths) {
     }
     // Cut mode: the first name only. A refused file is not loaded: the file
     // loaded before stays, with its probe values.
-    const QString path = paths.first();
-    const bool accepted = probe_file(path);
+    QString cue_refusal;
+    const QString path = split_launch_->resolve_cue(paths.first(), cue_refusal);
+    const bool accepted = cue_refusal.isEmpty() && probe_file(path);
     if (accepted) load_cut_file(path);
     job().probe_start_time = current_start_us_;
     job().media_duration = current_duration_us_;
     adding_ = false;
+    if (!cue_refusal.isEmpty()) {
+        platform::services().message_box(this, cue_refusal, QString());
+        return;
+    }
     if (!accepted) {
         show_refusal(path);
         return;
     }
     Stop();
-    Play();
+    if (!split_launch_->open_pending_cue(current_file_)) Play();
 }
 
 void MainWindow::remove_selected_row() { merge_list_->remove_selected(); }

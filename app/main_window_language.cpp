@@ -6,6 +6,7 @@
 #include "app/app_settings.h"
 #include "app/main_window.h"
 #include "app/merge_list.h"
+#include "controls/control_button.h"
 #include "controls/hyper_link.h"
 #include "controls/mode_tab_bar.h"
 
@@ -57,6 +58,7 @@ void MainWindow::load_language() {
                               text(texts::column_end), text(texts::column_format),
                               text(texts::column_status)});
 
+    split_button_->set_caption(text(texts::split_button));
     mode_tab_->setTabText(0, text(texts::cut_tab));
     mode_tab_->setTabText(1, text(texts::merge_tab));
     // Both tabs share the control's width (two 309-pixel tabs would not fit
@@ -108,6 +110,8 @@ QString MainWindow::tooltip_text(int id) const {
             return text(texts::move_down_tip);
         case kUp:
             return text(texts::move_up_tip);
+        case kSplit:
+            return text(texts::split_tip);
         default:
             return {};
     }

@@ -114,6 +114,8 @@ void MainWindow::create_template_controls() {
     remove_all_button_ = create_button(kRemoveAll, 384, 89, 63, 31, false);
     up_button_ = create_button(kUp, 140, 200, 70, 30, false);
     down_button_ = create_button(kDown, 210, 200, 70, 30, false);
+    // Below About, where the merge mode shows Settings.
+    split_button_ = create_button(kSplit, 384, 120, 63, 31);
 }
 
 void MainWindow::fit_one_line_heights() {
@@ -153,6 +155,7 @@ void MainWindow::button_clicked(int id) {
         {kDown, &MainWindow::move_row_down},
         {kConvert, &MainWindow::launch_cut},
         {kMerge, &MainWindow::launch_merge},
+        {kSplit, &MainWindow::split_file},
     };
     for (const auto& c : commands)
         if (c.id == id) return (this->*c.command)();
@@ -197,6 +200,7 @@ void MainWindow::skin_controls() {
         {remove_all_button_, 328, 338, 328, 328, 338},
         {up_button_, 344, 345, 344, 344, 345},
         {down_button_, 346, 347, 346, 346, 347},
+        {split_button_, 326, 339, 326, 326, 339},
     };
     for (const Skin& s : skins) {
         // A button is as large as its picture, at its template place.
