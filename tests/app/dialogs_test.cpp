@@ -6,6 +6,7 @@
 #include <QStandardItemModel>
 
 #include "app/app_settings.h"
+#include "controls/mode_tab_bar.h"
 #include "dialogs/merge_format_dialog.h"
 #include "dialogs/output_format.h"
 #include "dialogs/program_files.h"
@@ -223,6 +224,50 @@ TEST_F(SettingsDialogTest, MergeFormatIsKeptInTheSettingsFileAndOldFilesGiveMp3)
                   std::string(value) == "OPUS" ? OutputFormatId::Opus : OutputFormatId::Mp3)
             << value;
     }
+}
+
+// The window offers "same as the inputs" only for ticked rows that can be
+// joined without re-encoding, and says which file differs when not.
+TEST_F(SettingsDialogTest, CopyJoinIsOfferedOnlyForTickedRowsThatMatch) {
+    install_shipped_settings();
+    MainWindow& w = open_window();
+    w.mode_tab()->setCurrentIndex(1);
+    const QString a =
+        QString::fromStdString(fixture("join_a_8k.wav", tone_args(440, 1.0, 8000, 1)));
+    const QString b =
+        QString::fromStdString(fixture("join_b_8k.wav", tone_args(660, 1.0, 8000, 1)));
+    const QString odd =
+        QString::fromStdString(fixture("join_odd_16k.wav", tone_args(440, 1.0, 16000, 1)));
+    add({a, b, odd});
+    ASSERT_EQ(w.merge_row_count(), 3);
+
+    struct Seen {
+        bool enabled = false;
+        QString tip;
+    };
+    const auto look = [&] {
+        Seen seen;
+        services_.on_modal("tonvale::MergeFormatDialog", [&](QDialog& d) {
+            auto& dialog = static_cast<MergeFormatDialog&>(d);
+            QComboBox* formats = dialog.encoder_list();
+            const int copy = formats->findData(MergeFormatDialog::kCopyEntry);
+            auto* model = qobject_cast<QStandardItemModel*>(formats->model());
+            seen.enabled = copy >= 0 && model && model->item(copy)->isEnabled();
+            seen.tip = formats->itemData(copy, Qt::ToolTipRole).toString();
+            return 0;
+        });
+        w.open_format_settings();
+        return seen;
+    };
+    for (int row = 0; row < 3; ++row) w.set_merge_row_checked(row, true);
+    const Seen all = look();
+    EXPECT_FALSE(all.enabled);
+    EXPECT_TRUE(all.tip.contains(QStringLiteral("16000"))) << all.tip.toStdString();
+    EXPECT_TRUE(all.tip.contains(QStringLiteral("join_odd_16k.wav"))) << all.tip.toStdString();
+
+    w.set_merge_row_checked(2, false);
+    const Seen matching = look();
+    EXPECT_TRUE(matching.enabled);
 }
 
 }  // namespace
