@@ -16,6 +16,7 @@
 #include "cli/options.h"
 #include "engine/cue_sheet.h"
 #include "engine/failure_cause.h"
+#include "engine/output_formats.h"
 #include "engine/output_naming.h"
 #include "engine/probe.h"
 #include "engine/silence_detect.h"
@@ -26,7 +27,7 @@ namespace {
 
 struct SplitOptions {
     std::string input, at, every, cue, cue_file, cue_encoding = "WINDOWS-1252", out;
-    std::string threshold = "-40", min_silence = "0.8", bit_rate, sample_rate;
+    std::string threshold = "-40", min_silence = "0.8", bit_rate, sample_rate, format;
     bool silence = false, reencode = false, dry_run = false, quiet = false;
 };
 
@@ -113,7 +114,7 @@ int run_split_command(const SplitOptions& o) {
         if (!(threshold = level_option(o.threshold))) return kExitUsage;
         if (!(min_silence_ms = time_option("--min-silence", o.min_silence))) return kExitUsage;
     }
-    const auto settings = mp3_settings_option(o.bit_rate, o.sample_rate, o.reencode);
+    const auto settings = encode_settings_option(o.format, o.bit_rate, o.sample_rate, o.reencode);
     if (!settings) return kExitUsage;
     const EncodeParams params = *settings;
 
@@ -180,7 +181,7 @@ int run_split_command(const SplitOptions& o) {
     job->output_folder = o.out;
     std::string extension = real_format_extension(probed);
     if (extension.empty()) extension = path_extension(o.input);
-    job->extension = o.reencode ? ".mp3" : extension;
+    job->extension = o.reencode ? output_format(params.format).extension : extension;
     if (job->extension.empty()) {
         report(o.input, "its name has no extension, so no output name can be made");
         return kExitFailed;
@@ -270,8 +271,8 @@ std::function<int()> attach(CLI::App& app) {
     app.add_option("-o,--out", o->out, "The folder to write the parts in")
         ->required()
         ->type_name("DIR");
-    add_mp3_options(app, "Write the parts as MP3 instead of copying the audio", o->reencode,
-                    o->bit_rate, o->sample_rate);
+    add_reencode_options(app, "Re-encode the parts (to --format) instead of copying the audio",
+                         o->reencode, o->bit_rate, o->sample_rate, &o->format);
     app.add_flag("-n,--dry-run", o->dry_run, "Print the parts as JSON lines and write nothing");
     app.add_flag("-q,--quiet", o->quiet, "Print nothing on stderr but errors");
     app.footer(

@@ -179,11 +179,6 @@ void add_reencode_options(CLI::App& app, const char* reencode_help, bool& reenco
         ->needs(flag);
 }
 
-void add_mp3_options(CLI::App& app, const char* reencode_help, bool& reencode,
-                     std::string& bit_rate, std::string& sample_rate) {
-    add_reencode_options(app, reencode_help, reencode, bit_rate, sample_rate);
-}
-
 std::optional<EncodeParams> encode_settings_option(const std::string& format_name,
                                                    const std::string& bit_rate,
                                                    const std::string& sample_rate, bool reencode) {
@@ -200,11 +195,6 @@ std::optional<EncodeParams> encode_settings_option(const std::string& format_nam
     params.sample_rate = *rate;
     if (reencode && !encoder_takes(params)) return std::nullopt;
     return params;
-}
-
-std::optional<EncodeParams> mp3_settings_option(const std::string& bit_rate,
-                                                const std::string& sample_rate, bool reencode) {
-    return encode_settings_option({}, bit_rate, sample_rate, reencode);
 }
 
 }  // namespace tonvale::cli

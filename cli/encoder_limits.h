@@ -55,12 +55,6 @@ void add_reencode_options(CLI::App& app, const char* reencode_help, bool& reenco
                           std::string& bit_rate, std::string& sample_rate,
                           std::string* format = nullptr);
 
-// The same for the default format only (no --format option).
-void add_mp3_options(CLI::App& app, const char* reencode_help, bool& reencode,
-                     std::string& bit_rate, std::string& sample_rate);
-std::optional<EncodeParams> mp3_settings_option(const std::string& bit_rate,
-                                                const std::string& sample_rate, bool reencode);
-
 // Refuses an empty --format text (an omitted option gives the default).
 CLI::Validator non_empty_format();
 

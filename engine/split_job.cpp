@@ -16,6 +16,7 @@
 #include "engine/launch_checks.h"
 #include "engine/mpeg_audio_seek.h"
 #include "engine/output_file.h"
+#include "engine/output_formats.h"
 #include "engine/output_naming.h"
 #include "engine/pcm_trim.h"
 #include "engine/probe.h"
@@ -396,7 +397,10 @@ int reencode_split(SplitJob& job) {
         cut->clip_length[0] = p.end_s - p.start_s;
         cut->reencode = 1;
         cut->merge_mode = 0;
-        cut->audio_encoder_id = AV_CODEC_ID_MP3;
+        cut->output_format = job.params.format;
+        const AVCodec* encoder =
+            avcodec_find_encoder_by_name(output_format(job.params.format).encoder);
+        cut->audio_encoder_id = encoder ? encoder->id : AV_CODEC_ID_NONE;
         cut->audio_bit_rate = job.params.bit_rate;
         cut->audio_sample_rate = job.params.sample_rate;
         cut->audio_channels = job.params.channels;

@@ -109,6 +109,26 @@ TEST(CliSplit, SilenceSplitWritesThePartsAndPrintsThem) {
     EXPECT_NEAR(test::read_packets(dir.file("cli-split-gaps 02.mp3")).duration_s, 7.3, 0.06);
 }
 
+TEST(CliSplit, ReencodedPartsTakeTheFormatAsked) {
+    test::TempDir dir;
+    const std::string in = fixture("cli-split-tone-4s.wav", tone_args(440, 4, 44100, 2));
+    const auto r = cli(
+        {"split", in, "--at", "2", "--reencode", "--format", "flac", "--out", dir.path().string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(lines(r.out), (std::vector<std::string>{dir.file("cli-split-tone-4s 01.flac"),
+                                                      dir.file("cli-split-tone-4s 02.flac")}));
+    for (const char* name : {"cli-split-tone-4s 01.flac", "cli-split-tone-4s 02.flac"}) {
+        const test::DecodedAudio audio = test::decode_audio(dir.file(name));
+        ASSERT_TRUE(audio.ok) << name;
+        EXPECT_EQ(audio.samples, 2 * 44100) << name;
+    }
+    // A format's own limits hold for a split too.
+    const auto bad = cli({"split", in, "--at", "2", "--reencode", "--format", "opus", "-r", "44100",
+                          "--out", dir.path().string()});
+    EXPECT_EQ(bad.exit_code, 1);
+    EXPECT_NE(bad.err.find("44100"), std::string::npos) << bad.err;
+}
+
 TEST(CliSplit, RefusalsNameTheCause) {
     test::TempDir dir;
     const std::string in = fixture("cli-split-tone.wav", tone_args(440, 13, 8000, 1));
