@@ -22,6 +22,7 @@
 #include "app/app_settings.h"
 #include "app/clip_editor.h"
 #include "app/conversion_launcher.h"
+#include "app/keyboard_shortcuts.h"
 #include "app/merge_list.h"
 #include "app/output_folder.h"
 #include "app/playback_controller.h"
@@ -108,6 +109,8 @@ void MainWindow::OnInitDialog() {
     connect(clip_.get(), &ClipEditor::position_follows, this,
             [this](int ms) { playback_->set_position_ms(ms); });
     clip_->clear_texts();
+    attach_waveform_editing(*this);
+    attach_keyboard_shortcuts(*this);
 
     {
         QPalette lp = file_list_->palette();
@@ -218,7 +221,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         for (QWidget* w = widget; w && w != this; w = w->parentWidget()) {
             const int id = platform::control_id(w);
             if (id == 0) continue;
-            const QString text = tooltip_text(id);
+            const QString text = tooltip_with_keys(id, tooltip_text(id));
             if (text.isEmpty()) {
                 // Controls without a text of their own (the title link shows
                 // its target) answer for themselves.
