@@ -27,6 +27,7 @@
 #include "app/output_folder.h"
 #include "app/playback_controller.h"
 #include "app/waveform_attach.h"
+#include "app/window_labels.h"
 #include "controls/bitmap_slider.h"
 #include "controls/check_list.h"
 #include "controls/mode_tab_bar.h"
@@ -111,6 +112,8 @@ void MainWindow::OnInitDialog() {
     clip_->clear_texts();
     attach_waveform_editing(*this);
     attach_keyboard_shortcuts(*this);
+    label_controls(*this);
+    order_tabs_by_layout(*this);
 
     {
         QPalette lp = file_list_->palette();

@@ -6,6 +6,7 @@
 #include "app/app_settings.h"
 #include "app/main_window.h"
 #include "app/merge_list.h"
+#include "app/window_labels.h"
 #include "controls/hyper_link.h"
 #include "controls/mode_tab_bar.h"
 
@@ -66,6 +67,7 @@ void MainWindow::load_language() {
     mode_tab_->SetPaintMode(2);
 
     setWindowTitle(text(texts::app_name) + QLatin1Char(' ') + text(texts::app_version));
+    label_controls(*this);
 }
 
 QString MainWindow::tooltip_text(int id) const {

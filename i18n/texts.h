@@ -134,6 +134,15 @@ inline constexpr LanguageKey split_scan_stopped{"SPLIT", "scanstopped", "The sea
 inline constexpr LanguageKey split_done{"SPLIT", "done", "The file was split into %1 parts."};
 inline constexpr LanguageKey split_stopped{"SPLIT", "stopped", "The split was stopped: %1 of %2 parts were written; the unfinished part was removed."};
 inline constexpr LanguageKey split_failed{"SPLIT", "failed", "The split failed at part %1 of %2: %3 The parts written before it were kept."};
+inline constexpr LanguageKey caption_add{"CAPTION", "add", "Add"};
+inline constexpr LanguageKey caption_remove{"CAPTION", "remove", "Remove"};
+inline constexpr LanguageKey caption_about{"CAPTION", "about", "About"};
+inline constexpr LanguageKey caption_settings{"CAPTION", "settings", "Settings"};
+inline constexpr LanguageKey caption_clear{"CAPTION", "clear", "Clear"};
+inline constexpr LanguageKey caption_up{"CAPTION", "up", "Up"};
+inline constexpr LanguageKey caption_down{"CAPTION", "down", "Down"};
+inline constexpr LanguageKey caption_start{"CAPTION", "start", "Start"};
+inline constexpr LanguageKey caption_open{"CAPTION", "open", "Open"};
 // clang-format on
 
 }  // namespace texts
@@ -141,7 +150,7 @@ inline constexpr LanguageKey split_failed{"SPLIT", "failed", "The split failed a
 // Every key a language file holds, with its English text. The same key in
 // two sections is two texts (JIEMIAN/ksjq and HINT/ksjq).
 // clang-format off
-inline constexpr std::array<LanguageKey, 111> kLanguageKeys = {
+inline constexpr std::array<LanguageKey, 120> kLanguageKeys = {
     texts::app_name, texts::app_version, texts::help_address, texts::language_label,
     texts::title_link, texts::status_ready, texts::start_time_label, texts::end_time_label,
     texts::clip_length_label, texts::filter_audio_files, texts::filter_mp3_files,
@@ -173,6 +182,9 @@ inline constexpr std::array<LanguageKey, 111> kLanguageKeys = {
     texts::split_cue_missing_file, texts::split_scanning, texts::split_no_silence,
     texts::split_scan_failed, texts::split_scan_stopped, texts::split_done, texts::split_stopped,
     texts::split_failed,
+    texts::caption_add, texts::caption_remove, texts::caption_about, texts::caption_settings,
+    texts::caption_clear, texts::caption_up, texts::caption_down, texts::caption_start,
+    texts::caption_open,
 };
 // clang-format on
 

@@ -6,11 +6,13 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "app/app_settings.h"
 #include "app/clip_editor.h"
 #include "app/keyboard_shortcuts.h"
 #include "app/merge_list.h"
 #include "controls/bitmap_slider.h"
 #include "controls/check_list.h"
+#include "controls/control_button.h"
 #include "controls/mode_tab_bar.h"
 #include "controls/time_edit.h"
 #include "engine/time_code.h"
@@ -206,6 +208,36 @@ TEST(KeyboardTable, OneBindingPerKeyAndModeAndKeysInTooltips) {
     EXPECT_TRUE(tooltip_with_keys(W::kStartPoint, QStringLiteral("Set")).contains("I"));
     EXPECT_TRUE(tooltip_with_keys(W::kStartPoint, QStringLiteral("Set")).contains("["));
     EXPECT_EQ(tooltip_with_keys(W::kAdd, QStringLiteral("Add")), QStringLiteral("Add"));
+}
+
+}  // namespace
+}  // namespace tonvale::test
+
+namespace tonvale::test {
+namespace {
+
+TEST_F(WindowTest, CaptionsNamesAndTooltipsFollowTheLanguage) {
+    install_shipped_settings();
+    W& w = open_window();
+    const auto button = [&](int id) { return static_cast<ControlButton*>(w.control(id)); };
+    EXPECT_EQ(button(W::kAdd)->caption(), QStringLiteral("Add"));
+    EXPECT_TRUE(button(W::kAdd)->draws_caption());
+    EXPECT_EQ(button(W::kAdd)->accessibleName(), QStringLiteral("Add"));
+    EXPECT_EQ(w.start_time_control()->accessibleName(), QStringLiteral("Start time"));
+    EXPECT_TRUE(w.control(W::kPlay)->toolTip().contains(QStringLiteral("Space")));
+    EXPECT_EQ(w.control(W::kPlay)->accessibleDescription(), w.control(W::kPlay)->toolTip());
+    for (const char* file : {"german.ini", "japanese.ini", "arabic.ini"}) {
+        SCOPED_TRACE(file);
+        w.switch_language(int(app::language_file_names().indexOf(QString::fromLatin1(file))));
+        for (const auto& [id, key] : {std::pair{W::kAdd, "add"}, std::pair{W::kConvert, "start"},
+                                      std::pair{W::kFindTarget, "open"}}) {
+            const QString caption = shipped_text(file, "CAPTION", key);
+            ASSERT_FALSE(caption.isEmpty());
+            EXPECT_EQ(button(id)->caption(), caption);
+            EXPECT_EQ(button(id)->accessibleName(), caption);
+        }
+        EXPECT_TRUE(w.control(W::kStop)->toolTip().startsWith(shipped_text(file, "HINT", "bftz")));
+    }
 }
 
 }  // namespace
