@@ -31,6 +31,7 @@
 #include "controls/bitmap_slider.h"
 #include "controls/check_list.h"
 #include "controls/mode_tab_bar.h"
+#include "controls/skin_palette.h"
 #include "controls/time_edit.h"
 #include "dialogs/output_format.h"
 #include "engine/conversion_job.h"
@@ -115,6 +116,9 @@ void MainWindow::OnInitDialog() {
     label_controls(*this);
     order_tabs_by_layout(*this);
 
+    // Every colour from the skin, whatever the desktop's theme; the list's
+    // own background again on top.
+    apply_skin_palette(this, skin_palette(kDialogColour));
     {
         QPalette lp = file_list_->palette();
         lp.setColor(QPalette::Base, kListColour);

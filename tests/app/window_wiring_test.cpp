@@ -1,10 +1,12 @@
-// Selecting on the waveform and the keyboard table, through the real window.
+// The window wired to its controls, through the real window: selecting on the
+// waveform, the keyboard table, captions and accessible names, the skin palette.
 
 #include <cstdlib>
 #include <functional>
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPalette>
 
 #include "app/app_settings.h"
 #include "app/clip_editor.h"
@@ -238,6 +240,33 @@ TEST_F(WindowTest, CaptionsNamesAndTooltipsFollowTheLanguage) {
         }
         EXPECT_TRUE(w.control(W::kStop)->toolTip().startsWith(shipped_text(file, "HINT", "bftz")));
     }
+}
+
+// A dark desktop theme leaves the window's texts dark on its light background.
+TEST_F(WindowTest, DarkDesktopPaletteLeavesTheTextsReadable) {
+    const QPalette before = QApplication::palette();
+    QPalette dark(QColor(0x30, 0x30, 0x30));  // light texts on dark ground
+    dark.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+    dark.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
+    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+    QApplication::setPalette(dark);
+    W& w = open_window();
+    const auto contrast = [](const QColor& ink, const QColor& ground) {
+        return std::abs(ink.lightness() - ground.lightness());
+    };
+    const QColor ground = w.palette().color(QPalette::Window);
+    EXPECT_GT(ground.lightness(), 160);
+    for (const int id : {W::kStartLabel, W::kEndLabel, W::kLengthLabel, W::kClipLength,
+                         W::kPosition, W::kFileEnd, W::kOutputLabel, W::kLanguageLabel}) {
+        QWidget* label = w.control(id);
+        ASSERT_NE(label, nullptr) << id;
+        EXPECT_GT(contrast(label->palette().color(QPalette::WindowText), ground), 100) << id;
+    }
+    for (QWidget* box : {static_cast<QWidget*>(w.start_time_control()), w.control(W::kOutputBox)})
+        EXPECT_GT(
+            contrast(box->palette().color(QPalette::Text), box->palette().color(QPalette::Base)),
+            100);
+    QApplication::setPalette(before);
 }
 
 }  // namespace
