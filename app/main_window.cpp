@@ -113,7 +113,7 @@ void MainWindow::OnInitDialog() {
     clip_->clear_texts();
     attach_waveform_editing(*this);
     attach_keyboard_shortcuts(*this);
-    label_controls(*this);
+    keep_labels_current(*this);
     order_tabs_by_layout(*this);
 
     // Every colour from the skin, whatever the desktop's theme; the list's

@@ -80,6 +80,13 @@ void label_controls(MainWindow& window) {
     }
 }
 
+void keep_labels_current(MainWindow& window) {
+    label_controls(window);
+    MainWindow* w = &window;
+    QObject::connect(&window.playback(), &PlaybackController::state_changed, &window,
+                     [w] { label_controls(*w); });
+}
+
 void order_tabs_by_layout(MainWindow& window) {
     std::vector<QWidget*> chain;
     for (QWidget* w : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))

@@ -12,6 +12,9 @@ namespace tonvale {
 class MainWindow;
 
 void label_controls(MainWindow& window);
+// Labels the controls now and again whenever the playback's state changes
+// (Play's tooltip and description say Pause while playing).
+void keep_labels_current(MainWindow& window);
 void order_tabs_by_layout(MainWindow& window);
 
 }  // namespace tonvale

@@ -158,6 +158,11 @@ TEST_F(WindowKeysTest, EachCutKeyDoesWhatItSaysButNotInATimeBox) {
             }
         }
     }
+    // Play's tooltip (and description) follow the playback's state.
+    w.Play();
+    ASSERT_TRUE(
+        wait_until([&] { return w.playback().state() == PlaybackController::State::Playing; }));
+    EXPECT_TRUE(w.control(W::kPlay)->toolTip().startsWith(QStringLiteral("Pause")));
     w.Stop();
 }
 
