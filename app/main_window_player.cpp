@@ -2,7 +2,6 @@
 // the position timer. The playback itself is the PlaybackController's.
 
 #include <algorithm>
-#include <cmath>
 
 #include "app/clip_editor.h"
 #include "app/main_window.h"
@@ -90,8 +89,7 @@ void MainWindow::seek_to_ms(double ms) {
     const double duration_ms = double(current_duration_us_) / 1000.0;
     ms = std::clamp(ms, 0.0, duration_ms);
     playback_->set_selection_playing(false);
-    const int permille = static_cast<int>(std::lround(ms * 1000.0 / duration_ms));
-    playback_->seek_permille(permille);
+    playback_->seek_ms(ms);
     playback_->set_position_ms(ms);
     position_slider_->setEnabled(true);
     position_slider_->SetPosition(static_cast<int>(ms * 1000.0 / duration_ms));
