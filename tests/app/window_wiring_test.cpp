@@ -18,6 +18,7 @@
 #include "controls/mode_tab_bar.h"
 #include "controls/time_edit.h"
 #include "engine/time_code.h"
+#include "platform/control_id.h"
 #include "tests/app/window_fixture.h"
 
 namespace tonvale::test {
@@ -272,6 +273,27 @@ TEST_F(WindowTest, DarkDesktopPaletteLeavesTheTextsReadable) {
             contrast(box->palette().color(QPalette::Text), box->palette().color(QPalette::Base)),
             100);
     QApplication::setPalette(before);
+}
+
+// Tab goes through the cut mode as it reads: the right column from the top,
+// the time boxes, the player buttons, then the output row.
+TEST_F(WindowTest, TabOrderFollowsTheLayout) {
+    W& w = open_window();
+    w.show();
+    QList<int> order;
+    for (QWidget* next = w.nextInFocusChain(); next != &w; next = next->nextInFocusChain())
+        if (next->isVisible() && (next->focusPolicy() & Qt::TabFocus) &&
+            platform::control_id(next) != 0)
+            order << platform::control_id(next);
+    const QList<int> expected = {W::kAdd,       W::kRemove, W::kAbout,     W::kStartTime,
+                                 W::kEndTime,   W::kPlay,   W::kStop,      W::kPlaySelection,
+                                 W::kOutputBox, W::kBrowse, W::kFindTarget};
+    int last = -1;
+    for (int id : expected) {
+        const int at = int(order.indexOf(id));
+        EXPECT_GT(at, last) << "control " << id;
+        last = at;
+    }
 }
 
 }  // namespace
