@@ -22,14 +22,17 @@
 #include "app/app_settings.h"
 #include "app/clip_editor.h"
 #include "app/conversion_launcher.h"
+#include "app/keyboard_shortcuts.h"
 #include "app/merge_list.h"
 #include "app/output_folder.h"
 #include "app/playback_controller.h"
 #include "app/split_launch.h"
 #include "app/waveform_attach.h"
+#include "app/window_labels.h"
 #include "controls/bitmap_slider.h"
 #include "controls/check_list.h"
 #include "controls/mode_tab_bar.h"
+#include "controls/skin_palette.h"
 #include "controls/time_edit.h"
 #include "dialogs/output_format.h"
 #include "engine/conversion_job.h"
@@ -109,7 +112,14 @@ void MainWindow::OnInitDialog() {
     connect(clip_.get(), &ClipEditor::position_follows, this,
             [this](int ms) { playback_->set_position_ms(ms); });
     clip_->clear_texts();
+    attach_waveform_editing(*this);
+    attach_keyboard_shortcuts(*this);
+    keep_labels_current(*this);
+    order_tabs_by_layout(*this);
 
+    // Every colour from the skin, whatever the desktop's theme; the list's
+    // own background again on top.
+    apply_skin_palette(this, skin_palette(kDialogColour));
     {
         QPalette lp = file_list_->palette();
         lp.setColor(QPalette::Base, kListColour);
@@ -220,7 +230,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         for (QWidget* w = widget; w && w != this; w = w->parentWidget()) {
             const int id = platform::control_id(w);
             if (id == 0) continue;
-            const QString text = tooltip_text(id);
+            const QString text = tooltip_with_keys(id, tooltip_text(id));
             if (text.isEmpty()) {
                 // Controls without a text of their own (the title link shows
                 // its target) answer for themselves.

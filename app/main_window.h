@@ -159,6 +159,9 @@ class MainWindow : public QDialog, public LaunchHost {
     void Stop();
     void PlaySelection();
     void slider_moving(int control_id);
+    // Moves the playhead to `ms` (clamped to the file): the playback seeks,
+    // the slider's thumb and the position text follow.
+    void seek_to_ms(double ms);
     void browse_output_folder();
     void open_output_folder();
     void open_home_page();

@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "app/merge_list.h"
 #include "controls/control_button.h"
+#include "app/window_labels.h"
 #include "controls/hyper_link.h"
 #include "controls/mode_tab_bar.h"
 
@@ -68,6 +69,7 @@ void MainWindow::load_language() {
     mode_tab_->SetPaintMode(2);
 
     setWindowTitle(text(texts::app_name) + QLatin1Char(' ') + text(texts::app_version));
+    label_controls(*this);
 }
 
 QString MainWindow::tooltip_text(int id) const {

@@ -1,6 +1,8 @@
 // Play, Stop, Play Selection and slider seeks as the window shows them, and
 // the position timer. The playback itself is the PlaybackController's.
 
+#include <algorithm>
+
 #include "app/clip_editor.h"
 #include "app/main_window.h"
 #include "app/playback_controller.h"
@@ -80,6 +82,18 @@ void MainWindow::slider_moving(int control_id) {
     playback_->set_selection_playing(false);
     if (control_id != kSlider) return;
     playback_->seek_permille(position_slider_->GetPosition());
+}
+
+void MainWindow::seek_to_ms(double ms) {
+    if (current_file_.isEmpty() || current_duration_us_ <= 0) return;
+    const double duration_ms = double(current_duration_us_) / 1000.0;
+    ms = std::clamp(ms, 0.0, duration_ms);
+    playback_->set_selection_playing(false);
+    playback_->seek_ms(ms);
+    playback_->set_position_ms(ms);
+    position_slider_->setEnabled(true);
+    position_slider_->SetPosition(static_cast<int>(ms * 1000.0 / duration_ms));
+    set_text_if_changed(kPosition, time_code(ms));
 }
 
 void MainWindow::position_timer_tick() {

@@ -83,15 +83,20 @@ void PlaybackController::play_selection(const QString& path, int start_ms) {
     set_state(State::Playing);
 }
 
-void PlaybackController::seek_permille(int permille) {
+bool PlaybackController::seek_cooling() {
     if (!seek_cooldown_) {
         seek_cooldown_ = new QTimer(this);
         seek_cooldown_->setSingleShot(true);
         seek_cooldown_->setInterval(kSeekIntervalMs);
         connect(seek_cooldown_, &QTimer::timeout, this, [this] { seek_cooldown_over(); });
     }
-    if (seek_cooldown_->isActive()) {
+    return seek_cooldown_->isActive();
+}
+
+void PlaybackController::seek_permille(int permille) {
+    if (seek_cooling()) {
         wanted_seek_permille_ = permille;
+        wanted_seek_ms_ = -1;
         return;
     }
     session_.seek_permille(permille);
@@ -100,7 +105,26 @@ void PlaybackController::seek_permille(int permille) {
     seek_cooldown_->start();
 }
 
+void PlaybackController::seek_ms(double ms) {
+    if (seek_cooling()) {
+        wanted_seek_ms_ = ms;
+        wanted_seek_permille_ = -1;
+        return;
+    }
+    session_.seek_ms(ms);
+    last_seek_permille_ = -1;
+    wanted_seek_ms_ = -1;
+    seek_cooldown_->start();
+}
+
 void PlaybackController::seek_cooldown_over() {
+    if (wanted_seek_ms_ >= 0) {
+        session_.seek_ms(wanted_seek_ms_);
+        last_seek_permille_ = -1;
+        wanted_seek_ms_ = -1;
+        seek_cooldown_->start();
+        return;
+    }
     if (wanted_seek_permille_ < 0 || wanted_seek_permille_ == last_seek_permille_) return;
     session_.seek_permille(wanted_seek_permille_);
     last_seek_permille_ = wanted_seek_permille_;

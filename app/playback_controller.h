@@ -45,6 +45,9 @@ class PlaybackController : public QObject {
     void play_selection(const QString& path, int start_ms);
     // A seek from the position slider, in thousandths of the file.
     void seek_permille(int permille);
+    // An exact seek to `ms` (keys, a click while zoomed), throttled as the
+    // slider's seeks are; the later of the two kinds wins.
+    void seek_ms(double ms);
     // The position timer's poll: starts a playback waiting for the previous
     // one to close. False while it still waits.
     bool tick();
@@ -70,6 +73,8 @@ class PlaybackController : public QObject {
     void begin();
     void launch_pending();
     void seek_cooldown_over();
+    // The cooldown timer (made on the first seek); true while it runs.
+    bool seek_cooling();
 
     PlaybackLink session_;
     State state_ = State::Idle;
@@ -81,6 +86,7 @@ class PlaybackController : public QObject {
     QTimer* seek_cooldown_ = nullptr;  // throttles seeks while the slider is dragged
     int last_seek_permille_ = -1;
     int wanted_seek_permille_ = -1;
+    double wanted_seek_ms_ = -1;  // an exact seek waiting for the cooldown
 };
 
 }  // namespace tonvale

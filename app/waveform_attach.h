@@ -11,4 +11,11 @@ class WaveformPresenter;
 // its waveform; a conversion starting or the window closing stops the build.
 WaveformPresenter* attach_waveform(MainWindow& window);
 
+// Selecting on the waveform (called once the clip editor exists): a selection
+// made or a mark moved with the mouse goes through the clip editor as a typed
+// time does (boxes, texts, length, marks in step); a loaded file gives the
+// slider its length in ms; while zoomed, a click or drag seeks to the exact
+// time under the pointer.
+void attach_waveform_editing(MainWindow& window);
+
 }  // namespace tonvale

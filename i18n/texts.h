@@ -136,6 +136,15 @@ inline constexpr LanguageKey split_stopped{"SPLIT", "stopped", "The split was st
 inline constexpr LanguageKey split_failed{"SPLIT", "failed", "The split failed at part %1 of %2: %3 The parts written before it were kept."};
 inline constexpr LanguageKey format_same_as_inputs{"OUTPUTFORMAT", "same_as_inputs", "Same as the inputs (no re-encoding)"};
 inline constexpr LanguageKey format_lossless{"OUTPUTFORMAT", "lossless", "Lossless"};
+inline constexpr LanguageKey caption_add{"CAPTION", "add", "Add"};
+inline constexpr LanguageKey caption_remove{"CAPTION", "remove", "Remove"};
+inline constexpr LanguageKey caption_about{"CAPTION", "about", "About"};
+inline constexpr LanguageKey caption_settings{"CAPTION", "settings", "Settings"};
+inline constexpr LanguageKey caption_clear{"CAPTION", "clear", "Clear"};
+inline constexpr LanguageKey caption_up{"CAPTION", "up", "Up"};
+inline constexpr LanguageKey caption_down{"CAPTION", "down", "Down"};
+inline constexpr LanguageKey caption_start{"CAPTION", "start", "Start"};
+inline constexpr LanguageKey caption_open{"CAPTION", "open", "Open"};
 // clang-format on
 
 }  // namespace texts
@@ -143,7 +152,7 @@ inline constexpr LanguageKey format_lossless{"OUTPUTFORMAT", "lossless", "Lossle
 // Every key a language file holds, with its English text. The same key in
 // two sections is two texts (JIEMIAN/ksjq and HINT/ksjq).
 // clang-format off
-inline constexpr std::array<LanguageKey, 113> kLanguageKeys = {
+inline constexpr std::array<LanguageKey, 122> kLanguageKeys = {
     texts::app_name, texts::app_version, texts::help_address, texts::language_label,
     texts::title_link, texts::status_ready, texts::start_time_label, texts::end_time_label,
     texts::clip_length_label, texts::filter_audio_files, texts::filter_mp3_files,
@@ -176,6 +185,9 @@ inline constexpr std::array<LanguageKey, 113> kLanguageKeys = {
     texts::split_scan_failed, texts::split_scan_stopped, texts::split_done, texts::split_stopped,
     texts::split_failed,
     texts::format_same_as_inputs, texts::format_lossless,
+    texts::caption_add, texts::caption_remove, texts::caption_about, texts::caption_settings,
+    texts::caption_clear, texts::caption_up, texts::caption_down, texts::caption_start,
+    texts::caption_open,
 };
 // clang-format on
 

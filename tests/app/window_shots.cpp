@@ -2,7 +2,9 @@
 // the layout in every language (not a test):
 //   tonvale-window-shots OUT_DIR FILE1 FILE2 FILE3 [LANGUAGE_POSITION...]
 // Runs beside the built program (its setting.ini and languages/). Run it on a
-// real display (Xvfb) or on Qt's offscreen platform.
+// real display (Xvfb) or on Qt's offscreen platform; QT_SCALE_FACTOR=2 gives
+// the shots at twice the size. scripts/window-shots.sh makes the README's
+// shots (both modes, 1x and 2x, English, Japanese and Arabic).
 
 #include <cstdio>
 
@@ -52,9 +54,14 @@ int main(int argc, char** argv) {
     services.file_answers.enqueue({files[0]});
     window.add_files();
     run_events_for(1500);
-    window.position_slider()->SetSelectionStart(180);
-    window.position_slider()->SetSelectionEnd(620);
-    window.position_slider()->SetSelectionMode(2);
+    // A selection as a drag on the waveform makes it (through the clip editor).
+    const auto select = [&](double from, double to) {
+        tonvale::BitmapSlider* slider = window.position_slider();
+        const auto length = static_cast<double>(slider->duration_ms());
+        emit slider->selection_edited(static_cast<qint64>(from * length),
+                                      static_cast<qint64>(to * length), true);
+    };
+    select(0.18, 0.62);
 
     auto choose = [&](int position) {
         window.switch_language(position);
@@ -66,12 +73,20 @@ int main(int argc, char** argv) {
     for (int position : languages) {
         const QString tag = choose(position);
         if (window.playback().state() != tonvale::PlaybackController::State::Playing) window.Play();
+        run_events_for(300);
+        select(0.18, 0.62);
         run_events_for(900);
         window.grab().save(out + QStringLiteral("/cut_") + tag + QStringLiteral(".png"));
     }
     window.mode_tab()->setCurrentIndex(1);
     for (int position : languages) {
         const QString tag = choose(position);
+        // Rows added in this language (their status texts are the language's).
+        window.remove_all_rows();
+        services.file_answers.enqueue(files);
+        window.add_files();
+        if (window.file_list()->topLevelItemCount() > 1)
+            window.file_list()->topLevelItem(1)->setSelected(true);
         run_events_for(300);
         window.grab().save(out + QStringLiteral("/merge_") + tag + QStringLiteral(".png"));
     }
@@ -85,9 +100,8 @@ int main(int argc, char** argv) {
         window.mode_tab()->setCurrentIndex(0);
         services.file_answers.enqueue({files[1]});
         window.add_files();
-        window.position_slider()->SetSelectionStart(250);
-        window.position_slider()->SetSelectionEnd(600);
-        window.position_slider()->SetSelectionMode(2);
+        run_events_for(300);
+        select(0.25, 0.60);
         run_events_for(hold_ms);
     }
     return 0;

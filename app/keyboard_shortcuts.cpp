@@ -1,0 +1,159 @@
+#include "app/keyboard_shortcuts.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLineEdit>
+
+#include "app/clip_editor.h"
+#include "app/main_window.h"
+#include "app/merge_list.h"
+#include "controls/time_edit.h"
+
+namespace tonvale {
+
+const std::vector<KeyBinding>& key_bindings() {
+    static const std::vector<KeyBinding> table = {
+        {Qt::Key_Space, Qt::NoModifier, true, KeyAction::PlayPause},
+        {Qt::Key_Home, Qt::NoModifier, true, KeyAction::GoToStart},
+        {Qt::Key_End, Qt::NoModifier, true, KeyAction::GoToEnd},
+        {Qt::Key_I, Qt::NoModifier, true, KeyAction::SetStart},
+        {Qt::Key_BracketLeft, Qt::NoModifier, true, KeyAction::SetStart},
+        {Qt::Key_O, Qt::NoModifier, true, KeyAction::SetEnd},
+        {Qt::Key_BracketRight, Qt::NoModifier, true, KeyAction::SetEnd},
+        {Qt::Key_Left, Qt::NoModifier, true, KeyAction::MovePlayhead, -1000},
+        {Qt::Key_Right, Qt::NoModifier, true, KeyAction::MovePlayhead, 1000},
+        {Qt::Key_Left, Qt::ShiftModifier, true, KeyAction::MovePlayhead, -100},
+        {Qt::Key_Right, Qt::ShiftModifier, true, KeyAction::MovePlayhead, 100},
+        {Qt::Key_Left, Qt::ControlModifier, true, KeyAction::MovePlayhead, -10},
+        {Qt::Key_Right, Qt::ControlModifier, true, KeyAction::MovePlayhead, 10},
+        {Qt::Key_P, Qt::NoModifier, true, KeyAction::PlaySelection},
+        {Qt::Key_Up, Qt::ControlModifier, false, KeyAction::MoveRowUp},
+        {Qt::Key_Down, Qt::ControlModifier, false, KeyAction::MoveRowDown},
+        {Qt::Key_Space, Qt::NoModifier, false, KeyAction::TickRow},
+    };
+    return table;
+}
+
+const KeyBinding* find_key_binding(int key, Qt::KeyboardModifiers modifiers, bool cut_mode) {
+    modifiers &= ~Qt::KeyboardModifiers(Qt::KeypadModifier);
+    for (const KeyBinding& b : key_bindings())
+        if (b.key == key && b.modifiers == modifiers && b.cut_mode == cut_mode) return &b;
+    return nullptr;
+}
+
+namespace {
+
+// The command of a control and the table's action it shares.
+struct ControlKeys {
+    int control_id;
+    KeyAction action;
+};
+const ControlKeys kControlKeys[] = {
+    {MainWindow::kPlay, KeyAction::PlayPause},
+    {MainWindow::kStartPoint, KeyAction::SetStart},
+    {MainWindow::kEndPoint, KeyAction::SetEnd},
+    {MainWindow::kPlaySelection, KeyAction::PlaySelection},
+    {MainWindow::kUp, KeyAction::MoveRowUp},
+    {MainWindow::kDown, KeyAction::MoveRowDown},
+};
+
+}  // namespace
+
+QString shortcut_keys_of_control(int control_id) {
+    QStringList keys;
+    for (const ControlKeys& c : kControlKeys) {
+        if (c.control_id != control_id) continue;
+        for (const KeyBinding& b : key_bindings())
+            if (b.action == c.action)
+                keys << QKeySequence(QKeyCombination(b.modifiers, Qt::Key(b.key)))
+                            .toString(QKeySequence::NativeText);
+    }
+    if (control_id == MainWindow::kSlider)
+        for (const KeyBinding& b : key_bindings())
+            if (b.action == KeyAction::MovePlayhead && b.step_ms > 0)
+                keys << QKeySequence(QKeyCombination(b.modifiers, Qt::Key(b.key)))
+                            .toString(QKeySequence::NativeText);
+    return keys.join(QStringLiteral(", "));
+}
+
+QString tooltip_with_keys(int control_id, const QString& tooltip) {
+    const QString keys = shortcut_keys_of_control(control_id);
+    if (tooltip.isEmpty() || keys.isEmpty()) return tooltip;
+    return tooltip + QStringLiteral(" (") + keys + QLatin1Char(')');
+}
+
+KeyboardShortcuts::KeyboardShortcuts(MainWindow& window) : QObject(&window), window_(window) {
+    qApp->installEventFilter(this);
+}
+
+KeyboardShortcuts::~KeyboardShortcuts() { qApp->removeEventFilter(this); }
+
+bool KeyboardShortcuts::typing_in(const QWidget* focus) const {
+    for (const QWidget* w = focus; w && w != &window_; w = w->parentWidget())
+        if (w == window_.start_time_control() || w == window_.end_time_control()) return true;
+    if (const auto* edit = qobject_cast<const QLineEdit*>(focus)) return !edit->isReadOnly();
+    if (const auto* combo = qobject_cast<const QComboBox*>(focus)) return combo->isEditable();
+    return false;
+}
+
+bool KeyboardShortcuts::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget) return false;
+    // The key as delivered to the focused control (or the window without
+    // one), not again as it goes up to the parents.
+    QWidget* focus = window_.focusWidget();
+    if (widget != (focus ? focus : static_cast<QWidget*>(&window_))) return false;
+    if (widget != &window_ && !window_.isAncestorOf(widget)) return false;
+    if (typing_in(widget)) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const KeyBinding* binding = find_key_binding(key->key(), key->modifiers(), window_.cut_mode());
+    if (!binding) return false;
+    run(*binding);
+    return true;
+}
+
+void KeyboardShortcuts::run(const KeyBinding& binding) {
+    MainWindow& w = window_;
+    switch (binding.action) {
+        case KeyAction::PlayPause:
+            w.Play();
+            break;
+        case KeyAction::GoToStart:
+            w.seek_to_ms(w.clip_start_ms());
+            break;
+        case KeyAction::GoToEnd:
+            w.seek_to_ms(w.clip_end_ms());
+            break;
+        case KeyAction::SetStart:
+            w.set_start_point();
+            break;
+        case KeyAction::SetEnd:
+            w.set_end_point();
+            break;
+        case KeyAction::MovePlayhead:
+            w.seek_to_ms(w.playback_position_ms() + binding.step_ms);
+            break;
+        case KeyAction::PlaySelection:
+            w.PlaySelection();
+            break;
+        case KeyAction::MoveRowUp:
+            w.move_row_up();
+            break;
+        case KeyAction::MoveRowDown:
+            w.move_row_down();
+            break;
+        case KeyAction::TickRow: {
+            MergeList& list = w.merge_list();
+            const int row = list.first_selected_row();
+            if (row >= 0) list.set_checked(row, !list.checked(row));
+            break;
+        }
+    }
+}
+
+void attach_keyboard_shortcuts(MainWindow& window) { new KeyboardShortcuts(window); }
+
+}  // namespace tonvale

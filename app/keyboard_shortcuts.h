@@ -1,0 +1,77 @@
+#pragma once
+// The window's keyboard: one table of keys and what each does, per mode.
+//   cut mode:   Space play/pause, Home/End the playhead to the clip's start/
+//               end, I or [ set the start and O or ] the end at the playhead,
+//               Left/Right move the playhead 1 s (Shift 0.1 s, Ctrl 10 ms),
+//               P plays the selection;
+//   merge mode: Ctrl+Up/Down move the selected row, Space ticks it.
+// The table wins over the focused control: Space never presses a button (Enter
+// does), so Space at start plays instead of opening the Add dialog. No key of
+// the table acts while a text box or a time box has the focus: there the
+// keys edit the text.
+// UI thread only.
+
+#include <vector>
+
+#include <QObject>
+#include <QString>
+
+class QWidget;
+
+namespace tonvale {
+
+class MainWindow;
+
+enum class KeyAction {
+    PlayPause,
+    GoToStart,
+    GoToEnd,
+    SetStart,
+    SetEnd,
+    MovePlayhead,  // by the binding's step_ms
+    PlaySelection,
+    MoveRowUp,
+    MoveRowDown,
+    TickRow,
+};
+
+struct KeyBinding {
+    int key;  // Qt::Key
+    Qt::KeyboardModifiers modifiers;
+    bool cut_mode;  // false: the merge mode
+    KeyAction action;
+    int step_ms = 0;  // MovePlayhead only
+};
+
+// The whole table.
+const std::vector<KeyBinding>& key_bindings();
+// The binding of `key` with exactly `modifiers` (keypad ignored) in a mode, or null.
+const KeyBinding* find_key_binding(int key, Qt::KeyboardModifiers modifiers, bool cut_mode);
+// The keys of the control `control_id`'s command, as shown in its tooltip
+// ("Space", "I, ["), empty when it has none.
+QString shortcut_keys_of_control(int control_id);
+// `tooltip` with the control's keys after it in brackets.
+QString tooltip_with_keys(int control_id, const QString& tooltip);
+
+// Runs the table for the window: a key pressed while a control of the window
+// has the focus (or the window itself) does what the table says.
+class KeyboardShortcuts : public QObject {
+  public:
+    explicit KeyboardShortcuts(MainWindow& window);
+    ~KeyboardShortcuts() override;
+    // Does `binding` on the window (public for tests).
+    void run(const KeyBinding& binding);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    // True when `focus` edits text: keys go to it, not the table.
+    bool typing_in(const QWidget* focus) const;
+    MainWindow& window_;
+};
+
+// Installs the window's keyboard table (owned by the window).
+void attach_keyboard_shortcuts(MainWindow& window);
+
+}  // namespace tonvale

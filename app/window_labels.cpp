@@ -1,0 +1,103 @@
+#include "app/window_labels.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <QLabel>
+
+#include "app/app_settings.h"
+#include "app/keyboard_shortcuts.h"
+#include "app/main_window.h"
+#include "controls/control_button.h"
+
+namespace tonvale {
+
+namespace {
+
+// The caption of each skinned button that has one (the others show icons).
+struct Caption {
+    int control_id;
+    const LanguageKey& text;
+};
+const Caption kCaptions[] = {
+    {MainWindow::kAdd, texts::caption_add},         {MainWindow::kRemove, texts::caption_remove},
+    {MainWindow::kAbout, texts::caption_about},     {MainWindow::kSetting, texts::caption_settings},
+    {MainWindow::kRemoveAll, texts::caption_clear}, {MainWindow::kUp, texts::caption_up},
+    {MainWindow::kDown, texts::caption_down},       {MainWindow::kConvert, texts::caption_start},
+    {MainWindow::kMerge, texts::caption_start},     {MainWindow::kFindTarget, texts::caption_open},
+};
+
+// Controls named by the label beside them.
+struct Labelled {
+    int control_id;
+    int label_id;
+};
+const Labelled kLabelled[] = {
+    {MainWindow::kStartTime, MainWindow::kStartLabel},
+    {MainWindow::kEndTime, MainWindow::kEndLabel},
+    {MainWindow::kClipLength, MainWindow::kLengthLabel},
+    {MainWindow::kOutputBox, MainWindow::kOutputLabel},
+    {MainWindow::kLanguageCombo, MainWindow::kLanguageLabel},
+};
+
+// Every control that takes the focus or tells something.
+const int kControls[] = {
+    MainWindow::kAdd,           MainWindow::kRemove,        MainWindow::kAbout,
+    MainWindow::kSetting,       MainWindow::kRemoveAll,     MainWindow::kUp,
+    MainWindow::kDown,          MainWindow::kConvert,       MainWindow::kMerge,
+    MainWindow::kFindTarget,    MainWindow::kBrowse,        MainWindow::kPlay,
+    MainWindow::kStop,          MainWindow::kStartPoint,    MainWindow::kEndPoint,
+    MainWindow::kPlaySelection, MainWindow::kSlider,        MainWindow::kFileList,
+    MainWindow::kStartTime,     MainWindow::kEndTime,       MainWindow::kClipLength,
+    MainWindow::kOutputBox,     MainWindow::kLanguageCombo, MainWindow::kModeTab,
+};
+
+QString label_text(const MainWindow& window, int label_id) {
+    const auto* label = qobject_cast<const QLabel*>(window.control(label_id));
+    return label ? label->text().remove(QLatin1Char(':')).remove(QChar(0xFF1A)).trimmed()
+                 : QString();
+}
+
+}  // namespace
+
+void label_controls(MainWindow& window) {
+    for (const Caption& c : kCaptions)
+        if (auto* button = qobject_cast<ControlButton*>(window.control(c.control_id)))
+            button->set_caption(app::text(c.text));
+    for (const int id : kControls) {
+        QWidget* w = window.control(id);
+        if (!w) continue;
+        const QString tip = tooltip_with_keys(id, window.tooltip_text(id));
+        w->setToolTip(tip);
+        QString name;
+        for (const Caption& c : kCaptions)
+            if (c.control_id == id) name = app::text(c.text);
+        for (const Labelled& l : kLabelled)
+            if (l.control_id == id) name = label_text(window, l.label_id);
+        if (name.isEmpty()) name = window.tooltip_text(id);
+        w->setAccessibleName(name);
+        w->setAccessibleDescription(tip.isEmpty() ? name : tip);
+    }
+}
+
+void keep_labels_current(MainWindow& window) {
+    label_controls(window);
+    MainWindow* w = &window;
+    QObject::connect(&window.playback(), &PlaybackController::state_changed, &window,
+                     [w] { label_controls(*w); });
+}
+
+void order_tabs_by_layout(MainWindow& window) {
+    std::vector<QWidget*> chain;
+    for (QWidget* w : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->focusPolicy() & Qt::TabFocus) chain.push_back(w);
+    // Rows of 12 pixels from the top, each from the left.
+    const auto row = [](const QWidget* w) { return w->geometry().center().y() / 12; };
+    std::stable_sort(chain.begin(), chain.end(), [&](const QWidget* a, const QWidget* b) {
+        if (row(a) != row(b)) return row(a) < row(b);
+        return a->x() < b->x();
+    });
+    for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+}  // namespace tonvale

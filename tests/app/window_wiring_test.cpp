@@ -1,0 +1,300 @@
+// The window wired to its controls, through the real window: selecting on the
+// waveform, the keyboard table, captions and accessible names, the skin palette.
+
+#include <cstdlib>
+#include <functional>
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPalette>
+
+#include "app/app_settings.h"
+#include "app/clip_editor.h"
+#include "app/keyboard_shortcuts.h"
+#include "app/merge_list.h"
+#include "controls/bitmap_slider.h"
+#include "controls/check_list.h"
+#include "controls/control_button.h"
+#include "controls/mode_tab_bar.h"
+#include "controls/time_edit.h"
+#include "engine/time_code.h"
+#include "platform/control_id.h"
+#include "tests/app/window_fixture.h"
+
+namespace tonvale::test {
+namespace {
+
+using W = MainWindow;
+
+QString tc(int ms) { return QString::fromStdString(format_time_code(ms)); }
+
+void mouse(QWidget* target, QEvent::Type type, int x, int y, Qt::KeyboardModifiers modifiers) {
+    const QPointF at(x, y);
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton, held, modifiers);
+    QApplication::sendEvent(target, &event);
+}
+
+void drag(QWidget* target, int from_x, int to_x, int y, Qt::KeyboardModifiers modifiers) {
+    mouse(target, QEvent::MouseButtonPress, from_x, y, modifiers);
+    mouse(target, QEvent::MouseMove, (from_x + to_x) / 2, y, modifiers);
+    mouse(target, QEvent::MouseMove, to_x, y, modifiers);
+    mouse(target, QEvent::MouseButtonRelease, to_x, y, modifiers);
+}
+
+// The key as the user presses it: to the control with the focus.
+void press(W& w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QKeyEvent event(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(w.focusWidget() ? w.focusWidget() : static_cast<QWidget*>(&w), &event);
+}
+
+class WindowKeysTest : public WindowTest {
+  protected:
+    // A 180 s file loaded in the cut mode, stopped, the slider usable.
+    W& loaded_window() {
+        W& w = open_window();
+        w.show();
+        QApplication::setActiveWindow(&w);
+        file_ = tone_file(180.0);
+        add({QString::fromStdString(file_)});
+        EXPECT_TRUE(wait_until([&] { return w.playbacks_started() == 1; }));
+        w.Stop();
+        w.seek_to_ms(0);
+        return w;
+    }
+    // The clip texts, boxes and length text say the same clip.
+    static void expect_in_step(W& w) {
+        EXPECT_LE(w.clip_start_ms(), w.clip_end_ms());
+        EXPECT_EQ(w.control_text(W::kClipStartText), tc(w.clip_start_ms()));
+        EXPECT_EQ(w.control_text(W::kClipEndText), tc(w.clip_end_ms()));
+        EXPECT_EQ(w.control_text(W::kClipLength), tc(w.clip_end_ms() - w.clip_start_ms()));
+    }
+    std::string file_;
+};
+
+TEST_F(WindowKeysTest, ShiftDragSelectsAndAMarkNeverPassesTheOther) {
+    W& w = loaded_window();
+    BitmapSlider* s = w.position_slider();
+    ASSERT_EQ(s->duration_ms(), probed_ms(file_));
+    const int y = (s->height() - s->ruler_strip()) / 2;
+    const int left = s->x_at_ms(0), right = s->x_at_ms(s->duration_ms());
+    const double ms_per_pixel = double(s->duration_ms()) / (right - left);
+    const int x1 = left + (right - left) / 5, x2 = left + (right - left) * 3 / 5;
+    const qint64 t1 = s->ms_at_x(x1), t2 = s->ms_at_x(x2);
+
+    drag(s, x2, x1, y, Qt::ShiftModifier);  // right to left: still start < end
+    EXPECT_LE(std::abs(w.clip_start_ms() - t1), ms_per_pixel);
+    EXPECT_LE(std::abs(w.clip_end_ms() - t2), ms_per_pixel);
+    EXPECT_EQ(s->selection_start_ms(), w.clip_start_ms());
+    EXPECT_EQ(s->selection_end_ms(), w.clip_end_ms());
+    expect_in_step(w);
+
+    // The end mark grabbed and dragged far before the start.
+    drag(s, s->x_at_ms(w.clip_end_ms()), left + 2, y, Qt::ShiftModifier);
+    EXPECT_LE(std::abs(w.clip_start_ms() - t1), ms_per_pixel);
+    EXPECT_EQ(s->selection_end_ms(), w.clip_end_ms());
+    expect_in_step(w);
+
+    // On the ruler strip a drag selects without Shift.
+    drag(s, x1, x2, s->height() - 2, Qt::NoModifier);
+    EXPECT_LE(std::abs(w.clip_start_ms() - t1), ms_per_pixel);
+    EXPECT_LE(std::abs(w.clip_end_ms() - t2), ms_per_pixel);
+    expect_in_step(w);
+
+    // Zoomed in, a plain click seeks to the exact time under the pointer.
+    s->set_view(60000, 60000 + (right - left) * 2);
+    const int x = left + (right - left) / 2;
+    mouse(s, QEvent::MouseButtonPress, x, y, Qt::NoModifier);
+    mouse(s, QEvent::MouseButtonRelease, x, y, Qt::NoModifier);
+    EXPECT_NEAR(w.playback_position_ms(), double(s->ms_at_x(x)), 2.0);
+}
+
+TEST_F(WindowKeysTest, EachCutKeyDoesWhatItSaysButNotInATimeBox) {
+    W& w = loaded_window();
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::function<bool(W&)> done;  // after the key, from the playhead at 60 s
+    };
+    const auto at = [](double ms) {
+        return [ms](W& w) { return std::abs(w.playback_position_ms() - ms) < 0.5; };
+    };
+    const Case cases[] = {
+        {Qt::Key_Right, Qt::NoModifier, at(61000)},
+        {Qt::Key_Left, Qt::NoModifier, at(59000)},
+        {Qt::Key_Right, Qt::ShiftModifier, at(60100)},
+        {Qt::Key_Left, Qt::ShiftModifier, at(59900)},
+        {Qt::Key_Right, Qt::ControlModifier, at(60010)},
+        {Qt::Key_Left, Qt::ControlModifier, at(59990)},
+        {Qt::Key_Home, Qt::NoModifier, at(30000)},
+        {Qt::Key_End, Qt::NoModifier, at(90000)},
+        {Qt::Key_I, Qt::NoModifier, [](W& w) { return w.clip_start_ms() == 60000; }},
+        {Qt::Key_BracketLeft, Qt::NoModifier, [](W& w) { return w.clip_start_ms() == 60000; }},
+        {Qt::Key_O, Qt::NoModifier, [](W& w) { return w.clip_end_ms() == 60000; }},
+        {Qt::Key_BracketRight, Qt::NoModifier, [](W& w) { return w.clip_end_ms() == 60000; }},
+        {Qt::Key_P, Qt::NoModifier, [](W& w) { return w.playback().selection_playing(); }},
+        {Qt::Key_Space, Qt::NoModifier,
+         [](W& w) { return w.playback().state() == PlaybackController::State::Playing; }},
+    };
+    for (const bool in_time_box : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "key " << c.key << " in a time box " << in_time_box);
+            w.Stop();
+            ASSERT_TRUE(wait_until([&] { return !w.playback_active(); }));
+            w.clip().set_clip_ms(30000, 90000);
+            w.seek_to_ms(60000);
+            if (in_time_box)
+                w.start_time_control()->setFocus();
+            else
+                w.position_slider()->setFocus();
+            press(w, c.key, c.modifiers);
+            // In a time box the key edits the box (its own keys); the table stays out.
+            EXPECT_EQ(c.done(w), !in_time_box);
+            if (in_time_box) {
+                EXPECT_NEAR(w.playback_position_ms(), 60000.0, 0.5);
+                EXPECT_FALSE(w.playback_active());
+            } else {
+                expect_in_step(w);
+            }
+        }
+    }
+    // Play's tooltip (and description) follow the playback's state.
+    w.Play();
+    ASSERT_TRUE(
+        wait_until([&] { return w.playback().state() == PlaybackController::State::Playing; }));
+    EXPECT_TRUE(w.control(W::kPlay)->toolTip().startsWith(QStringLiteral("Pause")));
+    w.Stop();
+}
+
+TEST_F(WindowKeysTest, SpaceAtStartOpensNoDialogAndEnterStillPressesAButton) {
+    W& w = open_window();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QWidget* add_button = w.control(W::kAdd);
+    add_button->setFocus();
+    press(w, Qt::Key_Space);
+    EXPECT_TRUE(services_.file_dialog_filters.isEmpty());
+    press(w, Qt::Key_Return);
+    EXPECT_FALSE(services_.file_dialog_filters.isEmpty());
+}
+
+TEST_F(WindowKeysTest, MergeKeysMoveAndTickTheSelectedRow) {
+    W& w = open_window();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.mode_tab()->setCurrentIndex(1);
+    const QString a = QString::fromStdString(tone_file(1.0));
+    add({a, a, a});
+    ASSERT_EQ(w.merge_row_count(), 3);
+    for (int r = 0; r < 3; ++r) w.set_merge_row_text(r, 5, QStringLiteral("row%1").arg(r));
+    w.merge_list().select_row(0);
+    w.file_list()->setFocus();
+    press(w, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(w.merge_row_text(1, 5), QStringLiteral("row0"));
+    EXPECT_EQ(w.merge_list().first_selected_row(), 1);
+    press(w, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(w.merge_row_text(0, 5), QStringLiteral("row0"));
+    ASSERT_TRUE(w.merge_row_checked(0));
+    press(w, Qt::Key_Space);
+    EXPECT_FALSE(w.merge_row_checked(0));
+    press(w, Qt::Key_Space);
+    EXPECT_TRUE(w.merge_row_checked(0));
+    // Cut-mode keys do nothing here.
+    press(w, Qt::Key_I);
+    EXPECT_EQ(w.merge_row_count(), 3);
+}
+
+TEST(KeyboardTable, OneBindingPerKeyAndModeAndKeysInTooltips) {
+    for (const KeyBinding& a : key_bindings())
+        EXPECT_EQ(find_key_binding(a.key, a.modifiers, a.cut_mode), &a);
+    EXPECT_EQ(find_key_binding(Qt::Key_Space, Qt::KeypadModifier, true)->action,
+              KeyAction::PlayPause);
+    EXPECT_EQ(find_key_binding(Qt::Key_I, Qt::NoModifier, false), nullptr);
+    EXPECT_EQ(find_key_binding(Qt::Key_Up, Qt::NoModifier, false), nullptr);
+    EXPECT_TRUE(tooltip_with_keys(W::kPlay, QStringLiteral("Play")).startsWith("Play ("));
+    EXPECT_TRUE(tooltip_with_keys(W::kStartPoint, QStringLiteral("Set")).contains("I"));
+    EXPECT_TRUE(tooltip_with_keys(W::kStartPoint, QStringLiteral("Set")).contains("["));
+    EXPECT_EQ(tooltip_with_keys(W::kAdd, QStringLiteral("Add")), QStringLiteral("Add"));
+}
+
+}  // namespace
+}  // namespace tonvale::test
+
+namespace tonvale::test {
+namespace {
+
+TEST_F(WindowTest, CaptionsNamesAndTooltipsFollowTheLanguage) {
+    install_shipped_settings();
+    W& w = open_window();
+    const auto button = [&](int id) { return static_cast<ControlButton*>(w.control(id)); };
+    EXPECT_EQ(button(W::kAdd)->caption(), QStringLiteral("Add"));
+    EXPECT_TRUE(button(W::kAdd)->draws_caption());
+    EXPECT_EQ(button(W::kAdd)->accessibleName(), QStringLiteral("Add"));
+    EXPECT_EQ(w.start_time_control()->accessibleName(), QStringLiteral("Start time"));
+    EXPECT_TRUE(w.control(W::kPlay)->toolTip().contains(QStringLiteral("Space")));
+    EXPECT_EQ(w.control(W::kPlay)->accessibleDescription(), w.control(W::kPlay)->toolTip());
+    for (const char* file : {"german.ini", "japanese.ini", "arabic.ini"}) {
+        SCOPED_TRACE(file);
+        w.switch_language(int(app::language_file_names().indexOf(QString::fromLatin1(file))));
+        for (const auto& [id, key] : {std::pair{W::kAdd, "add"}, std::pair{W::kConvert, "start"},
+                                      std::pair{W::kFindTarget, "open"}}) {
+            const QString caption = shipped_text(file, "CAPTION", key);
+            ASSERT_FALSE(caption.isEmpty());
+            EXPECT_EQ(button(id)->caption(), caption);
+            EXPECT_EQ(button(id)->accessibleName(), caption);
+        }
+        EXPECT_TRUE(w.control(W::kStop)->toolTip().startsWith(shipped_text(file, "HINT", "bftz")));
+    }
+}
+
+// A dark desktop theme leaves the window's texts dark on its light background.
+TEST_F(WindowTest, DarkDesktopPaletteLeavesTheTextsReadable) {
+    const QPalette before = QApplication::palette();
+    QPalette dark(QColor(0x30, 0x30, 0x30));  // light texts on dark ground
+    dark.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+    dark.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
+    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
+    QApplication::setPalette(dark);
+    W& w = open_window();
+    const auto contrast = [](const QColor& ink, const QColor& ground) {
+        return std::abs(ink.lightness() - ground.lightness());
+    };
+    const QColor ground = w.palette().color(QPalette::Window);
+    EXPECT_GT(ground.lightness(), 160);
+    for (const int id : {W::kStartLabel, W::kEndLabel, W::kLengthLabel, W::kClipLength,
+                         W::kPosition, W::kFileEnd, W::kOutputLabel, W::kLanguageLabel}) {
+        QWidget* label = w.control(id);
+        ASSERT_NE(label, nullptr) << id;
+        EXPECT_GT(contrast(label->palette().color(QPalette::WindowText), ground), 100) << id;
+    }
+    for (QWidget* box : {static_cast<QWidget*>(w.start_time_control()), w.control(W::kOutputBox)})
+        EXPECT_GT(
+            contrast(box->palette().color(QPalette::Text), box->palette().color(QPalette::Base)),
+            100);
+    QApplication::setPalette(before);
+}
+
+// Tab goes through the cut mode as it reads: the right column from the top,
+// the time boxes, the player buttons, then the output row.
+TEST_F(WindowTest, TabOrderFollowsTheLayout) {
+    W& w = open_window();
+    w.show();
+    QList<int> order;
+    for (QWidget* next = w.nextInFocusChain(); next != &w; next = next->nextInFocusChain())
+        if (next->isVisible() && (next->focusPolicy() & Qt::TabFocus) &&
+            platform::control_id(next) != 0)
+            order << platform::control_id(next);
+    const QList<int> expected = {W::kAdd,       W::kRemove, W::kAbout,     W::kStartTime,
+                                 W::kEndTime,   W::kPlay,   W::kStop,      W::kPlaySelection,
+                                 W::kOutputBox, W::kBrowse, W::kFindTarget};
+    int last = -1;
+    for (int id : expected) {
+        const int at = int(order.indexOf(id));
+        EXPECT_GT(at, last) << "control " << id;
+        last = at;
+    }
+}
+
+}  // namespace
+}  // namespace tonvale::test
