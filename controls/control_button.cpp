@@ -158,7 +158,9 @@ void ControlButton::draw_face(QPainter& p, const QPixmap& picture, int picture_i
     p.setFont(font);
     p.setPen(caption_ink(face->hover));
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.setLayoutDirection(layoutDirection());
+    // The caption's own direction places its neutral marks ("…" after an
+    // Arabic word goes to its left), whatever the window's direction.
+    p.setLayoutDirection(caption_.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, caption_);
 }
 
