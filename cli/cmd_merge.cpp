@@ -37,7 +37,7 @@ int run_merge_command(const MergeOptions& o) {
     // of the output format table.
     const bool copy = o.format == kCopyFormatName;
     const OutputFormatInfo* format =
-        copy ? &output_format(kDefaultOutputFormat) : format_option(o.format);
+        copy ? &output_format(kDefaultOutputFormat) : format_option(o.format, true);
     if (!format) return kExitUsage;
     EncodeParams params{format->default_bit_rate, format->default_sample_rate,
                         format->default_channels, format->id};

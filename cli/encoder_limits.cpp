@@ -121,12 +121,12 @@ bool encoder_takes(const EncodeParams& params) {
     return false;
 }
 
-const OutputFormatInfo* format_option(const std::string& name) {
+const OutputFormatInfo* format_option(const std::string& name, bool copy_too) {
     if (name.empty()) return &output_format(kDefaultOutputFormat);
     const OutputFormatInfo* format = find_output_format(name);
     if (!format)
-        std::fprintf(stderr, "tonvale-cli: --format '%s': no such output format; it takes %s\n",
-                     name.c_str(), output_format_names(", ").c_str());
+        std::fprintf(stderr, "tonvale-cli: --format '%s': no such output format; it takes %s%s\n",
+                     name.c_str(), copy_too ? "copy, " : "", output_format_names(", ").c_str());
     return format;
 }
 

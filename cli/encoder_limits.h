@@ -38,7 +38,8 @@ bool encoder_takes(const EncodeParams& params);
 
 // The row named by --format ("" gives the default, MP3); nullptr after a
 // refusal (printed) of a name no row has.
-const OutputFormatInfo* format_option(const std::string& name);
+// `copy_too`: the refusal lists "copy" as well (merge takes it).
+const OutputFormatInfo* format_option(const std::string& name, bool copy_too = false);
 
 // The re-encoding settings of a cut or split from its --format, --bitrate
 // and --sample-rate texts (empty: the format's defaults; always stereo).

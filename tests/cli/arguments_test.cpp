@@ -87,7 +87,7 @@ TEST(CliArguments, RefusalsExitWithOneNamingTheOptionAndTheText) {
          {"--bitrate '320000'", "8000 Hz", "8k, 16k", "64k"}},
         // Output formats: names and settings from the format table.
         {{"merge", in, in, "--out", out, "--format", "ogg"},
-         {"--format 'ogg'", "mp3, m4a, opus, flac, wav"}},
+         {"--format 'ogg'", "copy, mp3, m4a, opus, flac, wav"}},
         {{"merge", in, in, "--out", out, "-f", ""}, {"--format", "no output format"}},
         {{"merge", in, in, "--out", out, "-f", "opus", "-r", "44100"},
          {"--sample-rate '44100'", "Opus", "48000"}},
