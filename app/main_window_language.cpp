@@ -6,8 +6,8 @@
 #include "app/app_settings.h"
 #include "app/main_window.h"
 #include "app/merge_list.h"
-#include "controls/control_button.h"
 #include "app/window_labels.h"
+#include "controls/control_button.h"
 #include "controls/hyper_link.h"
 #include "controls/mode_tab_bar.h"
 
