@@ -101,6 +101,16 @@ struct ConversionJob {
         input_status[static_cast<std::size_t>(index)].store(status, std::memory_order_release);
     }
     void advance_input() { current_input.fetch_add(1, std::memory_order_release); }
+    // At the start of a run: the first `count` inputs pending with no
+    // failure, progress 0, the first input current.
+    void begin_run(int count) {
+        for (int i = 0; i < count; ++i) {
+            failure[static_cast<std::size_t>(i)] = FailureCause{};
+            publish_status(i, kStatusPending);
+        }
+        progress_percent.store(0, std::memory_order_relaxed);
+        current_input.store(0, std::memory_order_release);
+    }
 
     // Reader side.
     int read_current_input() const { return current_input.load(std::memory_order_acquire); }

@@ -231,13 +231,8 @@ int Worker::run() {
         return kConversionFailed;
     }
     interrupt_.stop = &job_.stop_requested;
-    for (int i = 0; i < count; ++i) {
-        job_.failure[static_cast<std::size_t>(i)] = FailureCause{};
-        job_.publish_status(i, kStatusPending);
-    }
-    job_.progress_percent.store(0, std::memory_order_relaxed);
+    job_.begin_run(count);
     state_.written_position = 0.0;
-    job_.current_input.store(0, std::memory_order_release);
 
     for (int index = 0; index < count; ++index) {
         drop_input_state();

@@ -142,13 +142,8 @@ int Joiner::run() {
     if (static_cast<int>(job_.input_paths.size()) < count || job_.output_paths.empty())
         return fail(0, FailureStep::Open, AVERROR(EINVAL));
     interrupt_.stop = &job_.stop_requested;
-    for (int i = 0; i < count; ++i) {
-        job_.failure[static_cast<std::size_t>(i)] = FailureCause{};
-        job_.publish_status(i, kStatusPending);
-    }
-    job_.progress_percent.store(0, std::memory_order_relaxed);
+    job_.begin_run(count);
     state_.written_position = 0.0;
-    job_.current_input.store(0, std::memory_order_release);
 
     const int checked = check_rows();
     if (checked != 0) return checked;
