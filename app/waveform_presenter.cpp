@@ -42,6 +42,7 @@ WaveformPresenter* WaveformPresenter::for_slider(BitmapSlider* slider) {
                                                           slider->channel_height(), 0, 0, 0);
         g.first_x = slider->ThumbCentreX(slider->GetRangeMin());
         g.columns = std::max(1, slider->ThumbCentreX(slider->GetRangeMax()) - g.first_x);
+        g.ratio = std::max(1.0, slider->devicePixelRatioF());
         return g;
     };
     target.show_view = [slider](const QImage& channel, const QImage& active, qint64 start_ms,
@@ -81,7 +82,7 @@ void WaveformPresenter::load(const QString& path) {
     }
     // The previous file's waveform must not stand for this one while it decodes.
     show_artwork();
-    current_ = builder_.start(QFile::encodeName(path).toStdString(), geometry_.columns);
+    current_ = builder_.start(QFile::encodeName(path).toStdString(), device_columns(geometry_));
     poll_timer_.start();
 }
 
@@ -106,7 +107,7 @@ void WaveformPresenter::view_changed(qint64 start_ms, qint64 end_ms) {
 void WaveformPresenter::start_view_build() {
     if (view_end_ms_ <= view_start_ms_ || path_.isEmpty()) return;
     view_peaks_ = view_builder_.start(QFile::encodeName(path_).toStdString(), view_start_ms_ * 1000,
-                                      view_end_ms_ * 1000, geometry_.columns);
+                                      view_end_ms_ * 1000, device_columns(geometry_));
 }
 
 void WaveformPresenter::poll_view() {

@@ -74,8 +74,10 @@ bool BitmapSlider::set_channel_images(const QImage& channel, const QImage& activ
     if (!channel.isNull()) {
         channel_ = channel.convertToFormat(QImage::Format_ARGB32);
         if (!active.isNull()) second_channel_ = active.convertToFormat(QImage::Format_ARGB32);
-        width_ = channel_.width();
-        height_ = channel_.height();
+        // A picture with a devicePixelRatio covers its size in pixels ÷ ratio.
+        const QSizeF size = channel_.deviceIndependentSize();
+        width_ = static_cast<int>(std::lround(size.width()));
+        height_ = static_cast<int>(std::lround(size.height()));
         resize(width_, height_);
     }
     update();
@@ -505,8 +507,7 @@ void BitmapSlider::paintEvent(QPaintEvent*) {
         auto part = [&](const QImage& image, int x0, int x1) {
             x0 = qMax(0, x0);
             x1 = qMin(width_, x1);
-            if (x1 > x0)
-                p.drawImage(QRect(x0, 0, x1 - x0, height_), image, QRect(x0, 0, x1 - x0, height_));
+            if (x1 > x0) draw_part(p, QRectF(x0, 0, x1 - x0, height_), image, x0, x1 - x0, height_);
         };
         if (second_channel_.isNull() || !input) {
             part(channel_, 0, width_);
@@ -558,21 +559,29 @@ void BitmapSlider::paintEvent(QPaintEvent*) {
     }
 }
 
+void BitmapSlider::draw_part(QPainter& p, const QRectF& target, const QImage& image, double x,
+                             double width, double height) {
+    // The stretch [x, x + width) of the picture, in pixels of the control;
+    // a picture with a devicePixelRatio holds that many device pixels each.
+    const double r = image.devicePixelRatio();
+    p.drawImage(target, image, QRectF(x * r, 0, width * r, height * r));
+}
+
 void BitmapSlider::draw_mapped(QPainter& p, const QImage& image, qint64 image_start,
                                qint64 image_end) {
     // The picture's own margins stay where they are; its stretch of time
     // [image_start, image_end) across the travel is mapped onto the view.
     const int left = wave_left(), t = travel();
     const int wave_h = height_ - ruler_strip_;
-    p.drawImage(QRect(0, 0, left, height_), image, QRect(0, 0, left, height_));
-    p.drawImage(QRect(left + t, 0, width_ - left - t, height_), image,
-                QRect(left + t, 0, width_ - left - t, height_));
+    draw_part(p, QRectF(0, 0, left, height_), image, 0, left, height_);
+    draw_part(p, QRectF(left + t, 0, width_ - left - t, height_), image, left + t,
+              width_ - left - t, height_);
     const double length = static_cast<double>(std::max<qint64>(1, image_end - image_start));
     const double sx0 = left + (view_start_ms() - image_start) / length * t;
     const double sx1 = left + (view_end_ms() - image_start) / length * t;
     const bool exact = image_start == view_start_ms() && image_end == view_end_ms();
     const int h = exact ? height_ : wave_h;
-    p.drawImage(QRectF(left, 0, t, h), image, QRectF(sx0, 0, std::max(0.01, sx1 - sx0), h));
+    draw_part(p, QRectF(left, 0, t, h), image, sx0, std::max(0.01, sx1 - sx0), h);
     if (!exact && ruler_strip_ > 0) {
         WaveformGeometry g;
         g.width = width_;

@@ -174,6 +174,8 @@ class BitmapSlider : public QWidget {
     void set_selection_quiet(qint64 start_ms, qint64 end_ms);
     void paint_zoomed(QPainter& p, bool input);
     void draw_mapped(QPainter& p, const QImage& image, qint64 image_start, qint64 image_end);
+    static void draw_part(QPainter& p, const QRectF& target, const QImage& image, double x,
+                          double width, double height);
 
     int range_max_ = 100;
     int range_min_ = 0;

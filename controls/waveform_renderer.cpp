@@ -68,14 +68,17 @@ void draw_ruler(QPainter& p, std::int64_t start_us, std::int64_t end_us, const W
 
 QImage background(std::int64_t start_us, std::int64_t end_us, const WaveformGeometry& g,
                   const Palette& pal) {
-    QImage img(std::max(1, g.width), std::max(1, g.height), QImage::Format_ARGB32);
+    const double r = std::max(1.0, g.ratio);
+    QImage img(static_cast<int>(std::lround(std::max(1, g.width) * r)),
+               static_cast<int>(std::lround(std::max(1, g.height) * r)), QImage::Format_ARGB32);
+    img.setDevicePixelRatio(r);
     const int wave_h = std::max(1, g.height - g.ruler_height);
     QPainter p(&img);
 
     QLinearGradient grad(0, 0, 0, wave_h);
     grad.setColorAt(0, pal.top);
     grad.setColorAt(1, pal.bottom);
-    p.fillRect(0, 0, img.width(), wave_h, grad);
+    p.fillRect(0, 0, std::max(1, g.width), wave_h, grad);
     draw_ruler(p, start_us, end_us, g, pal);
     return img;
 }
@@ -83,11 +86,15 @@ QImage background(std::int64_t start_us, std::int64_t end_us, const WaveformGeom
 // Draws picture columns whose build column lies in [from, done.size()).
 void draw_columns(QImage& img, std::span<const PeakColumn> done, int from, int total_columns,
                   const WaveformGeometry& g, const Palette& pal) {
-    const int wave_h = std::max(1, g.height - g.ruler_height);
-    const int cols = std::max(1, g.columns);
+    // Columns are drawn in device pixels: one per device pixel column.
+    const double r = img.devicePixelRatio();
+    const int wave_h = static_cast<int>(std::lround(std::max(1, g.height - g.ruler_height) * r));
+    const int cols = device_columns(g);
+    const int first_x = static_cast<int>(std::lround(g.first_x * r));
     const int total = std::max(1, total_columns);
     const int n_done = static_cast<int>(done.size());
     if (from >= n_done) return;
+    img.setDevicePixelRatio(1.0);
     QPainter p(&img);
     // Each picture column x shows the build column under it, so a build of
     // another width still fills the same span.
@@ -97,7 +104,7 @@ void draw_columns(QImage& img, std::span<const PeakColumn> done, int from, int t
         const int c = static_cast<int>(static_cast<std::int64_t>(i) * total / cols);
         if (c >= n_done) break;
         const PeakColumn& col = done[static_cast<std::size_t>(c)];
-        const int x = g.first_x + i;
+        const int x = first_x + i;
         const int y_top = amp_y(col.max, wave_h);
         const int y_bot = amp_y(col.min, wave_h);
         p.fillRect(x, y_top, 1, std::max(1, y_bot - y_top + 1), pal.peak);
@@ -109,6 +116,8 @@ void draw_columns(QImage& img, std::span<const PeakColumn> done, int from, int t
             p.fillRect(x, r_top, 1, std::max(1, r_bot - r_top + 1), pal.body);
         }
     }
+    p.end();
+    img.setDevicePixelRatio(r);
 }
 
 }  // namespace
@@ -122,6 +131,11 @@ WaveformGeometry WaveformGeometry::for_slider(int width, int height, int margin_
     g.columns = std::max(1, width - margin_left - margin_right - thumb_width);
     g.ruler_height = height >= 80 ? 20 : 0;
     return g;
+}
+
+int device_columns(const WaveformGeometry& geometry) {
+    return std::max(1, static_cast<int>(std::lround(std::max(1, geometry.columns) *
+                                                    std::max(1.0, geometry.ratio))));
 }
 
 RulerScale ruler_scale(double duration_s, int pixels) {

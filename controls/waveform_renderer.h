@@ -30,6 +30,10 @@ struct WaveformGeometry {
     int first_x = 1;        // x of column 0
     int columns = 655;      // columns across the thumb's travel
     int ruler_height = 20;  // time ruler strip at the bottom
+    // Device pixels per pixel: the pictures hold width × ratio by height ×
+    // ratio device pixels (their devicePixelRatio), one waveform column per
+    // device pixel column, so they show sharp on a high-density screen.
+    double ratio = 1.0;
 
     // The slider's thumb travel: its centre runs from margin_left +
     // thumb_width ÷ 2 over width − margin_left − margin_right − thumb_width pixels.
@@ -41,6 +45,9 @@ struct WaveformImages {
     QImage channel;  // normal look
     QImage active;   // selected-stretch look: the same waveform, highlighted
 };
+
+// The number of build columns that fill the picture's device pixel columns.
+int device_columns(const WaveformGeometry& geometry);
 
 // `done` holds the finished columns of a build of `total_columns` columns
 // (fewer while it runs: the rest is drawn empty, so the picture fills from

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -182,6 +183,56 @@ TEST_F(WaveformSlider, AZoomedViewGetsThePeaksOfItsStretch) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(slider->zoomed());
     EXPECT_EQ(slider->view_images_end_ms(), 0);
+}
+
+TEST_F(WaveformSlider, AtRatioTwoTheWaveformHasADevicePixelPerColumn) {
+    // Peaks that alternate loud and quiet from one build column to the next:
+    // a picture drawn at 1× and scaled up shows them in pairs of equal columns.
+    WaveformGeometry g =
+        WaveformGeometry::for_slider(slider->channel_width(), slider->channel_height(), 0, 0, 0);
+    g.first_x = slider->ThumbCentreX(slider->GetRangeMin());
+    g.columns = std::max(1, slider->ThumbCentreX(slider->GetRangeMax()) - g.first_x);
+    g.ratio = 2.0;
+    const int total = device_columns(g);
+    ASSERT_EQ(total, 2 * g.columns);
+    std::vector<PeakColumn> peaks(static_cast<std::size_t>(total));
+    for (int i = 0; i < total; ++i) {
+        const float a = i % 2 ? 0.9f : 0.2f;
+        peaks[static_cast<std::size_t>(i)] = {-a, a, a / 2};
+    }
+    const WaveformImages images = render_waveform(peaks, total, 5'000'000, g);
+    ASSERT_EQ(images.channel.width(), 2 * g.width);
+    ASSERT_EQ(images.channel.height(), 2 * g.height);
+    ASSERT_EQ(images.channel.devicePixelRatio(), 2.0);
+
+    const int width = g.width, height = g.height;
+    slider->SetSelectionMode(0);
+    ASSERT_TRUE(slider->set_channel_images(images.channel, images.active));
+    EXPECT_EQ(slider->channel_width(), width);  // the control keeps its size
+    EXPECT_EQ(slider->channel_height(), height);
+
+    QImage out(2 * width, 2 * height, QImage::Format_ARGB32);
+    out.setDevicePixelRatio(2.0);
+    out.fill(Qt::black);
+    {
+        QPainter painter(&out);
+        slider->render(&painter);
+    }
+    // Across the travel, away from the thumb, each device column of the
+    // wave area differs from its neighbour, and it is the picture's own.
+    // A row in the loud columns' bodies but outside the quiet ones'.
+    const int y = (height - g.ruler_height) - 2 * 15;
+    int pairs = 0, unequal = 0, same_as_picture = 0;
+    for (int x = 2 * (g.first_x + 40); x + 1 < 2 * (g.first_x + g.columns - 10); x += 2) {
+        ++pairs;
+        if (out.pixel(x, y) != out.pixel(x + 1, y)) ++unequal;
+        if (out.pixel(x, y) == images.active.pixel(x, y) &&
+            out.pixel(x + 1, y) == images.active.pixel(x + 1, y))
+            ++same_as_picture;
+    }
+    ASSERT_GT(pairs, 100);
+    EXPECT_EQ(unequal, pairs);
+    EXPECT_EQ(same_as_picture, pairs);
 }
 
 }  // namespace
