@@ -12,6 +12,7 @@
 #include "dialogs/progress_dialog.h"
 #include "engine/conversion_job.h"
 #include "engine/launch_checks.h"
+#include "engine/output_formats.h"
 #include "engine/output_naming.h"
 #include "engine/probe.h"
 #include "engine/split_job.h"
@@ -19,9 +20,10 @@
 
 namespace tonvale {
 
-SplitRunResult run_split_in_window(QWidget* parent, const SplitRunRequest& request,
-                                   const std::string& settings_file) {
-    SplitRunResult result;
+namespace {
+
+// The split job of `request`: its parts, output folder and format.
+std::unique_ptr<SplitJob> make_split_job(const SplitRunRequest& request) {
     auto job = std::make_unique<SplitJob>();
     job->input_path = utf8(request.input_path);
     job->input_title =
@@ -33,11 +35,41 @@ SplitRunResult run_split_in_window(QWidget* parent, const SplitRunRequest& reque
     probe(probed);
     std::string extension = real_format_extension(probed);
     if (extension.empty()) extension = path_extension(job->input_path);
-    job->extension = request.reencode ? ".mp3" : extension;
+    job->extension = request.reencode ? output_format(request.params.format).extension : extension;
     job->reencode = request.reencode;
     job->params = request.params;
     job->parts = request.parts;
     job->reset_parts();
+    return job;
+}
+
+// The parts written, and the ending message of a run that returned `ret`.
+void collect_outcome(const SplitJob& job, int ret, SplitRunResult& result) {
+    for (int k = 0; k < result.total; ++k)
+        if (job.part_status[static_cast<std::size_t>(k)].load(std::memory_order_acquire) ==
+            kStatusDone)
+            result.written << from_utf8(job.output_paths[static_cast<std::size_t>(k)]);
+    const int done = static_cast<int>(result.written.size());
+    if (ret < 0) {
+        result.failed = true;
+        result.message = ui_text(texts::split_failed)
+                             .arg(job.failed_part + 1)
+                             .arg(result.total)
+                             .arg(from_utf8(failure_sentence(job.failure)));
+    } else if (done < result.total) {
+        result.stopped = true;
+        result.message = ui_text(texts::split_stopped).arg(done).arg(result.total);
+    } else {
+        result.message = ui_text(texts::split_done).arg(result.total);
+    }
+}
+
+}  // namespace
+
+SplitRunResult run_split_in_window(QWidget* parent, const SplitRunRequest& request,
+                                   const std::string& settings_file) {
+    SplitRunResult result;
+    const std::unique_ptr<SplitJob> job = make_split_job(request);
     result.total = static_cast<int>(job->parts.size());
 
     std::atomic<bool> finished{false};
@@ -77,23 +109,7 @@ SplitRunResult run_split_in_window(QWidget* parent, const SplitRunRequest& reque
     // split stops at its next packet.
     worker.join();
 
-    for (int k = 0; k < result.total; ++k)
-        if (job->part_status[static_cast<std::size_t>(k)].load(std::memory_order_acquire) ==
-            kStatusDone)
-            result.written << from_utf8(job->output_paths[static_cast<std::size_t>(k)]);
-    const int done = static_cast<int>(result.written.size());
-    if (ret < 0) {
-        result.failed = true;
-        result.message = ui_text(texts::split_failed)
-                             .arg(job->failed_part + 1)
-                             .arg(result.total)
-                             .arg(from_utf8(failure_sentence(job->failure)));
-    } else if (done < result.total) {
-        result.stopped = true;
-        result.message = ui_text(texts::split_stopped).arg(done).arg(result.total);
-    } else {
-        result.message = ui_text(texts::split_done).arg(result.total);
-    }
+    collect_outcome(*job, ret, result);
     platform::services().message_box(parent, result.message, ui_text(texts::app_name));
     if (!result.failed && !result.stopped && window.open_box()->isChecked())
         platform::services().shell_open(shell_target(request.output_folder));
