@@ -40,3 +40,18 @@ measure() {
 median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+
+# The results table: table_head WIDTH prints its heading (WIDTH: the width
+# of the job column); table_row LABEL KEY prints measure's KEY_ours against
+# KEY_ffmpeg: wall time, processor time, their ratios and peak memory.
+table_head() {
+    TABLE_FMT="%-${1}s %7s %7s %6s | %7s %7s %6s | %8s %8s\n"
+    printf "$TABLE_FMT" job "ours s" "ff s" ratio "ours cpu" "ff cpu" ratio "ours MiB" "ff MiB"
+}
+table_row() {
+    local label=$1 key=$2 s_ours s_ff c_ours c_ff k_ours k_ff
+    s_ours=SECONDS_${key}_ours s_ff=SECONDS_${key}_ffmpeg k_ours=KIB_${key}_ours k_ff=KIB_${key}_ffmpeg
+    c_ours=CPU_${key}_ours c_ff=CPU_${key}_ffmpeg
+    printf "$TABLE_FMT" "$label" "${!s_ours}" "${!s_ff}" "$(ratio "${!s_ours}" "${!s_ff}")" \
+        "${!c_ours}" "${!c_ff}" "$(ratio "${!c_ours}" "${!c_ff}")" "$(mib "${!k_ours}")" "$(mib "${!k_ff}")"
+}

@@ -35,16 +35,8 @@ for len in 600 60; do
 done
 reset
 
-fmt='%-32s %7s %7s %6s | %7s %7s %6s | %8s %8s\n'
-printf "$fmt" job "ours s" "ff s" ratio "ours cpu" "ff cpu" ratio "ours MiB" "ff MiB"
-row() {
-    local label=$1 key=$2 s_ours s_ff c_ours c_ff k_ours k_ff
-    s_ours=SECONDS_${key}_ours s_ff=SECONDS_${key}_ffmpeg k_ours=KIB_${key}_ours k_ff=KIB_${key}_ffmpeg
-    c_ours=CPU_${key}_ours c_ff=CPU_${key}_ffmpeg
-    printf "$fmt" "$label" "${!s_ours}" "${!s_ff}" "$(ratio "${!s_ours}" "${!s_ff}")" \
-        "${!c_ours}" "${!c_ff}" "$(ratio "${!c_ours}" "${!c_ff}")" "$(mib "${!k_ours}")" "$(mib "${!k_ff}")"
-}
-row "copy cut 10 min of a 1-hour MP3" cut
-row "merge 3 x 10 min into MP3" merge600
-row "merge 3 x 1 min into MP3" merge60
+table_head 32
+table_row "copy cut 10 min of a 1-hour MP3" cut
+table_row "merge 3 x 10 min into MP3" merge600
+table_row "merge 3 x 1 min into MP3" merge60
 echo "targets: copy cut ratio <= 0.5, merge ratio <= 1.0, merge memory <= 64 MiB and flat in length"

@@ -41,17 +41,9 @@ for ext in mp3 flac; do
 done
 reset
 
-fmt='%-32s %7s %7s %6s | %7s %7s %6s | %8s %8s\n'
-printf "$fmt" job "ours s" "ff s" ratio "ours cpu" "ff cpu" ratio "ours MiB" "ff MiB"
-row() {
-    local label=$1 key=$2 s_ours s_ff c_ours c_ff k_ours k_ff
-    s_ours=SECONDS_${key}_ours s_ff=SECONDS_${key}_ffmpeg k_ours=KIB_${key}_ours k_ff=KIB_${key}_ffmpeg
-    c_ours=CPU_${key}_ours c_ff=CPU_${key}_ffmpeg
-    printf "$fmt" "$label" "${!s_ours}" "${!s_ff}" "$(ratio "${!s_ours}" "${!s_ff}")" \
-        "${!c_ours}" "${!c_ff}" "$(ratio "${!c_ours}" "${!c_ff}")" "$(mib "${!k_ours}")" "$(mib "${!k_ff}")"
-}
-row "join 3 x 10 min MP3 (copy)" mp3600
-row "join 3 x 1 min MP3 (copy)" mp360
-row "join 3 x 10 min FLAC (copy)" flac600
-row "join 3 x 1 min FLAC (copy)" flac60
+table_head 32
+table_row "join 3 x 10 min MP3 (copy)" mp3600
+table_row "join 3 x 1 min MP3 (copy)" mp360
+table_row "join 3 x 10 min FLAC (copy)" flac600
+table_row "join 3 x 1 min FLAC (copy)" flac60
 echo "targets: join ratio <= 0.5 against ffmpeg's concat demuxer, peak memory flat in length"

@@ -42,17 +42,9 @@ for f in "${FORMATS[@]}"; do
 done
 reset
 
-fmt='%-28s %7s %7s %6s | %7s %7s %6s | %8s %8s\n'
-printf "$fmt" job "ours s" "ff s" ratio "ours cpu" "ff cpu" ratio "ours MiB" "ff MiB"
-row() {
-    local label=$1 key=$2 s_ours s_ff c_ours c_ff k_ours k_ff
-    s_ours=SECONDS_${key}_ours s_ff=SECONDS_${key}_ffmpeg k_ours=KIB_${key}_ours k_ff=KIB_${key}_ffmpeg
-    c_ours=CPU_${key}_ours c_ff=CPU_${key}_ffmpeg
-    printf "$fmt" "$label" "${!s_ours}" "${!s_ff}" "$(ratio "${!s_ours}" "${!s_ff}")" \
-        "${!c_ours}" "${!c_ff}" "$(ratio "${!c_ours}" "${!c_ff}")" "$(mib "${!k_ours}")" "$(mib "${!k_ff}")"
-}
+table_head 28
 for f in "${FORMATS[@]}"; do
-    row "merge 3 x 10 min to $f" "${f}600"
-    row "merge 3 x 1 min to $f" "${f}60"
+    table_row "merge 3 x 10 min to $f" "${f}600"
+    table_row "merge 3 x 1 min to $f" "${f}60"
 done
 echo "targets: merge ratio <= 1.0 for each format; peak memory flat in input length"

@@ -44,15 +44,7 @@ measure silence_ffmpeg -- ffmpeg -hide_banner -nostdin -i "$WORK/hour_tracks.mp3
     -af silencedetect=noise=-40dB:duration=1 -f null -
 reset
 
-fmt='%-40s %7s %7s %6s | %7s %7s %6s | %8s %8s\n'
-printf "$fmt" job "ours s" "ff s" ratio "ours cpu" "ff cpu" ratio "ours MiB" "ff MiB"
-row() {
-    local label=$1 key=$2 s_ours s_ff c_ours c_ff k_ours k_ff
-    s_ours=SECONDS_${key}_ours s_ff=SECONDS_${key}_ffmpeg k_ours=KIB_${key}_ours k_ff=KIB_${key}_ffmpeg
-    c_ours=CPU_${key}_ours c_ff=CPU_${key}_ffmpeg
-    printf "$fmt" "$label" "${!s_ours}" "${!s_ff}" "$(ratio "${!s_ours}" "${!s_ff}")" \
-        "${!c_ours}" "${!c_ff}" "$(ratio "${!c_ours}" "${!c_ff}")" "$(mib "${!k_ours}")" "$(mib "${!k_ff}")"
-}
-row "split 1-hour MP3 into 12 by cue sheet" cue
-row "silence detection over the 1-hour MP3" silence
+table_head 40
+table_row "split 1-hour MP3 into 12 by cue sheet" cue
+table_row "silence detection over the 1-hour MP3" silence
 echo "targets: cue split ratio <= 0.2 (against 12 ffmpeg copies), silence ratio <= 1.0"
