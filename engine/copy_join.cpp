@@ -19,6 +19,7 @@ extern "C" {
 #include "engine/mpeg_audio_seek.h"
 #include "engine/output_file.h"
 #include "engine/probe.h"
+#include "engine/tags.h"
 
 namespace tonvale {
 namespace {
@@ -80,7 +81,7 @@ class Joiner {
     }
     int fail(int index, FailureStep step, int error, std::string detail = {});
     int check_rows();
-    int open_output(const AVStream* first);
+    int open_output(const AVFormatContext* first_input, const AVStream* first);
     int copy_row(int index);
     int write_packet(AVPacket* pkt);
     void note_flac_block(std::int64_t duration);
@@ -112,6 +113,7 @@ class Joiner {
     double total_s_ = 0;
 
     OutputFile file_;
+    OutputTags tags_;      // row 1's tags and cover
     OutputFormatPtr ctx_;  // borrows file_'s I/O context
     AVStream* out_ = nullptr;
     AVRational tb_{1, 1};
@@ -217,7 +219,7 @@ int Joiner::check_rows() {
     return 0;
 }
 
-int Joiner::open_output(const AVStream* first) {
+int Joiner::open_output(const AVFormatContext* first_input, const AVStream* first) {
     step_ = FailureStep::Write;
     const auto container = join_container(first->codecpar->codec_id);
     if (!container) return kErrorStreamsRefused;
@@ -244,7 +246,10 @@ int Joiner::open_output(const AVStream* first) {
     oc->pb = file_.io();
     oc->flags |= AVFMT_FLAG_CUSTOM_IO;
     oc->flush_packets = 0;
+    ret = tags_.apply(first_input, oc);
+    if (ret < 0) return ret;
     ret = avformat_write_header(oc, nullptr);
+    if (ret >= 0) ret = tags_.write_cover(oc);
     const int io_error = file_.write_error();
     if (io_error < 0) return io_error;
     if (ret < 0) return ret;
@@ -274,7 +279,7 @@ int Joiner::copy_row(int index) {
     for (unsigned s = 0; s < ic->nb_streams; ++s)
         if (static_cast<int>(s) != in.audio) ic->streams[s]->discard = AVDISCARD_ALL;
     if (index == 0) {
-        ret = open_output(ist);
+        ret = open_output(ic, ist);
         if (ret < 0) return ret;
     }
     step_ = FailureStep::Decode;

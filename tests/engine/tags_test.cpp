@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -325,22 +326,36 @@ const OutputFormat& output_format(const std::string& ext) {
     return output_formats()[0];
 }
 
-// The worker's three ways from an input to an output: a packet copy cut (into
-// the input's own format), a cut re-encoded to MP3, and a merge to MP3 whose
-// first input is the tagged one.
-enum class WorkerPath { CopyCut, Mp3Cut, Merge };
+// The worker's ways from an input to an output: a packet copy cut (into the
+// input's own format), a cut re-encoded to MP3, a merge to MP3 whose first
+// input is the tagged one, and a merge without re-encoding (into the input's
+// own format; Opus cannot be joined that way).
+enum class WorkerPath { CopyCut, Mp3Cut, Merge, CopyJoin };
 struct WorkerCase {
     WorkerPath path;
     InputFormat in;
 };
 std::vector<WorkerCase> worker_cases() {
     std::vector<WorkerCase> cases;
-    for (const auto path : {WorkerPath::CopyCut, WorkerPath::Mp3Cut, WorkerPath::Merge})
-        for (const auto& in : input_formats()) cases.push_back({path, in});
+    for (const auto path :
+         {WorkerPath::CopyCut, WorkerPath::Mp3Cut, WorkerPath::Merge, WorkerPath::CopyJoin})
+        for (const auto& in : input_formats())
+            if (path != WorkerPath::CopyJoin || std::string(in.ext) != "opus")
+                cases.push_back({path, in});
     return cases;
 }
 const char* path_name(WorkerPath p) {
-    return p == WorkerPath::CopyCut ? "copy_cut" : p == WorkerPath::Mp3Cut ? "mp3_cut" : "merge";
+    switch (p) {
+        case WorkerPath::CopyCut:
+            return "copy_cut";
+        case WorkerPath::Mp3Cut:
+            return "mp3_cut";
+        case WorkerPath::Merge:
+            return "merge";
+        case WorkerPath::CopyJoin:
+            break;
+    }
+    return "copy_join";
 }
 void PrintTo(const WorkerCase& c, std::ostream* os) {
     *os << path_name(c.path) << " of " << c.in.ext;
@@ -352,15 +367,18 @@ std::string run_worker(WorkerPath path, const std::string& input, const std::str
     auto job = std::make_unique<ConversionJob>();
     std::string output;
     FillResult filled = FillResult::Ok;
-    if (path == WorkerPath::Merge) {
+    if (path == WorkerPath::Merge || path == WorkerPath::CopyJoin) {
+        const std::string ext = std::filesystem::path(input).extension().string().substr(1);
         std::vector<MergeItem> items;
-        for (const std::string& in : {input, plain_audio("mp3")}) {
+        for (const std::string& in :
+             {input, plain_audio(path == WorkerPath::CopyJoin ? ext : "mp3")}) {
             ConversionJob probe_job;
             probe_job.probe_path = in;
             EXPECT_EQ(probe(probe_job), 0) << in;
             items.push_back({in, 0, static_cast<int>(probe_job.media_duration / 1000)});
         }
         filled = fill_merge_job(*job, items, folder, ".mp3", EncodeParams{}, output);
+        job->join_without_reencoding = path == WorkerPath::CopyJoin;
     } else {
         const CutRequest r{input, 200, 1500, folder, ""};
         filled = path == WorkerPath::CopyCut
@@ -382,7 +400,8 @@ TEST_P(TagsThroughWorker, OutputKeepsTheFirstInputsTagsAndCover) {
     TempDir dir;
     const std::string out = run_worker(c.path, tagged_input(c.in.ext), dir.path().string());
     ASSERT_FALSE(out.empty());
-    const std::string ext = c.path == WorkerPath::CopyCut ? c.in.ext : "mp3";
+    const bool own_format = c.path == WorkerPath::CopyCut || c.path == WorkerPath::CopyJoin;
+    const std::string ext = own_format ? c.in.ext : "mp3";
     expect_tags_carried(out, c.in, output_format(ext), test::read_file(cover_png()));
 }
 
