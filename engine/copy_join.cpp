@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 
 extern "C" {
 #include <libavutil/intreadwrite.h>
@@ -16,7 +18,9 @@ extern "C" {
 #include "engine/copy_cut_packets.h"
 #include "engine/flac_frame.h"
 #include "engine/flac_stream_info.h"
+#include "engine/mp3_info_frame.h"
 #include "engine/mpeg_audio_seek.h"
+#include "engine/mpeg_frame_run.h"
 #include "engine/output_file.h"
 #include "engine/probe.h"
 #include "engine/tags.h"
@@ -28,6 +32,9 @@ constexpr int kFlacStreamInfoBytes = 34;
 // Bytes a renumbered FLAC frame may grow by: its coded number is at most 7
 // bytes long, and at least 1.
 constexpr int kFlacNumberGrowth = 6;
+// An MP3 row copied whole goes from file to file in pieces of this size,
+// the progress updated and a stop looked for between them.
+constexpr std::int64_t kMp3CopyChunkBytes = std::int64_t{8} << 20;
 // A row without an end runs to the end of its file.
 constexpr double kWholeFileSeconds = 1e9;
 
@@ -57,6 +64,31 @@ std::uint8_t* flac_stream_info(AVCodecParameters* par) {
     return info && size >= kFlacStreamInfoBytes ? info : nullptr;
 }
 
+// A file descriptor read by the MP3 frame copy, closed with it.
+class ReadFd {
+  public:
+    explicit ReadFd(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~ReadFd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    ReadFd(const ReadFd&) = delete;
+    ReadFd& operator=(const ReadFd&) = delete;
+    int get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+// The encoder delay and padding the Info frame before byte `first_frame`
+// (where FFmpeg found the first audio packet) of `path` states, if any.
+std::optional<Mp3Gapless> gapless_of(const std::string& path, std::int64_t first_frame) {
+    const ReadFd fd(path);
+    std::vector<std::uint8_t> frame;
+    if (fd.get() < 0 || first_frame <= 0 || !read_frame_before(fd.get(), first_frame, frame))
+        return std::nullopt;
+    return read_mp3_gapless(frame.data(), frame.size());
+}
+
 std::string with_extension(const std::string& path, const char* extension) {
     std::filesystem::path p(path);
     if (p.extension() == extension) return path;
@@ -83,6 +115,10 @@ class Joiner {
     int check_rows();
     int open_output(const AVFormatContext* first_input, const AVStream* first);
     int copy_row(int index);
+    int copy_mp3_row(int index, AVFormatContext* ic, int audio);
+    void start_mp3_frames(std::uint32_t first_header);
+    int put_mp3_frames(const std::uint8_t* data, std::size_t size);
+    void note_mp3_gapless(int index, std::int64_t first_frame, bool from_start, bool to_the_end);
     int write_packet(AVPacket* pkt);
     void note_flac_block(std::int64_t duration);
     void set_flac_block_sizes();
@@ -125,6 +161,14 @@ class Joiner {
     int max_written_block_ = 0;
     int last_block_ = 0;
     std::int64_t packets_written_ = 0;
+
+    // MP3 (layer III): the muxer writes only the tags; the frames follow as
+    // they are, after an Info frame of our own.
+    bool mp3_frames_ = false;
+    Mp3InfoFrame info_;
+    bool info_started_ = false;
+    std::int64_t info_at_ = -1;  // where the Info frame lies, when written
+    Mp3Gapless gapless_;
 };
 
 int Joiner::fail(int index, FailureStep step, int error, std::string detail) {
@@ -248,11 +292,18 @@ int Joiner::open_output(const AVFormatContext* first_input, const AVStream* firs
     oc->flush_packets = 0;
     ret = tags_.apply(first_input, oc);
     if (ret < 0) return ret;
-    ret = avformat_write_header(oc, nullptr);
+    mp3_frames_ = first->codecpar->codec_id == AV_CODEC_ID_MP3;
+    AVDictionary* options = nullptr;
+    if (mp3_frames_) av_dict_set(&options, "write_xing", "0", 0);
+    ret = avformat_write_header(oc, &options);
+    av_dict_free(&options);
     if (ret >= 0) ret = tags_.write_cover(oc);
+    // MP3: the tags are complete; the muxer has nothing more to write.
+    if (ret >= 0 && mp3_frames_) ret = av_write_trailer(oc);
     const int io_error = file_.write_error();
     if (io_error < 0) return io_error;
     if (ret < 0) return ret;
+    if (mp3_frames_) detach();
     tb_ = out_->time_base;
     return 0;
 }
@@ -283,6 +334,25 @@ int Joiner::copy_row(int index) {
         if (ret < 0) return ret;
     }
     step_ = FailureStep::Decode;
+    const double row_end = job_.clip_end[k];
+    const double file_length = ic->duration > 0 ? ic->duration / 1e6 : 0.0;
+    const bool whole_row =
+        job_.clip_start[k] <= 0 &&
+        (!(row_end > job_.clip_start[k]) || (file_length > 0 && row_end >= file_length - 1e-3));
+    if (mp3_frames_ && whole_row && ic->pb && ic->pb->seekable) {
+        ret = copy_mp3_row(index, ic, in.audio);
+        if (ret != 0) return ret < 0 ? ret : 0;
+        // Left to FFmpeg's demuxer, from the start of the file.
+        in = OpenedInput{};
+        step_ = FailureStep::Open;
+        ret = open_audio_input(job_.input_paths[k], in, &interrupt_);
+        if (ret < 0) return stopped() ? 0 : ret;
+        ic = in.ctx.get();
+        ist = ic->streams[in.audio];
+        for (unsigned s = 0; s < ic->nb_streams; ++s)
+            if (static_cast<int>(s) != in.audio) ic->streams[s]->discard = AVDISCARD_ALL;
+        step_ = FailureStep::Decode;
+    }
 
     const double offset = ic->start_time == AV_NOPTS_VALUE ? 0.0 : ic->start_time / 1e6;
     double start = job_.clip_start[k];
@@ -304,6 +374,7 @@ int Joiner::copy_row(int index) {
     const std::int64_t row_offset = end_pts_;
     std::int64_t delta = 0;
     std::int64_t last_in_row = AV_NOPTS_VALUE;  // pts of the row's last packet, from its start
+    std::int64_t first_frame_at = -1;           // file position of the row's first packet
     PacketPtr pkt(av_packet_alloc());
     if (!pkt) return AVERROR(ENOMEM);
     for (;;) {
@@ -334,6 +405,7 @@ int Joiner::copy_row(int index) {
             }
         }
         av_packet_rescale_ts(pkt.get(), ist->time_base, tb_);
+        if (first_frame_at < 0) first_frame_at = pkt->pos;
         pkt->pos = -1;
         if (!flac) {
             const ClipPacket kept = clip.apply(pkt.get());
@@ -392,8 +464,116 @@ int Joiner::copy_row(int index) {
         ret = write_packet(pkt.get());
         if (ret < 0) return ret;
     }
+    if (mp3_frames_)
+        note_mp3_gapless(index, first_frame_at, start <= 0,
+                         to_the_end && last_in_row != AV_NOPTS_VALUE);
     job_.clip_length[k] = total_s_;
     return 0;
+}
+
+// Copies an MP3 row that is used whole by reading its frames straight from
+// the file, when they are an unbroken run to its end. Returns 1 when copied,
+// 0 when the row is left to the packet copy (nothing written), or an error.
+int Joiner::copy_mp3_row(int index, AVFormatContext* ic, int audio) {
+    const auto k = static_cast<std::size_t>(index);
+    // Where FFmpeg's first audio packet begins: after the tags and the
+    // input's own Info frame.
+    PacketPtr pkt(av_packet_alloc());
+    if (!pkt) return AVERROR(ENOMEM);
+    int ret = 0;
+    while ((ret = av_read_frame(ic, pkt.get())) >= 0 && pkt->stream_index != audio)
+        av_packet_unref(pkt.get());
+    if (ret < 0) return stopped() ? 0 : ret == AVERROR_EOF ? 0 : ret;
+    const std::int64_t first = pkt->size >= 4 ? pkt->pos : -1;
+    pkt.reset();
+    if (first < 0) return 0;
+    const ReadFd fd(job_.input_paths[k]);
+    if (fd.get() < 0) return 0;
+    std::uint8_t head[4];
+    MpegAudioFrame shape;
+    if (::pread(fd.get(), head, sizeof head, first) != static_cast<ssize_t>(sizeof head) ||
+        !parse_mpeg_audio_header(AV_RB32(head), shape))
+        return 0;
+    start_mp3_frames(AV_RB32(head));
+    // One walk reads the row and counts its frames and checksum before a
+    // byte of it is written; the bytes then go from file to file.
+    Mp3InfoFrame counted = info_;
+    MpegFrameReceiver receiver;
+    receiver.frame = [&](std::size_t bytes, int bit_rate_index) {
+        counted.add_frame(bytes, bit_rate_index);
+    };
+    receiver.block = [&](const std::uint8_t* data, std::size_t size) {
+        if (stopped()) return AVERROR_EXIT;
+        counted.add_music(data, size);
+        return 0;
+    };
+    const MpegFrameRun run = walk_mpeg_frames(fd.get(), first, *mpeg_shape_, &receiver);
+    if (run.end == MpegFrameRun::End::OtherShape) {
+        detail_ = mpeg_shape_change_cause(index + 1, run.other, *mpeg_shape_);
+        return kErrorJoinMismatch;
+    }
+    if (stopped()) return 1;
+    if (!run.whole() || run.frames == 0) return 0;
+
+    const std::int64_t row_start = end_pts_;
+    if (!started_) {
+        start_pts_ = row_start;
+        started_ = true;
+    }
+    const std::int64_t row_end =
+        row_start + av_rescale_q(run.frames * shape.samples, AVRational{1, shape.sample_rate}, tb_);
+    const std::int64_t length = run.end_offset - first;
+    step_ = FailureStep::Write;
+    for (std::int64_t done = 0; done < length;) {
+        if (stopped()) return 1;
+        const std::int64_t chunk = std::min(length - done, kMp3CopyChunkBytes);
+        const int ret = file_.append_from(fd.get(), first + done, chunk);
+        if (ret < 0) return ret;
+        done += chunk;
+        end_pts_ = row_start + (row_end - row_start) * done / length;
+        state_.written_position = static_cast<double>(end_pts_ - start_pts_) * av_q2d(tb_);
+        update_progress();
+    }
+    step_ = FailureStep::Decode;
+    info_ = counted;
+    packets_written_ += run.frames;
+    note_mp3_gapless(index, first, true, true);
+    job_.clip_length[k] = total_s_;
+    return 1;
+}
+
+void Joiner::start_mp3_frames(std::uint32_t first_header) {
+    if (info_started_) return;
+    info_started_ = true;
+    if (!info_.start(first_header, out_->codecpar->bit_rate)) return;  // the file then goes without one
+    info_at_ = avio_tell(file_.io());
+    avio_write(file_.io(), info_.bytes().data(), static_cast<int>(info_.bytes().size()));
+}
+
+int Joiner::put_mp3_frames(const std::uint8_t* data, std::size_t size) {
+    info_.add_music(data, size);
+    avio_write(file_.io(), data, static_cast<int>(size));
+    step_ = FailureStep::Write;
+    const int error = file_.write_error();
+    if (error == 0) step_ = FailureStep::Decode;
+    return error;
+}
+
+// The first row's delay when it is copied from its start, and the last
+// row's padding when it is copied to its end: the only samples a player may
+// trim from a join.
+void Joiner::note_mp3_gapless(int index, std::int64_t first_frame, bool from_start,
+                              bool to_the_end) {
+    const bool first_row = index == 0;
+    const bool last_row = index == job_.input_count - 1;
+    if (!(first_row && from_start) && !(last_row && to_the_end)) return;
+    const auto found = gapless_of(job_.input_paths[static_cast<std::size_t>(index)], first_frame);
+    if (!found) return;
+    if (first_row && from_start) {
+        gapless_.delay = found->delay;
+        gapless_.encoder = found->encoder;
+    }
+    if (last_row && to_the_end) gapless_.padding = found->padding;
 }
 
 void Joiner::note_flac_block(std::int64_t duration) {
@@ -422,6 +602,20 @@ void Joiner::set_flac_block_sizes() {
 // A packet the muxer refuses on its own (a damaged input's times going
 // backwards) is dropped; a failed write ends the run.
 int Joiner::write_packet(AVPacket* pkt) {
+    if (mp3_frames_) {
+        if (pkt->size >= 4) {
+            const std::uint32_t header = AV_RB32(pkt->data);
+            start_mp3_frames(header);
+            if (MpegAudioFrame f; parse_mpeg_audio_header(header, f))
+                info_.add_frame(static_cast<std::size_t>(pkt->size),
+                                static_cast<int>(header >> 12 & 15));
+        }
+        const int error = put_mp3_frames(pkt->data, static_cast<std::size_t>(pkt->size));
+        av_packet_unref(pkt);
+        if (error < 0) return error;
+        ++packets_written_;
+        return 0;
+    }
     const int ret = av_write_frame(ctx_.get(), pkt);
     av_packet_unref(pkt);
     const int error = file_.write_error();
@@ -436,10 +630,23 @@ int Joiner::write_packet(AVPacket* pkt) {
 int Joiner::finish_output() {
     step_ = FailureStep::Finish;
     if (rows_.front().codec == AV_CODEC_ID_FLAC) set_flac_block_sizes();
-    int ret = write_flac_clip_stream_info(ctx_.get(), out_->index, start_pts_, end_pts_);
-    if (ret < 0) return ret;
-    ret = av_write_trailer(ctx_.get());
+    int ret = 0;
+    if (mp3_frames_) {
+        if (info_at_ >= 0) {
+            info_.finish(gapless_);
+            AVIOContext* io = file_.io();
+            if (avio_seek(io, info_at_, SEEK_SET) >= 0)
+                avio_write(io, info_.bytes().data(), static_cast<int>(info_.bytes().size()));
+            else
+                ret = AVERROR(EIO);
+        }
+    } else {
+        ret = write_flac_clip_stream_info(ctx_.get(), out_->index, start_pts_, end_pts_);
+        if (ret < 0) return ret;
+        ret = av_write_trailer(ctx_.get());
+    }
     detach();
+    if (const int error = file_.write_error(); error < 0 && ret >= 0) ret = error;
     const int closed = file_.finish();
     if (ret >= 0) ret = closed;
     if (ret < 0) return ret;

@@ -78,6 +78,7 @@ bool parse_mpeg_audio_header(std::uint32_t h, MpegAudioFrame& out) {
     const int bitrate = kBitrates[mpeg1 ? 0 : 1][layer - 1][bitrate_index] * 1000;
     MpegAudioFrame f;
     f.sample_rate = rate;
+    f.bit_rate = bitrate;
     if (layer == 1) {
         f.samples = 384;
         f.bytes = (12 * bitrate / rate + padding) * 4;

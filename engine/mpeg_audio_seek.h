@@ -28,6 +28,7 @@ struct MpegAudioFrame {
     int bytes = 0;    // whole frame, header included
     int samples = 0;  // per channel
     int sample_rate = 0;
+    int bit_rate = 0;  // bits per second
 };
 
 // Reads a 4-byte frame header (big-endian). False for anything that is not

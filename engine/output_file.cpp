@@ -1,10 +1,12 @@
 #include "engine/output_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 extern "C" {
 #include <libavutil/error.h>
@@ -18,6 +20,8 @@ namespace tonvale {
 namespace {
 
 constexpr int kIoBufferBytes = 256 * 1024;
+constexpr std::int64_t kCopyChunkBytes = std::int64_t{1} << 30;
+constexpr std::size_t kBufferedCopyBytes = std::size_t{1} << 20;
 constexpr int kTempNameAttempts = 1000;
 constexpr int kFinalNameAttempts = 10000;
 
@@ -104,6 +108,51 @@ int OutputFile::create(const std::string& final_path) {
 }
 
 int OutputFile::write_error() const { return io_ ? io_->error : 0; }
+
+int OutputFile::append_from(int fd, std::int64_t offset, std::int64_t length) {
+    if (!io_ || fd_ < 0) return AVERROR(EBADF);
+    avio_flush(io_);
+    if (io_->error < 0) return io_->error;
+    loff_t in = offset;
+    loff_t out = avio_tell(io_);
+    std::int64_t left = length;
+    int error = 0;
+    bool in_kernel = true;
+    std::vector<std::uint8_t> buffer;
+    while (left > 0 && error == 0) {
+        const auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(left, kCopyChunkBytes));
+        ssize_t n = -1;
+        if (in_kernel) {
+            n = ::copy_file_range(fd, &in, fd_, &out, chunk, 0);
+            if (n < 0 && errno != EINTR && errno != ENOSPC && errno != EIO && errno != EDQUOT &&
+                errno != EFBIG) {
+                in_kernel = false;  // not between these two files: through a buffer
+                continue;
+            }
+        } else {
+            buffer.resize(std::min<std::size_t>(chunk, kBufferedCopyBytes));
+            n = ::pread(fd, buffer.data(), buffer.size(), in);
+            if (n > 0) {
+                const int written = write_all(&fd_, buffer.data(), static_cast<int>(n));
+                if (written < 0) {
+                    error = written;
+                    break;
+                }
+                in += n;
+                out += n;
+            }
+        }
+        if (n < 0) {
+            if (errno != EINTR) error = AVERROR(errno);
+            continue;
+        }
+        if (n == 0) error = AVERROR(EIO);
+        left -= n;
+    }
+    if (error == 0 && avio_seek(io_, out, SEEK_SET) < 0) error = AVERROR(EIO);
+    if (error < 0 && io_->error == 0) io_->error = error;
+    return error;
+}
 
 void OutputFile::release_io() {
     if (!io_) return;

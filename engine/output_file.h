@@ -13,6 +13,7 @@
 //
 // Owned and used by the conversion worker thread only.
 
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 
@@ -46,6 +47,13 @@ class OutputFile {
 
     // The first write error FFmpeg's I/O layer met, or 0.
     int write_error() const;
+
+    // Appends `length` bytes of the open file `fd`, from its byte `offset`,
+    // at the write position: inside the kernel where it can
+    // (copy_file_range), else through a buffer. Returns 0 or a negative error
+    // code, which write_error() then reports too; an input shorter than
+    // `length` is AVERROR(EIO).
+    int append_from(int fd, std::int64_t offset, std::int64_t length);
 
     // Flushes to the disk, closes and checks that the temporary name still
     // names the file written. Returns 0 or a negative error code

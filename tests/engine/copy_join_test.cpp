@@ -6,7 +6,9 @@
 #include "engine/copy_join.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -17,6 +19,10 @@
 #include "engine/conversion_worker.h"
 #include "engine/failure_cause.h"
 #include "tests/support/fixtures.h"
+
+extern "C" {
+#include <libavutil/crc.h>
+}
 
 namespace tonvale {
 namespace {
@@ -167,6 +173,137 @@ TEST(CopyJoin, Mp3FramesAreCopiedUnchanged) {
     const double frame_s = 1152.0 / 44100;
     EXPECT_NEAR(header_duration(out), sum + 2 * frame_s, 2 * frame_s);
     EXPECT_NE(test::read_file(out).find("Xing"), std::string::npos) << "no Xing frame (VBR)";
+}
+
+// The bytes after an ID3v2 tag at the start of `bytes`, if there is one.
+std::string after_id3v2(const std::string& bytes) {
+    if (bytes.size() < 10 || bytes.compare(0, 3, "ID3") != 0) return bytes;
+    std::size_t size = 0;
+    for (int i = 6; i < 10; ++i) size = size << 7 | (static_cast<unsigned char>(bytes[i]) & 0x7F);
+    return bytes.substr(std::min(bytes.size(), 10 + size));
+}
+
+// An APEv2 tag (header, no items, footer) and an ID3v1 tag, as a file may
+// end with.
+std::string end_tags() {
+    auto le32 = [](std::uint32_t v) {
+        std::string b(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            b[static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
+        return b;
+    };
+    auto ape = [&](std::uint32_t flags) {
+        return "APETAGEX" + le32(2000) + le32(32) + le32(0) + le32(flags) + std::string(8, '\0');
+    };
+    return ape(0xA0000000u) + ape(0x80000000u) + "TAG" + std::string(125, '\0');
+}
+
+// The join's Info frame names the encoder its input's Info frame names, and
+// FFmpeg's muxer does so only where its demuxer passed the name on: the
+// name, and the checksum of the tag that covers it, are compared apart.
+// Returns `mp3` with both blanked; with `check`, first checks that the
+// checksum is LAME's: of every byte of the frame before it. (FFmpeg's differs
+// from it outside MPEG-1 stereo, where the field is not at byte 190.)
+std::string without_encoder_name(std::string mp3, bool check) {
+    const std::size_t tag = std::min(mp3.find("Info"), mp3.find("Xing"));
+    if (tag == std::string::npos || mp3.size() < tag + 156) {
+        ADD_FAILURE() << "no Info frame";
+        return mp3;
+    }
+    const std::size_t name = tag + 120;  // after the counts, seek table and quality
+    const std::size_t tag_crc = tag + 154;
+    if (check) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(mp3.data());
+        const auto crc = static_cast<std::uint16_t>(
+            av_crc(av_crc_get_table(AV_CRC_16_ANSI_LE), 0, bytes, tag_crc));
+        EXPECT_EQ(static_cast<std::uint8_t>(mp3[tag_crc]), crc >> 8);
+        EXPECT_EQ(static_cast<std::uint8_t>(mp3[tag_crc + 1]), crc & 0xFF);
+    }
+    mp3.replace(name, 9, 9, '-');
+    mp3.replace(tag_crc, 2, 2, '-');
+    return mp3;
+}
+
+// MP3 rows used whole are copied frame for frame, straight from the files,
+// behind an Info frame of their own: the result is, after the tags, what
+// FFmpeg's concat demuxer and MP3 muxer write (frame and byte counts, seek
+// table, encoder delay and padding, the music's checksum), for constant and
+// variable bit rates, MPEG-1 and MPEG-2, and inputs that end with tags.
+TEST(CopyJoin, Mp3RowsAreJoinedAsFfmpegJoinsThem) {
+    struct Case {
+        const char* name;
+        Row a;
+        std::string b;
+    };
+    TempDir work;
+    const std::string vbr = tone("join-v2.mp3", 700, 1.7, 44100, 2, "libmp3lame", "-q:a 2");
+    const std::string tagged = work.file("tagged-end.mp3");
+    write_bytes(tagged, test::read_file(vbr) + end_tags());
+    const std::vector<Case> cases = {
+        {"cbr",
+         {tone("join-c1.mp3", 300, 3.3, 44100, 2, "libmp3lame", "-b:a 192k")},
+         tone("join-c2.mp3", 500, 2.1, 44100, 2, "libmp3lame", "-b:a 192k")},
+        {"vbr, end tags",
+         {tone("join-v1.mp3", 300, 2.3, 44100, 2, "libmp3lame", "-q:a 4")},
+         tagged},
+        {"mpeg-2 mono",
+         {tone("join-m1.mp3", 300, 1.3, 22050, 1, "libmp3lame", "-b:a 32k")},
+         tone("join-m2.mp3", 400, 1.1, 22050, 1, "libmp3lame", "-b:a 48k")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string list = work.file("list.txt");
+        write_bytes(list, "file '" + c.a.path + "'\nfile '" + c.b + "'\n");
+        const std::string reference = work.file("reference.mp3");
+        const auto r = run_command({"ffmpeg", "-v", "error", "-nostdin", "-y", "-f", "concat",
+                                    "-safe", "0", "-i", list, "-c", "copy", "-fflags", "+bitexact",
+                                    "-id3v2_version", "0", reference});
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        TempDir dir;
+        auto job = join_job({c.a, {c.b}}, dir.file("joined.mp3"));
+        ASSERT_EQ(run_conversion(*job), 0) << failure_sentence(job->failure[0]);
+        const std::string ours =
+            without_encoder_name(after_id3v2(test::read_file(job->output_paths[0])), true);
+        const std::string theirs = without_encoder_name(test::read_file(reference), false);
+        EXPECT_TRUE(ours == theirs) << ours.size() << " bytes, FFmpeg's " << theirs.size();
+    }
+}
+
+// Rows whose frames are not an unbroken run to the end of the file (junk
+// between frames, a last frame cut short) go through FFmpeg's demuxer as
+// before: every frame it finds is kept, and nothing else.
+TEST(CopyJoin, Mp3RowsWithJunkOrACutFrameKeepWhatTheDemuxerFinds) {
+    TempDir work;
+    const std::string a = tone("join-j1.mp3", 440, 1.5, 44100, 2, "libmp3lame", "-b:a 128k");
+    const std::string bytes = test::read_file(a);
+    const std::string junk = work.file("junk.mp3");
+    write_bytes(junk, bytes + std::string(700, '\x11') + after_id3v2(bytes).substr(2000));
+    const std::string cut = work.file("cut.mp3");
+    write_bytes(cut, bytes.substr(0, bytes.size() - 200));
+    for (const std::string& row : {junk, cut}) {
+        SCOPED_TRACE(row);
+        TempDir dir;
+        auto job = join_job({{a}, {row}}, dir.file("joined.mp3"));
+        ASSERT_EQ(run_conversion(*job), 0) << failure_sentence(job->failure[1]);
+        std::vector<std::string> expected = packet_sums(a);
+        const auto sums = packet_sums(row);
+        expected.insert(expected.end(), sums.begin(), sums.end());
+        EXPECT_EQ(packet_sums(job->output_paths[0]), expected);
+    }
+}
+
+// A disk that fills up while the frames are copied from file to file ends
+// the join as a failed write, leaving nothing.
+TEST(CopyJoin, FullDiskLeavesNothing) {
+    TempDir work;
+    const std::filesystem::path small = work.path() / "small";
+    test::MountedFolder mount(small, "size=256k");
+    if (!mount.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here";
+    const std::string a = tone("join-big.mp3", 440, 12.0, 44100, 2, "libmp3lame", "-b:a 192k");
+    auto job = join_job({{a}, {a}}, (small / "joined.mp3").string());
+    EXPECT_EQ(run_conversion(*job), kConversionFailed);
+    EXPECT_EQ(job->failure[0].error, AVERROR(ENOSPC)) << failure_sentence(job->failure[0]);
+    EXPECT_TRUE(test::names_in(small).empty());
 }
 
 TEST(CopyJoin, AacJoinsIntoM4a) {
