@@ -4,6 +4,7 @@
 
 #include "engine/flac_frame_walk.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <sstream>
 #include <string>
