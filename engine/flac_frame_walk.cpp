@@ -8,6 +8,7 @@ namespace {
 constexpr std::size_t kBlockHeaderBytes = 4;
 constexpr std::size_t kStreamInfoBytes = 34;
 constexpr std::size_t kCrc16Bytes = 2;
+constexpr std::size_t kMaxHeaderBytes = 16;
 // Behind a header come at least one subframe header byte and the CRC-16.
 constexpr std::size_t kMinFrameTail = 1 + kCrc16Bytes;
 
@@ -76,8 +77,22 @@ std::optional<FlacStreamInfo> read_flac_stream_info(const std::uint8_t* data, st
 }
 
 FlacFrameWalker::FlacFrameWalker(const std::uint8_t* data, std::size_t size,
-                                 const FlacStreamFormat& format)
-    : data_(data), size_(data ? size : 0), format_(format) {}
+                                 const FlacStreamFormat& format, bool stream_ends)
+    : data_(data), size_(data ? size : 0), format_(format), stream_ends_(stream_ends) {}
+
+void FlacFrameWalker::more(const std::uint8_t* data, std::size_t size, bool stream_ends) {
+    data_ = data;
+    size_ = data ? size : 0;
+    stream_ends_ = stream_ends;
+    pos_ = 0;
+    needs_more_ = false;
+    header_.reset();  // read again from the new buffer
+}
+
+std::optional<FlacWalkedFrame> FlacFrameWalker::wait_for_more() {
+    needs_more_ = true;
+    return std::nullopt;
+}
 
 bool FlacFrameWalker::fits_stream(const FlacFrameHeader& h) const {
     return (h.sample_rate == 0 || h.sample_rate == format_.sample_rate) &&
@@ -91,8 +106,10 @@ std::optional<FlacWalkedFrame> FlacFrameWalker::fail(std::size_t offset, const c
 }
 
 std::optional<FlacWalkedFrame> FlacFrameWalker::next() {
-    if (stop_ || pos_ == size_) return std::nullopt;
+    if (stop_ || needs_more_) return std::nullopt;
+    if (pos_ == size_) return stream_ends_ ? std::nullopt : wait_for_more();
     if (!header_) header_ = read_flac_frame_header(data_ + pos_, size_ - pos_);
+    if (!header_ && !stream_ends_ && size_ - pos_ < kMaxHeaderBytes) return wait_for_more();
     if (!header_) return fail(pos_, "no valid frame header");
     const FlacFrameHeader h = *header_;
     if (!fits_stream(h)) return fail(pos_, "frame header does not match the stream");
@@ -130,6 +147,7 @@ std::optional<FlacWalkedFrame> FlacFrameWalker::next() {
         end = at;
         break;
     }
+    if (!next_header && !stream_ends_) return wait_for_more();
     if (!next_header) {
         if (pos_ + h.header_bytes + kMinFrameTail > size_) return fail(pos_, "frame cut short");
         crc = flac_crc16_update(crc, data_ + checked, size_ - checked);

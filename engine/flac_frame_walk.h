@@ -54,20 +54,35 @@ struct FlacWalkStop {
 };
 
 // Walks the frames of a buffer that holds a FLAC stream's audio: the first
-// byte starts a frame, the last byte ends one. The first frame may carry any
-// number; each further one must carry the next (frame number + 1, or first
-// sample + block size) and the first frame's blocking strategy. In a stream
-// of fixed block size only the last frame may be shorter. A buffer cut off
-// exactly between two frames walks without fault: compare samples() with
-// the stream header's total. The buffer must outlive the walker. One thread.
+// byte starts a frame; the last byte ends one when the buffer ends the
+// stream. The first frame may carry any number; each further one must carry
+// the next (frame number + 1, or first sample + block size) and the first
+// frame's blocking strategy. In a stream of fixed block size only the last
+// frame may be shorter. A stream cut off exactly between two frames walks
+// without fault: compare samples() with the stream header's total. The
+// buffer must stay unchanged until the next call of more(). One thread.
+//
+// Block by block: with `stream_ends` false, next() hands out nothing and
+// needs_more() holds once the next frame's end is not in the buffer; hand
+// the walker the bytes from resume_offset() on followed by the stream's next
+// bytes with more(). Frame offsets count from the start of the current
+// buffer. A frame is at most a few hundred KiB; a buffer of a few MiB that
+// still needs more holds no valid stream.
 class FlacFrameWalker {
   public:
-    FlacFrameWalker(const std::uint8_t* data, std::size_t size, const FlacStreamFormat& format);
+    FlacFrameWalker(const std::uint8_t* data, std::size_t size, const FlacStreamFormat& format,
+                    bool stream_ends = true);
 
-    // The next frame, its CRC-16 checked; nothing at the buffer's end or at
-    // the first fault (then stop() tells where and why; nothing more follows).
+    // The next frame, its CRC-16 checked; nothing at the buffer's end, when
+    // more bytes are needed, or at the first fault (then stop() tells where
+    // and why; nothing more follows; the frames handed out are valid).
     std::optional<FlacWalkedFrame> next();
     const std::optional<FlacWalkStop>& stop() const { return stop_; }
+
+    bool needs_more() const { return needs_more_; }
+    std::size_t resume_offset() const { return pos_; }
+    // A buffer starting with the old one's bytes from resume_offset() on.
+    void more(const std::uint8_t* data, std::size_t size, bool stream_ends);
 
     std::uint64_t frames() const { return frames_; }    // frames handed out so far
     std::uint64_t samples() const { return samples_; }  // their samples per channel
@@ -75,10 +90,13 @@ class FlacFrameWalker {
   private:
     bool fits_stream(const FlacFrameHeader& h) const;
     std::optional<FlacWalkedFrame> fail(std::size_t offset, const char* reason);
+    std::optional<FlacWalkedFrame> wait_for_more();
 
     const std::uint8_t* data_;
     std::size_t size_;
     FlacStreamFormat format_;
+    bool stream_ends_;
+    bool needs_more_ = false;
     std::size_t pos_ = 0;                    // start of the next frame
     std::optional<FlacFrameHeader> header_;  // its header, once read
     bool variable_ = false;                  // the first frame's blocking strategy

@@ -68,12 +68,41 @@ std::vector<std::string> tone(int rate, int channels, double seconds, const std:
     return tone_args(440, seconds, rate, channels, "flac", extra);
 }
 
+// The frames of `audio`, handed to the walker whole (`block` 0) or `block`
+// bytes at a time, the rest of an unfinished frame kept in front of them; the
+// offsets count from the start of `audio`.
 std::vector<FlacWalkedFrame> walk(const Bytes& audio, const FlacStreamFormat& format,
-                                  std::optional<FlacWalkStop>* stop = nullptr) {
-    FlacFrameWalker walker(audio.data(), audio.size(), format);
+                                  std::optional<FlacWalkStop>* stop = nullptr,
+                                  std::size_t block = 0) {
+    Bytes buffer;
+    std::size_t read = 0;
+    std::size_t base = 0;  // where buffer[0] is in `audio`
+    auto read_block = [&] {
+        const std::size_t n = block ? std::min(block, audio.size() - read) : audio.size();
+        buffer.insert(buffer.end(), audio.begin() + static_cast<long>(read),
+                      audio.begin() + static_cast<long>(read + n));
+        read += n;
+    };
+    read_block();
+    FlacFrameWalker walker(buffer.data(), buffer.size(), format, read == audio.size());
     std::vector<FlacWalkedFrame> frames;
-    while (auto f = walker.next()) frames.push_back(*f);
-    if (stop) *stop = walker.stop();
+    for (;;) {
+        while (auto f = walker.next()) {
+            f->offset += base;
+            frames.push_back(*f);
+        }
+        if (!walker.needs_more()) break;
+        EXPECT_LT(read, audio.size());
+        const std::size_t keep_from = walker.resume_offset();
+        buffer.erase(buffer.begin(), buffer.begin() + static_cast<long>(keep_from));
+        base += keep_from;
+        read_block();
+        walker.more(buffer.data(), buffer.size(), read == audio.size());
+    }
+    if (stop) {
+        *stop = walker.stop();
+        if (*stop) (*stop)->offset += base;
+    }
     return frames;
 }
 
@@ -127,6 +156,20 @@ TEST(FlacFrameWalk, FilesFromTheEncoderWalkFrameByFrameToTheEnd) {
         }
         EXPECT_EQ(walker.frames(), frames.size());
         EXPECT_EQ(walker.samples(), f.info.total_samples);
+
+        // Block by block, with blocks smaller and larger than a frame.
+        for (const std::size_t block : {100, 4096, 65536}) {
+            SCOPED_TRACE(block);
+            std::optional<FlacWalkStop> stop;
+            const auto in_blocks = walk(f.audio, f.info.format, &stop, block);
+            EXPECT_FALSE(stop);
+            ASSERT_EQ(in_blocks.size(), frames.size());
+            for (std::size_t i = 0; i < frames.size(); ++i) {
+                EXPECT_EQ(in_blocks[i].offset, frames[i].offset);
+                EXPECT_EQ(in_blocks[i].size, frames[i].size);
+                EXPECT_EQ(in_blocks[i].number, frames[i].number);
+            }
+        }
     }
 }
 
@@ -233,15 +276,17 @@ TEST(FlacFrameWalk, AFaultStopsTheWalkAtTheFrameItIsIn) {
         {"another channel count", f.audio, {8000, 2, 16}, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::optional<FlacWalkStop> stop;
-        const auto frames = walk(c.audio, c.format, &stop);
-        ASSERT_TRUE(stop);
-        EXPECT_EQ(frames.size(), c.frames_before);
-        EXPECT_EQ(stop->offset, f.packets[c.frames_before].offset) << stop->reason;
-        EXPECT_STRNE(stop->reason, "");
-        for (std::size_t i = 0; i < frames.size(); ++i)
-            EXPECT_EQ(frames[i].offset, f.packets[i].offset);
+        for (const std::size_t block : {0, 64, 1000}) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", blocks of " << block);
+            std::optional<FlacWalkStop> stop;
+            const auto frames = walk(c.audio, c.format, &stop, block);
+            ASSERT_TRUE(stop);
+            EXPECT_EQ(frames.size(), c.frames_before);
+            EXPECT_EQ(stop->offset, f.packets[c.frames_before].offset) << stop->reason;
+            EXPECT_STRNE(stop->reason, "");
+            for (std::size_t i = 0; i < frames.size(); ++i)
+                EXPECT_EQ(frames[i].offset, f.packets[i].offset);
+        }
     }
 }
 
