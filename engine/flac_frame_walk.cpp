@@ -1,5 +1,6 @@
 #include "engine/flac_frame_walk.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tonvale {
@@ -9,6 +10,9 @@ constexpr std::size_t kBlockHeaderBytes = 4;
 constexpr std::size_t kStreamInfoBytes = 34;
 constexpr std::size_t kCrc16Bytes = 2;
 constexpr std::size_t kMaxHeaderBytes = 16;
+// 65535 samples of 8 channels of 32 bits (33 for a side channel), stored
+// verbatim, take 2.2 MB; a frame is never longer than this.
+constexpr std::size_t kMaxFrameBytes = std::size_t{4} << 20;
 // Behind a header come at least one subframe header byte and the CRC-16.
 constexpr std::size_t kMinFrameTail = 1 + kCrc16Bytes;
 
@@ -86,7 +90,6 @@ void FlacFrameWalker::more(const std::uint8_t* data, std::size_t size, bool stre
     stream_ends_ = stream_ends;
     pos_ = 0;
     needs_more_ = false;
-    header_.reset();  // read again from the new buffer
 }
 
 std::optional<FlacWalkedFrame> FlacFrameWalker::wait_for_more() {
@@ -126,15 +129,21 @@ std::optional<FlacWalkedFrame> FlacFrameWalker::next() {
     // bytes before it holds. Any header counts, so that a frame missing
     // behind this one (the checksum of several whole frames holds too) stops
     // the walk at the next frame's number instead of making one long frame.
-    // `crc` is the checksum of [pos_, checked).
-    std::uint16_t crc = 0;
-    std::size_t checked = pos_;
-    std::size_t scan = pos_ + h.header_bytes + kMinFrameTail;
+    // `crc` is the checksum of [pos_, checked). Until the stream's end is in
+    // the buffer, only candidates with a whole header's room behind them are
+    // judged; the search goes on from `limit` after more().
+    const std::size_t limit = stream_ends_ ? size_ : size_ - std::min(size_, kMaxHeaderBytes - 1);
+    std::uint16_t crc = crc_;
+    std::size_t checked = pos_ + checked_;
+    std::size_t scan = pos_ + std::max(scan_, h.header_bytes + kMinFrameTail);
     std::optional<FlacFrameHeader> next_header;
     std::size_t end = size_;
-    while (scan < size_) {
-        const void* hit = std::memchr(data_ + scan, 0xFF, size_ - scan);
-        if (!hit) break;
+    while (scan < limit) {
+        const void* hit = std::memchr(data_ + scan, 0xFF, limit - scan);
+        if (!hit) {
+            scan = limit;
+            break;
+        }
         const auto at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - data_);
         scan = at + 1;
         if (scan >= size_ || (data_[scan] & 0xFE) != 0xF8) continue;
@@ -147,7 +156,14 @@ std::optional<FlacWalkedFrame> FlacFrameWalker::next() {
         end = at;
         break;
     }
-    if (!next_header && !stream_ends_) return wait_for_more();
+    if (!next_header && size_ - pos_ > kMaxFrameBytes)
+        return fail(pos_, "no frame end within the largest frame size");
+    if (!next_header && !stream_ends_) {
+        crc_ = crc;
+        checked_ = checked - pos_;
+        scan_ = scan - pos_;
+        return wait_for_more();
+    }
     if (!next_header) {
         if (pos_ + h.header_bytes + kMinFrameTail > size_) return fail(pos_, "frame cut short");
         crc = flac_crc16_update(crc, data_ + checked, size_ - checked);
@@ -162,6 +178,9 @@ std::optional<FlacWalkedFrame> FlacFrameWalker::next() {
     pos_ = end;
     header_ = next_header;
     following_ = h.number + (variable_ ? h.block_size : 1);
+    crc_ = 0;
+    checked_ = 0;
+    scan_ = 0;
     ++frames_;
     samples_ += h.block_size;
     return frame;

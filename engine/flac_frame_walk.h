@@ -65,9 +65,9 @@ struct FlacWalkStop {
 // Block by block: with `stream_ends` false, next() hands out nothing and
 // needs_more() holds once the next frame's end is not in the buffer; hand
 // the walker the bytes from resume_offset() on followed by the stream's next
-// bytes with more(). Frame offsets count from the start of the current
-// buffer. A frame is at most a few hundred KiB; a buffer of a few MiB that
-// still needs more holds no valid stream.
+// bytes with more(); the search for the frame's end goes on where it was.
+// Frame offsets count from the start of the current buffer. A frame that
+// would be longer than 4 MiB (no valid frame is) stops the walk.
 class FlacFrameWalker {
   public:
     FlacFrameWalker(const std::uint8_t* data, std::size_t size, const FlacStreamFormat& format,
@@ -102,6 +102,12 @@ class FlacFrameWalker {
     bool variable_ = false;                  // the first frame's blocking strategy
     std::uint32_t first_block_size_ = 0;
     std::uint64_t following_ = 0;  // the number the next frame must carry
+    // The search for the end of the frame at pos_, kept over more(), as
+    // offsets from pos_: the checksum of the bytes up to checked_, and where
+    // to look on for a header (0: behind the frame's own header).
+    std::uint16_t crc_ = 0;
+    std::size_t checked_ = 0;
+    std::size_t scan_ = 0;
     std::optional<FlacWalkStop> stop_;
     std::uint64_t frames_ = 0;
     std::uint64_t samples_ = 0;

@@ -246,6 +246,8 @@ TEST(FlacFrameWalk, AFaultStopsTheWalkAtTheFrameItIsIn) {
     short_in_middle.insert(short_in_middle.end(), short_frame.begin(), short_frame.end());
     short_in_middle.insert(short_in_middle.end(),
                            f.audio.begin() + static_cast<long>(k.offset + k.size), f.audio.end());
+    Bytes endless = frame_bytes(f, 0);  // a header, then 5 MiB and no next header
+    endless.resize(endless.size() + (std::size_t{5} << 20), 0x00);
     Bytes stray = f.audio;  // something that is no frame after the last one
     stray.insert(stray.end(), {'T', 'A', 'G', 0, 0, 0});
 
@@ -270,6 +272,7 @@ TEST(FlacFrameWalk, AFaultStopsTheWalkAtTheFrameItIsIn) {
         {"the buffer ends inside the last header", cut(f.packets[last].offset + 3), f.info.format,
          last - 1},
         {"bytes after the last frame", stray, f.info.format, last},
+        {"a frame longer than any valid one", endless, f.info.format, 0},
         {"a flipped bit in the first header", changed(2, 0x01), f.info.format, 0},
         {"another sample rate", f.audio, {16000, 1, 16}, 0},
         {"another sample size", f.audio, {8000, 1, 24}, 0},
