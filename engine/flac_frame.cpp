@@ -39,6 +39,30 @@ constexpr std::array<std::array<std::uint16_t, 256>, 8> crc16_slices() {
 }
 constexpr auto kCrc16Slices = crc16_slices();
 
+// Product of two remainders modulo the CRC-16 polynomial (carry-less).
+constexpr std::uint16_t crc16_multiply(std::uint16_t a, std::uint16_t b) {
+    unsigned product = 0;
+    for (int bit = 15; bit >= 0; --bit) {
+        product = (product & 0x8000) ? ((product << 1) ^ 0x8005) : (product << 1);
+        if ((b >> bit) & 1) product ^= a;
+    }
+    return static_cast<std::uint16_t>(product & 0xFFFF);
+}
+
+// Entry k: x^(8 * 2^k) modulo the polynomial, the factor that appends 2^k
+// zero bytes to a message whose CRC-16 is the other factor.
+constexpr std::array<std::uint16_t, 64> crc16_zero_powers() {
+    std::array<std::uint16_t, 64> p{};
+    p[0] = 0x0100;  // x^8
+    for (std::size_t k = 1; k < p.size(); ++k) p[k] = crc16_multiply(p[k - 1], p[k - 1]);
+    return p;
+}
+constexpr auto kCrc16ZeroPowers = crc16_zero_powers();
+
+constexpr std::array<std::uint32_t, 12> kSampleRates = {0,     88200, 176400, 192000, 8000,  16000,
+                                                        22050, 24000, 32000,  44100,  48000, 96000};
+constexpr std::array<unsigned, 8> kSampleSizes = {0, 8, 12, 0, 16, 20, 24, 32};
+
 // Length of the UTF-8-like coding of `n` (up to 36 bits in 7 bytes).
 std::size_t coded_length(std::uint64_t n) {
     if (n < 0x80) return 1;
@@ -90,7 +114,10 @@ std::uint8_t flac_crc8(const std::uint8_t* data, std::size_t size) {
 }
 
 std::uint16_t flac_crc16(const std::uint8_t* data, std::size_t size) {
-    std::uint16_t crc = 0;
+    return flac_crc16_update(0, data, size);
+}
+
+std::uint16_t flac_crc16_update(std::uint16_t crc, const std::uint8_t* data, std::size_t size) {
     const auto& t = kCrc16Slices;
     std::size_t i = 0;
     for (; i + 8 <= size; i += 8) {
@@ -104,8 +131,15 @@ std::uint16_t flac_crc16(const std::uint8_t* data, std::size_t size) {
     return crc;
 }
 
-std::optional<FlacFrameHeader> read_flac_frame(const std::uint8_t* data, std::size_t size) {
-    if (!data || size < 6 + kCrc16Bytes) return std::nullopt;
+std::uint16_t flac_crc16_shift(std::uint16_t crc, std::uint64_t zero_bytes) {
+    std::uint16_t out = crc;
+    for (std::size_t k = 0; zero_bytes != 0; ++k, zero_bytes >>= 1)
+        if (zero_bytes & 1) out = crc16_multiply(out, kCrc16ZeroPowers[k]);
+    return out;
+}
+
+std::optional<FlacFrameHeader> read_flac_frame_header(const std::uint8_t* data, std::size_t size) {
+    if (!data || size < 6) return std::nullopt;
     if (data[0] != 0xFF || (data[1] & 0xFE) != 0xF8) return std::nullopt;
     const unsigned block_code = data[2] >> 4;
     const unsigned rate_code = data[2] & 0x0F;
@@ -118,13 +152,42 @@ std::optional<FlacFrameHeader> read_flac_frame(const std::uint8_t* data, std::si
     h.number_bytes = read_coded(data, size, h.number_offset, h.number);
     if (h.number_bytes == 0 || (!h.variable_block_size && h.number_bytes > 6)) return std::nullopt;
     std::size_t at = h.number_offset + h.number_bytes;
+    const std::size_t block_at = at;
     if (block_code == 6) at += 1;
     if (block_code == 7) at += 2;
+    const std::size_t rate_at = at;
     if (rate_code == 12) at += 1;
     if (rate_code == 13 || rate_code == 14) at += 2;
     h.header_bytes = at + 1;
-    if (h.header_bytes + kCrc16Bytes > size) return std::nullopt;
+    if (h.header_bytes > size) return std::nullopt;
     if (flac_crc8(data, at) != data[at]) return std::nullopt;
+
+    if (block_code == 1)
+        h.block_size = 192;
+    else if (block_code <= 5)
+        h.block_size = 576u << (block_code - 2);
+    else if (block_code == 6)
+        h.block_size = data[block_at] + 1u;
+    else if (block_code == 7)
+        h.block_size = ((data[block_at] << 8) | data[block_at + 1]) + 1u;
+    else
+        h.block_size = 256u << (block_code - 8);
+    if (rate_code < 12)
+        h.sample_rate = kSampleRates[rate_code];
+    else if (rate_code == 12)
+        h.sample_rate = data[rate_at] * 1000u;
+    else
+        h.sample_rate = ((data[rate_at] << 8) | data[rate_at + 1]) * (rate_code == 13 ? 1u : 10u);
+    h.bits_per_sample = kSampleSizes[sample_size];
+    // 8 to 10: two channels, stored as left/side, side/right or mid/side.
+    h.channels = channels < 8 ? channels + 1 : 2;
+    return h;
+}
+
+std::optional<FlacFrameHeader> read_flac_frame(const std::uint8_t* data, std::size_t size) {
+    if (!data || size < 6 + kCrc16Bytes) return std::nullopt;
+    const auto h = read_flac_frame_header(data, size - kCrc16Bytes);
+    if (!h) return std::nullopt;
     const std::uint16_t stored = static_cast<std::uint16_t>((data[size - 2] << 8) | data[size - 1]);
     if (flac_crc16(data, size - kCrc16Bytes) != stored) return std::nullopt;
     return h;
@@ -136,30 +199,61 @@ std::size_t renumber_flac_frame(std::uint8_t* data, std::size_t size, std::uint6
     return renumber_flac_frame(data, size, size, number, h->variable_block_size);
 }
 
-std::size_t renumber_flac_frame(std::uint8_t* data, std::size_t size, std::size_t capacity,
-                                std::uint64_t number, bool sample_number) {
-    const auto h = read_flac_frame(data, size);
-    if (!h || capacity < size) return 0;
+namespace {
+
+// Rewrites the header `h` of the frame in `data` to carry `number`, moving
+// the body behind it, and returns the new size (0 when it does not fit,
+// nothing changed). The CRC-16 is made anew over the whole frame, or with
+// `valid` derived from the old one, which must then be right.
+std::size_t rewrite_number(std::uint8_t* data, std::size_t size, std::size_t capacity,
+                           const FlacFrameHeader& h, std::uint64_t number, bool sample_number,
+                           bool valid) {
+    if (capacity < size || size < h.header_bytes + kCrc16Bytes) return 0;
     const std::size_t bytes = coded_length(number);
-    if (bytes > h->number_bytes + (capacity - size) || (!sample_number && bytes > 6)) return 0;
+    if (bytes > h.number_bytes + (capacity - size) || (!sample_number && bytes > 6)) return 0;
     std::array<std::uint8_t, kMaxHeaderBytes> header{};
-    std::memcpy(header.data(), data, h->number_offset);
+    std::memcpy(header.data(), data, h.number_offset);
     header[1] = static_cast<std::uint8_t>((header[1] & 0xFE) | (sample_number ? 1 : 0));
-    write_coded(number, bytes, header.data() + h->number_offset);
-    const std::size_t tail = h->header_bytes - 1 - (h->number_offset + h->number_bytes);
-    std::memcpy(header.data() + h->number_offset + bytes, data + h->number_offset + h->number_bytes,
+    write_coded(number, bytes, header.data() + h.number_offset);
+    const std::size_t tail = h.header_bytes - 1 - (h.number_offset + h.number_bytes);
+    std::memcpy(header.data() + h.number_offset + bytes, data + h.number_offset + h.number_bytes,
                 tail);
-    const std::size_t header_size = h->number_offset + bytes + tail;
+    const std::size_t header_size = h.number_offset + bytes + tail;
     header[header_size] = flac_crc8(header.data(), header_size);
+    const std::size_t body = size - kCrc16Bytes - h.header_bytes;
+    // The footer is shift(crc(header), |body|) xor crc(body): swapping the
+    // header changes it by the shifted difference of the headers' CRC-16s.
+    const std::uint16_t old_crc =
+        static_cast<std::uint16_t>((data[size - 2] << 8) | data[size - 1]);
+    const std::uint16_t header_change = static_cast<std::uint16_t>(
+        flac_crc16(data, h.header_bytes) ^ flac_crc16(header.data(), header_size + 1));
     // The frame's body moves to just behind the new header.
-    std::memmove(data + header_size + 1, data + h->header_bytes,
-                 size - kCrc16Bytes - h->header_bytes);
+    std::memmove(data + header_size + 1, data + h.header_bytes, body);
     std::memcpy(data, header.data(), header_size + 1);
-    const std::size_t new_size = size - h->header_bytes + header_size + 1;
-    const std::uint16_t crc = flac_crc16(data, new_size - kCrc16Bytes);
+    const std::size_t new_size = size - h.header_bytes + header_size + 1;
+    const std::uint16_t crc =
+        valid ? static_cast<std::uint16_t>(old_crc ^ flac_crc16_shift(header_change, body))
+              : flac_crc16(data, new_size - kCrc16Bytes);
     data[new_size - 2] = static_cast<std::uint8_t>(crc >> 8);
     data[new_size - 1] = static_cast<std::uint8_t>(crc & 0xFF);
     return new_size;
+}
+
+}  // namespace
+
+std::size_t renumber_flac_frame(std::uint8_t* data, std::size_t size, std::size_t capacity,
+                                std::uint64_t number, bool sample_number) {
+    const auto h = read_flac_frame(data, size);
+    if (!h) return 0;
+    return rewrite_number(data, size, capacity, *h, number, sample_number, false);
+}
+
+std::size_t renumber_valid_flac_frame(std::uint8_t* data, std::size_t size, std::size_t capacity,
+                                      std::uint64_t number, bool sample_number) {
+    if (!data || size < kCrc16Bytes) return 0;
+    const auto h = read_flac_frame_header(data, size - kCrc16Bytes);
+    if (!h) return 0;
+    return rewrite_number(data, size, capacity, *h, number, sample_number, true);
 }
 
 std::size_t FlacRenumbering::apply(std::uint8_t* data, std::size_t size) {

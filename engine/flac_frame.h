@@ -22,6 +22,17 @@ namespace tonvale {
 std::uint8_t flac_crc8(const std::uint8_t* data, std::size_t size);
 // CRC-16 of FLAC frames: polynomial x^16+x^15+x^2+1, initial value 0.
 std::uint16_t flac_crc16(const std::uint8_t* data, std::size_t size);
+// The CRC-16 of the bytes checked so far (`crc`) followed by `data`.
+std::uint16_t flac_crc16_update(std::uint16_t crc, const std::uint8_t* data, std::size_t size);
+// The CRC-16 of the bytes `crc` was computed over followed by `zero_bytes`
+// zero bytes, in O(log zero_bytes) steps.
+std::uint16_t flac_crc16_shift(std::uint16_t crc, std::uint64_t zero_bytes);
+// The CRC-16 of A followed by B, from the CRC-16 of each and B's length: the
+// checksum is linear, so crc(A B) = shift(crc(A), |B|) xor crc(B).
+inline std::uint16_t flac_crc16_combine(std::uint16_t crc_a, std::uint16_t crc_b,
+                                        std::uint64_t size_b) {
+    return static_cast<std::uint16_t>(flac_crc16_shift(crc_a, size_b) ^ crc_b);
+}
 
 struct FlacFrameHeader {
     bool variable_block_size = false;  // the number counts samples, not frames
@@ -29,7 +40,17 @@ struct FlacFrameHeader {
     std::size_t number_offset = 4;     // where the coded number begins
     std::size_t number_bytes = 0;      // length of the coded number
     std::size_t header_bytes = 0;      // whole header, its CRC-8 included
+    std::uint32_t block_size = 0;      // samples per channel in the frame
+    std::uint32_t sample_rate = 0;     // in Hz; 0 when the stream header states it
+    unsigned bits_per_sample = 0;      // 0 when the stream header states it
+    unsigned channels = 0;             // 1 to 8
 };
+
+// The header at the start of `data` (which may hold more than one frame, or
+// end inside the frame's body), or nothing when it is no valid header: wrong
+// sync code, a reserved value, a badly coded number or a wrong CRC-8. The
+// frame's CRC-16 is not looked at.
+std::optional<FlacFrameHeader> read_flac_frame_header(const std::uint8_t* data, std::size_t size);
 
 // The header of the frame `data` holds exactly (one frame, its CRC-16 last),
 // or nothing when it is no such frame: wrong sync code, a reserved value, a
@@ -49,6 +70,15 @@ std::size_t renumber_flac_frame(std::uint8_t* data, std::size_t size, std::uint6
 // when the frame was not accepted or does not fit (nothing changed).
 std::size_t renumber_flac_frame(std::uint8_t* data, std::size_t size, std::size_t capacity,
                                 std::uint64_t number, bool sample_number);
+
+// renumber_flac_frame(data, size, capacity, number, sample_number) for a
+// frame whose CRC-16 has already been checked (by FlacFrameWalker): only the
+// header is read and written, and the new CRC-16 is derived from the old one
+// without running over the body. Same result, same refusals (0, nothing
+// changed) as that call; on a frame whose CRC-16 is wrong the new CRC-16 is
+// wrong too.
+std::size_t renumber_valid_flac_frame(std::uint8_t* data, std::size_t size, std::size_t capacity,
+                                      std::uint64_t number, bool sample_number);
 
 // Renumbers the frames of one stream so that the first one handed in becomes
 // frame (or sample) 0 and the others keep their distance from it.

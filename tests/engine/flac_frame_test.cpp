@@ -62,6 +62,33 @@ TEST(FlacFrame, ChecksumsMatchTheirStandardCheckValues) {
     EXPECT_EQ(flac_crc16(some.data(), some.size()), bitwise_crc(some, 16, 0x8005));
 }
 
+// A running checksum, continued over pieces, and the checksum of zero bytes
+// appended or of two messages joined, against the checksum of the whole.
+TEST(FlacFrame, ChecksumsContinueShiftAndCombine) {
+    Bytes data(5000);
+    std::uint32_t seed = 12345;
+    for (auto& b : data) b = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+    const std::uint16_t whole = flac_crc16(data.data(), data.size());
+    for (const std::size_t split : {0, 1, 7, 8, 9, 1000, 4999, 5000}) {
+        SCOPED_TRACE(split);
+        const std::uint16_t head = flac_crc16(data.data(), split);
+        const std::uint16_t tail = flac_crc16(data.data() + split, data.size() - split);
+        EXPECT_EQ(flac_crc16_update(head, data.data() + split, data.size() - split), whole);
+        EXPECT_EQ(flac_crc16_combine(head, tail, data.size() - split), whole);
+    }
+    const Bytes zeros(100000, 0);
+    for (const std::uint16_t crc : {0x0001, 0x8005, 0xFEE8, 0xFFFF}) {
+        for (const std::size_t n : {0, 1, 2, 7, 8, 255, 4096, 100000}) {
+            SCOPED_TRACE(::testing::Message() << crc << " and " << n << " zero bytes");
+            EXPECT_EQ(flac_crc16_shift(crc, n), flac_crc16_update(crc, zeros.data(), n));
+        }
+        // Lengths too long to write out: shifting by a and then b is shifting by a + b.
+        const std::uint64_t a = (1ull << 40) + 3, b = (1ull << 62) + 12345;
+        EXPECT_EQ(flac_crc16_shift(flac_crc16_shift(crc, a), b), flac_crc16_shift(crc, a + b));
+        EXPECT_NE(flac_crc16_shift(crc, a), 0);
+    }
+}
+
 struct RenumberCase {
     const char* name;
     bool variable;
