@@ -5,7 +5,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -16,7 +18,9 @@ extern "C" {
 #include "engine/av_input.h"
 #include "engine/conversion_state.h"
 #include "engine/copy_cut_packets.h"
+#include "engine/end_tags.h"
 #include "engine/flac_frame.h"
+#include "engine/flac_frame_walk.h"
 #include "engine/flac_stream_info.h"
 #include "engine/mp3_info_frame.h"
 #include "engine/mpeg_audio_seek.h"
@@ -35,6 +39,14 @@ constexpr int kFlacNumberGrowth = 6;
 // An MP3 row copied whole goes from file to file in pieces of this size,
 // the progress updated and a stop looked for between them.
 constexpr std::int64_t kMp3CopyChunkBytes = std::int64_t{8} << 20;
+// A FLAC row copied whole is read, and its renumbered frames written, in
+// blocks of about this size.
+constexpr std::size_t kFlacBlockBytes = std::size_t{1} << 20;
+// Longer than any valid FLAC frame: the frame walk stops at such a frame.
+constexpr std::size_t kMaxFlacFrameBytes = std::size_t{4} << 20;
+// Where a FLAC file's stream header begins: after "fLaC" and the header of
+// the first metadata block, which is always the stream header.
+constexpr std::int64_t kFlacStreamInfoAt = 8;
 // A row without an end runs to the end of its file.
 constexpr double kWholeFileSeconds = 1e9;
 
@@ -42,6 +54,21 @@ struct OpenedInput {
     InputFormatPtr ctx;
     int audio = -1;
 };
+
+// Where FFmpeg's first audio packet of `ic` begins in the file (-1: none, or
+// no position). Returns 0 or a read error.
+int first_audio_packet_at(AVFormatContext* ic, int audio, std::int64_t& at) {
+    at = -1;
+    PacketPtr pkt(av_packet_alloc());
+    if (!pkt) return AVERROR(ENOMEM);
+    int ret = 0;
+    while ((ret = av_read_frame(ic, pkt.get())) >= 0 && pkt->stream_index != audio)
+        av_packet_unref(pkt.get());
+    if (ret == AVERROR_EOF) return 0;
+    if (ret < 0) return ret;
+    if (pkt->size >= 4) at = pkt->pos;
+    return 0;
+}
 
 int open_audio_input(const std::string& path, OpenedInput& in, const InterruptSource* interrupt) {
     int ret = open_input_file(path, in.ctx, interrupt);
@@ -64,7 +91,7 @@ std::uint8_t* flac_stream_info(AVCodecParameters* par) {
     return info && size >= kFlacStreamInfoBytes ? info : nullptr;
 }
 
-// A file descriptor read by the MP3 frame copy, closed with it.
+// An input file read directly by the frame copies, closed with it.
 class ReadFd {
   public:
     explicit ReadFd(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
@@ -74,6 +101,20 @@ class ReadFd {
     ReadFd(const ReadFd&) = delete;
     ReadFd& operator=(const ReadFd&) = delete;
     int get() const { return fd_; }
+    // Reads up to `size` bytes at `offset`: the count read (short only at
+    // the end of the file), or a negative error code.
+    std::int64_t read_at(std::uint8_t* data, std::size_t size, std::int64_t offset) const {
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t n =
+                ::pread(fd_, data + done, size - done, offset + static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return AVERROR(errno);
+            if (n == 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        return static_cast<std::int64_t>(done);
+    }
 
   private:
     int fd_;
@@ -116,8 +157,9 @@ class Joiner {
     int open_output(const AVFormatContext* first_input, const AVStream* first);
     int copy_row(int index);
     int copy_mp3_row(int index, AVFormatContext* ic, int audio);
+    int copy_flac_row(int index, AVFormatContext* ic, int audio);
     void start_mp3_frames(std::uint32_t first_header);
-    int put_mp3_frames(const std::uint8_t* data, std::size_t size);
+    int put_frames(const std::uint8_t* data, std::size_t size);
     void note_mp3_gapless(int index, std::int64_t first_frame, bool from_start, bool to_the_end);
     int write_packet(AVPacket* pkt);
     void note_flac_block(std::int64_t duration);
@@ -162,9 +204,11 @@ class Joiner {
     int last_block_ = 0;
     std::int64_t packets_written_ = 0;
 
-    // MP3 (layer III): the muxer writes only the tags; the frames follow as
-    // they are, after an Info frame of our own.
+    // MP3 (layer III) and FLAC: the muxer writes only the tags; the frames
+    // follow as they are (FLAC's renumbered), after an Info frame of our own
+    // for MP3; FLAC's stream header is brought up to date at the end.
     bool mp3_frames_ = false;
+    bool flac_frames_ = false;
     Mp3InfoFrame info_;
     bool info_started_ = false;
     std::int64_t info_at_ = -1;  // where the Info frame lies, when written
@@ -293,17 +337,18 @@ int Joiner::open_output(const AVFormatContext* first_input, const AVStream* firs
     ret = tags_.apply(first_input, oc);
     if (ret < 0) return ret;
     mp3_frames_ = first->codecpar->codec_id == AV_CODEC_ID_MP3;
+    flac_frames_ = first->codecpar->codec_id == AV_CODEC_ID_FLAC;
     AVDictionary* options = nullptr;
     if (mp3_frames_) av_dict_set(&options, "write_xing", "0", 0);
     ret = avformat_write_header(oc, &options);
     av_dict_free(&options);
     if (ret >= 0) ret = tags_.write_cover(oc);
-    // MP3: the tags are complete; the muxer has nothing more to write.
-    if (ret >= 0 && mp3_frames_) ret = av_write_trailer(oc);
+    // The tags are complete; the muxer has nothing more to write.
+    if (ret >= 0 && (mp3_frames_ || flac_frames_)) ret = av_write_trailer(oc);
     const int io_error = file_.write_error();
     if (io_error < 0) return io_error;
     if (ret < 0) return ret;
-    if (mp3_frames_) detach();
+    if (mp3_frames_ || flac_frames_) detach();
     tb_ = out_->time_base;
     return 0;
 }
@@ -339,8 +384,8 @@ int Joiner::copy_row(int index) {
     const bool whole_row =
         job_.clip_start[k] <= 0 &&
         (!(row_end > job_.clip_start[k]) || (file_length > 0 && row_end >= file_length - 1e-3));
-    if (mp3_frames_ && whole_row && ic->pb && ic->pb->seekable) {
-        ret = copy_mp3_row(index, ic, in.audio);
+    if ((mp3_frames_ || flac_frames_) && whole_row && ic->pb && ic->pb->seekable) {
+        ret = mp3_frames_ ? copy_mp3_row(index, ic, in.audio) : copy_flac_row(index, ic, in.audio);
         if (ret != 0) return ret < 0 ? ret : 0;
         // Left to FFmpeg's demuxer, from the start of the file.
         in = OpenedInput{};
@@ -476,16 +521,10 @@ int Joiner::copy_row(int index) {
 // 0 when the row is left to the packet copy (nothing written), or an error.
 int Joiner::copy_mp3_row(int index, AVFormatContext* ic, int audio) {
     const auto k = static_cast<std::size_t>(index);
-    // Where FFmpeg's first audio packet begins: after the tags and the
-    // input's own Info frame.
-    PacketPtr pkt(av_packet_alloc());
-    if (!pkt) return AVERROR(ENOMEM);
-    int ret = 0;
-    while ((ret = av_read_frame(ic, pkt.get())) >= 0 && pkt->stream_index != audio)
-        av_packet_unref(pkt.get());
-    if (ret < 0) return stopped() ? 0 : ret == AVERROR_EOF ? 0 : ret;
-    const std::int64_t first = pkt->size >= 4 ? pkt->pos : -1;
-    pkt.reset();
+    // After the tags and the input's own Info frame.
+    std::int64_t first = -1;
+    if (const int ret = first_audio_packet_at(ic, audio, first); ret < 0)
+        return stopped() ? 0 : ret;
     if (first < 0) return 0;
     const ReadFd fd(job_.input_paths[k]);
     if (fd.get() < 0) return 0;
@@ -503,6 +542,7 @@ int Joiner::copy_mp3_row(int index, AVFormatContext* ic, int audio) {
         counted.add_frame(bytes, bit_rate_index);
     };
     receiver.block = [&](const std::uint8_t* data, std::size_t size) {
+        if (hooks_ && hooks_->packet_read) hooks_->packet_read(index);
         if (stopped()) return AVERROR_EXIT;
         counted.add_music(data, size);
         return 0;
@@ -542,16 +582,127 @@ int Joiner::copy_mp3_row(int index, AVFormatContext* ic, int audio) {
     return 1;
 }
 
+// Copies a FLAC row that is used whole by walking its frames straight from
+// the file and writing them renumbered. Returns 1 when copied, 0 when the
+// walk met anything but an unbroken run of valid frames to the end of the
+// file (what it wrote is then cut off again and the row is left to the
+// packet copy), or an error.
+int Joiner::copy_flac_row(int index, AVFormatContext* ic, int audio) {
+    const auto k = static_cast<std::size_t>(index);
+    std::int64_t first = -1;
+    if (const int ret = first_audio_packet_at(ic, audio, first); ret < 0)
+        return stopped() ? 0 : ret;
+    const AVCodecParameters* par = ic->streams[audio]->codecpar;
+    const FlacStreamFormat format{static_cast<std::uint32_t>(par->sample_rate),
+                                  static_cast<unsigned>(par->ch_layout.nb_channels),
+                                  static_cast<unsigned>(par->bits_per_raw_sample)};
+    const ReadFd fd(job_.input_paths[k]);
+    struct stat st {};
+    if (first < 0 || format.sample_rate == 0 || format.bits_per_sample == 0 || fd.get() < 0 ||
+        ::fstat(fd.get(), &st) != 0)
+        return 0;
+
+    // What the row changes, to be put back when it is left to the packet copy.
+    const std::int64_t written_before = avio_tell(file_.io());
+    const std::int64_t end_before = end_pts_;
+    const std::int64_t start_before = start_pts_;
+    const bool started_before = started_;
+    const std::int64_t packets_before = packets_written_;
+    const int blocks_before[3] = {min_written_block_, max_written_block_, last_block_};
+    const auto leave_to_packets = [&]() {
+        end_pts_ = end_before;
+        start_pts_ = start_before;
+        started_ = started_before;
+        packets_written_ = packets_before;
+        min_written_block_ = blocks_before[0];
+        max_written_block_ = blocks_before[1];
+        last_block_ = blocks_before[2];
+        return file_.truncate_to(written_before);
+    };
+
+    const AVRational sample_tb{1, par->sample_rate};
+    // Room for a block read after the start of a frame not yet ended, and
+    // for a block of frames written plus one more; neither is cleared first.
+    const std::size_t room = kFlacBlockBytes + kMaxFlacFrameBytes + kFlacNumberGrowth;
+    const auto in = std::make_unique_for_overwrite<std::uint8_t[]>(room);
+    const auto out = std::make_unique_for_overwrite<std::uint8_t[]>(room);
+    std::size_t out_size = 0;
+    std::int64_t next_read = first;
+    // The frames end where tags at the end of the file begin.
+    const std::int64_t audio_end = end_tags_at(fd.get(), st.st_size);
+    auto read_more = [&](std::size_t keep, bool& ends) -> std::int64_t {
+        if (keep > kMaxFlacFrameBytes) return 0;  // no frame is that long
+        const auto want = static_cast<std::size_t>(
+            std::clamp<std::int64_t>(audio_end - next_read, 0, kFlacBlockBytes));
+        const std::int64_t n = fd.read_at(in.get() + keep, want, next_read);
+        if (n < 0) return n;
+        next_read += n;
+        ends = next_read >= audio_end || n < static_cast<std::int64_t>(want);
+        if (hooks_ && hooks_->packet_read) hooks_->packet_read(index);
+        return static_cast<std::int64_t>(keep) + n;
+    };
+    bool ends = false;
+    std::int64_t have = read_more(0, ends);
+    if (have < 0) return static_cast<int>(have);
+    FlacFrameWalker walker(in.get(), static_cast<std::size_t>(have), format, ends);
+    const auto write_out = [&]() {
+        const int error = put_frames(out.get(), out_size);
+        out_size = 0;
+        state_.written_position = static_cast<double>(end_pts_ - start_pts_) * av_q2d(tb_);
+        update_progress();
+        return error;
+    };
+    for (;;) {
+        if (stopped()) return 1;
+        if (const auto f = walker.next()) {
+            if (!started_) {
+                start_pts_ = end_pts_;
+                started_ = true;
+            }
+            std::uint8_t* frame = out.get() + out_size;
+            std::memcpy(frame, in.get() + f->offset, f->size);
+            // Every frame states its first sample, counted over the whole join.
+            const auto first_sample =
+                static_cast<std::uint64_t>(av_rescale_q(end_pts_ - start_pts_, tb_, sample_tb));
+            const std::size_t size = renumber_valid_flac_frame(
+                frame, f->size, f->size + kFlacNumberGrowth, first_sample, true);
+            if (size == 0) return leave_to_packets();
+            out_size += size;
+            const std::int64_t duration = av_rescale_q(f->block_size, sample_tb, tb_);
+            note_flac_block(duration);
+            end_pts_ += duration;
+            ++packets_written_;
+            if (out_size >= kFlacBlockBytes)
+                if (const int error = write_out(); error < 0) return error;
+            continue;
+        }
+        if (walker.stop()) return leave_to_packets();
+        if (!walker.needs_more()) break;  // the end of the file
+        const std::size_t resume = walker.resume_offset();
+        const std::size_t keep = static_cast<std::size_t>(have) - resume;
+        std::memmove(in.get(), in.get() + resume, keep);
+        have = read_more(keep, ends);
+        if (have < 0) return static_cast<int>(have);
+        if (have == 0) return leave_to_packets();
+        walker.more(in.get(), static_cast<std::size_t>(have), ends);
+    }
+    if (walker.frames() == 0) return leave_to_packets();
+    if (const int error = write_out(); error < 0) return error;
+    job_.clip_length[k] = total_s_;
+    return 1;
+}
+
 void Joiner::start_mp3_frames(std::uint32_t first_header) {
     if (info_started_) return;
     info_started_ = true;
-    if (!info_.start(first_header, out_->codecpar->bit_rate)) return;  // the file then goes without one
+    if (!info_.start(first_header, out_->codecpar->bit_rate))
+        return;  // the file then goes without one
     info_at_ = avio_tell(file_.io());
     avio_write(file_.io(), info_.bytes().data(), static_cast<int>(info_.bytes().size()));
 }
 
-int Joiner::put_mp3_frames(const std::uint8_t* data, std::size_t size) {
-    info_.add_music(data, size);
+int Joiner::put_frames(const std::uint8_t* data, std::size_t size) {
+    if (mp3_frames_) info_.add_music(data, size);
     avio_write(file_.io(), data, static_cast<int>(size));
     step_ = FailureStep::Write;
     const int error = file_.write_error();
@@ -602,15 +753,15 @@ void Joiner::set_flac_block_sizes() {
 // A packet the muxer refuses on its own (a damaged input's times going
 // backwards) is dropped; a failed write ends the run.
 int Joiner::write_packet(AVPacket* pkt) {
-    if (mp3_frames_) {
-        if (pkt->size >= 4) {
+    if (mp3_frames_ || flac_frames_) {
+        if (mp3_frames_ && pkt->size >= 4) {
             const std::uint32_t header = AV_RB32(pkt->data);
             start_mp3_frames(header);
             if (MpegAudioFrame f; parse_mpeg_audio_header(header, f))
                 info_.add_frame(static_cast<std::size_t>(pkt->size),
                                 static_cast<int>(header >> 12 & 15));
         }
-        const int error = put_mp3_frames(pkt->data, static_cast<std::size_t>(pkt->size));
+        const int error = put_frames(pkt->data, static_cast<std::size_t>(pkt->size));
         av_packet_unref(pkt);
         if (error < 0) return error;
         ++packets_written_;
@@ -637,6 +788,18 @@ int Joiner::finish_output() {
             AVIOContext* io = file_.io();
             if (avio_seek(io, info_at_, SEEK_SET) >= 0)
                 avio_write(io, info_.bytes().data(), static_cast<int>(info_.bytes().size()));
+            else
+                ret = AVERROR(EIO);
+        }
+    } else if (flac_frames_) {
+        std::uint8_t info[kFlacStreamInfoBytes];
+        if (const std::uint8_t* now = flac_stream_info(out_->codecpar)) {
+            std::memcpy(info, now, sizeof info);
+            set_flac_total_samples(info, av_rescale_q(end_pts_ - start_pts_, tb_,
+                                                      AVRational{1, out_->codecpar->sample_rate}));
+            AVIOContext* io = file_.io();
+            if (avio_seek(io, kFlacStreamInfoAt, SEEK_SET) >= 0)
+                avio_write(io, info, sizeof info);
             else
                 ret = AVERROR(EIO);
         }

@@ -11,6 +11,13 @@ constexpr int kFlacStreamInfoBytes = 34;
 
 }  // namespace
 
+void set_flac_total_samples(std::uint8_t* info, std::int64_t total) {
+    // 36-bit total sample count: low nibble of byte 13 and bytes 14..17.
+    info[13] = static_cast<uint8_t>((info[13] & 0xF0) | ((total >> 32) & 0x0F));
+    for (int b = 0; b < 4; ++b) info[14 + b] = static_cast<uint8_t>(total >> (24 - 8 * b));
+    std::memset(info + 18, 0, 16);
+}
+
 int write_flac_clip_stream_info(AVFormatContext* ctx, int stream, std::int64_t first_pts,
                                 std::int64_t end_pts) {
     if (!ctx || stream < 0 || first_pts == AV_NOPTS_VALUE) return 0;
@@ -34,10 +41,7 @@ int write_flac_clip_stream_info(AVFormatContext* ctx, int stream, std::int64_t f
         av_packet_new_side_data(pkt.get(), AV_PKT_DATA_NEW_EXTRADATA, kFlacStreamInfoBytes);
     if (!header) return AVERROR(ENOMEM);
     std::memcpy(header, info, kFlacStreamInfoBytes);
-    // 36-bit total sample count: low nibble of byte 13 and bytes 14..17.
-    header[13] = static_cast<uint8_t>((header[13] & 0xF0) | ((total >> 32) & 0x0F));
-    for (int b = 0; b < 4; ++b) header[14 + b] = static_cast<uint8_t>(total >> (24 - 8 * b));
-    std::memset(header + 18, 0, 16);  // the checksum of the whole input no longer holds
+    set_flac_total_samples(header, total);
     pkt->stream_index = stream;
     pkt->pts = pkt->dts = end_pts;
     return av_interleaved_write_frame(ctx, pkt.get());

@@ -12,6 +12,10 @@ extern "C" {
 
 namespace tonvale {
 
+// Sets the total sample count (36 bits) of the 34-byte stream header `info`
+// and clears its checksum of the decoded audio, which no longer holds.
+void set_flac_total_samples(std::uint8_t* info, std::int64_t total);
+
 // For a FLAC stream `stream` of a "flac" muxer whose audio packets span
 // [first_pts, end_pts) in the stream's time base: writes the packet that
 // carries the clip's stream header. Call just before the trailer. Does

@@ -11,6 +11,7 @@ extern "C" {
 #include <libavutil/intreadwrite.h>
 }
 
+#include "engine/end_tags.h"
 #include "engine/mpeg_audio_seek.h"
 
 namespace tonvale {
@@ -18,10 +19,6 @@ namespace {
 
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 constexpr std::size_t kMaxFrameBytes = 2881;  // layer II/III at 384 kbit/s, 8 kHz, padded
-constexpr std::size_t kId3v1Bytes = 128;
-constexpr std::size_t kApeHeaderBytes = 32;
-// The end of a file is read to look for its tags only when it is this short.
-constexpr std::int64_t kMaxTrailerBytes = std::int64_t{1} << 20;
 
 // Reads up to `size` bytes at `offset`; the count read, or a negative error.
 std::int64_t read_at(int fd, std::uint8_t* data, std::size_t size, std::int64_t offset) {
@@ -38,21 +35,9 @@ std::int64_t read_at(int fd, std::uint8_t* data, std::size_t size, std::int64_t 
     return static_cast<std::int64_t>(done);
 }
 
-// Whether bytes [at, size) of the file are tags a file may end with: an
-// APEv2 tag (with its header), an ID3v1 tag, or the one before the other.
+// Whether bytes [at, size) of the file are the tags a file may end with.
 bool is_trailer(int fd, std::int64_t at, std::int64_t size) {
-    const std::int64_t left = size - at;
-    if (left <= 0 || left > kMaxTrailerBytes) return false;
-    std::vector<std::uint8_t> tail(static_cast<std::size_t>(left));
-    if (read_at(fd, tail.data(), tail.size(), at) != left) return false;
-    std::size_t pos = 0;
-    if (tail.size() >= kApeHeaderBytes && std::memcmp(tail.data(), "APETAGEX", 8) == 0) {
-        // The size counts the items and the footer, not the header.
-        pos = kApeHeaderBytes + AV_RL32(tail.data() + 12);
-        if (pos > tail.size()) return false;
-    }
-    const std::size_t rest = tail.size() - pos;
-    return rest == 0 || (rest == kId3v1Bytes && std::memcmp(tail.data() + pos, "TAG", 3) == 0);
+    return at < size && end_tags_at(fd, size) == at;
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ namespace {
 constexpr int kIoBufferBytes = 256 * 1024;
 constexpr std::int64_t kCopyChunkBytes = std::int64_t{1} << 30;
 constexpr std::size_t kBufferedCopyBytes = std::size_t{1} << 20;
+constexpr std::int64_t kWritebackBytes = std::int64_t{4} << 20;
 constexpr int kTempNameAttempts = 1000;
 constexpr int kFinalNameAttempts = 10000;
 
@@ -54,8 +55,25 @@ int write_all(void* opaque, std::uint8_t* buf, int size) {
     return size;
 }
 
-std::int64_t seek_fd(void* opaque, std::int64_t offset, int whence) {
-    const int fd = *static_cast<int*>(opaque);
+}  // namespace
+
+int OutputFile::write_to_file(void* self, std::uint8_t* buf, int size) {
+    auto* file = static_cast<OutputFile*>(self);
+    const int written = write_all(&file->fd_, buf, size);
+    if (written > 0) file->note_written(written);
+    return written;
+}
+
+void OutputFile::note_written(std::int64_t bytes) {
+    unsynced_bytes_ += bytes;
+    if (unsynced_bytes_ < kWritebackBytes) return;
+    unsynced_bytes_ = 0;
+    // Only a request: finish() flushes and reports what failed.
+    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+std::int64_t OutputFile::seek_in_file(void* self, std::int64_t offset, int whence) {
+    const int fd = static_cast<OutputFile*>(self)->fd_;
     whence &= ~AVSEEK_FORCE;
     if (whence == AVSEEK_SIZE) {
         struct stat st;
@@ -64,8 +82,6 @@ std::int64_t seek_fd(void* opaque, std::int64_t offset, int whence) {
     const off_t pos = lseek(fd, static_cast<off_t>(offset), whence);
     return pos < 0 ? AVERROR(errno) : static_cast<std::int64_t>(pos);
 }
-
-}  // namespace
 
 OutputFile::~OutputFile() { discard(); }
 
@@ -98,7 +114,8 @@ int OutputFile::create(const std::string& final_path) {
     ino_ = st.st_ino;
     auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
     if (buffer)
-        io_ = avio_alloc_context(buffer, kIoBufferBytes, 1, &fd_, nullptr, write_all, seek_fd);
+        io_ = avio_alloc_context(buffer, kIoBufferBytes, 1, this, nullptr, write_to_file,
+                                 seek_in_file);
     if (!io_) {
         av_free(buffer);
         discard();
@@ -108,6 +125,16 @@ int OutputFile::create(const std::string& final_path) {
 }
 
 int OutputFile::write_error() const { return io_ ? io_->error : 0; }
+
+int OutputFile::truncate_to(std::int64_t size) {
+    if (!io_ || fd_ < 0) return AVERROR(EBADF);
+    avio_flush(io_);
+    if (io_->error < 0) return io_->error;
+    int error = ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? 0 : AVERROR(errno);
+    if (error == 0 && avio_seek(io_, size, SEEK_SET) < 0) error = AVERROR(EIO);
+    if (error < 0) io_->error = error;
+    return error;
+}
 
 int OutputFile::append_from(int fd, std::int64_t offset, std::int64_t length) {
     if (!io_ || fd_ < 0) return AVERROR(EBADF);
@@ -148,6 +175,7 @@ int OutputFile::append_from(int fd, std::int64_t offset, std::int64_t length) {
         }
         if (n == 0) error = AVERROR(EIO);
         left -= n;
+        note_written(n);
     }
     if (error == 0 && avio_seek(io_, out, SEEK_SET) < 0) error = AVERROR(EIO);
     if (error < 0 && io_->error == 0) io_->error = error;

@@ -55,6 +55,11 @@ class OutputFile {
     // `length` is AVERROR(EIO).
     int append_from(int fd, std::int64_t offset, std::int64_t length);
 
+    // Cuts the file back to its first `size` bytes (what was written after
+    // them is dropped) and writes on from there. Returns 0 or a negative
+    // error code.
+    int truncate_to(std::int64_t size);
+
     // Flushes to the disk, closes and checks that the temporary name still
     // names the file written. Returns 0 or a negative error code
     // (AVERROR(ENOENT) when it vanished).
@@ -74,12 +79,19 @@ class OutputFile {
   private:
     void release_io();
     bool still_ours() const;
+    // FFmpeg's I/O context writes and seeks through these (`self` is this).
+    static int write_to_file(void* self, std::uint8_t* buf, int size);
+    static std::int64_t seek_in_file(void* self, std::int64_t offset, int whence);
+    // Asks the disk to start writing what was written so far, every few
+    // megabytes, so that the flush at the end has little left to wait for.
+    void note_written(std::int64_t bytes);
 
     std::string temp_path_;
     int fd_ = -1;
     dev_t dev_ = 0;
     ino_t ino_ = 0;
     AVIOContext* io_ = nullptr;
+    std::int64_t unsynced_bytes_ = 0;
 };
 
 }  // namespace tonvale

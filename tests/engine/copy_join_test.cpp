@@ -292,18 +292,26 @@ TEST(CopyJoin, Mp3RowsWithJunkOrACutFrameKeepWhatTheDemuxerFinds) {
     }
 }
 
-// A disk that fills up while the frames are copied from file to file ends
-// the join as a failed write, leaving nothing.
+// A disk that fills up while the frames are copied straight from the files
+// ends the join as a failed write, leaving nothing.
 TEST(CopyJoin, FullDiskLeavesNothing) {
     TempDir work;
     const std::filesystem::path small = work.path() / "small";
     test::MountedFolder mount(small, "size=256k");
     if (!mount.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here";
-    const std::string a = tone("join-big.mp3", 440, 12.0, 44100, 2, "libmp3lame", "-b:a 192k");
-    auto job = join_job({{a}, {a}}, (small / "joined.mp3").string());
-    EXPECT_EQ(run_conversion(*job), kConversionFailed);
-    EXPECT_EQ(job->failure[0].error, AVERROR(ENOSPC)) << failure_sentence(job->failure[0]);
-    EXPECT_TRUE(test::names_in(small).empty());
+    for (const std::string& in :
+         {tone("join-big.mp3", 440, 12.0, 44100, 2, "libmp3lame", "-b:a 192k"),
+          tone("join-big-30s.flac", 440, 30.0, 44100, 2, "flac")}) {
+        SCOPED_TRACE(in);
+        const std::string ext = std::filesystem::path(in).extension().string();
+        auto job = join_job({{in}, {in}}, (small / ("joined" + ext)).string());
+        EXPECT_EQ(run_conversion(*job), kConversionFailed);
+        const int row = job->read_current_input();
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(job->failure[static_cast<std::size_t>(row)].error, AVERROR(ENOSPC))
+            << failure_sentence(job->failure[static_cast<std::size_t>(row)]);
+        EXPECT_TRUE(test::names_in(small).empty());
+    }
 }
 
 TEST(CopyJoin, AacJoinsIntoM4a) {
@@ -477,6 +485,18 @@ TEST(CopyJoin, DamagedInputs) {
         EXPECT_EQ(decode_errors(job->output_paths[0]), "");
         EXPECT_NEAR(header_duration(job->output_paths[0]), 2.0, 0.001);
         EXPECT_TRUE(decoded(job->output_paths[0]) == decoded(f) + decoded(f));
+    }
+    {
+        // An ID3v1 tag after the last FLAC frame is left out.
+        const std::string f = tone("join-d3.flac", 440, 3.0, 44100, 2, "flac");
+        const std::string trailing = work.file("trailing.flac");
+        write_bytes(trailing, test::read_file(f) + "TAG" + std::string(125, 'x'));
+        TempDir dir;
+        auto job = join_job({{f}, {trailing}, {f}}, dir.file("joined.flac"));
+        ASSERT_EQ(run_conversion(*job), 0) << failure_sentence(job->failure[1]);
+        EXPECT_EQ(decode_errors(job->output_paths[0]), "");
+        EXPECT_NEAR(header_duration(job->output_paths[0]), 9.0, 0.001);
+        EXPECT_TRUE(decoded(job->output_paths[0]) == decoded(f) + decoded(f) + decoded(f));
     }
 }
 
