@@ -6,7 +6,8 @@
 #   (a) three 10-minute 192 kbit/s MP3s (44.1 kHz stereo)
 #   (b) three 10-minute FLACs (44.1 kHz stereo, 16 bits)
 # Both are also run on 1-minute versions of the inputs, to show that peak
-# memory does not grow with the inputs' length.
+# memory does not grow with the inputs' length. The last row is each program
+# started and ended alone: loading it and its libraries is part of every row.
 # The join runs through bench/join_run.cpp (built here), which fills the job
 # record the way the window and the command line do.
 BUILD=${TONVALE_BUILD:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build}
@@ -29,6 +30,10 @@ done
 OUT="$WORK/out"
 reset() { rm -rf "$OUT"; mkdir -p "$OUT"; }
 
+# Each program started and ended without work: its share of every row.
+measure start_ours -- "$JOIN" --loaded
+measure start_ffmpeg -- ffmpeg -hide_banner -version
+
 for ext in mp3 flac; do
     for len in 600 60; do
         list="$WORK/j$len-$ext.txt"
@@ -46,4 +51,5 @@ table_row "join 3 x 10 min MP3 (copy)" mp3600
 table_row "join 3 x 1 min MP3 (copy)" mp360
 table_row "join 3 x 10 min FLAC (copy)" flac600
 table_row "join 3 x 1 min FLAC (copy)" flac60
+table_row "program start alone" start
 echo "targets: join ratio <= 0.5 against ffmpeg's concat demuxer, peak memory flat in length"

@@ -1,8 +1,10 @@
 // Runs one merge without re-encoding through the engine, the way the window
-// and the command line start it: join_run OUTPUT INPUT... (bench/join.sh).
+// and the command line start it: join_run OUTPUT INPUT... (bench/join.sh);
+// join_run --loaded only starts and ends.
 // Exits 0 when the joined file was written, 1 with the failure otherwise.
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "engine/conversion_job.h"
@@ -10,6 +12,9 @@
 
 int main(int argc, char** argv) {
     using namespace tonvale;
+    // Started and ended at once: what loading the program and its libraries
+    // costs (bench/join.sh sets it beside `ffmpeg -version`).
+    if (argc == 2 && std::strcmp(argv[1], "--loaded") == 0) return 0;
     if (argc < 4) {
         std::fprintf(stderr, "usage: join_run OUTPUT INPUT INPUT...\n");
         return 2;
