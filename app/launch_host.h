@@ -40,10 +40,6 @@ class LaunchHost {
     virtual QString merge_row_text(int row, int column) const = 0;
     virtual void set_merge_row_text(int row, int column, const QString& text) = 0;
 
-    // The selected entry of the (hidden) output format list,
-    // e.g. "MP3-MPEG Layer-3 Audio(*.mp3)".
-    virtual QString output_format_entry() const = 0;
-
     // The text of the output folder box, and the folder the window keeps.
     virtual QString output_folder_text() const = 0;
     virtual void set_output_folder(const QString& folder) = 0;

@@ -130,7 +130,6 @@ class MainWindow : public QDialog, public LaunchHost {
     void set_merge_row_checked(int row, bool checked) override;
     QString merge_row_text(int row, int column) const override;
     void set_merge_row_text(int row, int column, const QString& text) override;
-    QString output_format_entry() const override;
     QString output_folder_text() const override;
     void set_output_folder(const QString& folder) override;
     bool open_folder_when_done() const override;

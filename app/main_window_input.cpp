@@ -237,8 +237,6 @@ void MainWindow::set_merge_row_text(int row, int column, const QString& text) {
     merge_list_->set_text(row, column, text);
 }
 
-QString MainWindow::output_format_entry() const { return format_combo_->currentText(); }
-
 void MainWindow::set_current_file(const QString& path) {
     // A launch renames a mislabelled input and back: the same file, so the
     // probe values stay.

@@ -50,9 +50,6 @@ class StandInHost : public LaunchHost {
     void set_merge_row_checked(int row, bool checked) override { rows.at(row).checked = checked; }
     QString merge_row_text(int row, int column) const override;
     void set_merge_row_text(int row, int column, const QString& text) override;
-    QString output_format_entry() const override {
-        return QStringLiteral("MP3-MPEG Layer-3 Audio(*.mp3)");
-    }
     QString output_folder_text() const override { return folder_text; }
     void set_output_folder(const QString& folder) override { output_folder = folder; }
     bool open_folder_when_done() const override { return open_when_done; }
