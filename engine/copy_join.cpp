@@ -7,7 +7,6 @@
 #include <optional>
 #include <thread>
 
-
 extern "C" {
 #include <libavutil/intreadwrite.h>
 }
