@@ -21,8 +21,9 @@ make() {
   local byte
   byte=$(printf '\\x%02x' "$sel")
   { printf "$byte"; cat "$work/$name"; } >"$out/probe/$name"
-  # The worker's second byte picks the job: copy cut, re-encoding cut, merge.
-  for job in 0 1 2; do
+  # The worker's second byte picks the job: copy cut, re-encoding cut,
+  # merge, merge without re-encoding.
+  for job in 0 1 2 3; do
     { printf "$byte"; printf "\\x$(printf %02x $((job + 96)))"; cat "$work/$name"; } \
       >"$out/convert/$job-$name"
   done

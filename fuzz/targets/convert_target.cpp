@@ -1,6 +1,7 @@
 // The conversion worker over arbitrary input files: a copy cut, a
-// re-encoding cut or a merge of the file with itself. Byte 0 picks the
-// input's extension, byte 1 the job and its clip; the rest is the file.
+// re-encoding cut, or a merge of the file with itself, re-encoded or
+// without re-encoding. Byte 0 picks the input's extension, byte 1 the job and
+// its clip; the rest is the file.
 //
 // Each input gets a time limit: after kStopAfter the job is asked to stop,
 // the way the progress window's Cancel does, and the run must then end.
@@ -68,8 +69,9 @@ std::string convert_target(const std::uint8_t* data, std::size_t size) {
     fs::remove_all(out_dir, ec);
     fs::create_directory(out_dir, ec);
 
-    // Byte 1: bits 0-1 the job (0 and 3 copy cut, 1 re-encoding cut, 2
-    // merge), bits 2-4 the clip start in quarter seconds, bits 5-7 its length.
+    // Byte 1: bits 0-1 the job (0 copy cut, 1 re-encoding cut, 2 merge, 3
+    // merge without re-encoding: the whole file, then the clip), bits 2-4 the
+    // clip start in quarter seconds, bits 5-7 its length.
     const int kind = data[1] & 3;
     const int start_ms = ((data[1] >> 2) & 7) * 250;
     const int end_ms = start_ms + (((data[1] >> 5) & 7) + 1) * 250;
@@ -81,9 +83,13 @@ std::string convert_target(const std::uint8_t* data, std::size_t size) {
     auto job = std::make_unique<ConversionJob>();
     std::string output;
     FillResult filled;
-    if (kind == 2) {
+    if (kind >= 2) {
         filled = fill_merge_job(*job, {{input, 0, end_ms}, {input, start_ms, end_ms}},
                                 out_dir.string(), ".mp3", params, output);
+        if (kind == 3) {
+            job->join_without_reencoding = true;
+            job->clip_end[0] = 0;  // to the end of the file
+        }
     } else if (kind == 1) {
         filled = fill_reencode_cut_job(*job, {input, start_ms, end_ms, out_dir.string(), ""},
                                        params, output);
@@ -100,6 +106,8 @@ std::string convert_target(const std::uint8_t* data, std::size_t size) {
         code = run_conversion(*job);
     }
     if (slurp(input) != before) return "the input file changed";
+    // A join without re-encoding writes the inputs' own container.
+    if (kind == 3) output = job->output_paths[0];
 
     const int reached = job->read_current_input();
     if (reached < 0 || reached > job->input_count)
@@ -120,7 +128,7 @@ std::string convert_target(const std::uint8_t* data, std::size_t size) {
         const bool all_done =
             reached == job->input_count && job->read_status(job->input_count - 1) == kStatusDone;
         if (all_done && !output_left) return "a finished run left no output";
-        if (kind == 2 && !all_done && output_left && !job->stop_is_requested())
+        if (kind >= 2 && !all_done && output_left && !job->stop_is_requested())
             return "an unfinished merge left its output";
     }
     for (const auto& entry : fs::directory_iterator(out_dir, ec))
