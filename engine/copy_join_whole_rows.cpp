@@ -248,7 +248,18 @@ int Joiner::copy_flac_row(int index, AVFormatContext* ic, int audio) {
                 if (const int error = write_out(); error < 0) return error;
             continue;
         }
-        if (walker.stop()) return leave_to_packets();
+        if (const auto& stop = walker.stop()) {
+            // A valid frame of another format: the join cannot hold it.
+            const auto h = stop->other_format ? read_flac_frame_header(
+                                                    in.get() + stop->offset,
+                                                    static_cast<std::size_t>(have) - stop->offset)
+                                              : std::nullopt;
+            if (!h) return leave_to_packets();
+            detail_ = flac_format_change_cause(index + 1, static_cast<int>(h->sample_rate),
+                                               static_cast<int>(h->bits_per_sample),
+                                               static_cast<int>(h->channels), rows_.front());
+            return kErrorJoinMismatch;
+        }
         if (!walker.needs_more()) break;  // the end of the file
         const std::size_t resume = walker.resume_offset();
         const std::size_t keep = static_cast<std::size_t>(have) - resume;

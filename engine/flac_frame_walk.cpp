@@ -115,7 +115,12 @@ std::optional<FlacWalkedFrame> FlacFrameWalker::next() {
     if (!header_ && !stream_ends_ && size_ - pos_ < kMaxHeaderBytes) return wait_for_more();
     if (!header_) return fail(pos_, "no valid frame header");
     const FlacFrameHeader h = *header_;
-    if (!fits_stream(h)) return fail(pos_, "frame header does not match the stream");
+    if (!fits_stream(h)) {
+        fail(pos_, "frame header does not match the stream");
+        // Past the first frame, the frame before ended here by its CRC-16.
+        stop_->other_format = frames_ > 0;
+        return std::nullopt;
+    }
     if (frames_ == 0) {
         variable_ = h.variable_block_size;
         first_block_size_ = h.block_size;
@@ -168,6 +173,14 @@ std::optional<FlacWalkedFrame> FlacFrameWalker::next() {
         if (pos_ + h.header_bytes + kMinFrameTail > size_) return fail(pos_, "frame cut short");
         crc = flac_crc16_update(crc, data_ + checked, size_ - checked);
         if (crc != 0) return fail(pos_, "frame damaged, cut short or followed by no valid frame");
+    }
+    // A whole frame followed by a valid one of another format: the file
+    // changes format there (checked first: the frame before such a change is
+    // often a stream's short last frame).
+    if (next_header && !fits_stream(*next_header)) {
+        fail(end, "frame header does not match the stream");
+        stop_->other_format = true;
+        return std::nullopt;
     }
     // Fixed block size: every frame but the last holds the first one's samples.
     if (!variable_ &&

@@ -51,6 +51,9 @@ struct FlacWalkedFrame {
 struct FlacWalkStop {
     std::size_t offset = 0;  // start of the frame the walk could not accept
     const char* reason = "";
+    // The frame is whole and valid, but of another sample rate, bit depth or
+    // channel count than the stream: the file changes format mid-stream.
+    bool other_format = false;
 };
 
 // Walks the frames of a buffer that holds a FLAC stream's audio: the first

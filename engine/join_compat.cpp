@@ -150,6 +150,19 @@ std::optional<MpegFrameShape> mpeg_frame_shape(const std::uint8_t* data, std::si
     return s;
 }
 
+std::string flac_format_change_cause(int row, int sample_rate, int bits, int channels,
+                                     const JoinInput& expected) {
+    const std::string at = row_text(row) + ": the ";
+    if (sample_rate > 0 && sample_rate != expected.sample_rate)
+        return at + "sample rate changes to " + hz(sample_rate) + " mid-file, row 1 has " +
+               hz(expected.sample_rate);
+    if (bits > 0 && bits != expected.bits)
+        return at + "bit depth changes to " + std::to_string(bits) + " bits mid-file, row 1 has " +
+               std::to_string(expected.bits) + " bits";
+    return at + "channel count changes to " + std::to_string(channels) + " mid-file, row 1 has " +
+           std::to_string(expected.channels);
+}
+
 std::string mpeg_shape_change_cause(int row, const MpegFrameShape& found,
                                     const MpegFrameShape& expected) {
     const std::string at = row_text(row) + ": the ";

@@ -73,4 +73,9 @@ std::optional<MpegFrameShape> mpeg_frame_shape(const std::uint8_t* data, std::si
 std::string mpeg_shape_change_cause(int row, const MpegFrameShape& found,
                                     const MpegFrameShape& expected);
 
+// The same for a FLAC frame of row `row` whose sample rate, bit depth or
+// channel count (0: the stream header's) differs from row 1's `expected`.
+std::string flac_format_change_cause(int row, int sample_rate, int bits, int channels,
+                                     const JoinInput& expected);
+
 }  // namespace tonvale
