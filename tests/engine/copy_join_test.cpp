@@ -446,27 +446,20 @@ TEST(CopyJoin, DamagedInputs) {
         tone("join-d44-long.mp3", 440, 15.0, 44100, 2, "libmp3lame", "-b:a 32k");
     const std::string changing = work.file("changing.mp3");
     write_bytes(changing, test::read_file(before) + test::read_file(b));
-    {
+    // FLAC frames of another sample rate after a file's own: the frames of a
+    // second file appended without its header.
+    const std::string f44 = tone("join-c44.flac", 440, 2.0, 44100, 2, "flac");
+    const std::string f48 = test::read_file(tone("join-c48.flac", 440, 1.0, 48000, 2, "flac"));
+    const auto audio =
+        flac_audio_offset(reinterpret_cast<const std::uint8_t*>(f48.data()), f48.size());
+    ASSERT_TRUE(audio);
+    const std::string changing_flac = work.file("changing.flac");
+    write_bytes(changing_flac, test::read_file(f44) + f48.substr(*audio));
+    for (const auto& [first, second] : {std::pair{a, changing}, std::pair{f44, changing_flac}}) {
+        SCOPED_TRACE(second);
         TempDir dir;
-        auto job = join_job({{a}, {changing}}, dir.file("joined.mp3"));
-        EXPECT_EQ(run_conversion(*job), kConversionFailed);
-        EXPECT_EQ(job->failure[1].error, kErrorJoinMismatch);
-        EXPECT_EQ(job->failure[1].detail,
-                  "row 2: the sample rate changes to 48000 Hz mid-file, row 1 has 44100 Hz");
-        EXPECT_TRUE(test::names_in(dir.path()).empty());
-    }
-    {
-        // FLAC frames of another sample rate after a file's own: the frames
-        // of a second file appended without its header.
-        const std::string f44 = tone("join-c44.flac", 440, 2.0, 44100, 2, "flac");
-        const std::string f48 = test::read_file(tone("join-c48.flac", 440, 1.0, 48000, 2, "flac"));
-        const auto audio =
-            flac_audio_offset(reinterpret_cast<const std::uint8_t*>(f48.data()), f48.size());
-        ASSERT_TRUE(audio);
-        const std::string changing_flac = work.file("changing.flac");
-        write_bytes(changing_flac, test::read_file(f44) + f48.substr(*audio));
-        TempDir dir;
-        auto job = join_job({{f44}, {changing_flac}}, dir.file("joined.flac"));
+        auto job = join_job({{first}, {second}},
+                            dir.file("joined" + std::filesystem::path(first).extension().string()));
         EXPECT_EQ(run_conversion(*job), kConversionFailed);
         EXPECT_EQ(job->failure[1].error, kErrorJoinMismatch);
         EXPECT_EQ(job->failure[1].detail,

@@ -345,17 +345,8 @@ std::vector<WorkerCase> worker_cases() {
     return cases;
 }
 const char* path_name(WorkerPath p) {
-    switch (p) {
-        case WorkerPath::CopyCut:
-            return "copy_cut";
-        case WorkerPath::Mp3Cut:
-            return "mp3_cut";
-        case WorkerPath::Merge:
-            return "merge";
-        case WorkerPath::CopyJoin:
-            break;
-    }
-    return "copy_join";
+    static constexpr const char* kNames[] = {"copy_cut", "mp3_cut", "merge", "copy_join"};
+    return kNames[static_cast<int>(p)];
 }
 void PrintTo(const WorkerCase& c, std::ostream* os) {
     *os << path_name(c.path) << " of " << c.in.ext;
