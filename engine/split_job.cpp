@@ -277,6 +277,8 @@ int CopySplit::finish_part(std::size_t k) {
 int CopySplit::run() {
     interrupt_.stop = &job_.stop_requested;
     int ret = open_input();
+    // The stop interrupts FFmpeg's reading: a stop, nothing written.
+    if (ret < 0 && job_.stop_is_requested()) return 0;
     if (ret < 0) {
         failed_part_ = 0;
         mark_failed();
@@ -301,7 +303,12 @@ int CopySplit::run() {
             break;
         }
         ret = av_read_frame(input_.get(), pkt.get());
-        if (ret < 0) break;  // the end, or a read error: the parts end there
+        if (ret < 0) {
+            // The end, or a read error: the parts end there. A read the stop
+            // interrupted is a stop.
+            stopped_ = job_.stop_is_requested();
+            break;
+        }
         if (pkt->stream_index != audio_ || pkt->pts == AV_NOPTS_VALUE) {
             av_packet_unref(pkt.get());
             continue;

@@ -229,6 +229,19 @@ TEST(SplitJob, AStopKeepsFinishedPartsOnly) {
     EXPECT_GE(done.size(), 1u);
 }
 
+// A stop that comes while the input is still being opened, or that ends a
+// read, is a stop with nothing written: no failure.
+TEST(SplitJob, AStopBeforeTheFirstPacketIsNoFailure) {
+    const std::string input = fixture("split_long.wav", tone_args(440, 60, 44100, 2));
+    test::TempDir out;
+    SplitJob job;
+    fill(job, input, out.path().string(), {1.0, 30.0}, 60.0);
+    job.stop_requested.store(1);
+    EXPECT_EQ(run_split(job), 0) << failure_sentence(job.failure);
+    EXPECT_FALSE(job.failure.failed());
+    EXPECT_TRUE(test::names_in(out.path()).empty());
+}
+
 TEST(SplitJob, ReencodedPartsHaveTheirOwnLengthsAndTags) {
     const std::string input = fixture("split_tagged.wav", tone_args(660, 12, 48000, 1, "", kTags));
     test::TempDir out;
