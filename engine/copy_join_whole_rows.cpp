@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include "engine/end_tags.h"
+#include "engine/file_ops.h"
 #include "engine/flac_frame.h"
 #include "engine/flac_frame_walk.h"
 #include "engine/joiner.h"
@@ -60,16 +61,7 @@ class ReadFd {
     // Reads up to `size` bytes at `offset`: the count read (short only at
     // the end of the file), or a negative error code.
     std::int64_t read_at(std::uint8_t* data, std::size_t size, std::int64_t offset) const {
-        std::size_t done = 0;
-        while (done < size) {
-            const ssize_t n =
-                ::pread(fd_, data + done, size - done, offset + static_cast<off_t>(done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return AVERROR(errno);
-            if (n == 0) break;
-            done += static_cast<std::size_t>(n);
-        }
-        return static_cast<std::int64_t>(done);
+        return tonvale::read_at(fd_, data, size, offset);
     }
 
   private:
@@ -102,7 +94,7 @@ int Joiner::copy_mp3_row(int index, AVFormatContext* ic, int audio) {
     if (fd.get() < 0) return 0;
     std::uint8_t head[4];
     MpegAudioFrame shape;
-    if (::pread(fd.get(), head, sizeof head, first) != static_cast<ssize_t>(sizeof head) ||
+    if (fd.read_at(head, sizeof head, first) != static_cast<std::int64_t>(sizeof head) ||
         !parse_mpeg_audio_header(AV_RB32(head), shape))
         return 0;
     start_mp3_frames(AV_RB32(head));

@@ -1,12 +1,12 @@
 #include "engine/end_tags.h"
 
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 extern "C" {
 #include <libavutil/intreadwrite.h>
 }
+
+#include "engine/file_ops.h"
 
 namespace tonvale {
 namespace {
@@ -16,15 +16,7 @@ constexpr std::int64_t kApeFooterBytes = 32;
 constexpr std::uint32_t kApeHasHeader = 1u << 31;
 
 bool read_exactly(int fd, std::uint8_t* data, std::int64_t size, std::int64_t offset) {
-    std::int64_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, data + done, static_cast<std::size_t>(size - done),
-                                  static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += n;
-    }
-    return true;
+    return read_at(fd, data, static_cast<std::size_t>(size), offset) == size;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include "engine/end_tags.h"
+#include "engine/file_ops.h"
 #include "engine/mpeg_audio_seek.h"
 
 namespace tonvale {
@@ -19,21 +20,6 @@ namespace {
 
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 constexpr std::size_t kMaxFrameBytes = 2881;  // layer II/III at 384 kbit/s, 8 kHz, padded
-
-// Reads up to `size` bytes at `offset`; the count read, or a negative error.
-std::int64_t read_at(int fd, std::uint8_t* data, std::size_t size, std::int64_t offset) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, data + done, size - done, offset + static_cast<off_t>(done));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return AVERROR(errno);
-        }
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    return static_cast<std::int64_t>(done);
-}
 
 // Whether bytes [at, size) of the file are the tags a file may end with.
 bool is_trailer(int fd, std::int64_t at, std::int64_t size) {
