@@ -28,8 +28,8 @@ namespace {
 // the progress updated and a stop looked for between them.
 constexpr std::int64_t kMp3CopyChunkBytes = std::int64_t{8} << 20;
 // A FLAC row copied whole is read, and its renumbered frames written, in
-// blocks of about this size.
-constexpr std::size_t kFlacBlockBytes = std::size_t{1} << 20;
+// blocks of about this size: small enough to stay in the processor's cache.
+constexpr std::size_t kFlacBlockBytes = std::size_t{256} << 10;
 // Longer than any valid FLAC frame: the frame walk stops at such a frame.
 constexpr std::size_t kMaxFlacFrameBytes = std::size_t{4} << 20;
 
@@ -188,8 +188,10 @@ int Joiner::copy_flac_row(int index, AVFormatContext* ic, int audio) {
     // Room for a block read after the start of a frame not yet ended, and
     // for a block of frames written plus one more; neither is cleared first.
     const std::size_t room = kFlacBlockBytes + kMaxFlacFrameBytes + kFlacNumberGrowth;
-    const auto in = std::make_unique_for_overwrite<std::uint8_t[]>(room);
-    const auto out = std::make_unique_for_overwrite<std::uint8_t[]>(room);
+    if (!flac_in_) flac_in_ = std::make_unique_for_overwrite<std::uint8_t[]>(room);
+    if (!flac_out_) flac_out_ = std::make_unique_for_overwrite<std::uint8_t[]>(room);
+    const auto& in = flac_in_;
+    const auto& out = flac_out_;
     std::size_t out_size = 0;
     std::int64_t next_read = first;
     // The frames end where tags at the end of the file begin.

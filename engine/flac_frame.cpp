@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "engine/crc16_fold.h"
+
 namespace tonvale {
 namespace {
 
@@ -27,8 +29,8 @@ constexpr auto kCrc8 = crc_table<std::uint8_t, 8, 0x07>();
 constexpr auto kCrc16 = crc_table<std::uint16_t, 16, 0x8005>();
 
 // CRC-16 eight bytes at a time: table k holds the checksum of a byte
-// followed by k zero bytes. Every copied FLAC frame is checked and its
-// checksum made anew, so this is most of a FLAC copy's processor time.
+// followed by k zero bytes. Long runs are folded first where the processor
+// can (engine/crc16_fold.h); the table takes what is left.
 constexpr std::array<std::array<std::uint16_t, 256>, 8> crc16_slices() {
     std::array<std::array<std::uint16_t, 256>, 8> t{};
     t[0] = kCrc16;
@@ -117,7 +119,9 @@ std::uint16_t flac_crc16(const std::uint8_t* data, std::size_t size) {
     return flac_crc16_update(0, data, size);
 }
 
-std::uint16_t flac_crc16_update(std::uint16_t crc, const std::uint8_t* data, std::size_t size) {
+namespace {
+
+std::uint16_t crc16_by_table(std::uint16_t crc, const std::uint8_t* data, std::size_t size) {
     const auto& t = kCrc16Slices;
     std::size_t i = 0;
     for (; i + 8 <= size; i += 8) {
@@ -129,6 +133,18 @@ std::uint16_t flac_crc16_update(std::uint16_t crc, const std::uint8_t* data, std
     for (; i < size; ++i)
         crc = static_cast<std::uint16_t>((crc << 8) ^ kCrc16[(crc >> 8) ^ data[i]]);
     return crc;
+}
+
+}  // namespace
+
+std::uint16_t flac_crc16_update(std::uint16_t crc, const std::uint8_t* data, std::size_t size) {
+    std::uint8_t rest[16];
+    if (const std::size_t folded = crc16_fold(crc, data, size, rest)) {
+        crc = crc16_by_table(0, rest, sizeof rest);
+        data += folded;
+        size -= folded;
+    }
+    return crc16_by_table(crc, data, size);
 }
 
 std::uint16_t flac_crc16_shift(std::uint16_t crc, std::uint64_t zero_bytes) {

@@ -89,6 +89,30 @@ TEST(FlacFrame, ChecksumsContinueShiftAndCombine) {
     }
 }
 
+// Long runs are folded sixteen bytes at a time where the processor can:
+// every length around the block sizes, every alignment, a running checksum
+// carried in, against the bit-by-bit checksum of the whole message.
+TEST(FlacFrame, LongChecksumsMatchTheBitwiseOneAtEveryLengthAndAlignment) {
+    Bytes data(70000);
+    std::uint32_t seed = 777;
+    for (auto& b : data) b = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 0; n <= 200; ++n) lengths.push_back(n);
+    for (const std::size_t n : {1023, 1024, 1025, 4096 + 13, 65536 + 63}) lengths.push_back(n);
+    for (const std::size_t n : lengths) {
+        for (const std::size_t offset : {0, 1, 3}) {
+            const Bytes prefix(data.begin(), data.begin() + 5 + offset);
+            const Bytes run(data.begin() + 5 + offset, data.begin() + 5 + offset + n);
+            Bytes whole = prefix;
+            whole.insert(whole.end(), run.begin(), run.end());
+            SCOPED_TRACE(::testing::Message() << n << " bytes at offset " << offset);
+            const auto carried = static_cast<std::uint16_t>(bitwise_crc(prefix, 16, 0x8005));
+            ASSERT_EQ(flac_crc16_update(carried, data.data() + 5 + offset, n),
+                      bitwise_crc(whole, 16, 0x8005));
+        }
+    }
+}
+
 struct RenumberCase {
     const char* name;
     bool variable;
