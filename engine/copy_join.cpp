@@ -58,6 +58,37 @@ std::uint8_t* flac_stream_info(AVCodecParameters* par) {
     return info && size >= kFlacStreamInfoBytes ? info : nullptr;
 }
 
+// The cause, when the FLAC frame in `pkt` is valid but of another sample
+// rate, bit depth or channel count than row 1: the file changes mid-stream.
+std::optional<std::string> flac_format_change(const AVPacket* pkt, int row,
+                                              const JoinInput& first) {
+    const auto h = read_flac_frame_header(pkt->data, static_cast<std::size_t>(pkt->size));
+    if (!h) return std::nullopt;
+    const int rate = static_cast<int>(h->sample_rate);
+    const int bits = static_cast<int>(h->bits_per_sample);
+    const int channels = static_cast<int>(h->channels);
+    if ((rate == 0 || rate == first.sample_rate) && (bits == 0 || bits == first.bits) &&
+        channels == first.channels)
+        return std::nullopt;
+    return flac_format_change_cause(row, rate, bits, channels, first);
+}
+
+// The cause, when the ADTS header in `pkt` states another profile, sample
+// rate or channel layout than the row's first one (`seen`, set by the first
+// call): the file changes mid-stream.
+std::optional<std::string> adts_change(const AVPacket* pkt, int row, const JoinInput& first,
+                                       std::optional<AdtsShape>& seen) {
+    const auto shape = adts_shape(pkt->data, static_cast<std::size_t>(pkt->size));
+    if (!shape) return std::nullopt;
+    if (!seen) seen = shape;
+    const bool channels_differ = shape->channel_config != 0 && seen->channel_config != 0 &&
+                                 shape->channel_config != seen->channel_config;
+    if (shape->profile == seen->profile && shape->sample_rate == seen->sample_rate &&
+        !channels_differ)
+        return std::nullopt;
+    return adts_shape_change_cause(row, *shape, *seen, first);
+}
+
 std::string with_extension(const std::string& path, const char* extension) {
     std::filesystem::path p(path);
     if (p.extension() == extension) return path;
@@ -274,6 +305,9 @@ int Joiner::copy_row(int index) {
     std::int64_t delta = 0;
     std::int64_t last_in_row = AV_NOPTS_VALUE;  // pts of the row's last packet, from its start
     std::int64_t first_frame_at = -1;           // file position of the row's first packet
+    // Raw AAC files: every packet starts with an ADTS header of its own.
+    const bool adts = now.codec == AV_CODEC_ID_AAC && std::strcmp(ic->iformat->name, "aac") == 0;
+    std::optional<AdtsShape> row_adts;  // the row's first ADTS header, if any
     PacketPtr pkt(av_packet_alloc());
     if (!pkt) return AVERROR(ENOMEM);
     for (;;) {
@@ -300,6 +334,18 @@ int Joiner::copy_row(int index) {
             const auto shape = mpeg_frame_shape(pkt->data, static_cast<std::size_t>(pkt->size));
             if (shape && !(*shape == *mpeg_shape_)) {
                 detail_ = mpeg_shape_change_cause(index + 1, *shape, *mpeg_shape_);
+                return kErrorJoinMismatch;
+            }
+        }
+        if (adts) {
+            if (auto cause = adts_change(pkt.get(), index + 1, rows_.front(), row_adts)) {
+                detail_ = std::move(*cause);
+                return kErrorJoinMismatch;
+            }
+        }
+        if (flac) {
+            if (auto cause = flac_format_change(pkt.get(), index + 1, rows_.front())) {
+                detail_ = std::move(*cause);
                 return kErrorJoinMismatch;
             }
         }

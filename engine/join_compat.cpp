@@ -176,4 +176,31 @@ std::string mpeg_shape_change_cause(int row, const MpegFrameShape& found,
            mode_text(expected.mono);
 }
 
+std::optional<AdtsShape> adts_shape(const std::uint8_t* data, std::size_t size) {
+    static constexpr int kRates[13] = {96000, 88200, 64000, 48000, 44100, 32000, 24000,
+                                       22050, 16000, 12000, 11025, 8000,  7350};
+    if (!data || size < 7 || data[0] != 0xFF || (data[1] & 0xF6) != 0xF0) return std::nullopt;
+    const int rate_index = (data[2] >> 2) & 0x0F;
+    if (rate_index >= 13) return std::nullopt;
+    return AdtsShape{data[2] >> 6, kRates[rate_index], ((data[2] & 1) << 2) | (data[3] >> 6)};
+}
+
+std::string adts_shape_change_cause(int row, const AdtsShape& found, const AdtsShape& expected,
+                                    const JoinInput& first) {
+    const std::string at = row_text(row) + ": the ";
+    if (found.profile != expected.profile)
+        return at + "AAC profile changes to " + aac_profile_text(found.profile) +
+               " mid-file, row 1 has " + aac_profile_text(first.profile);
+    if (found.sample_rate != expected.sample_rate) {
+        // With spectral band replication the stream plays at twice the core rate.
+        const int factor =
+            expected.sample_rate > 0 && first.sample_rate == 2 * expected.sample_rate ? 2 : 1;
+        return at + "sample rate changes to " + hz(found.sample_rate * factor) +
+               " mid-file, row 1 has " + hz(first.sample_rate);
+    }
+    const int channels = found.channel_config == 7 ? 8 : found.channel_config;
+    return at + "channel count changes to " + std::to_string(channels) + " mid-file, row 1 has " +
+           std::to_string(first.channels);
+}
+
 }  // namespace tonvale

@@ -78,4 +78,19 @@ std::string mpeg_shape_change_cause(int row, const MpegFrameShape& found,
 std::string flac_format_change_cause(int row, int sample_rate, int bits, int channels,
                                      const JoinInput& expected);
 
+// What the 7-byte header of an ADTS frame (AAC as raw .aac files carry it,
+// and as FFmpeg's demuxer hands their packets on) says of the stream.
+struct AdtsShape {
+    int profile = 0;         // FF_PROFILE_AAC_*: the header's object type less 1
+    int sample_rate = 0;     // of the core coder, in Hz
+    int channel_config = 0;  // 0: stated in the frame itself
+    bool operator==(const AdtsShape&) const = default;
+};
+std::optional<AdtsShape> adts_shape(const std::uint8_t* data, std::size_t size);
+
+// The clause for an ADTS frame of row `row` whose shape `found` differs from
+// `expected`, the row's first frame (which passed for row 1's `first`).
+std::string adts_shape_change_cause(int row, const AdtsShape& found, const AdtsShape& expected,
+                                    const JoinInput& first);
+
 }  // namespace tonvale

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -455,10 +457,20 @@ TEST(CopyJoin, DamagedInputs) {
     ASSERT_TRUE(audio);
     const std::string changing_flac = work.file("changing.flac");
     write_bytes(changing_flac, test::read_file(f44) + f48.substr(*audio));
-    for (const auto& [first, second] : {std::pair{a, changing}, std::pair{f44, changing_flac}}) {
-        SCOPED_TRACE(second);
+    // Raw AAC (ADTS) files joined as they are.
+    const std::string aac = tone("join-c44.aac", 440, 3.0, 44100, 2, "aac");
+    const std::string changing_aac = work.file("changing.aac");
+    write_bytes(changing_aac, test::read_file(aac) +
+                                  test::read_file(tone("join-c48.aac", 440, 1.0, 48000, 2, "aac")));
+    // Used whole, MP3 and FLAC rows are walked straight from the file; from
+    // 0.5 s on, and AAC rows always, they go through FFmpeg's demuxer.
+    for (const auto& [first, second, start] :
+         {std::tuple{a, changing, 0.0}, std::tuple{f44, changing_flac, 0.0},
+          std::tuple{a, changing, 0.5}, std::tuple{f44, changing_flac, 0.5},
+          std::tuple{aac, changing_aac, 0.0}}) {
+        SCOPED_TRACE(::testing::Message() << second << " from " << start << " s");
         TempDir dir;
-        auto job = join_job({{first}, {second}},
+        auto job = join_job({{first}, {second, start}},
                             dir.file("joined" + std::filesystem::path(first).extension().string()));
         EXPECT_EQ(run_conversion(*job), kConversionFailed);
         EXPECT_EQ(job->failure[1].error, kErrorJoinMismatch);
