@@ -14,7 +14,8 @@ ProgressDialog& ConversionLauncher::State::window() {
     return *progress_window;
 }
 
-bool ConversionLauncher::State::shared_checks(LaunchKind kind, std::uint64_t needed_bytes) {
+bool ConversionLauncher::State::shared_checks(LaunchKind kind, std::uint64_t needed_bytes,
+                                              const std::string& extension) {
     const QString folder = host.output_folder_text();
     if (folder == QStringLiteral("\\")) return false;
     const bool retry = kind == LaunchKind::reencode_cut;
@@ -27,9 +28,13 @@ bool ConversionLauncher::State::shared_checks(LaunchKind kind, std::uint64_t nee
         case FolderProblem::NotADirectory:
             tell(texts::output_folder_missing);
             return false;
-        case FolderProblem::NotWritable:
-            message(retry ? kNoWriteRightRetry : kNoWriteRight);
+        case FolderProblem::NotWritable: {
+            const QString format = QString::fromStdString(
+                extension.empty() || extension[0] != '.' ? extension : extension.substr(1));
+            message(retry ? QString::fromUtf8(kNoWriteRightRetry).arg(format.toUpper())
+                          : QString::fromUtf8(kNoWriteRight).arg(format.toLower()));
             return false;
+        }
         case FolderProblem::NotEnoughSpace:
             message(retry ? kNoSpaceRetry : kNoSpace);
             return false;

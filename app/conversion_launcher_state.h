@@ -28,9 +28,11 @@ namespace tonvale {
 
 const char* const kClipTimeWrong =
     "Set clip time is not correct! End Point must more than Start Point, please reset clip time!";
+// %1: the output's format as its extension names it ("mp3", "flac").
 const char* const kNoWriteRight =
-    "Can not create mp3 file, please click browse button to save as a different folder!";
-const char* const kNoWriteRightRetry = "MP3文件生成失败，请点击浏览按钮选择保存到其他目录!";
+    "Can not create %1 file, please click browse button to save as a different folder!";
+// %1: the same in capitals ("MP3").
+const char* const kNoWriteRightRetry = "%1文件生成失败，请点击浏览按钮选择保存到其他目录!";
 const char* const kNoSpace =
     "Not enough disk space，Please click browse button to save as other directory!";
 const char* const kNoSpaceRetry = "磁盘可用容量不够，请点击浏览按钮选择保存到其他盘!";
@@ -78,7 +80,9 @@ struct ConversionLauncher::State {
     void tell(const LanguageKey& text) { message(ui_text(text)); }
 
     ProgressDialog& window();
-    bool shared_checks(LaunchKind kind, std::uint64_t needed_bytes);
+    // `extension`: the output's, "." included, named in the refusal of a
+    // folder that cannot be written.
+    bool shared_checks(LaunchKind kind, std::uint64_t needed_bytes, const std::string& extension);
     void shared_start(bool merge, bool reencode);
     void settle_after_stop();
     void merge_ended(bool stop_seen);

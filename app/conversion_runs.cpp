@@ -18,7 +18,9 @@ void ConversionLauncher::State::cut() {
         return;
     }
     if (!s.input_present(file)) return;
-    if (!s.shared_checks(LaunchKind::cut, total_file_bytes({utf8(file)}))) return;
+    if (!s.shared_checks(LaunchKind::cut, total_file_bytes({utf8(file)}),
+                         path_extension(utf8(file))))
+        return;
     worker.wait();
 
     ConversionJob& job = host.job();
@@ -60,7 +62,9 @@ void ConversionLauncher::State::reencode_cut_once() {
         return;
     }
     if (!s.input_present(file)) return;
-    if (!s.shared_checks(LaunchKind::reencode_cut, total_file_bytes({utf8(file)}))) return;
+    if (!s.shared_checks(LaunchKind::reencode_cut, total_file_bytes({utf8(file)}),
+                         output_format(cut_output_format.format).extension))
+        return;
 
     ReencodeDialog settings(host.host_widget());
     if (platform::services().run_modal(settings) != QDialog::Accepted) return;
@@ -114,16 +118,16 @@ void ConversionLauncher::State::merge() {
     std::vector<std::string> paths;
     paths.reserve(ticked.size());
     for (int row : ticked) paths.push_back(utf8(host.merge_row_text(row, kPathColumn)));
-    if (!s.shared_checks(LaunchKind::merge, total_file_bytes(paths))) return;
-    worker.wait();
-    if (!s.merge_inputs_readable(ticked)) return;
-
     // A re-encoding merge writes its format's extension; a join without
     // re-encoding keeps the first input's container.
     const bool copy_join = merge_output_format.join_without_reencoding;
     const std::string extension =
-        copy_join ? path_extension(utf8(host.merge_row_text(ticked.front(), kPathColumn)))
+        copy_join ? path_extension(paths.front())
                   : std::string(output_format(merge_output_format.format).extension);
+    if (!s.shared_checks(LaunchKind::merge, total_file_bytes(paths), extension)) return;
+    worker.wait();
+    if (!s.merge_inputs_readable(ticked)) return;
+
     std::vector<MergeItem> items;
     items.reserve(ticked.size());
     for (int row : ticked) {

@@ -15,6 +15,7 @@
 #include "engine/conversion_job.h"
 #include "engine/cue_audio.h"
 #include "engine/launch_checks.h"
+#include "engine/output_naming.h"
 #include "platform/services.h"
 
 namespace tonvale {
@@ -139,7 +140,10 @@ bool SplitLaunch::output_folder_ok(const QString& folder, const QString& file) {
             tell(ui_text(texts::output_folder_missing));
             return false;
         case FolderProblem::NotWritable:
-            tell(QString::fromUtf8(kNoWriteRight));
+            tell(
+                QString::fromUtf8(kNoWriteRight)
+                    .arg(
+                        QString::fromStdString(path_extension_text(file.toStdString())).toLower()));
             return false;
         case FolderProblem::NotEnoughSpace:
             tell(QString::fromUtf8(kNoSpace));

@@ -39,8 +39,12 @@ using test::names_in;
 using test::texts;
 using test::tone_mp3;
 
-const QString kNoWriteRight = QStringLiteral(
-    "Can not create mp3 file, please click browse button to save as a different folder!");
+QString no_write_right(const char* format) {
+    return QStringLiteral(
+               "Can not create %1 file, please click browse button to save as a different folder!")
+        .arg(QLatin1String(format));
+}
+const QString kNoWriteRight = no_write_right("mp3");
 const QString kNoSpace = QString::fromUtf8(
     "Not enough disk space，Please click browse button to save as other directory!");
 const QString kClipTimeWrong = QStringLiteral(
@@ -469,6 +473,20 @@ TEST_F(Launch, ReadOnlyOutputFolderIsRefused) {
     host.folder_text = QString::fromStdString((work.path() / "ro").string());
     host.launcher->launch_cut();
     EXPECT_EQ(texts(services), QStringList{kNoWriteRight});
+    EXPECT_EQ(host.timer_starts, 0);
+}
+
+// The refusal names the format the merge would have written.
+TEST_F(Merge, ReadOnlyOutputFolderIsRefusedNamingTheFormat) {
+    MountedFolder ro(work.path() / "ro", "ro,size=1m");
+    if (!ro.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+    add_row(tone_mp3(), "00:00:01.000");
+    add_row(tone_mp3(), "00:00:01.000");
+    host.cut = false;
+    host.folder_text = QString::fromStdString((work.path() / "ro").string());
+    merge_output_format.format = OutputFormatId::Flac;
+    host.launcher->launch_merge();
+    EXPECT_EQ(texts(services), QStringList{no_write_right("flac")});
     EXPECT_EQ(host.timer_starts, 0);
 }
 
