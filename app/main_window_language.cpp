@@ -31,8 +31,19 @@ void MainWindow::switch_language(int position) {
 }
 
 void MainWindow::load_language() {
-    app::load_language_texts(app::language_file());
     using app::text;
+    // The merge rows' statuses are written in the language of their day:
+    // those that are one of these texts follow the switch.
+    const LanguageKey* const statuses[] = {&texts::status_ready, &texts::row_done,
+                                           &texts::row_failed};
+    QStringList old_statuses;
+    for (const LanguageKey* key : statuses) old_statuses.push_back(text(*key));
+    app::load_language_texts(app::language_file());
+    for (int row = 0; row < merge_list_->row_count(); ++row) {
+        const int k =
+            static_cast<int>(old_statuses.indexOf(merge_list_->text(row, MergeList::kStatus)));
+        if (k >= 0) merge_list_->set_text(row, MergeList::kStatus, text(*statuses[k]));
+    }
 
     const struct {
         int id;

@@ -248,6 +248,27 @@ TEST_F(WindowTest, CaptionsNamesAndTooltipsFollowTheLanguage) {
     }
 }
 
+// The merge rows' statuses ("Ready", "Done") follow a switch of language;
+// other texts in the column stay as they are.
+TEST_F(WindowTest, MergeRowStatusesFollowTheLanguage) {
+    install_shipped_settings();
+    W& w = open_window();
+    w.mode_tab()->setCurrentIndex(1);
+    const QString a = QString::fromStdString(tone_file(1.0));
+    add({a, a, a});
+    ASSERT_EQ(w.merge_row_count(), 3);
+    EXPECT_EQ(w.merge_row_text(0, 5), QStringLiteral("Ready"));
+    w.set_merge_row_text(1, 5, QStringLiteral("Done"));
+    w.set_merge_row_text(2, 5, QStringLiteral("something else"));
+    for (const char* file : {"german.ini", "japanese.ini", "english.ini"}) {
+        SCOPED_TRACE(file);
+        w.switch_language(int(app::language_file_names().indexOf(QString::fromLatin1(file))));
+        EXPECT_EQ(w.merge_row_text(0, 5), shipped_text(file, "JIEMIAN", "zb"));
+        EXPECT_EQ(w.merge_row_text(1, 5), shipped_text(file, "TISHI", "wc"));
+        EXPECT_EQ(w.merge_row_text(2, 5), QStringLiteral("something else"));
+    }
+}
+
 // A dark desktop theme leaves the window's texts dark on its light background.
 TEST_F(WindowTest, DarkDesktopPaletteLeavesTheTextsReadable) {
     const QPalette before = QApplication::palette();
