@@ -4,7 +4,11 @@
 # Prints wall time (median of BENCH_RUNS), processor time, peak memory and
 # the ratios ours / FFmpeg.
 #   (a) three 10-minute 192 kbit/s MP3s (44.1 kHz stereo)
-#   (b) three 10-minute FLACs (44.1 kHz stereo, 16 bits)
+#   (b) three 10-minute FLACs (44.1 kHz stereo, 16 bits) of sine tones,
+#       which pack into about 100 kbit/s
+#   (c) three 10-minute FLACs of pink noise, about 870 kbit/s as music has:
+#       200 MB to write, where the flush to the disk before the output takes
+#       its name (which FFmpeg does not do) weighs most
 # Both are also run on 1-minute versions of the inputs, to show that peak
 # memory does not grow with the inputs' length. The last row is each program
 # started and ended alone: loading it and its libraries is part of every row.
@@ -27,6 +31,12 @@ for len in 600 60; do
     done
 done
 
+for k in 1 2 3; do
+    make_once "$WORK/n600-$k.flac" -f lavfi \
+        -i "anoisesrc=color=pink:amplitude=0.$((2 + k)):seed=$k:sample_rate=44100:duration=600" \
+        -ac 2 -c:a flac
+done
+
 OUT="$WORK/out"
 reset() { rm -rf "$OUT"; mkdir -p "$OUT"; }
 
@@ -44,6 +54,12 @@ for ext in mp3 flac; do
             -f concat -safe 0 -i "$list" -c copy "$OUT/joined.$ext"
     done
 done
+list="$WORK/n600-flac.txt"
+printf "file '%s'\n" "$WORK/n600-1.flac" "$WORK/n600-2.flac" "$WORK/n600-3.flac" >"$list"
+measure noise600_ours -- "$JOIN" "$OUT/joined.flac" \
+    "$WORK/n600-1.flac" "$WORK/n600-2.flac" "$WORK/n600-3.flac"
+measure noise600_ffmpeg -- ffmpeg -hide_banner -loglevel error -nostdin -y \
+    -f concat -safe 0 -i "$list" -c copy "$OUT/joined.flac"
 reset
 
 table_head 32
@@ -51,5 +67,6 @@ table_row "join 3 x 10 min MP3 (copy)" mp3600
 table_row "join 3 x 1 min MP3 (copy)" mp360
 table_row "join 3 x 10 min FLAC (copy)" flac600
 table_row "join 3 x 1 min FLAC (copy)" flac60
+table_row "join 3 x 10 min FLAC, 870 kbit/s" noise600
 table_row "program start alone" start
 echo "targets: join ratio <= 0.5 against ffmpeg's concat demuxer, peak memory flat in length"
