@@ -185,14 +185,11 @@ int Joiner::copy_flac_row(int index, AVFormatContext* ic, int audio) {
     };
 
     const AVRational sample_tb{1, par->sample_rate};
-    // Room for a block read after the start of a frame not yet ended, and
-    // for a block of frames written plus one more; neither is cleared first.
-    const std::size_t room = kFlacBlockBytes + kMaxFlacFrameBytes + kFlacNumberGrowth;
+    // Room for a block read after the start of a frame not yet ended; not
+    // cleared first.
+    const std::size_t room = kFlacBlockBytes + kMaxFlacFrameBytes;
     if (!flac_in_) flac_in_ = std::make_unique_for_overwrite<std::uint8_t[]>(room);
-    if (!flac_out_) flac_out_ = std::make_unique_for_overwrite<std::uint8_t[]>(room);
     const auto& in = flac_in_;
-    const auto& out = flac_out_;
-    std::size_t out_size = 0;
     std::int64_t next_read = first;
     // The frames end where tags at the end of the file begin.
     const std::int64_t audio_end = end_tags_at(fd.get(), st.st_size);
@@ -211,12 +208,11 @@ int Joiner::copy_flac_row(int index, AVFormatContext* ic, int audio) {
     std::int64_t have = read_more(0, ends);
     if (have < 0) return static_cast<int>(have);
     FlacFrameWalker walker(in.get(), static_cast<std::size_t>(have), format, ends);
-    const auto write_out = [&]() {
-        const int error = put_frames(out.get(), out_size);
-        out_size = 0;
+    std::size_t unreported = 0;  // bytes written since the progress was updated
+    const auto report = [&]() {
+        unreported = 0;
         state_.written_position = static_cast<double>(end_pts_ - start_pts_) * av_q2d(tb_);
         update_progress();
-        return error;
     };
     for (;;) {
         if (stopped()) return 1;
@@ -225,21 +221,23 @@ int Joiner::copy_flac_row(int index, AVFormatContext* ic, int audio) {
                 start_pts_ = end_pts_;
                 started_ = true;
             }
-            std::uint8_t* frame = out.get() + out_size;
-            std::memcpy(frame, in.get() + f->offset, f->size);
-            // Every frame states its first sample, counted over the whole join.
+            // Every frame states its first sample, counted over the whole join:
+            // a new header and checksum around the frame's own body.
             const auto first_sample =
                 static_cast<std::uint64_t>(av_rescale_q(end_pts_ - start_pts_, tb_, sample_tb));
-            const std::size_t size = renumber_valid_flac_frame(
-                frame, f->size, f->size + kFlacNumberGrowth, first_sample, true);
-            if (size == 0) return leave_to_packets();
-            out_size += size;
+            const std::uint8_t* frame = in.get() + f->offset;
+            const auto pieces = renumbered_valid_flac_frame(frame, f->size, first_sample, true);
+            if (!pieces) return leave_to_packets();
+            int error = put_frames(pieces->header, pieces->header_size);
+            if (error == 0) error = put_frames(frame + pieces->body_offset, pieces->body_size);
+            if (error == 0) error = put_frames(pieces->crc, sizeof pieces->crc);
+            if (error < 0) return error;
+            unreported += f->size;
             const std::int64_t duration = av_rescale_q(f->block_size, sample_tb, tb_);
             note_flac_block(duration);
             end_pts_ += duration;
             ++packets_written_;
-            if (out_size >= kFlacBlockBytes)
-                if (const int error = write_out(); error < 0) return error;
+            if (unreported >= kFlacBlockBytes) report();
             continue;
         }
         if (const auto& stop = walker.stop()) {
@@ -264,7 +262,7 @@ int Joiner::copy_flac_row(int index, AVFormatContext* ic, int audio) {
         walker.more(in.get(), static_cast<std::size_t>(have), ends);
     }
     if (walker.frames() == 0) return leave_to_packets();
-    if (const int error = write_out(); error < 0) return error;
+    report();
     job_.clip_length[k] = total_s_;
     return 1;
 }

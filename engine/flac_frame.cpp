@@ -61,6 +61,29 @@ constexpr std::array<std::uint16_t, 64> crc16_zero_powers() {
 }
 constexpr auto kCrc16ZeroPowers = crc16_zero_powers();
 
+// Entry n: x^(8 n) modulo the polynomial, for runs of n zero bytes up to
+// the length of most FLAC frames.
+constexpr std::size_t kCrc16ZeroRunBits = 13;
+constexpr std::array<std::uint16_t, std::size_t{1} << kCrc16ZeroRunBits> crc16_zero_runs() {
+    std::array<std::uint16_t, std::size_t{1} << kCrc16ZeroRunBits> p{};
+    p[0] = 1;
+    for (std::size_t n = 1; n < p.size(); ++n)
+        p[n] = static_cast<std::uint16_t>((p[n - 1] << 8) ^ kCrc16[p[n - 1] >> 8]);
+    return p;
+}
+constexpr auto kCrc16ZeroRuns = crc16_zero_runs();
+
+// crc16_multiply without a reduction per bit: the carry-less product, then
+// its upper half times x^16 reduced as the checksum of its two bytes.
+std::uint16_t crc16_product(std::uint16_t a, std::uint16_t b) {
+    std::uint32_t p = 0;
+    for (unsigned bit = 0; bit < 16; ++bit)
+        p ^= (std::uint32_t{a} << bit) & (0u - ((static_cast<unsigned>(b) >> bit) & 1u));
+    const unsigned high = p >> 16;
+    const unsigned c = kCrc16[high >> 8];
+    return static_cast<std::uint16_t>(p ^ (c << 8) ^ kCrc16[(c >> 8) ^ (high & 0xFF)]);
+}
+
 constexpr std::array<std::uint32_t, 12> kSampleRates = {0,     88200, 176400, 192000, 8000,  16000,
                                                         22050, 24000, 32000,  44100,  48000, 96000};
 constexpr std::array<unsigned, 8> kSampleSizes = {0, 8, 12, 0, 16, 20, 24, 32};
@@ -148,9 +171,11 @@ std::uint16_t flac_crc16_update(std::uint16_t crc, const std::uint8_t* data, std
 }
 
 std::uint16_t flac_crc16_shift(std::uint16_t crc, std::uint64_t zero_bytes) {
-    std::uint16_t out = crc;
-    for (std::size_t k = 0; zero_bytes != 0; ++k, zero_bytes >>= 1)
-        if (zero_bytes & 1) out = crc16_multiply(out, kCrc16ZeroPowers[k]);
+    // Up to a frame's length from the table, the rest a power of two at a time.
+    std::uint16_t out = crc16_product(crc, kCrc16ZeroRuns[zero_bytes % kCrc16ZeroRuns.size()]);
+    zero_bytes /= kCrc16ZeroRuns.size();
+    for (std::size_t k = kCrc16ZeroRunBits; zero_bytes != 0; ++k, zero_bytes >>= 1)
+        if (zero_bytes & 1) out = crc16_product(out, kCrc16ZeroPowers[k]);
     return out;
 }
 
@@ -217,17 +242,14 @@ std::size_t renumber_flac_frame(std::uint8_t* data, std::size_t size, std::uint6
 
 namespace {
 
-// Rewrites the header `h` of the frame in `data` to carry `number`, moving
-// the body behind it, and returns the new size (0 when it does not fit,
-// nothing changed). The CRC-16 is made anew over the whole frame, or with
-// `valid` derived from the old one, which must then be right.
-std::size_t rewrite_number(std::uint8_t* data, std::size_t size, std::size_t capacity,
-                           const FlacFrameHeader& h, std::uint64_t number, bool sample_number,
-                           bool valid) {
-    if (capacity < size || size < h.header_bytes + kCrc16Bytes) return 0;
-    const std::size_t bytes = coded_length(number);
-    if (bytes > h.number_bytes + (capacity - size) || (!sample_number && bytes > 6)) return 0;
-    std::array<std::uint8_t, kMaxHeaderBytes> header{};
+// The header `h` of the frame in `data` (`size` bytes) gets when it carries
+// `number`, into `header` (its CRC-8 made anew), and the frame's new CRC-16:
+// derived from the old one with `valid`, else made over `body` (the frame's
+// bytes after the header, up to its CRC-16). Returns the new header's length.
+std::size_t renumbered_header(const std::uint8_t* data, std::size_t size, const FlacFrameHeader& h,
+                              std::size_t bytes, std::uint64_t number, bool sample_number,
+                              bool valid, std::array<std::uint8_t, kMaxHeaderBytes>& header,
+                              std::uint16_t& crc) {
     std::memcpy(header.data(), data, h.number_offset);
     header[1] = static_cast<std::uint8_t>((header[1] & 0xFE) | (sample_number ? 1 : 0));
     write_coded(number, bytes, header.data() + h.number_offset);
@@ -237,19 +259,37 @@ std::size_t rewrite_number(std::uint8_t* data, std::size_t size, std::size_t cap
     const std::size_t header_size = h.number_offset + bytes + tail;
     header[header_size] = flac_crc8(header.data(), header_size);
     const std::size_t body = size - kCrc16Bytes - h.header_bytes;
-    // The footer is shift(crc(header), |body|) xor crc(body): swapping the
-    // header changes it by the shifted difference of the headers' CRC-16s.
-    const std::uint16_t old_crc =
-        static_cast<std::uint16_t>((data[size - 2] << 8) | data[size - 1]);
-    const std::uint16_t header_change = static_cast<std::uint16_t>(
-        flac_crc16(data, h.header_bytes) ^ flac_crc16(header.data(), header_size + 1));
-    // The frame's body moves to just behind the new header.
-    std::memmove(data + header_size + 1, data + h.header_bytes, body);
-    std::memcpy(data, header.data(), header_size + 1);
-    const std::size_t new_size = size - h.header_bytes + header_size + 1;
-    const std::uint16_t crc =
-        valid ? static_cast<std::uint16_t>(old_crc ^ flac_crc16_shift(header_change, body))
-              : flac_crc16(data, new_size - kCrc16Bytes);
+    if (valid) {
+        // The footer is shift(crc(header), |body|) xor crc(body): swapping the
+        // header changes it by the shifted difference of the headers' CRC-16s.
+        const auto old_crc = static_cast<std::uint16_t>((data[size - 2] << 8) | data[size - 1]);
+        const auto header_change = static_cast<std::uint16_t>(
+            flac_crc16(data, h.header_bytes) ^ flac_crc16(header.data(), header_size + 1));
+        crc = static_cast<std::uint16_t>(old_crc ^ flac_crc16_shift(header_change, body));
+    } else {
+        crc = flac_crc16_update(flac_crc16(header.data(), header_size + 1), data + h.header_bytes,
+                                body);
+    }
+    return header_size + 1;
+}
+
+// Rewrites the frame in `data`, whose header is `h`, to carry `number`: the
+// new header goes in place of the old, the body moves behind it, and the
+// CRC-16 follows. Returns the new size (0 when it does not fit, nothing
+// changed).
+std::size_t rewrite_number(std::uint8_t* data, std::size_t size, std::size_t capacity,
+                           const FlacFrameHeader& h, std::uint64_t number, bool sample_number) {
+    if (capacity < size || size < h.header_bytes + kCrc16Bytes) return 0;
+    const std::size_t bytes = coded_length(number);
+    if (bytes > h.number_bytes + (capacity - size) || (!sample_number && bytes > 6)) return 0;
+    std::array<std::uint8_t, kMaxHeaderBytes> header{};
+    std::uint16_t crc = 0;
+    const std::size_t header_size =
+        renumbered_header(data, size, h, bytes, number, sample_number, false, header, crc);
+    const std::size_t body = size - kCrc16Bytes - h.header_bytes;
+    std::memmove(data + header_size, data + h.header_bytes, body);
+    std::memcpy(data, header.data(), header_size);
+    const std::size_t new_size = header_size + body + kCrc16Bytes;
     data[new_size - 2] = static_cast<std::uint8_t>(crc >> 8);
     data[new_size - 1] = static_cast<std::uint8_t>(crc & 0xFF);
     return new_size;
@@ -261,15 +301,28 @@ std::size_t renumber_flac_frame(std::uint8_t* data, std::size_t size, std::size_
                                 std::uint64_t number, bool sample_number) {
     const auto h = read_flac_frame(data, size);
     if (!h) return 0;
-    return rewrite_number(data, size, capacity, *h, number, sample_number, false);
+    return rewrite_number(data, size, capacity, *h, number, sample_number);
 }
 
-std::size_t renumber_valid_flac_frame(std::uint8_t* data, std::size_t size, std::size_t capacity,
-                                      std::uint64_t number, bool sample_number) {
-    if (!data || size < kCrc16Bytes) return 0;
+std::optional<FlacFramePieces> renumbered_valid_flac_frame(const std::uint8_t* data,
+                                                           std::size_t size, std::uint64_t number,
+                                                           bool sample_number) {
+    if (!data || size < kCrc16Bytes) return std::nullopt;
     const auto h = read_flac_frame_header(data, size - kCrc16Bytes);
-    if (!h) return 0;
-    return rewrite_number(data, size, capacity, *h, number, sample_number, true);
+    if (!h || size < h->header_bytes + kCrc16Bytes) return std::nullopt;
+    const std::size_t bytes = coded_length(number);
+    if (bytes > 7 || (!sample_number && bytes > 6)) return std::nullopt;
+    FlacFramePieces pieces;
+    std::array<std::uint8_t, kMaxHeaderBytes> header{};
+    std::uint16_t crc = 0;
+    pieces.header_size =
+        renumbered_header(data, size, *h, bytes, number, sample_number, true, header, crc);
+    std::memcpy(pieces.header, header.data(), pieces.header_size);
+    pieces.body_offset = h->header_bytes;
+    pieces.body_size = size - kCrc16Bytes - h->header_bytes;
+    pieces.crc[0] = static_cast<std::uint8_t>(crc >> 8);
+    pieces.crc[1] = static_cast<std::uint8_t>(crc & 0xFF);
+    return pieces;
 }
 
 std::size_t FlacRenumbering::apply(std::uint8_t* data, std::size_t size) {

@@ -71,14 +71,23 @@ std::size_t renumber_flac_frame(std::uint8_t* data, std::size_t size, std::uint6
 std::size_t renumber_flac_frame(std::uint8_t* data, std::size_t size, std::size_t capacity,
                                 std::uint64_t number, bool sample_number);
 
-// renumber_flac_frame(data, size, capacity, number, sample_number) for a
-// frame whose CRC-16 has already been checked (by FlacFrameWalker): only the
-// header is read and written, and the new CRC-16 is derived from the old one
-// without running over the body. Same result, same refusals (0, nothing
-// changed) as that call; on a frame whose CRC-16 is wrong the new CRC-16 is
-// wrong too.
-std::size_t renumber_valid_flac_frame(std::uint8_t* data, std::size_t size, std::size_t capacity,
-                                      std::uint64_t number, bool sample_number);
+// renumber_flac_frame(data, size, capacity, number, sample_number) with room
+// to grow, for a frame whose CRC-16 has already been checked (by
+// FlacFrameWalker), as pieces to write one after the other: the new header,
+// the frame's own body (data + body_offset, body_size bytes, unchanged) and
+// the new CRC-16, derived from the old one without running over the body.
+// Nothing when that call would refuse the frame; on a frame whose CRC-16 is
+// wrong the new CRC-16 is wrong too.
+struct FlacFramePieces {
+    std::uint8_t header[16];
+    std::size_t header_size = 0;
+    std::size_t body_offset = 0;
+    std::size_t body_size = 0;
+    std::uint8_t crc[2];
+};
+std::optional<FlacFramePieces> renumbered_valid_flac_frame(const std::uint8_t* data,
+                                                           std::size_t size, std::uint64_t number,
+                                                           bool sample_number);
 
 // Renumbers the frames of one stream so that the first one handed in becomes
 // frame (or sample) 0 and the others keep their distance from it.

@@ -108,10 +108,9 @@ class Joiner {
     bool info_started_ = false;
     std::int64_t info_at_ = -1;  // where the Info frame lies, when written
     Mp3Gapless gapless_;
-    // The blocks a FLAC row used whole is read into and written from, kept
-    // for the next row: fresh memory costs a page fault per page touched.
+    // The block a FLAC row used whole is read into, kept for the next row:
+    // fresh memory costs a page fault per page touched.
     std::unique_ptr<std::uint8_t[]> flac_in_;
-    std::unique_ptr<std::uint8_t[]> flac_out_;
 };
 
 }  // namespace tonvale::joining

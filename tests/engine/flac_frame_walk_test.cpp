@@ -372,8 +372,9 @@ TEST(FlacFrameWalk, TheAudioOffsetFollowsTheMetadataBlocks) {
     }
 }
 
-// renumber_valid_flac_frame gives byte for byte what renumber_flac_frame
-// gives, for numbers whose coding is shorter, as long and longer.
+// renumbered_valid_flac_frame's pieces, written one after the other, are
+// byte for byte what renumber_flac_frame gives, for numbers whose coding is
+// shorter, as long and longer; both refuse the same numbers.
 TEST(FlacFrameWalk, RenumberingACheckedFrameMatchesTheFullRenumbering) {
     const Flac small = small_frames();
     const Flac deep = load("walk_48k_stereo_24bit.flac", tone(48000, 2, 2, "-sample_fmt s32"));
@@ -394,23 +395,22 @@ TEST(FlacFrameWalk, RenumberingACheckedFrameMatchesTheFullRenumbering) {
     for (const auto& [name, frame] : frames) {
         for (const std::uint64_t number : numbers) {
             for (const bool sample_number : {true, false}) {
-                for (const std::size_t room : {std::size_t{0}, std::size_t{6}}) {
-                    SCOPED_TRACE(::testing::Message()
-                                 << name << ", number " << number
-                                 << (sample_number ? " of a sample" : "") << ", room " << room);
-                    Bytes full = frame;
-                    full.resize(frame.size() + room, 0xA5);
-                    Bytes fast = full;
-                    const std::size_t want = renumber_flac_frame(
-                        full.data(), frame.size(), full.size(), number, sample_number);
-                    const std::size_t got = renumber_valid_flac_frame(
-                        fast.data(), frame.size(), fast.size(), number, sample_number);
-                    EXPECT_EQ(got, want);
-                    EXPECT_EQ(fast, full);
-                    if (got) {
-                        EXPECT_TRUE(read_flac_frame(fast.data(), got));
-                    }
-                }
+                SCOPED_TRACE(::testing::Message() << name << ", number " << number
+                                                  << (sample_number ? " of a sample" : ""));
+                Bytes full = frame;
+                full.resize(frame.size() + 6, 0xA5);
+                full.resize(renumber_flac_frame(full.data(), frame.size(), full.size(), number,
+                                                sample_number));
+                const auto pieces =
+                    renumbered_valid_flac_frame(frame.data(), frame.size(), number, sample_number);
+                ASSERT_EQ(pieces.has_value(), !full.empty());
+                if (!pieces) continue;
+                Bytes joined(pieces->header, pieces->header + pieces->header_size);
+                joined.insert(joined.end(), frame.begin() + pieces->body_offset,
+                              frame.begin() + pieces->body_offset + pieces->body_size);
+                joined.insert(joined.end(), pieces->crc, pieces->crc + 2);
+                EXPECT_EQ(joined, full);
+                EXPECT_TRUE(read_flac_frame(joined.data(), joined.size()));
             }
         }
     }
