@@ -10,7 +10,15 @@ out="$src/docs/screenshots"
 work="${TMPDIR:-/tmp}/music"
 rm -rf "$work"
 mkdir -p "$work"
-trap 'rm -rf "$work"' EXIT
+# The shots switch the language, which the program keeps in its settings
+# beside it: the tree's own settings are put back afterwards.
+settings="$bin/setting.ini"
+if [ -f "$settings" ]; then cp "$settings" "$work/setting.ini.kept"; fi
+restore() {
+    if [ -f "$work/setting.ini.kept" ]; then cp "$work/setting.ini.kept" "$settings"; fi
+    rm -rf "$work"
+}
+trap restore EXIT
 for name in song interview birdsong; do
     ffmpeg -v error -f lavfi -i "sine=frequency=330:duration=95,volume='0.2+0.8*abs(sin(t/3))':eval=frame" \
         -ac 2 -b:a 128k -y "$work/$name.mp3"
