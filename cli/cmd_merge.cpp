@@ -11,6 +11,7 @@
 #include "cli/encoder_limits.h"
 #include "cli/job_runner.h"
 #include "cli/options.h"
+#include "engine/failure_cause.h"
 #include "engine/launch_checks.h"
 #include "engine/output_naming.h"
 #include "engine/probe.h"
@@ -122,6 +123,9 @@ int run_merge_command(const MergeOptions& o) {
     }
     const int failed = outcome.failed_input >= 0 ? outcome.failed_input : 0;
     report(o.inputs[static_cast<std::size_t>(failed)], outcome.cause);
+    if (outcome.failure.error == kErrorJoinMismatch)
+        std::fprintf(stderr, "tonvale-cli: a merge that re-encodes can join them: --format %s\n",
+                     output_format_names().c_str());
     return kExitFailed;
 }
 

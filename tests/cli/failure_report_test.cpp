@@ -71,6 +71,23 @@ TEST(CliFailure, NamesTheFileTheStepAndThePlainCause) {
     }
 }
 
+// Files that cannot be joined as they are: the row and the cause, and the
+// merge that re-encodes them as the way out.
+TEST(CliFailure, AJoinWithoutReencodingOfMismatchedFilesNamesTheRowAndTheWayOut) {
+    test::TempDir dir;
+    const std::string mp3 = fixture("clifail-3s.mp3", tone_args(440, 3, 44100, 2));
+    const std::string flac = fixture("clifail-1s.flac", tone_args(440, 1, 44100, 2, "flac"));
+    const std::string out = (dir.path() / "out").string();
+    fs::create_directory(out);
+    const auto r = cli({"merge", mp3, flac, "--format", "copy", "--out", out});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_TRUE(contains(r.err, "clifail-1s.flac")) << r.err;
+    EXPECT_TRUE(contains(r.err, "row 2: codec flac, row 1 has mp3")) << r.err;
+    EXPECT_TRUE(contains(r.err, "re-encodes can join them: --format mp3|m4a|opus|flac|wav"))
+        << r.err;
+    EXPECT_TRUE(test::names_in(out).empty());
+}
+
 TEST(CliFailure, AFullDiskIsReportedAndNotRetriedAsMp3) {
     test::TempDir dir;
     // 5 s of silence, then 5 s of noise: the FLAC's bytes are nearly all in
