@@ -118,6 +118,15 @@ void ConversionLauncher::State::merge_ended(bool stop_seen) {
     const int culprit = failed >= 0 ? failed : total - 1;
     message(ui_text(texts::merge_failed_at_file)
                 .arg(QFileInfo(input_name(culprit)).fileName(), failure_cause(culprit, failure)));
+    if (!job.join_without_reencoding || failed < 0 ||
+        job.failure[static_cast<std::size_t>(failed)].error != kErrorJoinMismatch)
+        return;
+    merge_retry_reason = QStringLiteral("%1 (%2)").arg(
+        from_utf8(job.failure[static_cast<std::size_t>(failed)].detail),
+        QFileInfo(input_name(failed)).fileName());
+    // Inside a launch's modal run the offer waits until that run has
+    // returned, so modal windows never nest.
+    if (!modal_open) offer_reencoding_merge();
 }
 
 // A ticked file that has gone or changed since it was added would fail the

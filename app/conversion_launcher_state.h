@@ -14,10 +14,12 @@
 #include "app/conversion_launcher.h"
 #include "app/launch_host.h"
 #include "app/launch_support.h"
+#include "dialogs/merge_format_dialog.h"
 #include "dialogs/output_format.h"
 #include "dialogs/progress_dialog.h"
 #include "dialogs/reencode_dialog.h"
 #include "engine/conversion_job.h"
+#include "engine/failure_cause.h"
 #include "engine/launch_checks.h"
 #include "engine/output_naming.h"
 #include "engine/probe.h"
@@ -67,7 +69,11 @@ struct ConversionLauncher::State {
     bool merge_job = false;      // the running (or last) job is a merge
     bool modal_open = false;     // a launch waits in run_modal for the progress window
     bool retry_pending = false;  // a failed copy cut asks for launch_reencode_cut
-    bool quiet = false;          // the program is closing: no messages
+    // A join without re-encoding refused for its files offers the merge that
+    // re-encodes: the format dialog, "same as the inputs" closed with this
+    // reason as its tool tip.
+    QString merge_retry_reason;
+    bool quiet = false;  // the program is closing: no messages
 
     // After a stop: polls until the worker has finished with its files.
     QTimer settle_timer;
@@ -96,6 +102,8 @@ struct ConversionLauncher::State {
     void reencode_cut_once();
     void reencode_cut();
     void merge();
+    void merge_once();
+    void offer_reencoding_merge();
     void monitor();
     void show_progress(int total, int current, int percent);
     void cut_finished();

@@ -92,7 +92,7 @@ void ConversionLauncher::State::reencode_cut_once() {
     s.shared_start(false, true);
 }
 
-void ConversionLauncher::State::merge() {
+void ConversionLauncher::State::merge_once() {
     State& s = *this;
     if (s.running) return;
     host.stop_player();
@@ -155,6 +155,27 @@ void ConversionLauncher::State::merge() {
     }
     if (filled != FillResult::Ok) return;
     s.shared_start(true, true);
+}
+
+void ConversionLauncher::State::merge() {
+    merge_once();
+    offer_reencoding_merge();
+}
+
+// The files could not be joined as they are: the format dialog, without
+// "same as the inputs", and a merge in the format chosen there, until one
+// is not refused so or the user cancels. The standing choice (setting.ini's
+// too) stays for the merges after it.
+void ConversionLauncher::State::offer_reencoding_merge() {
+    while (!merge_retry_reason.isEmpty() && !running) {
+        MergeFormatDialog dialog(host.host_widget());
+        dialog.set_copy_join(false, merge_retry_reason);
+        merge_retry_reason.clear();
+        const OutputFormat standing = merge_output_format;
+        const bool chosen = platform::services().run_modal(dialog) == QDialog::Accepted;
+        if (chosen) merge_once();
+        merge_output_format = standing;
+    }
 }
 
 void ConversionLauncher::State::show_progress(int total, int current, int percent) {

@@ -14,10 +14,12 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProgressBar>
+#include <QStandardItemModel>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
 #include "app/conversion_launcher.h"
+#include "dialogs/merge_format_dialog.h"
 #include "dialogs/output_format.h"
 #include "dialogs/progress_dialog.h"
 #include "dialogs/reencode_dialog.h"
@@ -488,6 +490,48 @@ TEST_F(Merge, ReadOnlyOutputFolderIsRefusedNamingTheFormat) {
     host.launcher->launch_merge();
     EXPECT_EQ(texts(services), QStringList{no_write_right("flac")});
     EXPECT_EQ(host.timer_starts, 0);
+}
+
+// A join without re-encoding that its files refuse says which file and why,
+// then offers the merge that re-encodes: the format dialog, "same as the
+// inputs" closed with the cause as its tool tip. The standing choice stays.
+TEST_F(Merge, AJoinRefusedByItsFilesOffersTheMergeThatReencodes) {
+    add_row(test::fixture("launch_j1.mp3", test::tone_args(440, 1, 44100, 2, "libmp3lame")),
+            "00:00:01.000");
+    add_row(test::fixture("launch_j2.flac", test::tone_args(550, 1, 44100, 2)), "00:00:01.000");
+    host.cut = false;
+    merge_output_format.join_without_reencoding = true;
+    bool copy_offered = true;
+    QString tip;
+    services.on_modal("tonvale::MergeFormatDialog", [&](QDialog& d) {
+        auto& dlg = static_cast<MergeFormatDialog&>(d);
+        QComboBox* list = dlg.encoder_list();
+        const int copy = list->findData(MergeFormatDialog::kCopyEntry);
+        copy_offered = qobject_cast<QStandardItemModel*>(list->model())->item(copy)->isEnabled();
+        tip = list->itemData(copy, Qt::ToolTipRole).toString();
+        list->setCurrentIndex(list->findData(static_cast<int>(OutputFormatId::Flac)));
+        dlg.fill_encoder_lists();
+        dlg.ok_button()->click();
+        return dlg.result();
+    });
+
+    host.launcher->launch_merge();
+    host.wait_until_idle();
+
+    ASSERT_EQ(texts(services).size(), 2);
+    EXPECT_TRUE(texts(services)[0].startsWith(marked("TISHI", "hbsbwj") + " launch_j2.flac"))
+        << texts(services)[0].toStdString();
+    EXPECT_EQ(texts(services)[1], marked("TISHI", "hbcg"));
+    EXPECT_FALSE(copy_offered);
+    EXPECT_EQ(tip, QStringLiteral("row 2: codec flac, row 1 has mp3 (launch_j2.flac)"));
+    EXPECT_EQ(services.modal_dialogs,
+              QStringList({"tonvale::ProgressDialog", "tonvale::MergeFormatDialog",
+                           "tonvale::ProgressDialog"}));
+    ASSERT_EQ(names_in(out_dir), std::vector<std::string>{"launch_j1.flac"});
+    const auto info = ffprobe((out_dir / "launch_j1.flac").string());
+    EXPECT_EQ(info.at("codec_name"), "flac");
+    EXPECT_NEAR(std::atof(info.at("duration").c_str()), 2.0, 0.1);
+    EXPECT_TRUE(merge_output_format.join_without_reencoding);
 }
 
 TEST_F(Merge, DiskFilledByTheOutputIsNeverASuccess) {
