@@ -39,6 +39,8 @@ QString failure_cause(int input, const WorkerFailure& failure) {
     QString cause = QString::fromStdString(failure.what);
     if (!failure.whole_sentence && failure.code < -1)
         cause += QStringLiteral(": ") + QString::fromStdString(failure_cause_text(failure.code));
+    // The messages around it end the sentence themselves.
+    if (cause.endsWith(QLatin1Char('.'))) cause.chop(1);
     return cause;
 }
 

@@ -521,6 +521,8 @@ TEST_F(Merge, AJoinRefusedByItsFilesOffersTheMergeThatReencodes) {
     ASSERT_EQ(texts(services).size(), 2);
     EXPECT_TRUE(texts(services)[0].startsWith(marked("TISHI", "hbsbwj") + " launch_j2.flac"))
         << texts(services)[0].toStdString();
+    EXPECT_TRUE(texts(services)[0].endsWith(QStringLiteral("row 2: codec flac, row 1 has mp3)")))
+        << "the cause ends without a period of its own: " << texts(services)[0].toStdString();
     EXPECT_EQ(texts(services)[1], marked("TISHI", "hbcg"));
     EXPECT_FALSE(copy_offered);
     EXPECT_EQ(tip, QStringLiteral("row 2: codec flac, row 1 has mp3 (launch_j2.flac)"));
