@@ -5,6 +5,7 @@
 // monitor). Private to them; UI thread only.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include "app/conversion_launcher.h"
 #include "app/launch_host.h"
 #include "app/launch_support.h"
+#include "app/merge_list.h"
 #include "dialogs/merge_format_dialog.h"
 #include "dialogs/output_format.h"
 #include "dialogs/progress_dialog.h"
@@ -41,11 +43,11 @@ const char* const kNoSpaceRetry = "磁盘可用容量不够，请点击浏览按
 
 enum class LaunchKind { cut, reencode_cut, merge };
 
-// Column numbers of the merge list.
-constexpr int kPathColumn = 1;
-constexpr int kClipStartColumn = 2;
-constexpr int kClipEndColumn = 3;
-constexpr int kStatusColumn = 5;
+// Columns of the merge list that the launch reads and writes.
+constexpr int kPathColumn = MergeList::kPath;
+constexpr int kClipStartColumn = MergeList::kStart;
+constexpr int kClipEndColumn = MergeList::kEnd;
+constexpr int kStatusColumn = MergeList::kStatus;
 
 inline EncodeParams params_of(const OutputFormat& format) {
     return EncodeParams{format.bit_rate, format.sample_rate, format.channels, format.format};
@@ -103,6 +105,7 @@ struct ConversionLauncher::State {
     void reencode_cut();
     void merge();
     void merge_once();
+    std::optional<std::vector<int>> ticked_merge_rows();
     void offer_reencoding_merge();
     void monitor();
     void show_progress(int total, int current, int percent);

@@ -92,29 +92,38 @@ void ConversionLauncher::State::reencode_cut_once() {
     s.shared_start(false, true);
 }
 
-void ConversionLauncher::State::merge_once() {
-    State& s = *this;
-    if (s.running) return;
-    host.stop_player();
+// The ticked rows in list order, or nothing once the user has been told why
+// no merge can start (no rows, fewer than two ticked, too many).
+std::optional<std::vector<int>> ConversionLauncher::State::ticked_merge_rows() {
     const int rows = host.merge_row_count();
     if (rows <= 0) {
-        s.tell(texts::add_file_first);
-        return;
+        tell(texts::add_file_first);
+        return std::nullopt;
     }
     std::vector<int> ticked;
     for (int row = 0; row < rows; ++row)
         if (host.merge_row_checked(row)) ticked.push_back(row);
     if (ticked.size() < 2) {
-        s.tell(texts::tick_two_files);
-        return;
+        tell(texts::tick_two_files);
+        return std::nullopt;
     }
     if (ticked.size() > static_cast<std::size_t>(kMaxInputs)) {
-        s.message(QStringLiteral("%1 files are ticked, but one merge joins at most %2 files. "
-                                 "Please untick some files and merge again.")
-                      .arg(ticked.size())
-                      .arg(kMaxInputs));
-        return;
+        message(QStringLiteral("%1 files are ticked, but one merge joins at most %2 files. "
+                               "Please untick some files and merge again.")
+                    .arg(ticked.size())
+                    .arg(kMaxInputs));
+        return std::nullopt;
     }
+    return ticked;
+}
+
+void ConversionLauncher::State::merge_once() {
+    State& s = *this;
+    if (s.running) return;
+    host.stop_player();
+    const auto rows = ticked_merge_rows();
+    if (!rows) return;
+    const std::vector<int>& ticked = *rows;
     std::vector<std::string> paths;
     paths.reserve(ticked.size());
     for (int row : ticked) paths.push_back(utf8(host.merge_row_text(row, kPathColumn)));
@@ -130,8 +139,9 @@ void ConversionLauncher::State::merge_once() {
 
     std::vector<MergeItem> items;
     items.reserve(ticked.size());
-    for (int row : ticked) {
-        items.push_back(MergeItem{utf8(host.merge_row_text(row, kPathColumn)),
+    for (std::size_t i = 0; i < ticked.size(); ++i) {
+        const int row = ticked[i];
+        items.push_back(MergeItem{paths[i],
                                   parse_time_code(utf8(host.merge_row_text(row, kClipStartColumn))),
                                   parse_time_code(utf8(host.merge_row_text(row, kClipEndColumn)))});
     }

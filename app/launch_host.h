@@ -32,8 +32,7 @@ class LaunchHost {
     virtual int clip_start_ms() const = 0;
     virtual int clip_end_ms() const = 0;
 
-    // Merge list: rows 0..n-1; columns as the list shows them (1 path,
-    // 2 clip start, 3 clip end, 5 status).
+    // Merge list: rows 0..n-1; columns as MergeList::Column numbers them.
     virtual int merge_row_count() const = 0;
     virtual bool merge_row_checked(int row) const = 0;
     virtual void set_merge_row_checked(int row, bool checked) = 0;

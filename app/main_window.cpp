@@ -106,25 +106,12 @@ void MainWindow::OnInitDialog() {
     skin_controls();
     attach_waveform(*this);
     create_time_controls();
-    clip_ = std::make_unique<ClipEditor>(ClipEditor::Controls{
-        start_time_control_, end_time_control_, clip_start_text_, clip_end_text_,
-        qobject_cast<QLabel*>(control(kClipLength)), position_slider_});
-    connect(clip_.get(), &ClipEditor::position_follows, this,
-            [this](int ms) { playback_->set_position_ms(ms); });
-    clip_->clear_texts();
+    create_clip_editor();
     attach_waveform_editing(*this);
     attach_keyboard_shortcuts(*this);
     keep_labels_current(*this);
     order_tabs_by_layout(*this);
-
-    // Every colour from the skin, whatever the desktop's theme; the list's
-    // own background again on top.
-    apply_skin_palette(this, skin_palette(kDialogColour));
-    {
-        QPalette lp = file_list_->palette();
-        lp.setColor(QPalette::Base, kListColour);
-        file_list_->setPalette(lp);
-    }
+    apply_skin_colours();
 
     output_folder_->start_with(start_folder);
 
@@ -135,6 +122,26 @@ void MainWindow::OnInitDialog() {
     app::load_merge_format();  // MP3, 128k, 44100 Hz, stereo unless setting.ini says otherwise
     playback_->clear_ended();
     split_launch_ = std::make_unique<SplitLaunch>(*this, split_button_);
+}
+
+// The clip's start and end entries, its length and the position slider,
+// kept in step by one editor; a moved point moves the player.
+void MainWindow::create_clip_editor() {
+    clip_ = std::make_unique<ClipEditor>(ClipEditor::Controls{
+        start_time_control_, end_time_control_, clip_start_text_, clip_end_text_,
+        qobject_cast<QLabel*>(control(kClipLength)), position_slider_});
+    connect(clip_.get(), &ClipEditor::position_follows, this,
+            [this](int ms) { playback_->set_position_ms(ms); });
+    clip_->clear_texts();
+}
+
+// Every colour from the skin, whatever the desktop's theme; the list's own
+// background again on top.
+void MainWindow::apply_skin_colours() {
+    apply_skin_palette(this, skin_palette(kDialogColour));
+    QPalette lp = file_list_->palette();
+    lp.setColor(QPalette::Base, kListColour);
+    file_list_->setPalette(lp);
 }
 
 ConversionJob& MainWindow::job() {

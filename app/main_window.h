@@ -241,6 +241,8 @@ class MainWindow : public QDialog, public LaunchHost {
     void skin_controls();
     void place_output_row();
     void create_time_controls();
+    void create_clip_editor();
+    void apply_skin_colours();
     void set_button_images(ControlButton* button, int hover, int normal, int pressed, int spare);
     void set_play_look();
     void set_pause_look();
