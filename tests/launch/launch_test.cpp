@@ -14,8 +14,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProgressBar>
-#include <QStandardItemModel>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <gtest/gtest.h>
 
 #include "app/conversion_launcher.h"
