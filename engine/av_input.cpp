@@ -138,6 +138,13 @@ int open_input_file(const std::string& path_utf8, InputFormatPtr& out,
     return 0;
 }
 
+int read_input_frame(AVFormatContext* ctx, AVPacket* pkt) {
+    const int ret = av_read_frame(ctx, pkt);
+    if (ret >= 0 || ret == AVERROR_EOF || ret == AVERROR(EAGAIN) || ret == AVERROR_EXIT) return ret;
+    if (ctx->pb && avio_feof(ctx->pb) && ctx->pb->error == 0) return AVERROR_EOF;
+    return ret;
+}
+
 int read_stream_info(AVFormatContext* ctx) {
     if (!ctx) return AVERROR(EINVAL);
     const AVIOInterruptCB saved = ctx->interrupt_callback;

@@ -80,6 +80,13 @@ int open_input_file(const std::string& path_utf8, InputFormatPtr& out,
 // call after an interrupted one. Same thread as the one that uses the context.
 int read_stream_info(AVFormatContext* ctx);
 
+// av_read_frame, except that a read that fails at the end of the file with
+// no read error of its own is the end of the input (AVERROR_EOF): a last
+// frame cut short, which some demuxers (raw AAC) report as an I/O error.
+// The whole frames before it are kept, as the FFmpeg command line keeps
+// them; a failing disk still fails.
+int read_input_frame(AVFormatContext* ctx, AVPacket* pkt);
+
 // The decoder of one stream of a context from open_input_file, set up the
 // one way every reader does it: FFmpeg's decoder for the stream's codec,
 // given the stream's parameters and its time base (the time base of the

@@ -580,7 +580,7 @@ int Worker::write_packet(AVPacket* pkt) {
 // interrupted the read), or a real read error (noted as the decode step).
 int Worker::read_packet(AVPacket* pkt) {
     for (;;) {
-        const int ret = av_read_frame(input_.get(), pkt);
+        const int ret = read_input_frame(input_.get(), pkt);
         if (ret >= 0) return 0;
         if (ret == AVERROR_EOF) return 1;
         if (ret == AVERROR_EXIT && stopped()) return 1;

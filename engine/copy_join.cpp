@@ -312,7 +312,7 @@ int Joiner::copy_row(int index) {
     if (!pkt) return AVERROR(ENOMEM);
     for (;;) {
         if (stopped()) return 0;
-        ret = av_read_frame(ic, pkt.get());
+        ret = read_input_frame(ic, pkt.get());
         if (ret == AVERROR_EOF) break;
         if (ret == AVERROR_EXIT && stopped()) return 0;
         if (ret == AVERROR(EAGAIN)) {
@@ -336,6 +336,12 @@ int Joiner::copy_row(int index) {
                 detail_ = mpeg_shape_change_cause(index + 1, *shape, *mpeg_shape_);
                 return kErrorJoinMismatch;
             }
+        }
+        if (adts && static_cast<std::size_t>(pkt->size) <
+                        adts_frame_bytes(pkt->data, static_cast<std::size_t>(pkt->size))) {
+            // The file ends inside this frame: the row ends before it.
+            av_packet_unref(pkt.get());
+            break;
         }
         if (adts) {
             if (auto cause = adts_change(pkt.get(), index + 1, rows_.front(), row_adts)) {

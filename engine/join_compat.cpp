@@ -185,6 +185,12 @@ std::optional<AdtsShape> adts_shape(const std::uint8_t* data, std::size_t size) 
     return AdtsShape{data[2] >> 6, kRates[rate_index], ((data[2] & 1) << 2) | (data[3] >> 6)};
 }
 
+std::size_t adts_frame_bytes(const std::uint8_t* data, std::size_t size) {
+    if (!adts_shape(data, size)) return 0;
+    return (static_cast<std::size_t>(data[3] & 0x03) << 11) |
+           (static_cast<std::size_t>(data[4]) << 3) | (data[5] >> 5);
+}
+
 std::string adts_shape_change_cause(int row, const AdtsShape& found, const AdtsShape& expected,
                                     const JoinInput& first) {
     const std::string at = row_text(row) + ": the ";

@@ -88,6 +88,10 @@ struct AdtsShape {
 };
 std::optional<AdtsShape> adts_shape(const std::uint8_t* data, std::size_t size);
 
+// The length of the ADTS frame starting at `data`, its header included, as
+// the header states it; 0 when `data` starts no ADTS header.
+std::size_t adts_frame_bytes(const std::uint8_t* data, std::size_t size);
+
 // The clause for an ADTS frame of row `row` whose shape `found` differs from
 // `expected`, the row's first frame (which passed for row 1's `first`).
 std::string adts_shape_change_cause(int row, const AdtsShape& found, const AdtsShape& expected,

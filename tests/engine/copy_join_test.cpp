@@ -479,6 +479,24 @@ TEST(CopyJoin, DamagedInputs) {
         EXPECT_TRUE(test::names_in(dir.path()).empty());
     }
     {
+        // A raw AAC file cut off inside a frame's header (FFmpeg's demuxer
+        // calls it an I/O error) or inside its body (a short packet): the
+        // whole frames before it are joined.
+        const std::string whole = test::read_file(aac);
+        const std::size_t header = whole.find("\xFF\xF1", whole.size() / 2);
+        ASSERT_NE(header, std::string::npos);
+        for (const std::size_t end : {header + 3, header + 40}) {
+            SCOPED_TRACE(end - header);
+            const std::string cut = work.file("cut-short.aac");
+            write_bytes(cut, whole.substr(0, end));
+            TempDir dir;
+            auto job = join_job({{aac}, {cut}}, dir.file("joined.m4a"));
+            ASSERT_EQ(run_conversion(*job), 0) << failure_sentence(job->failure[1]);
+            EXPECT_EQ(decode_errors(job->output_paths[0]), "");
+            EXPECT_NEAR(header_duration(job->output_paths[0]), 4.5, 0.1);
+        }
+    }
+    {
         // A Xing frame whose frame and byte counts are garbage.
         std::string bytes = test::read_file(a);
         const auto at =
