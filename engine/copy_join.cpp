@@ -15,6 +15,7 @@ extern "C" {
 #include "engine/conversion_state.h"
 #include "engine/copy_cut_packets.h"
 #include "engine/flac_frame.h"
+#include "engine/flac_frame_walk.h"
 #include "engine/flac_stream_info.h"
 #include "engine/joiner.h"
 #include "engine/mpeg_audio_seek.h"
@@ -63,14 +64,13 @@ std::uint8_t* flac_stream_info(AVCodecParameters* par) {
 std::optional<std::string> flac_format_change(const AVPacket* pkt, int row,
                                               const JoinInput& first) {
     const auto h = read_flac_frame_header(pkt->data, static_cast<std::size_t>(pkt->size));
-    if (!h) return std::nullopt;
-    const int rate = static_cast<int>(h->sample_rate);
-    const int bits = static_cast<int>(h->bits_per_sample);
-    const int channels = static_cast<int>(h->channels);
-    if ((rate == 0 || rate == first.sample_rate) && (bits == 0 || bits == first.bits) &&
-        channels == first.channels)
-        return std::nullopt;
-    return flac_format_change_cause(row, rate, bits, channels, first);
+    const FlacStreamFormat format{static_cast<std::uint32_t>(first.sample_rate),
+                                  static_cast<unsigned>(first.channels),
+                                  static_cast<unsigned>(first.bits)};
+    if (!h || flac_frame_fits(*h, format)) return std::nullopt;
+    return flac_format_change_cause(row, static_cast<int>(h->sample_rate),
+                                    static_cast<int>(h->bits_per_sample),
+                                    static_cast<int>(h->channels), first);
 }
 
 // The cause, when the ADTS header in `pkt` states another profile, sample

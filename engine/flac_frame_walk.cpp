@@ -97,10 +97,10 @@ std::optional<FlacWalkedFrame> FlacFrameWalker::wait_for_more() {
     return std::nullopt;
 }
 
-bool FlacFrameWalker::fits_stream(const FlacFrameHeader& h) const {
-    return (h.sample_rate == 0 || h.sample_rate == format_.sample_rate) &&
-           (h.bits_per_sample == 0 || h.bits_per_sample == format_.bits_per_sample) &&
-           h.channels == format_.channels;
+bool flac_frame_fits(const FlacFrameHeader& h, const FlacStreamFormat& format) {
+    return (h.sample_rate == 0 || h.sample_rate == format.sample_rate) &&
+           (h.bits_per_sample == 0 || h.bits_per_sample == format.bits_per_sample) &&
+           h.channels == format.channels;
 }
 
 std::optional<FlacWalkedFrame> FlacFrameWalker::fail(std::size_t offset, const char* reason) {
@@ -115,7 +115,7 @@ std::optional<FlacWalkedFrame> FlacFrameWalker::next() {
     if (!header_ && !stream_ends_ && size_ - pos_ < kMaxHeaderBytes) return wait_for_more();
     if (!header_) return fail(pos_, "no valid frame header");
     const FlacFrameHeader h = *header_;
-    if (!fits_stream(h)) {
+    if (!flac_frame_fits(h, format_)) {
         fail(pos_, "frame header does not match the stream");
         // Past the first frame, the frame before ended here by its CRC-16.
         stop_->other_format = frames_ > 0;
@@ -177,7 +177,7 @@ std::optional<FlacWalkedFrame> FlacFrameWalker::next() {
     // A whole frame followed by a valid one of another format: the file
     // changes format there (checked first: the frame before such a change is
     // often a stream's short last frame).
-    if (next_header && !fits_stream(*next_header)) {
+    if (next_header && !flac_frame_fits(*next_header, format_)) {
         fail(end, "frame header does not match the stream");
         stop_->other_format = true;
         return std::nullopt;

@@ -25,6 +25,11 @@ struct FlacStreamFormat {
     unsigned bits_per_sample = 0;
 };
 
+// Whether a frame header fits the stream: the same channel count, and the
+// same sample rate and bit depth where the header states them (0: the stream
+// header's).
+bool flac_frame_fits(const FlacFrameHeader& h, const FlacStreamFormat& format);
+
 struct FlacStreamInfo {
     FlacStreamFormat format;
     std::uint32_t min_block_size = 0;  // in samples
@@ -91,7 +96,6 @@ class FlacFrameWalker {
     std::uint64_t samples() const { return samples_; }  // their samples per channel
 
   private:
-    bool fits_stream(const FlacFrameHeader& h) const;
     std::optional<FlacWalkedFrame> fail(std::size_t offset, const char* reason);
     std::optional<FlacWalkedFrame> wait_for_more();
 
