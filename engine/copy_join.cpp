@@ -59,6 +59,15 @@ std::uint8_t* flac_stream_info(AVCodecParameters* par) {
     return info && size >= kFlacStreamInfoBytes ? info : nullptr;
 }
 
+// The cause, when the MPEG audio frame in `pkt` is of another layer, sample
+// rate or channel mode than the join's: the file changes mid-stream.
+std::optional<std::string> mpeg_shape_change(const AVPacket* pkt, int row,
+                                             const MpegFrameShape& join) {
+    const auto shape = mpeg_frame_shape(pkt->data, static_cast<std::size_t>(pkt->size));
+    if (!shape || *shape == join) return std::nullopt;
+    return mpeg_shape_change_cause(row, *shape, join);
+}
+
 // The cause, when the FLAC frame in `pkt` is valid but of another sample
 // rate, bit depth or channel count than row 1: the file changes mid-stream.
 std::optional<std::string> flac_format_change(const AVPacket* pkt, int row,
@@ -330,30 +339,20 @@ int Joiner::copy_row(int index) {
             av_packet_unref(pkt.get());
             break;
         }
-        if (mpeg_shape_) {
-            const auto shape = mpeg_frame_shape(pkt->data, static_cast<std::size_t>(pkt->size));
-            if (shape && !(*shape == *mpeg_shape_)) {
-                detail_ = mpeg_shape_change_cause(index + 1, *shape, *mpeg_shape_);
-                return kErrorJoinMismatch;
-            }
-        }
         if (adts && static_cast<std::size_t>(pkt->size) <
                         adts_frame_bytes(pkt->data, static_cast<std::size_t>(pkt->size))) {
             // The file ends inside this frame: the row ends before it.
             av_packet_unref(pkt.get());
             break;
         }
-        if (adts) {
-            if (auto cause = adts_change(pkt.get(), index + 1, rows_.front(), row_adts)) {
-                detail_ = std::move(*cause);
-                return kErrorJoinMismatch;
-            }
-        }
-        if (flac) {
-            if (auto cause = flac_format_change(pkt.get(), index + 1, rows_.front())) {
-                detail_ = std::move(*cause);
-                return kErrorJoinMismatch;
-            }
+        // A frame whose header states another format than the join's.
+        auto change = mpeg_shape_ ? mpeg_shape_change(pkt.get(), index + 1, *mpeg_shape_)
+                      : adts      ? adts_change(pkt.get(), index + 1, rows_.front(), row_adts)
+                      : flac      ? flac_format_change(pkt.get(), index + 1, rows_.front())
+                                  : std::nullopt;
+        if (change) {
+            detail_ = std::move(*change);
+            return kErrorJoinMismatch;
         }
         av_packet_rescale_ts(pkt.get(), ist->time_base, tb_);
         if (first_frame_at < 0) first_frame_at = pkt->pos;
