@@ -15,7 +15,7 @@
 
 #include "app/command_line_files.h"
 #include "app/main_window.h"
-#include "engine/ffmpeg_log.h"
+#include "engine/input/ffmpeg_library.h"
 
 namespace tonvale {
 

@@ -9,7 +9,7 @@
 
 #include "controls/bitmap_slider.h"
 #include "controls/time_edit.h"
-#include "engine/time_code.h"
+#include "engine/time/time_code.h"
 
 namespace tonvale {
 

@@ -20,12 +20,12 @@
 #include "dialogs/output_format.h"
 #include "dialogs/progress_dialog.h"
 #include "dialogs/reencode_dialog.h"
-#include "engine/conversion_job.h"
-#include "engine/failure_cause.h"
-#include "engine/launch_checks.h"
-#include "engine/output_naming.h"
-#include "engine/probe.h"
-#include "engine/time_code.h"
+#include "engine/input/probe.h"
+#include "engine/job/conversion_job.h"
+#include "engine/job/failure_cause.h"
+#include "engine/job/launch_checks.h"
+#include "engine/output/output_naming.h"
+#include "engine/time/time_code.h"
 #include "platform/services.h"
 
 namespace tonvale {

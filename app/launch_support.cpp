@@ -9,9 +9,9 @@
 #include <QUrl>
 
 #include "dialogs/program_files.h"
-#include "engine/conversion_job.h"
-#include "engine/conversion_worker.h"
-#include "engine/failure_cause.h"
+#include "engine/job/conversion_job.h"
+#include "engine/job/conversion_worker.h"
+#include "engine/job/failure_cause.h"
 #include "i18n/language.h"
 
 namespace tonvale {

@@ -11,8 +11,8 @@
 #include "app/merge_list.h"
 #include "app/split_launch.h"
 #include "controls/control_button.h"
-#include "engine/conversion_job.h"
-#include "engine/probe.h"
+#include "engine/input/probe.h"
+#include "engine/job/conversion_job.h"
 #include "platform/services.h"
 
 namespace tonvale {

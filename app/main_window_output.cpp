@@ -12,8 +12,8 @@
 #include "app/merge_list.h"
 #include "app/output_folder.h"
 #include "dialogs/merge_format_dialog.h"
-#include "engine/copy_join.h"
-#include "engine/output_naming.h"
+#include "engine/join/copy_join.h"
+#include "engine/output/output_naming.h"
 #include "platform/services.h"
 
 namespace tonvale {

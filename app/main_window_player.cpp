@@ -8,7 +8,7 @@
 #include "app/playback_controller.h"
 #include "controls/bitmap_slider.h"
 #include "controls/control_button.h"
-#include "engine/time_code.h"
+#include "engine/time/time_code.h"
 #include "platform/logical_timer.h"
 
 namespace tonvale {

@@ -1,7 +1,7 @@
 #include "app/merge_list.h"
 
 #include "controls/check_list.h"
-#include "engine/time_code.h"
+#include "engine/time/time_code.h"
 
 namespace tonvale {
 

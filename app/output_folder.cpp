@@ -3,7 +3,7 @@
 #include <QComboBox>
 
 #include "app/app_settings.h"
-#include "engine/launch_checks.h"
+#include "engine/job/launch_checks.h"
 #include "platform/services.h"
 
 namespace tonvale {

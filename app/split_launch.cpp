@@ -12,10 +12,10 @@
 #include "controls/control_button.h"
 #include "controls/mode_tab_bar.h"
 #include "dialogs/split_dialog.h"
-#include "engine/conversion_job.h"
-#include "engine/cue_audio.h"
-#include "engine/launch_checks.h"
-#include "engine/output_naming.h"
+#include "engine/job/conversion_job.h"
+#include "engine/job/launch_checks.h"
+#include "engine/output/output_naming.h"
+#include "engine/split/cue_audio.h"
 #include "platform/services.h"
 
 namespace tonvale {

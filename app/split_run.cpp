@@ -10,12 +10,12 @@
 
 #include "app/launch_support.h"
 #include "dialogs/progress_dialog.h"
-#include "engine/conversion_job.h"
-#include "engine/launch_checks.h"
-#include "engine/output_formats.h"
-#include "engine/output_naming.h"
-#include "engine/probe.h"
-#include "engine/split_job.h"
+#include "engine/input/probe.h"
+#include "engine/job/conversion_job.h"
+#include "engine/job/launch_checks.h"
+#include "engine/output/output_formats.h"
+#include "engine/output/output_naming.h"
+#include "engine/split/split_job.h"
 #include "platform/services.h"
 
 namespace tonvale {

@@ -11,8 +11,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "engine/encode_params.h"
-#include "engine/split_parts.h"
+#include "engine/job/encode_params.h"
+#include "engine/split/split_parts.h"
 
 class QWidget;
 

@@ -18,7 +18,7 @@
 
 #include "controls/bitmap_slider.h"
 #include "controls/waveform_renderer.h"
-#include "engine/waveform_builder.h"
+#include "engine/waveform/waveform_builder.h"
 
 namespace tonvale {
 

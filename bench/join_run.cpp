@@ -7,8 +7,8 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/conversion_job.h"
-#include "engine/conversion_worker.h"
+#include "engine/job/conversion_job.h"
+#include "engine/job/conversion_worker.h"
 
 int main(int argc, char** argv) {
     using namespace tonvale;

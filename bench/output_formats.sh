@@ -19,7 +19,7 @@ OUT="$WORK/out"
 reset() { rm -rf "$OUT"; mkdir -p "$OUT"; }
 
 # The FFmpeg encoder arguments of each format at tonvale-cli's defaults for it
-# (engine/output_formats.cpp): the same encoder, bit rate, rate and channels.
+# (engine/output/output_formats.cpp): the same encoder, bit rate, rate and channels.
 declare -A ENCODE=(
     [mp3]="-c:a libmp3lame -b:a 128k -ar 44100 -ac 2 -f mp3"
     [m4a]="-c:a aac -b:a 128k -ar 44100 -ac 2 -f ipod"

@@ -35,7 +35,7 @@
 #include "bench/child_process.h"
 #include "controls/bitmap_slider.h"
 #include "controls/waveform_renderer.h"
-#include "engine/waveform_builder.h"
+#include "engine/waveform/waveform_builder.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

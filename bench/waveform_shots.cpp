@@ -23,7 +23,7 @@
 #include "controls/mode_tab_bar.h"
 #include "controls/time_edit.h"
 #include "controls/waveform_renderer.h"
-#include "engine/waveform_builder.h"
+#include "engine/waveform/waveform_builder.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/test_services.h"
 

@@ -12,8 +12,8 @@
 #include "cli/encoder_limits.h"
 #include "cli/job_runner.h"
 #include "cli/options.h"
-#include "engine/probe.h"
-#include "engine/time_code.h"
+#include "engine/input/probe.h"
+#include "engine/time/time_code.h"
 
 namespace tonvale::cli {
 namespace {

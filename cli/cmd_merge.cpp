@@ -11,10 +11,10 @@
 #include "cli/encoder_limits.h"
 #include "cli/job_runner.h"
 #include "cli/options.h"
-#include "engine/failure_cause.h"
-#include "engine/launch_checks.h"
-#include "engine/output_naming.h"
-#include "engine/probe.h"
+#include "engine/input/probe.h"
+#include "engine/job/failure_cause.h"
+#include "engine/job/launch_checks.h"
+#include "engine/output/output_naming.h"
 
 namespace tonvale::cli {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "cli/command.h"
 #include "cli/options.h"
-#include "engine/probe.h"
+#include "engine/input/probe.h"
 
 namespace tonvale::cli {
 namespace {

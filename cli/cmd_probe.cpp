@@ -9,7 +9,7 @@
 
 #include "cli/command.h"
 #include "cli/json.h"
-#include "engine/probe.h"
+#include "engine/input/probe.h"
 
 namespace tonvale::cli {
 namespace {

@@ -14,13 +14,13 @@
 #include "cli/job_runner.h"
 #include "cli/json.h"
 #include "cli/options.h"
-#include "engine/cue_sheet.h"
-#include "engine/failure_cause.h"
-#include "engine/output_formats.h"
-#include "engine/output_naming.h"
-#include "engine/probe.h"
-#include "engine/silence_detect.h"
-#include "engine/split_job.h"
+#include "engine/input/probe.h"
+#include "engine/job/failure_cause.h"
+#include "engine/output/output_formats.h"
+#include "engine/output/output_naming.h"
+#include "engine/split/cue_sheet.h"
+#include "engine/split/silence_detect.h"
+#include "engine/split/split_job.h"
 
 namespace tonvale::cli {
 namespace {

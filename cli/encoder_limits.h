@@ -1,6 +1,6 @@
 #pragma once
 // What an output format can write: the sample rates, channel counts and bit
-// rates of its row in engine/output_formats.h, and for MP3 the bit rate the
+// rates of its row in engine/output/output_formats.h, and for MP3 the bit rate the
 // encoder itself really writes, so that a value it would quietly change
 // (libmp3lame picks the nearest bit rate it has) is refused instead, with the
 // list of values it takes.
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/encode_params.h"
-#include "engine/output_formats.h"
+#include "engine/job/encode_params.h"
+#include "engine/output/output_formats.h"
 
 namespace CLI {
 class App;
@@ -18,17 +18,6 @@ class Validator;
 }  // namespace CLI
 
 namespace tonvale::cli {
-
-// The bit rate the encoder really writes when asked for params.bit_rate:
-// one frame of silence is encoded and the matching decoder reads the rate
-// back. 0 when the encoder cannot be opened with `params` or the decoder
-// does not tell.
-int written_bit_rate(int codec_id, const EncodeParams& params);
-
-// Every bit rate the encoder writes at the params' sample rate and channel
-// count, ascending (gathered from what it writes when asked for 8k, 16k, ...
-// 640k).
-std::vector<int> encoder_bit_rates(int codec_id, const EncodeParams& params);
 
 // Checks `params` against its output format's row (encoder present, sample
 // rate, channels, bit rate) and, for a format with listed bit rates, against

@@ -10,8 +10,7 @@
 #include <unistd.h>
 
 #include "cli/options.h"
-#include "engine/av_input.h"
-#include "engine/conversion_worker.h"
+#include "engine/job/conversion_worker.h"
 
 namespace tonvale::cli {
 namespace {

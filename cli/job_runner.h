@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/conversion_job.h"
-#include "engine/encode_params.h"
-#include "engine/launch_checks.h"
+#include "engine/job/conversion_job.h"
+#include "engine/job/encode_params.h"
+#include "engine/job/launch_checks.h"
 
 namespace tonvale::cli {
 

@@ -4,12 +4,9 @@
 #include <string>
 #include <vector>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include "cli/command.h"
 #include "cli/options.h"
+#include "engine/input/ffmpeg_library.h"
 
 namespace tonvale::cli {
 
@@ -40,7 +37,7 @@ constexpr const char* kFooter =
 
 int main(int argc, char** argv) {
     using namespace tonvale::cli;
-    av_log_set_level(AV_LOG_QUIET);
+    tonvale::silence_ffmpeg_log();
 
     CLI::App app{kDescription, "tonvale-cli"};
     app.set_version_flag("-V,--version", std::function<std::string()>(version_text),

@@ -10,26 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/avutil.h>
-#include <libavutil/eval.h>
-#include <libswresample/swresample.h>
-}
-
-#include "engine/user_time.h"
+#include "engine/input/ffmpeg_library.h"
+#include "engine/time/user_time.h"
 
 namespace tonvale::cli {
 namespace {
 
 bool g_quiet = false;
-
-std::string library_version(const char* name, unsigned version) {
-    return std::string(name) + " " + std::to_string(AV_VERSION_MAJOR(version)) + "." +
-           std::to_string(AV_VERSION_MINOR(version)) + "." +
-           std::to_string(AV_VERSION_MICRO(version));
-}
 
 // The SDL version tonvale-play runs with, asked of it (this program never
 // loads SDL itself); why not, when it cannot be asked.
@@ -113,7 +100,7 @@ std::optional<int> count_option(const char* option, const std::string& text) {
     const char* why = "not a whole positive number";
     if (shaped) {
         char* tail = nullptr;
-        const double value = av_strtod(text.c_str(), &tail);
+        const double value = ffmpeg_strtod(text.c_str(), &tail);
         if (tail && *tail == '\0' && value >= 1 && value <= 2147483647.0 &&
             value == std::floor(value))
             return static_cast<int>(value);
@@ -127,11 +114,8 @@ std::optional<int> count_option(const char* option, const std::string& text) {
 }
 
 std::string version_text() {
-    return std::string("tonvale-cli ") + TONVALE_VERSION + "\nFFmpeg " + av_version_info() + " (" +
-           library_version("libavformat", avformat_version()) + ", " +
-           library_version("libavcodec", avcodec_version()) + ", " +
-           library_version("libavutil", avutil_version()) + ", " +
-           library_version("libswresample", swresample_version()) + ")\nSDL " + sdl_version();
+    return std::string("tonvale-cli ") + TONVALE_VERSION + "\n" + ffmpeg_versions_text() +
+           "\nSDL " + sdl_version();
 }
 
 }  // namespace tonvale::cli

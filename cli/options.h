@@ -14,7 +14,7 @@ bool quiet();
 // "tonvale-cli: TEXT" on stderr, unless quiet.
 void notice(const std::string& text);
 
-// A clip point (see engine/user_time.h); nullopt after a refusal.
+// A clip point (see engine/time/user_time.h); nullopt after a refusal.
 std::optional<int> time_option(const char* option, const std::string& text);
 
 // A whole positive number, as "44100", "128k", "44.1k" or "1M"; nullopt

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "engine/output_formats.h"
+#include "engine/output/output_formats.h"
 
 namespace tonvale {
 

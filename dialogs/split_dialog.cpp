@@ -23,12 +23,12 @@
 #include <QVBoxLayout>
 
 #include "dialogs/rate_text.h"
-#include "engine/cue_audio.h"
-#include "engine/cue_sheet.h"
-#include "engine/failure_cause.h"
-#include "engine/silence_detect.h"
-#include "engine/time_code.h"
-#include "engine/user_time.h"
+#include "engine/job/failure_cause.h"
+#include "engine/split/cue_audio.h"
+#include "engine/split/cue_sheet.h"
+#include "engine/split/silence_detect.h"
+#include "engine/time/time_code.h"
+#include "engine/time/user_time.h"
 #include "i18n/language.h"
 
 namespace tonvale {

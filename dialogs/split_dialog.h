@@ -23,8 +23,8 @@
 #include <QDialog>
 #include <QString>
 
-#include "engine/encode_params.h"
-#include "engine/split_parts.h"
+#include "engine/job/encode_params.h"
+#include "engine/split/split_parts.h"
 
 class QComboBox;
 class QDoubleSpinBox;

@@ -11,7 +11,7 @@
 #include <deque>
 #include <mutex>
 
-#include "engine/av_ptr.h"
+#include "engine/input/av_ptr.h"
 
 namespace tonvale {
 

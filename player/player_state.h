@@ -15,8 +15,8 @@
 
 #include <SDL2/SDL.h>
 
-#include "engine/av_input.h"
-#include "engine/av_ptr.h"
+#include "engine/input/av_input.h"
+#include "engine/input/av_ptr.h"
 #include "player/packet_queue.h"
 #include "player/player.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "engine/mpeg_audio_seek.h"
+#include "engine/bitstream/mpeg_audio_seek.h"
 #include "player/player_state.h"
 
 namespace tonvale {

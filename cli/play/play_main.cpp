@@ -16,14 +16,11 @@
 
 #include <SDL2/SDL_version.h>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include "cli/command.h"
-#include "engine/av_input.h"
-#include "engine/time_code.h"
-#include "engine/user_time.h"
+#include "engine/input/ffmpeg_library.h"
+#include "engine/job/failure_cause.h"
+#include "engine/time/time_code.h"
+#include "engine/time/user_time.h"
 #include "player/player.h"
 
 namespace tonvale::cli {
@@ -66,7 +63,7 @@ int run_play(const std::vector<std::string>& args) {
         std::fprintf(stderr, "tonvale-play: run it through 'tonvale-cli play' (see its --help)\n");
         return kExitUsage;
     }
-    av_log_set_level(AV_LOG_QUIET);
+    silence_ffmpeg_log();
 
     struct sigaction sa {};
     sa.sa_handler = on_signal;
@@ -78,7 +75,7 @@ int run_play(const std::vector<std::string>& args) {
     const int started = player_start(owner, p.path);
     if (started < 0) {
         std::fprintf(stderr, "tonvale-cli: cannot play %s: %s\n", p.path.c_str(),
-                     av_error_text(started).c_str());
+                     failure_cause_text(started).c_str());
         return kExitFailed;
     }
     if (p.start_ms > 0) player_seek_ms(p.start_ms);
@@ -108,7 +105,7 @@ int run_play(const std::vector<std::string>& args) {
 
     if (const int r = owner.open_result.load(); r < 0) {
         std::fprintf(stderr, "tonvale-cli: cannot play %s: %s\n", p.path.c_str(),
-                     av_error_text(r).c_str());
+                     failure_cause_text(r).c_str());
         return kExitFailed;
     }
     return kExitOk;

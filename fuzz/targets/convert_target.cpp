@@ -18,8 +18,8 @@
 #include <sys/stat.h>
 #include <thread>
 
-#include "engine/conversion_worker.h"
-#include "engine/launch_checks.h"
+#include "engine/job/conversion_worker.h"
+#include "engine/job/launch_checks.h"
 #include "fuzz/targets/fuzz_target.h"
 
 namespace tonvale::fuzz {

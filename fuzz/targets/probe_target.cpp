@@ -2,7 +2,7 @@
 // extension (it changes the demuxer's guess and the ".mp3" mislabel flags);
 // the rest is the file.
 
-#include "engine/probe.h"
+#include "engine/input/probe.h"
 #include "fuzz/targets/fuzz_target.h"
 
 namespace tonvale::fuzz {

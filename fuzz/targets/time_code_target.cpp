@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 
-#include "engine/time_code.h"
+#include "engine/time/time_code.h"
 #include "fuzz/targets/fuzz_target.h"
 
 namespace tonvale::fuzz {

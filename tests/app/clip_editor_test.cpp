@@ -12,7 +12,7 @@
 
 #include "controls/bitmap_slider.h"
 #include "controls/time_edit.h"
-#include "engine/time_code.h"
+#include "engine/time/time_code.h"
 #include "tests/support/qt_app.h"
 
 namespace tonvale::test {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/check_list.h"
-#include "engine/time_code.h"
+#include "engine/time/time_code.h"
 #include "tests/support/qt_app.h"
 
 namespace tonvale::test {

@@ -12,7 +12,7 @@
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
-#include "engine/cue_audio.h"
+#include "engine/split/cue_audio.h"
 #include "i18n/language.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/qt_app.h"

@@ -5,8 +5,8 @@
 
 #include "controls/time_edit.h"
 #include "dialogs/program_files.h"
-#include "engine/conversion_job.h"
-#include "engine/probe.h"
+#include "engine/input/probe.h"
+#include "engine/job/conversion_job.h"
 #include "i18n/language.h"
 #include "i18n/profile.h"
 

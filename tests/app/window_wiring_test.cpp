@@ -17,7 +17,7 @@
 #include "controls/control_button.h"
 #include "controls/mode_tab_bar.h"
 #include "controls/time_edit.h"
-#include "engine/time_code.h"
+#include "engine/time/time_code.h"
 #include "platform/control_id.h"
 #include "tests/app/window_fixture.h"
 

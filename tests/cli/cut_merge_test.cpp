@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/probe.h"
+#include "engine/input/probe.h"
 #include "tests/engine/media_check.h"
 #include "tests/support/fixtures.h"
 

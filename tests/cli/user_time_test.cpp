@@ -1,11 +1,11 @@
 // Times typed on the command line: what each form means, and what is refused
 // instead of being read as something else.
 
-#include "engine/user_time.h"
+#include "engine/time/user_time.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/time_code.h"
+#include "engine/time/time_code.h"
 
 using namespace tonvale;
 

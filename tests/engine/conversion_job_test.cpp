@@ -1,10 +1,10 @@
-#include "engine/conversion_job.h"
+#include "engine/job/conversion_job.h"
 
 #include <thread>
 
 #include <gtest/gtest.h>
 
-#include "engine/conversion_state.h"
+#include "engine/job/conversion_state.h"
 
 using tonvale::ConversionJob;
 using tonvale::ConversionState;

@@ -1,4 +1,4 @@
-#include "engine/conversion_worker.h"
+#include "engine/job/conversion_worker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/conversion_state.h"
-#include "engine/launch_checks.h"
-#include "engine/probe.h"
+#include "engine/input/probe.h"
+#include "engine/job/conversion_state.h"
+#include "engine/job/launch_checks.h"
 #include "tests/engine/media_check.h"
 #include "tests/support/fixtures.h"
 

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/conversion_worker.h"
-#include "engine/launch_checks.h"
+#include "engine/job/conversion_worker.h"
+#include "engine/job/launch_checks.h"
 #include "tests/engine/media_check.h"
 #include "tests/support/fixtures.h"
 

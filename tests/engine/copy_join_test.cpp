@@ -1,9 +1,9 @@
-// The merge without re-encoding (engine/copy_join.h, engine/join_compat.h):
+// The merge without re-encoding (engine/join/copy_join.h, engine/join/join_compat.h):
 // lossless joins decode to exactly the inputs' samples, copied MP3 frames stay
 // unchanged and in order, headers state the whole, and inputs that cannot be
 // joined are refused with their row, leaving nothing behind.
 
-#include "engine/copy_join.h"
+#include "engine/join/copy_join.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,10 +17,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/conversion_job.h"
-#include "engine/conversion_worker.h"
-#include "engine/failure_cause.h"
-#include "engine/flac_frame_walk.h"
+#include "engine/bitstream/flac_frame_walk.h"
+#include "engine/job/conversion_job.h"
+#include "engine/job/conversion_worker.h"
+#include "engine/job/failure_cause.h"
 #include "tests/support/fixtures.h"
 
 extern "C" {

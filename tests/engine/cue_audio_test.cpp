@@ -1,6 +1,6 @@
 // Finding the audio file a cue sheet picked in the Add dialog stands beside.
 
-#include "engine/cue_audio.h"
+#include "engine/split/cue_audio.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Cue sheets read through libcue: track lists, pregaps, tracks past the end,
 // multi-file sheets and the encodings sheets come in.
 
-#include "engine/cue_sheet.h"
+#include "engine/split/cue_sheet.h"
 
 #include <cstdio>
 

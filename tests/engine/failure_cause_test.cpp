@@ -2,7 +2,7 @@
 // code), the names outputs take when other programs race for them, and the
 // sentence the window and the command line show.
 
-#include "engine/failure_cause.h"
+#include "engine/job/failure_cause.h"
 
 #include <cerrno>
 #include <cstring>
@@ -16,10 +16,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/conversion_worker.h"
-#include "engine/launch_checks.h"
-#include "engine/output_naming.h"
-#include "engine/probe.h"
+#include "engine/input/probe.h"
+#include "engine/job/conversion_worker.h"
+#include "engine/job/launch_checks.h"
+#include "engine/output/output_naming.h"
 #include "tests/engine/media_check.h"
 #include "tests/support/fixtures.h"
 

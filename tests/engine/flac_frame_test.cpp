@@ -2,7 +2,7 @@
 // are assembled with a bit-by-bit CRC of the test's own, so the engine's
 // table-driven checksums are checked against an independent computation.
 
-#include "engine/flac_frame.h"
+#include "engine/bitstream/flac_frame.h"
 
 #include <cstdint>
 #include <string>
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/pcm_trim.h"
+#include "engine/cut/pcm_trim.h"
 
 using namespace tonvale;
 

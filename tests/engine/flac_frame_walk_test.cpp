@@ -2,7 +2,7 @@
 // against the packets ffprobe reads from the same files; and the renumbering
 // of frames already checked, against the renumbering that checks them.
 
-#include "engine/flac_frame_walk.h"
+#include "engine/bitstream/flac_frame_walk.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/flac_frame.h"
+#include "engine/bitstream/flac_frame.h"
 #include "tests/support/fixtures.h"
 
 using namespace tonvale;

@@ -1,4 +1,4 @@
-#include "engine/launch_checks.h"
+#include "engine/job/launch_checks.h"
 
 #include <cerrno>
 #include <cstring>
@@ -12,7 +12,7 @@ extern "C" {
 #include <libavcodec/codec_id.h>
 }
 
-#include "engine/file_ops.h"
+#include "engine/output/file_ops.h"
 #include "tests/support/fixtures.h"
 
 using namespace tonvale;

@@ -3,6 +3,7 @@
 // sees them, and the decoded audio. Built on FFmpeg directly so that a fault
 // in the worker cannot hide itself.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -15,8 +16,8 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include "engine/av_input.h"
-#include "engine/av_ptr.h"
+#include "engine/input/av_input.h"
+#include "engine/input/av_ptr.h"
 
 namespace tonvale::test {
 
@@ -146,6 +147,60 @@ inline std::size_t longest_quiet_run(const std::vector<float>& s, std::size_t fr
         best = std::max(best, run);
     }
     return best;
+}
+
+// Where a clip's decoded samples sit in its input's decoded samples (both
+// channel averages, as decode_audio() keeps them). The material must not
+// repeat itself within the search (noise or a sweep, not a steady tone).
+struct Placement {
+    std::int64_t offset = -1;  // input sample of the clip's sample 0; -1: not found
+    double rms_error = 0;      // over the window that placed it
+};
+
+// Tries every offset in [expected - search, expected + search] for the
+// clip's window [from, from + count) (clipped to both signals) and keeps the
+// one with the least mean squared difference.
+inline Placement locate_clip(const std::vector<float>& input, const std::vector<float>& clip,
+                             std::int64_t expected, std::int64_t search, std::size_t from,
+                             std::size_t count) {
+    Placement best;
+    double best_ms = 0;
+    count = std::min(count, clip.size() > from ? clip.size() - from : 0);
+    if (count == 0) return best;
+    for (std::int64_t off = std::max<std::int64_t>(expected - search, 0); off <= expected + search;
+         ++off) {
+        if (off + static_cast<std::int64_t>(from + count) > static_cast<std::int64_t>(input.size()))
+            break;
+        double sum = 0;
+        for (std::size_t i = from; i < from + count; ++i) {
+            const double d = clip[i] - input[static_cast<std::size_t>(off) + i];
+            sum += d * d;
+            if (best.offset >= 0 && sum > best_ms * count) break;
+        }
+        const double ms = sum / count;
+        if (best.offset < 0 || ms < best_ms) {
+            best_ms = ms;
+            best.offset = off;
+        }
+    }
+    best.rms_error = std::sqrt(best_ms);
+    return best;
+}
+
+// Largest difference between clip samples [from, to) and the input's
+// samples under them when the clip starts at input sample `offset`; samples
+// past the input's end count as silence there.
+inline double peak_difference(const std::vector<float>& input, const std::vector<float>& clip,
+                              std::int64_t offset, std::size_t from, std::size_t to) {
+    double peak = 0;
+    for (std::size_t i = from; i < to && i < clip.size(); ++i) {
+        const std::int64_t at = offset + static_cast<std::int64_t>(i);
+        const double ref = at >= 0 && at < static_cast<std::int64_t>(input.size())
+                               ? input[static_cast<std::size_t>(at)]
+                               : 0.0;
+        peak = std::max(peak, std::fabs(clip[i] - ref));
+    }
+    return peak;
 }
 
 }  // namespace tonvale::test

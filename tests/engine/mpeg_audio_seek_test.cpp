@@ -1,4 +1,4 @@
-#include "engine/mpeg_audio_seek.h"
+#include "engine/bitstream/mpeg_audio_seek.h"
 
 #include <filesystem>
 #include <string>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/av_input.h"
+#include "engine/input/av_input.h"
 #include "tests/support/fixtures.h"
 
 using namespace tonvale;

@@ -2,7 +2,7 @@
 // of another file (inside the kernel, or through a buffer between file
 // systems) and cutting the file back, each followed by ordinary writes.
 
-#include "engine/output_file.h"
+#include "engine/output/output_file.h"
 
 #include <fcntl.h>
 #include <filesystem>

@@ -2,7 +2,7 @@
 // paths: the file FFmpeg reads back without a word, in the row's codec,
 // rate and channels, as long as the audio that went in.
 
-#include "engine/output_formats.h"
+#include "engine/output/output_formats.h"
 
 #include <algorithm>
 #include <memory>
@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/conversion_worker.h"
-#include "engine/launch_checks.h"
-#include "engine/probe.h"
+#include "engine/input/probe.h"
+#include "engine/job/conversion_worker.h"
+#include "engine/job/launch_checks.h"
 #include "tests/engine/media_check.h"
 #include "tests/support/fixtures.h"
 

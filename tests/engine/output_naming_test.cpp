@@ -1,4 +1,4 @@
-#include "engine/output_naming.h"
+#include "engine/output/output_naming.h"
 
 #include <sys/stat.h>
 

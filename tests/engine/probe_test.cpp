@@ -1,4 +1,4 @@
-#include "engine/probe.h"
+#include "engine/input/probe.h"
 
 #include <filesystem>
 

@@ -1,4 +1,4 @@
-#include "engine/sample_guard.h"
+#include "engine/input/sample_guard.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Silence detection: the scanner on samples made here, and the streaming
 // scan of made-up files.
 
-#include "engine/silence_detect.h"
+#include "engine/split/silence_detect.h"
 
 #include <atomic>
 #include <cmath>

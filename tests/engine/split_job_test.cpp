@@ -3,7 +3,7 @@
 // part's header states its own length, parts carry their names and tags, and
 // a stop keeps finished parts only.
 
-#include "engine/split_job.h"
+#include "engine/split/split_job.h"
 
 #include <functional>
 #include <string>
@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/conversion_worker.h"
-#include "engine/output_naming.h"
+#include "engine/job/conversion_worker.h"
+#include "engine/output/output_naming.h"
 #include "tests/engine/media_check.h"
 #include "tests/support/fixtures.h"
 

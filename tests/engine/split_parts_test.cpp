@@ -1,6 +1,6 @@
 // Part lists from split points and from equal lengths, and the parts' file names.
 
-#include "engine/split_parts.h"
+#include "engine/split/split_parts.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // back with libavformat: each field and the cover arrive where the format can
 // hold them, and nothing else appears.
 
-#include "engine/tags.h"
+#include "engine/tags/tags.h"
 
 #include <algorithm>
 #include <cctype>
@@ -22,9 +22,9 @@ extern "C" {
 #include <libavutil/base64.h>
 }
 
-#include "engine/conversion_worker.h"
-#include "engine/launch_checks.h"
-#include "engine/probe.h"
+#include "engine/input/probe.h"
+#include "engine/job/conversion_worker.h"
+#include "engine/job/launch_checks.h"
 #include "tests/support/fixtures.h"
 
 using namespace tonvale;

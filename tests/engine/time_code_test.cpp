@@ -1,4 +1,4 @@
-#include "engine/time_code.h"
+#include "engine/time/time_code.h"
 
 #include <climits>
 #include <cstdio>

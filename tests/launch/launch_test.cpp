@@ -23,7 +23,7 @@
 #include "dialogs/output_format.h"
 #include "dialogs/progress_dialog.h"
 #include "dialogs/reencode_dialog.h"
-#include "engine/output_naming.h"
+#include "engine/output/output_naming.h"
 #include "tests/launch/launch_support.h"
 #include "tests/launch/stand_in_host.h"
 #include "tests/support/fixtures.h"

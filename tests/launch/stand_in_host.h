@@ -15,7 +15,7 @@
 
 #include "app/conversion_launcher.h"
 #include "app/launch_host.h"
-#include "engine/conversion_job.h"
+#include "engine/job/conversion_job.h"
 
 // Failing checks print Qt strings as text.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

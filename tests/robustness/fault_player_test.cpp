@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/av_input.h"
+#include "engine/input/av_input.h"
 #include "player/player.h"
 #include "tests/robustness/robust_test.h"
 

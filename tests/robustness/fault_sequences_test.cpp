@@ -18,10 +18,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/av_input.h"
-#include "engine/conversion_worker.h"
-#include "engine/launch_checks.h"
-#include "engine/probe.h"
+#include "engine/input/av_input.h"
+#include "engine/input/probe.h"
+#include "engine/job/conversion_worker.h"
+#include "engine/job/launch_checks.h"
 #include "player/player.h"
 #include "tests/robustness/robust_test.h"
 

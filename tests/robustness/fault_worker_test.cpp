@@ -22,9 +22,9 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "engine/conversion_worker.h"
-#include "engine/launch_checks.h"
-#include "engine/probe.h"
+#include "engine/input/probe.h"
+#include "engine/job/conversion_worker.h"
+#include "engine/job/launch_checks.h"
 #include "tests/robustness/robust_test.h"
 
 namespace {

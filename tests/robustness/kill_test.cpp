@@ -15,10 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/conversion_worker.h"
-#include "engine/launch_checks.h"
-#include "engine/output_file.h"
-#include "engine/probe.h"
+#include "engine/input/probe.h"
+#include "engine/job/conversion_worker.h"
+#include "engine/job/launch_checks.h"
+#include "engine/output/output_file.h"
 #include "tests/robustness/robust_test.h"
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/av_input.h"
-#include "engine/probe.h"
+#include "engine/input/av_input.h"
+#include "engine/input/probe.h"
 #include "tests/robustness/robust_test.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/waveform_builder.h"
+#include "engine/waveform/waveform_builder.h"
 
 #include <cmath>
 #include <cstdint>
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/waveform_peaks.h"
+#include "engine/waveform/waveform_peaks.h"
 #include "tests/waveform/waveform_fixtures.h"
 
 namespace tonvale {

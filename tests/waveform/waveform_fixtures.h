@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/waveform_peaks.h"
+#include "engine/waveform/waveform_peaks.h"
 #include "tests/support/fixtures.h"
 
 namespace tonvale::test {

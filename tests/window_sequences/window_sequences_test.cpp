@@ -26,7 +26,7 @@
 #include "controls/time_edit.h"
 #include "dialogs/progress_dialog.h"
 #include "dialogs/reencode_dialog.h"
-#include "engine/probe.h"
+#include "engine/input/probe.h"
 #include "player/player.h"
 #include "tests/app/window_fixture.h"
 

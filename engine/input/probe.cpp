@@ -1,0 +1,105 @@
+#include "engine/input/probe.h"
+
+#include <string_view>
+#include <vector>
+
+#include "engine/input/av_input.h"
+#include "engine/output/output_naming.h"
+
+namespace tonvale {
+namespace {
+
+bool is_skipped_codec(AVCodecID id) {
+    return id == AV_CODEC_ID_PNG || id == AV_CODEC_ID_DVD_NAV || id == AV_CODEC_ID_MJPEG;
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int probe(ConversionJob& job, const InterruptSource* interrupt, FailureCause* cause) {
+    job.aac_in_mp3 = job.mp2_in_mp3 = job.pcm_in_mp3 = job.flac_in_mp3 = 0;
+    job.probe_start_time = 0;
+    job.media_duration = 0;
+    FailureCause ignored;
+    FailureCause& why = cause ? *cause : ignored;
+    why = FailureCause{};
+    auto refuse = [&why](int error, int result) {
+        why = FailureCause{FailureStep::Open, error, false};
+        return result;
+    };
+
+    InputFormatPtr fmt;
+    if (const int ret = open_input_file(job.probe_path, fmt, interrupt); ret < 0)
+        return refuse(ret, -1);
+    if (const int ret = read_stream_info(fmt.get()); ret < 0) return refuse(ret, -2);
+
+    const bool named_mp3 =
+        equals_ignoring_case(path_extension_text(fmt->url ? fmt->url : ""), "mp3");
+
+    std::vector<CodecContextPtr> decoders;
+    try {
+        decoders.resize(fmt->nb_streams);
+    } catch (const std::bad_alloc&) {
+        return refuse(AVERROR(ENOMEM), -12);
+    }
+
+    bool has_video = false;
+    int decoded_streams = 0;
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+        const AVCodecParameters* par = fmt->streams[i]->codecpar;
+        if (is_skipped_codec(par->codec_id) || par->codec_type == AVMEDIA_TYPE_SUBTITLE) continue;
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO) has_video = true;
+        CodecContextPtr ctx;
+        // AVERROR(ENOMEM) is -12, the result for a context that cannot be allocated.
+        if (const int ret = open_stream_decoder(fmt->streams[i], ctx); ret < 0)
+            return refuse(ret, ret);
+        if (!ctx) continue;
+        decoders[i] = std::move(ctx);
+        ++decoded_streams;
+
+        job.media_duration = fmt->duration;
+        job.probe_start_time = 0;
+        if (named_mp3) {
+            switch (par->codec_id) {
+                case AV_CODEC_ID_AAC:
+                    job.aac_in_mp3 = 1;
+                    break;
+                case AV_CODEC_ID_MP2:
+                    job.mp2_in_mp3 = 1;
+                    break;
+                case AV_CODEC_ID_PCM_S16LE:
+                    job.pcm_in_mp3 = 1;
+                    break;
+                case AV_CODEC_ID_FLAC:
+                    job.flac_in_mp3 = 1;
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+    if (has_video) return refuse(kErrorHoldsVideo, -1);
+    // Opened, but nothing in it could be decoded: say so where the caller
+    // would refuse it.
+    if (job.media_duration <= 0)
+        why =
+            FailureCause{FailureStep::Open,
+                         decoded_streams == 0 ? AVERROR_DECODER_NOT_FOUND : kErrorNoLength, false};
+    return 0;
+}
+
+bool probe_accepted(int probe_result, const ConversionJob& job) {
+    return probe_result >= 0 && job.probe_start_time >= 0 && job.media_duration > 0;
+}
+
+}  // namespace tonvale

@@ -1,0 +1,240 @@
+#include "engine/split/cue_sheet.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <iconv.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libcue.h>
+}
+
+namespace tonvale {
+namespace {
+
+constexpr double kFramesPerSecond = 75.0;
+
+struct CdDeleter {
+    void operator()(Cd* cd) const { cd_delete(cd); }
+};
+using CdPtr = std::unique_ptr<Cd, CdDeleter>;
+
+struct IconvCloser {
+    void operator()(iconv_t* cd) const {
+        iconv_close(*cd);
+        delete cd;
+    }
+};
+
+bool valid_utf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        int more = 0;
+        std::uint32_t cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            more = 1, cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2, cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3, cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + more >= s.size()) return false;
+        for (int k = 1; k <= more; ++k) {
+            const auto d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        if ((more == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (more == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        i += more + 1;
+    }
+    return true;
+}
+
+bool convert(std::string_view in, const char* from, std::string& out) {
+    const iconv_t cd = iconv_open("UTF-8", from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    std::unique_ptr<iconv_t, IconvCloser> owner(new iconv_t(cd));
+    out.assign(in.size() * 4 + 16, '\0');
+    char* src = const_cast<char*>(in.data());
+    std::size_t src_left = in.size();
+    char* dst = out.data();
+    std::size_t dst_left = out.size();
+    if (iconv(cd, &src, &src_left, &dst, &dst_left) == static_cast<std::size_t>(-1)) return false;
+    out.resize(out.size() - dst_left);
+    return true;
+}
+
+std::string text_of(const Cdtext* cdtext, Pti what) {
+    if (!cdtext) return {};
+    const char* s = cdtext_get(what, cdtext);
+    return s ? s : "";
+}
+
+std::string track_name(const CueTrack& t) {
+    return "track " + std::to_string(t.number) + (t.title.empty() ? "" : " (" + t.title + ")");
+}
+
+}  // namespace
+
+bool cue_text_to_utf8(std::string_view bytes, const std::string& legacy_encoding, std::string& utf8,
+                      std::string& encoding, std::string& error) {
+    if (bytes.size() >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') ||
+                              (bytes[0] == '\xFE' && bytes[1] == '\xFF'))) {
+        encoding = "UTF-16";
+        if (!convert(bytes, "UTF-16", utf8)) {
+            error = "the sheet starts like UTF-16 text but is not";
+            return false;
+        }
+        if (utf8.size() >= 3 && utf8.compare(0, 3, "\xEF\xBB\xBF") == 0) utf8.erase(0, 3);
+        return true;
+    }
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+    if (valid_utf8(bytes)) {
+        encoding = "UTF-8";
+        utf8.assign(bytes);
+        return true;
+    }
+    encoding = legacy_encoding;
+    if (!convert(bytes, legacy_encoding.c_str(), utf8)) {
+        error = "the sheet is neither UTF-8 nor " + legacy_encoding + " text";
+        return false;
+    }
+    return true;
+}
+
+CueSheet parse_cue_sheet(std::string_view bytes, const std::string& legacy_encoding) {
+    CueSheet sheet;
+    if (bytes.size() > kMaxCueSheetBytes) {
+        sheet.error = "the file is too large for a cue sheet";
+        return sheet;
+    }
+    std::string text;
+    if (!cue_text_to_utf8(bytes, legacy_encoding, text, sheet.encoding, sheet.error)) return sheet;
+    if (text.find('\0') != std::string::npos) {
+        sheet.error = "the sheet holds a NUL byte, so it is no text";
+        return sheet;
+    }
+    if (text.empty() || text.back() != '\n') text += '\n';  // the parser wants a last line end
+    const CdPtr cd(cue_parse_string(text.c_str()));
+    if (!cd) {
+        sheet.error = "libcue cannot read it as a cue sheet";
+        return sheet;
+    }
+    sheet.title = text_of(cd_get_cdtext(cd.get()), PTI_TITLE);
+    sheet.performer = text_of(cd_get_cdtext(cd.get()), PTI_PERFORMER);
+    const int count = cd_get_ntrack(cd.get());
+    for (int i = 1; i <= count; ++i) {
+        const Track* track = cd_get_track(cd.get(), i);
+        if (!track) continue;
+        CueTrack t;
+        t.number = i;
+        const char* file = track_get_filename(track);
+        t.file = file ? file : "";
+        t.title = text_of(track_get_cdtext(track), PTI_TITLE);
+        t.performer = text_of(track_get_cdtext(track), PTI_PERFORMER);
+        const long start = track_get_index(track, 1);
+        if (start < 0) {
+            sheet.error = track_name(t) + " has no INDEX 01";
+            return sheet;
+        }
+        t.start_s = static_cast<double>(start) / kFramesPerSecond;
+        const long gap = track_get_index(track, 0);
+        if (gap >= 0) t.pregap_s = static_cast<double>(gap) / kFramesPerSecond;
+        bool known = false;
+        for (const auto& f : sheet.files) known = known || f == t.file;
+        if (!known) sheet.files.push_back(t.file);
+        sheet.tracks.push_back(std::move(t));
+    }
+    if (sheet.tracks.empty()) sheet.error = "the sheet lists no track";
+    return sheet;
+}
+
+CueSheet read_cue_sheet(const std::string& path, const std::string& legacy_encoding) {
+    CueSheet sheet;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        sheet.error = std::string("cannot open it: ") + std::strerror(errno);
+        return sheet;
+    }
+    struct stat st {};
+    std::string bytes;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        sheet.error = "it is not a regular file";
+    } else if (static_cast<std::size_t>(st.st_size) > kMaxCueSheetBytes) {
+        sheet.error = "the file is too large for a cue sheet";
+    } else {
+        bytes.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        bytes.resize(got);
+    }
+    ::close(fd);
+    if (!sheet.error.empty()) return sheet;
+    return parse_cue_sheet(bytes, legacy_encoding);
+}
+
+PartList cue_parts(const CueSheet& sheet, double length_s, const std::string& file) {
+    PartList list;
+    if (!sheet.ok()) {
+        list.error = sheet.error;
+        return list;
+    }
+    if (file.empty() && sheet.files.size() > 1) {
+        list.error = "the sheet names " + std::to_string(sheet.files.size()) +
+                     " audio files; choose the one this input stands for";
+        return list;
+    }
+    if (!(length_s > 0)) {
+        list.error = "the input's length is unknown";
+        return list;
+    }
+    const std::string& wanted = file.empty() ? sheet.files.front() : file;
+    for (const CueTrack& t : sheet.tracks) {
+        if (t.file != wanted) continue;
+        if (t.start_s >= length_s) {
+            list.parts.clear();
+            list.error = track_name(t) + " starts at " + seconds_text(t.start_s) +
+                         ", at or past the end of the input (" + seconds_text(length_s) + ")";
+            return list;
+        }
+        if (!list.parts.empty() && t.start_s <= list.parts.back().start_s) {
+            list.parts.clear();
+            list.error = track_name(t) + " starts at " + seconds_text(t.start_s) +
+                         ", not after the track before it";
+            return list;
+        }
+        if (!list.parts.empty()) list.parts.back().end_s = t.start_s;
+        SplitPart part;
+        part.start_s = t.start_s;
+        part.end_s = length_s;
+        part.title = t.title;
+        part.track = t.number;
+        part.performer = t.performer.empty() ? sheet.performer : t.performer;
+        list.parts.push_back(std::move(part));
+    }
+    if (list.parts.empty()) list.error = "the sheet lists no track for \"" + wanted + "\"";
+    if (list.parts.size() > static_cast<std::size_t>(kMaxSplitParts)) {
+        list.parts.clear();
+        list.error = "more than " + std::to_string(kMaxSplitParts) + " tracks";
+    }
+    return list;
+}
+
+}  // namespace tonvale

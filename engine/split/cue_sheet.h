@@ -1,0 +1,61 @@
+#pragma once
+// Cue sheets: the track list an album rip comes with. The sheet's text is
+// read into UTF-8 first (UTF-8 with or without its byte order mark, UTF-16
+// with one, else the legacy encoding the caller names, Windows-1252 unless
+// told otherwise), then parsed by libcue.
+//
+// A track runs from its INDEX 01 to the next track's INDEX 01, so a pregap
+// (INDEX 00) stays at the end of the track before it and a split loses
+// nothing. The audio file a sheet names is only a name here: the caller
+// decides which loaded file it stands for; nothing it names is opened.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/split/split_parts.h"
+
+namespace tonvale {
+
+// Cue sheets are a few kilobytes; a larger file is no sheet.
+inline constexpr std::size_t kMaxCueSheetBytes = 1 << 20;
+
+struct CueTrack {
+    int number = 0;
+    std::string file;  // the FILE line the track stands under
+    std::string title;
+    std::string performer;
+    double start_s = 0.0;    // INDEX 01
+    double pregap_s = -1.0;  // INDEX 00, -1 when the track has none
+};
+
+struct CueSheet {
+    std::string title;               // the album's
+    std::string performer;           // the album's
+    std::vector<std::string> files;  // in order of their first track
+    std::vector<CueTrack> tracks;
+    std::string encoding;  // what the text was read as: "UTF-8", "UTF-16", or the legacy one
+    std::string error;     // why the sheet could not be read; empty when ok
+    bool ok() const { return error.empty(); }
+};
+
+// The sheet's bytes as UTF-8 (see above); `encoding` names what was used.
+// Empty error when it worked.
+bool cue_text_to_utf8(std::string_view bytes, const std::string& legacy_encoding, std::string& utf8,
+                      std::string& encoding, std::string& error);
+
+CueSheet parse_cue_sheet(std::string_view bytes,
+                         const std::string& legacy_encoding = "WINDOWS-1252");
+
+// Reads the sheet file (a regular file of at most kMaxCueSheetBytes).
+CueSheet read_cue_sheet(const std::string& path,
+                        const std::string& legacy_encoding = "WINDOWS-1252");
+
+// The parts of the tracks under `file` (empty: the sheet must name exactly
+// one file), for an input of `length_s` seconds. Each part carries its
+// track's number, title and performer (the album's performer when the track
+// has none). A track that starts at or past the end of the input, or before
+// the track in front of it, is refused with a message naming it.
+PartList cue_parts(const CueSheet& sheet, double length_s, const std::string& file = {});
+
+}  // namespace tonvale

@@ -1,0 +1,474 @@
+#include "engine/split/split_job.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <optional>
+
+#include "engine/bitstream/mpeg_audio_seek.h"
+#include "engine/cut/copy_cut_packets.h"
+#include "engine/cut/flac_stream_info.h"
+#include "engine/cut/pcm_trim.h"
+#include "engine/input/av_input.h"
+#include "engine/input/av_ptr.h"
+#include "engine/input/probe.h"
+#include "engine/job/conversion_state.h"
+#include "engine/job/conversion_worker.h"
+#include "engine/job/launch_checks.h"
+#include "engine/output/output_file.h"
+#include "engine/output/output_formats.h"
+#include "engine/output/output_naming.h"
+#include "engine/tags/tags.h"
+
+namespace tonvale {
+
+void SplitJob::reset_parts() {
+    part_status = std::vector<std::atomic<std::int8_t>>(parts.size());
+    for (auto& s : part_status) s.store(kStatusPending, std::memory_order_relaxed);
+    output_paths.assign(parts.size(), std::string());
+    current_part.store(-1, std::memory_order_relaxed);
+    part_percent.store(0, std::memory_order_relaxed);
+    overall_percent.store(0, std::memory_order_relaxed);
+    failed_part = -1;
+    failure = FailureCause{};
+}
+
+namespace {
+
+int percent_of(double done, double total) {
+    if (!(total > 0)) return 100;
+    const double p = done * 100.0 / total;
+    return p <= 0 ? 0 : p >= 100 ? 100 : static_cast<int>(p);
+}
+
+// The output file name of part k, before it is made unique.
+std::string part_title(const SplitJob& job, std::size_t k) {
+    return part_file_title(job.parts[k], job.input_title, static_cast<int>(job.parts.size()));
+}
+
+// The part's own title, track ("k/n") and performer, over the input's tags.
+TagOverrides part_tags(const SplitPart& part, std::size_t count) {
+    TagOverrides tags;
+    tags.title = part.title;
+    tags.artist = part.performer;
+    tags.track = std::to_string(part.track) + "/" + std::to_string(count);
+    return tags;
+}
+
+// One part being written by the copying split.
+struct PartWriter {
+    OutputFile file;
+    OutputFormatPtr ctx;
+    std::optional<CopyCutPackets> packets;
+    std::int64_t shift = 0;  // subtracted from every time: the part starts at 0
+    bool first = true;
+    std::int64_t first_pts = AV_NOPTS_VALUE;
+    std::int64_t end_pts = AV_NOPTS_VALUE;
+    std::int64_t written = 0;
+
+    ~PartWriter() { abandon(); }
+    AVStream* stream() const { return ctx->streams[0]; }
+    void abandon() {
+        if (ctx) ctx->pb = nullptr;
+        ctx.reset();
+        if (file.is_open()) file.discard();
+    }
+};
+
+class CopySplit {
+  public:
+    explicit CopySplit(SplitJob& job) : job_(job) {}
+    int run();
+
+  private:
+    int fail(FailureStep step, int code) {
+        if (!job_.failure.failed())
+            job_.failure = FailureCause{step, code < 0 ? code : AVERROR_BUG, false};
+        return kConversionFailed;
+    }
+    int open_input();
+    int open_part(std::size_t k);
+    int finish_part(std::size_t k);
+    int write(std::size_t k, AVPacket* pkt);
+    void seek_to_first_part();
+
+    SplitJob& job_;
+    InterruptSource interrupt_;
+    InputFormatPtr input_;
+    int audio_ = -1;
+    AVRational tb_{1, 1};
+    double offset_s_ = 0.0;  // the input's start time
+    int pcm_frame_bytes_ = 0;
+    int sample_rate_ = 0;
+    std::vector<std::int64_t> first_sample_;  // per part, PCM: its first sample (with offset)
+    std::vector<std::int64_t> end_sample_;
+    std::unique_ptr<PartWriter> part_;
+    std::size_t open_index_ = 0;
+    bool stopped_ = false;
+    int failed_part_ = -1;
+
+    void mark_failed() {
+        job_.failed_part = failed_part_;
+        if (failed_part_ >= 0)
+            job_.part_status[static_cast<std::size_t>(failed_part_)].store(
+                kStatusFailed, std::memory_order_release);
+    }
+};
+
+int CopySplit::open_input() {
+    int ret = open_input_file(job_.input_path, input_, &interrupt_);
+    if (ret < 0) return ret;
+    ret = read_stream_info(input_.get());
+    if (ret < 0) return ret;
+    audio_ = av_find_best_stream(input_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (audio_ < 0) return audio_;
+    for (unsigned i = 0; i < input_->nb_streams; ++i)
+        if (static_cast<int>(i) != audio_) input_->streams[i]->discard = AVDISCARD_ALL;
+    const AVStream* st = input_->streams[audio_];
+    tb_ = st->time_base;
+    const std::int64_t start = input_->start_time;
+    offset_s_ = start == AV_NOPTS_VALUE ? 0.0 : static_cast<double>(start) / 1e6;
+    sample_rate_ = st->codecpar->sample_rate;
+    pcm_frame_bytes_ =
+        pcm_sample_bytes(st->codecpar->codec_id) * st->codecpar->ch_layout.nb_channels;
+    if (sample_rate_ > 0) {
+        for (const SplitPart& p : job_.parts) {
+            first_sample_.push_back(std::llround((p.start_s + offset_s_) * sample_rate_));
+            end_sample_.push_back(std::llround((p.end_s + offset_s_) * sample_rate_));
+        }
+        // Far enough for any file (2^50 samples), near enough not to overflow.
+        if (job_.last_part_to_end)
+            end_sample_.back() = first_sample_.back() + (std::int64_t{1} << 50);
+    }
+    return 0;
+}
+
+void CopySplit::seek_to_first_part() {
+    const double start = job_.parts.front().start_s;
+    if (!(start > 0)) return;
+    const auto target = static_cast<std::int64_t>((start + offset_s_) * 1e6);
+    index_mpeg_audio_seek(input_.get(), target);
+    av_seek_frame(input_.get(), -1, target, AVSEEK_FLAG_BACKWARD);
+}
+
+int CopySplit::open_part(std::size_t k) {
+    part_ = std::make_unique<PartWriter>();
+    open_index_ = k;
+    const std::string path =
+        unique_output_path(job_.output_folder, part_title(job_, k), job_.extension);
+    job_.output_paths[k] = path;
+    AVFormatContext* ctx = nullptr;
+    int ret = avformat_alloc_output_context2(&ctx, nullptr, nullptr, path.c_str());
+    if (ret < 0 || !ctx) return ret < 0 ? ret : AVERROR(ENOMEM);
+    part_->ctx.reset(ctx);
+    const AVStream* in = input_->streams[audio_];
+    AVStream* out = avformat_new_stream(ctx, nullptr);
+    if (!out) return AVERROR(ENOMEM);
+    ret = avcodec_parameters_copy(out->codecpar, in->codecpar);
+    if (ret < 0) return ret;
+    out->codecpar->codec_tag = 0;
+    out->time_base = in->time_base;
+    OutputTags tags;
+    ret = tags.apply(input_.get(), ctx, part_tags(job_.parts[k], job_.parts.size()));
+    if (ret < 0) return ret;
+    if (!(ctx->oformat->flags & AVFMT_NOFILE)) {
+        ret = part_->file.create(path);
+        if (ret < 0) return ret;
+        ctx->pb = part_->file.io();
+        ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
+        ctx->flush_packets = 0;
+    }
+    ret = avformat_write_header(ctx, nullptr);
+    if (ret < 0) return ret;
+    ret = tags.write_cover(ctx);
+    if (ret < 0) return ret;
+    ret = part_->file.write_error();
+    if (ret < 0) return ret;
+    const SplitPart& p = job_.parts[k];
+    if (pcm_frame_bytes_ > 0 && sample_rate_ > 0) {
+        // Exact sample bounds, so that part k ends on the sample part k+1 starts on.
+        part_->packets.emplace(
+            out, ctx->oformat, static_cast<double>(first_sample_[k]) / sample_rate_,
+            static_cast<double>(end_sample_[k] - first_sample_[k]) / sample_rate_);
+    } else {
+        part_->packets.emplace(out, ctx->oformat, p.start_s + offset_s_, p.end_s - p.start_s);
+    }
+    job_.current_part.store(static_cast<int>(k), std::memory_order_release);
+    return 0;
+}
+
+int CopySplit::write(std::size_t k, AVPacket* pkt) {
+    if (!part_ || open_index_ != k) {
+        if (part_) {
+            const int ret = finish_part(open_index_);
+            if (ret < 0) {
+                failed_part_ = static_cast<int>(open_index_);
+                return ret;
+            }
+        }
+        failed_part_ = static_cast<int>(k);
+        const int ret = open_part(k);
+        if (ret < 0) return fail(FailureStep::Write, ret);
+        failed_part_ = -1;
+    }
+    PartWriter& w = *part_;
+    AVStream* out = w.stream();
+    av_packet_rescale_ts(pkt, tb_, out->time_base);
+    pkt->pos = -1;
+    pkt->stream_index = 0;
+    const ClipPacket kept = w.packets->apply(pkt);
+    if (kept != ClipPacket::Keep) return 0;
+    if (w.first) {
+        if (pkt->pts != AV_NOPTS_VALUE && pkt->pts > 0) w.shift = pkt->pts + w.packets->lead_in();
+        w.first = false;
+    }
+    if (pkt->pts != AV_NOPTS_VALUE) pkt->pts -= w.shift;
+    if (pkt->dts != AV_NOPTS_VALUE) pkt->dts -= w.shift;
+    const std::int64_t t = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+    if (t != AV_NOPTS_VALUE) {
+        if (w.first_pts == AV_NOPTS_VALUE || t < w.first_pts) w.first_pts = t;
+        const std::int64_t end = t + std::max<std::int64_t>(pkt->duration, 0);
+        if (w.end_pts == AV_NOPTS_VALUE || end > w.end_pts) w.end_pts = end;
+    }
+    ++w.written;
+    av_interleaved_write_frame(w.ctx.get(), pkt);
+    const int error = w.file.write_error();
+    if (error < 0) {
+        failed_part_ = static_cast<int>(k);
+        return fail(FailureStep::Write, error);
+    }
+    return 0;
+}
+
+int CopySplit::finish_part(std::size_t k) {
+    std::unique_ptr<PartWriter> w = std::move(part_);
+    AVFormatContext* ctx = w->ctx.get();
+    int ret = write_flac_clip_stream_info(ctx, 0, w->first_pts, w->end_pts);
+    if (ret >= 0) ret = w->file.write_error();
+    if (ret < 0) return fail(FailureStep::Finish, ret);
+    ret = av_write_trailer(ctx);
+    ctx->pb = nullptr;
+    if (!(ctx->oformat->flags & AVFMT_NOFILE)) {
+        const int closed = w->file.finish();
+        if (ret >= 0) ret = closed;
+    }
+    if (ret < 0) return fail(FailureStep::Finish, ret);
+    w->ctx.reset();
+    // The last part may end in the torn last frame of a cut-short input:
+    // judge it the way a file the user adds is judged, before it is named.
+    if (k + 1 == job_.parts.size() && !w->file.temp_path().empty()) {
+        auto check = std::make_unique<ConversionJob>();
+        check->probe_path = w->file.temp_path();
+        if (!probe_accepted(probe(*check), *check))
+            return fail(FailureStep::Finish, kErrorUnplayable);
+    }
+    if (!w->file.temp_path().empty()) {
+        std::string name = job_.output_paths[k];
+        ret = w->file.publish(name);
+        if (ret < 0) return fail(FailureStep::Finish, ret);
+        job_.output_paths[k] = name;
+    }
+    job_.part_status[k].store(kStatusDone, std::memory_order_release);
+    return 0;
+}
+
+int CopySplit::run() {
+    interrupt_.stop = &job_.stop_requested;
+    int ret = open_input();
+    // The stop interrupts FFmpeg's reading: a stop, nothing written.
+    if (ret < 0 && job_.stop_is_requested()) return 0;
+    if (ret < 0) {
+        failed_part_ = 0;
+        mark_failed();
+        return fail(FailureStep::Open, ret);
+    }
+    seek_to_first_part();
+    const std::size_t count = job_.parts.size();
+    const double first_s = job_.parts.front().start_s;
+    const double total_s = job_.parts.back().end_s - first_s;
+    PacketPtr pkt(av_packet_alloc());
+    PacketPtr copy(av_packet_alloc());
+    if (!pkt || !copy) return fail(FailureStep::Decode, AVERROR(ENOMEM));
+    std::size_t cursor = 0;  // parts before it are finished or were never reached
+    const auto end_of = [&](std::size_t k) {
+        return k + 1 == count && job_.last_part_to_end ? std::numeric_limits<double>::infinity()
+                                                       : job_.parts[k].end_s;
+    };
+    bool failed = false;
+    for (;;) {
+        if (job_.stop_is_requested()) {
+            stopped_ = true;
+            break;
+        }
+        ret = av_read_frame(input_.get(), pkt.get());
+        if (ret < 0) {
+            // The end, or a read error: the parts end there. A read the stop
+            // interrupted is a stop.
+            stopped_ = job_.stop_is_requested();
+            break;
+        }
+        if (pkt->stream_index != audio_ || pkt->pts == AV_NOPTS_VALUE) {
+            av_packet_unref(pkt.get());
+            continue;
+        }
+        const double t = static_cast<double>(pkt->pts) * tb_.num / tb_.den - offset_s_;
+        const double d =
+            static_cast<double>(std::max<std::int64_t>(pkt->duration, 0)) * tb_.num / tb_.den;
+        if (pcm_frame_bytes_ > 0 && sample_rate_ > 0) {
+            // A PCM packet goes, cut to the sample, to every part it overlaps.
+            const std::int64_t first = av_rescale_q(pkt->pts, tb_, AVRational{1, sample_rate_});
+            const std::int64_t end = first + pkt->size / pcm_frame_bytes_;
+            while (cursor < count && end_sample_[cursor] <= first) ++cursor;
+            for (std::size_t k = cursor; k < count && first_sample_[k] < end; ++k) {
+                av_packet_ref(copy.get(), pkt.get());
+                ret = write(k, copy.get());
+                av_packet_unref(copy.get());
+                if (ret < 0) {
+                    failed = true;
+                    break;
+                }
+            }
+        } else {
+            // Any other packet goes to the last part that starts before the
+            // packet ends: the part whose first instant it holds.
+            const double end = t + (d > 0 ? d : 1e-6);
+            while (cursor + 1 < count && job_.parts[cursor + 1].start_s < end) ++cursor;
+            if (job_.parts[cursor].start_s < end && t < end_of(cursor)) {
+                ret = write(cursor, pkt.get());
+                failed = ret < 0;
+            } else if (cursor + 1 == count && t >= end_of(cursor)) {
+                cursor = count;
+            }
+        }
+        av_packet_unref(pkt.get());
+        if (failed) break;
+        if (cursor < count) {
+            const SplitPart& p = job_.parts[cursor];
+            job_.part_percent.store(percent_of(t - p.start_s, p.end_s - p.start_s),
+                                    std::memory_order_relaxed);
+        }
+        job_.overall_percent.store(percent_of(t - first_s, total_s), std::memory_order_relaxed);
+        if (cursor >= count) break;
+    }
+    if (failed || stopped_) {
+        part_.reset();  // removes the unfinished part
+        if (failed) {
+            mark_failed();
+            return kConversionFailed;
+        }
+        return 0;
+    }
+    if (part_) {
+        failed_part_ = static_cast<int>(open_index_);
+        ret = finish_part(open_index_);
+        if (ret < 0) {
+            mark_failed();
+            return ret;
+        }
+    }
+    // Parts no packet reached (they lie past the input's real end).
+    for (std::size_t k = 0; k < count; ++k) {
+        if (job_.part_status[k].load(std::memory_order_relaxed) == kStatusPending) {
+            job_.part_status[k].store(kStatusFailed, std::memory_order_release);
+            if (!job_.failure.failed()) {
+                // Shorter than one packet, or past the input's real end.
+                job_.failed_part = static_cast<int>(k);
+                fail(FailureStep::Decode, kErrorNoAudio);
+            }
+        }
+    }
+    job_.part_percent.store(100, std::memory_order_relaxed);
+    job_.overall_percent.store(100, std::memory_order_relaxed);
+    return job_.failure.failed() ? kConversionFailed : 0;
+}
+
+// Every part as a re-encoding cut of its own. A stop reaches the cut through
+// its packet hook; a part the stop cut short is removed.
+int reencode_split(SplitJob& job) {
+    const std::size_t count = job.parts.size();
+    const double first_s = job.parts.front().start_s;
+    const double total_s = job.parts.back().end_s - first_s;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (job.stop_is_requested()) return 0;
+        const SplitPart& p = job.parts[k];
+        auto cut = std::make_unique<ConversionJob>();
+        cut->reset_inputs(1);
+        cut->input_paths[0] = job.input_path;
+        cut->output_paths[0] =
+            unique_output_path(job.output_folder, part_title(job, k), job.extension);
+        job.output_paths[k] = cut->output_paths[0];
+        cut->clip_start[0] = p.start_s;
+        cut->clip_end[0] = p.end_s;
+        cut->clip_length[0] = p.end_s - p.start_s;
+        cut->reencode = 1;
+        cut->merge_mode = 0;
+        cut->output_format = job.params.format;
+        const AVCodec* encoder =
+            avcodec_find_encoder_by_name(output_format(job.params.format).encoder);
+        cut->audio_encoder_id = encoder ? encoder->id : AV_CODEC_ID_NONE;
+        cut->audio_bit_rate = job.params.bit_rate;
+        cut->audio_sample_rate = job.params.sample_rate;
+        cut->audio_channels = job.params.channels;
+        cut->output_tags.emplace_back("track",
+                                      std::to_string(p.track) + "/" + std::to_string(count));
+        if (!p.title.empty()) cut->output_tags.emplace_back("title", p.title);
+        if (!p.performer.empty()) cut->output_tags.emplace_back("artist", p.performer);
+        prepare_start(*cut);
+        job.current_part.store(static_cast<int>(k), std::memory_order_release);
+        ConversionHooks hooks;
+        ConversionJob* c = cut.get();
+        // Read by the hook on the worker's own thread, as it writes it.
+        ConversionState state;
+        hooks.packet_read = [&job, c, &state, &p, first_s, total_s](int) {
+            if (job.stop_is_requested()) c->stop_requested.store(1, std::memory_order_relaxed);
+            const double at = p.start_s + state.written_position;
+            job.part_percent.store(c->progress_percent.load(std::memory_order_relaxed),
+                                   std::memory_order_relaxed);
+            job.overall_percent.store(percent_of(at - first_s, total_s), std::memory_order_relaxed);
+        };
+        const int ret = run_conversion(*cut, state, &hooks);
+        if (ret < 0 || cut->read_status(0) == kStatusFailed) {
+            job.failed_part = static_cast<int>(k);
+            job.failure = cut->failure[0];
+            if (!job.failure.failed()) job.failure = FailureCause{FailureStep::Encode, AVERROR_BUG};
+            job.part_status[k].store(kStatusFailed, std::memory_order_release);
+            return kConversionFailed;
+        }
+        job.output_paths[k] = cut->output_paths[0];  // the name it took
+        if (c->stop_requested.load(std::memory_order_relaxed) != 0) {
+            // The cut keeps its shorter clip; a split keeps whole parts only.
+            std::remove(job.output_paths[k].c_str());
+            return 0;
+        }
+        job.part_status[k].store(kStatusDone, std::memory_order_release);
+    }
+    job.part_percent.store(100, std::memory_order_relaxed);
+    job.overall_percent.store(100, std::memory_order_relaxed);
+    return 0;
+}
+
+}  // namespace
+
+int run_split(SplitJob& job) {
+    if (job.parts.empty() || job.part_status.size() != job.parts.size() ||
+        job.output_paths.size() != job.parts.size()) {
+        job.failure = FailureCause{FailureStep::Open, AVERROR(EINVAL)};
+        return kConversionFailed;
+    }
+    for (std::size_t k = 0; k < job.parts.size(); ++k) {
+        const SplitPart& p = job.parts[k];
+        if (!(p.end_s > p.start_s) || p.start_s < 0 ||
+            (k > 0 && p.start_s < job.parts[k - 1].end_s - 1e-9)) {
+            job.failed_part = static_cast<int>(k);
+            job.failure = FailureCause{FailureStep::Open, AVERROR(EINVAL)};
+            return kConversionFailed;
+        }
+    }
+    if (job.reencode) return reencode_split(job);
+    CopySplit split(job);
+    return split.run();
+}
+
+}  // namespace tonvale
