@@ -5,7 +5,9 @@
 #                       at run time as bin/../share/tonvale, so a moved
 #                       installation still works
 #   share/applications, share/metainfo, share/icons/hicolor/<n>x<n>/apps,
-#   share/man/man1, share/bash-completion/completions, share/doc/tonvale
+#   share/man/man1, share/doc/tonvale (copyright: the licence), completions
+#   for bash (share/bash-completion/completions), zsh
+#   (share/zsh/vendor-completions) and fish (share/fish/vendor_completions.d)
 #
 # "cmake --build build --target programs" builds what is installed and nothing
 # else; "cmake --install build" and "cpack -G DEB" (in build/) then install it
@@ -75,6 +77,10 @@ install(FILES ${gen}/tonvale.1.gz ${gen}/tonvale-cli.1.gz ${gen}/tonvale-play.1.
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/res/completion/tonvale-cli
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES ${CMAKE_SOURCE_DIR}/res/completion/_tonvale-cli
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES ${CMAKE_SOURCE_DIR}/res/completion/tonvale-cli.fish
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 install(FILES ${gen}/copyright ${gen}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tonvale)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME tonvale)
