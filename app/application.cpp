@@ -48,6 +48,7 @@ Application::Application(int& argc, char** argv) : app_(argc, argv) {
     QApplication::setApplicationName(QStringLiteral("Tonvale"));
     QApplication::setOrganizationName(QStringLiteral("Tonvale"));
     QApplication::setApplicationVersion(QStringLiteral(TONVALE_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tonvale.Tonvale"));
     // FFmpeg's messages (stream dumps, warnings) go to standard error only
     // when TONVALE_FFMPEG_LOG is set, for diagnostics.
     if (!std::getenv("TONVALE_FFMPEG_LOG")) silence_ffmpeg_log();

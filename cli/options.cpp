@@ -114,8 +114,9 @@ std::optional<int> count_option(const char* option, const std::string& text) {
 }
 
 std::string version_text() {
-    return std::string("tonvale-cli ") + TONVALE_VERSION + "\n" + ffmpeg_versions_text() +
-           "\nSDL " + sdl_version();
+    return std::string("tonvale-cli ") + TONVALE_VERSION + "\n" +
+           "License GPL-3.0-or-later: GNU GPL version 3 or later; there is NO WARRANTY.\n" +
+           ffmpeg_versions_text() + "\nSDL " + sdl_version();
 }
 
 }  // namespace tonvale::cli

@@ -5,7 +5,9 @@
 #                       at run time as bin/../share/tonvale, so a moved
 #                       installation still works
 #   share/applications, share/metainfo, share/icons/hicolor/<n>x<n>/apps,
-#   share/man/man1, share/bash-completion/completions, share/doc/tonvale
+#   share/man/man1, share/doc/tonvale (copyright: the licence), completions
+#   for bash (share/bash-completion/completions), zsh
+#   (share/zsh/vendor-completions) and fish (share/fish/vendor_completions.d)
 #
 # "cmake --build build --target programs" builds what is installed and nothing
 # else; "cmake --install build" and "cpack -G DEB" (in build/) then install it
@@ -13,12 +15,14 @@
 include(GNUInstallDirs)
 
 set(TONVALE_APP_ID org.tonvale.Tonvale)
-set(TONVALE_HOMEPAGE "https://tonvale.org" CACHE STRING "The project's home page (package and AppStream)")
+# The project has no home page yet: when one is given, the package's Homepage
+# field and the AppStream file's url name it.
+if(TONVALE_HOMEPAGE STREQUAL "https://tonvale.org")
+  unset(TONVALE_HOMEPAGE CACHE)  # a made-up default that older build folders keep
+endif()
+set(TONVALE_HOMEPAGE "" CACHE STRING "The project's home page (package and AppStream), if any")
 set(TONVALE_MAINTAINER "Tonvale maintainers <maintainers@users.noreply.c-seed-86fdf12c.example>"
   CACHE STRING "The package's Maintainer field")
-# The License field of the package's copyright file: no licence has been
-# chosen for the project yet.
-set(TONVALE_LICENSE "other\n All rights reserved by the Tonvale developers.")
 set(TONVALE_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/tonvale)
 # The path from the installed executables to the data, compiled into the
 # program (i18n/paths.cpp).
@@ -49,6 +53,10 @@ foreach(input ${gz_inputs})
     DEPENDS ${input} VERBATIM)
   list(APPEND made_files ${input}.gz)
 endforeach()
+set(TONVALE_HOMEPAGE_URL "")
+if(TONVALE_HOMEPAGE)
+  set(TONVALE_HOMEPAGE_URL "<url type=\"homepage\">${TONVALE_HOMEPAGE}</url>")
+endif()
 configure_file(${CMAKE_SOURCE_DIR}/res/desktop/${TONVALE_APP_ID}.metainfo.xml.in
   ${gen}/${TONVALE_APP_ID}.metainfo.xml @ONLY)
 add_custom_target(tonvale_install_files ALL DEPENDS ${made_files})
@@ -75,6 +83,10 @@ install(FILES ${gen}/tonvale.1.gz ${gen}/tonvale-cli.1.gz ${gen}/tonvale-play.1.
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${CMAKE_SOURCE_DIR}/res/completion/tonvale-cli
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES ${CMAKE_SOURCE_DIR}/res/completion/_tonvale-cli
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES ${CMAKE_SOURCE_DIR}/res/completion/tonvale-cli.fish
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 install(FILES ${gen}/copyright ${gen}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/tonvale)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME tonvale)
@@ -94,14 +106,16 @@ set(CPACK_PACKAGE_NAME tonvale)
 set(CPACK_PACKAGE_VENDOR "The Tonvale developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${TONVALE_MAINTAINER})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "audio cutter and joiner")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "audio cutter, splitter and joiner")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${TONVALE_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TONVALE_HOMEPAGE})
+if(TONVALE_HOMEPAGE)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TONVALE_HOMEPAGE})
+endif()
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's Wayland platform plugin is loaded at run time, so no library
 # dependency brings it: without it the window would run through XWayland.
@@ -111,10 +125,15 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-core, fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Tonvale cuts a stretch out of an audio file losslessly: the compressed
 packets are copied unchanged, so the clip keeps the input's format. When a
-copy is not possible it writes the clip as MP3 instead. It also joins a list
-of files into one MP3.
+copy is not possible it writes the clip in another format instead.
+.
+It splits a file into parts at typed times, into equal lengths, by the
+tracks of a cue sheet or at the silences between sounds, and joins a list
+of files into one MP3, M4A, Opus, FLAC or WAV file, or without re-encoding
+when the files match. No input file is ever changed.
 .
 The window has a built-in player and shows the loaded file's waveform; its
 interface speaks eleven languages. The command-line program tonvale-cli
-probes, cuts, joins and plays files with the same engine.")
+probes, cuts, splits, joins and plays files with the same engine; bash, zsh
+and fish complete its commands and options.")
 include(CPack)

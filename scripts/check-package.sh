@@ -2,9 +2,9 @@
 # check-package.sh DEB
 #
 # Checks the Debian package made by scripts/package.sh, as CI does (root, on a
-# machine it may change): the desktop entry, the AppStream file and lintian
-# over the package; then installs it with apt-get, runs the installed
-# programs, and removes it again, checking that nothing of it is left.
+# machine it may change): the desktop entry, the AppStream file and lintian's
+# pedantic run over the package; then installs it with apt-get, runs the
+# installed programs, and removes it again, checking that nothing of it is left.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [[ $# -eq 1 && -f $1 ]] || { echo "usage: $0 tonvale_VERSION_ARCH.deb" >&2; exit 1; }
@@ -28,11 +28,11 @@ step() { echo "check-package: $*"; }
 step "validating the package's files"
 dpkg-deb -x "$deb" "$tmp/unpacked"
 desktop-file-validate "$tmp"/unpacked/usr/share/applications/*.desktop
-appstreamcli validate --no-net "$tmp"/unpacked/usr/share/metainfo/*.metainfo.xml >/dev/null
+appstreamcli validate --pedantic --no-net "$tmp"/unpacked/usr/share/metainfo/*.metainfo.xml
 lintian_ok=1
-lintian --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1 || lintian_ok=0
+lintian --pedantic --fail-on error,warning,info,pedantic "$deb" >"$tmp/lintian.log" 2>&1 || lintian_ok=0
 grep -v "running with root privileges" "$tmp/lintian.log" || true
-[[ $lintian_ok == 1 ]] || fail "lintian found errors or warnings"
+[[ $lintian_ok == 1 ]] || fail "lintian found something (pedantic run)"
 
 step "installing $(basename "$deb")"
 DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$deb" >"$tmp/apt.log" ||
@@ -49,6 +49,8 @@ for f in /usr/bin/tonvale /usr/bin/tonvale-cli /usr/bin/tonvale-play \
     /usr/share/icons/hicolor/512x512/apps/tonvale.png \
     /usr/share/man/man1/tonvale.1.gz /usr/share/man/man1/tonvale-cli.1.gz \
     /usr/share/bash-completion/completions/tonvale-cli \
+    /usr/share/zsh/vendor-completions/_tonvale-cli \
+    /usr/share/fish/vendor_completions.d/tonvale-cli.fish \
     /usr/share/tonvale/setting.ini /usr/share/tonvale/languages/english.ini \
     /usr/share/tonvale/help/index.html; do
     [[ -f $f ]] || fail "$f is missing"
@@ -59,6 +61,7 @@ export XDG_CONFIG_HOME=$tmp/config
 mkdir -p "$tmp/out"
 tonvale-cli --help >/dev/null || fail "tonvale-cli --help"
 tonvale-cli --version || fail "tonvale-cli --version"
+tonvale-cli --version | grep -q "GPL-3.0-or-later" || fail "tonvale-cli --version names no licence"
 ffmpeg -v error -f lavfi -i sine=frequency=440:duration=3 -c:a libmp3lame "$tmp/tone.mp3"
 tonvale-cli probe "$tmp/tone.mp3" | grep -q '"accepted":true' || fail "tonvale-cli probe"
 out=$(tonvale-cli cut "$tmp/tone.mp3" --start 00:00:01.000 --end 00:00:02.000 --out "$tmp/out")

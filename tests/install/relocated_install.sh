@@ -34,6 +34,12 @@ cli=$prefix/bin/tonvale-cli
 
 "$cli" --help >/dev/null || fail "tonvale-cli --help"
 "$cli" --version | grep -qF "$version" || fail "tonvale-cli --version does not say $version"
+"$cli" --version | grep -qF "GPL-3.0-or-later" || fail "tonvale-cli --version names no licence"
+for completion in bash-completion/completions/tonvale-cli zsh/vendor-completions/_tonvale-cli \
+    fish/vendor_completions.d/tonvale-cli.fish; do
+    [[ -f $prefix/share/$completion ]] || fail "share/$completion is not installed"
+done
+grep -q "^License: GPL-3+" "$prefix/share/doc/tonvale/copyright" || fail "the copyright file names no licence"
 
 ffmpeg -v error -f lavfi -i sine=frequency=440:duration=3 -c:a libmp3lame "$tmp/in/tone.mp3"
 "$cli" probe "$tmp/in/tone.mp3" | grep -q '"accepted":true' || fail "the moved tonvale-cli does not accept the file"
