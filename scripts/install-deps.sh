@@ -18,6 +18,8 @@ packages=(
   libgtest-dev libgmock-dev
   ffmpeg
   time
+  # The shells whose completions of tonvale-cli the tests compare with bash's.
+  zsh fish
   # Fonts that cover all eleven interface languages (CJK and Arabic included).
   fonts-noto-core fonts-noto-cjk fonts-dejavu-core
 )
