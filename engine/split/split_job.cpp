@@ -180,7 +180,7 @@ int CopySplit::open_part(std::size_t k) {
         ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
         ctx->flush_packets = 0;
     }
-    ret = avformat_write_header(ctx, nullptr);
+    ret = write_output_header(ctx);
     if (ret < 0) return ret;
     ret = tags.write_cover(ctx);
     if (ret < 0) return ret;
