@@ -54,8 +54,9 @@ struct SplitJob {
     bool reencode = false;
     EncodeParams params{128000, 44100, 2};  // re-encoding only (MP3)
     // Copying: the last part takes everything up to the input's real end,
-    // which may lie past the length a probe reads (an MP3 without an Info
-    // frame is timed from its bit rate). The part lists made from times,
+    // which may lie past the length a probe reads (an MP3 without a frame
+    // count whose frames cannot all be counted is timed from its bit rate;
+    // a last frame may be cut short). The part lists made from times,
     // lengths, cue sheets and silences all end at the input's length.
     bool last_part_to_end = true;
     // Copying: only find the parts that no packet of the input falls in (see
