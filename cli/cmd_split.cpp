@@ -28,6 +28,7 @@ namespace {
 struct SplitOptions {
     std::string input, at, every, cue, cue_file, cue_encoding = "WINDOWS-1252", out;
     std::string threshold = "-40", min_silence = "0.8", bit_rate, sample_rate, format;
+    std::string pregap = "first";
     bool silence = false, reencode = false, dry_run = false, quiet = false;
 };
 
@@ -84,6 +85,27 @@ std::string number_text(double seconds) {
     return text;
 }
 
+// The parts of `which`, each with its track, title and times, e.g.
+// "part 12 (track 12 \"Song\", 00:45.000 to 00:45.013)".
+std::string part_names(const SplitJob& job, const std::vector<int>& which) {
+    std::string text;
+    for (const int k : which) {
+        const SplitPart& p = job.parts[static_cast<std::size_t>(k)];
+        text += (text.empty() ? "part " : ", part ") + std::to_string(k + 1) + " (track " +
+                std::to_string(p.track) + (p.title.empty() ? "" : " \"" + p.title + "\"") + ", " +
+                seconds_text(p.start_s) + " to " + seconds_text(p.end_s) + ")";
+    }
+    return text;
+}
+
+// Why the parts of `which` cannot be copied, naming every one.
+std::string empty_parts_text(const SplitJob& job, const std::vector<int>& which) {
+    return std::to_string(which.size()) + " of " + std::to_string(job.parts.size()) +
+           " parts hold no packet of the audio (each is shorter than one packet where it lies), "
+           "so a copy cannot make them: " +
+           part_names(job, which) + "; --reencode writes them";
+}
+
 void print_part_json(const SplitPart& p, int index, const std::string& file) {
     std::printf(
         "{\"part\":%d,\"track\":%d,\"start\":%s,\"end\":%s,\"length\":%s,\"title\":%s,"
@@ -114,6 +136,11 @@ int run_split_command(const SplitOptions& o) {
         if (!(threshold = level_option(o.threshold))) return kExitUsage;
         if (!(min_silence_ms = time_option("--min-silence", o.min_silence))) return kExitUsage;
     }
+    if (o.pregap != "first" && o.pregap != "separate") {
+        std::fprintf(stderr, "tonvale-cli: --pregap '%s': give first or separate\n",
+                     o.pregap.c_str());
+        return kExitUsage;
+    }
     const auto settings = encode_settings_option(o.format, o.bit_rate, o.sample_rate, o.reencode);
     if (!settings) return kExitUsage;
     const EncodeParams params = *settings;
@@ -142,7 +169,8 @@ int run_split_command(const SplitOptions& o) {
         }
         const auto file = sheet_file(sheet, o);
         if (!file) return kExitUsage;
-        list = cue_parts(sheet, length_s, *file);
+        list = cue_parts(sheet, length_s, *file,
+                         o.pregap == "separate" ? CuePregap::Separate : CuePregap::InFirstTrack);
         if (!list.ok()) {
             report(o.cue, list.error);
             return kExitFailed;
@@ -193,6 +221,18 @@ int run_split_command(const SplitOptions& o) {
 
     const int count = static_cast<int>(job->parts.size());
     if (o.dry_run) {
+        // The parts a copy would leave out are found by reading the packets.
+        job->find_empty_parts_only = true;
+        int found = 0;
+        run_stoppable(
+            job->stop_requested, [&] { found = run_split(*job); }, [] {});
+        if (job->stop_is_requested()) return kExitFailed;
+        if (found < 0) {
+            report(o.input, failure_sentence(job->failure));
+            return kExitFailed;
+        }
+        if (!job->empty_parts.empty())
+            notice(o.input + ": " + empty_parts_text(*job, job->empty_parts));
         for (int k = 0; k < count; ++k) {
             const SplitPart& p = job->parts[static_cast<std::size_t>(k)];
             print_part_json(p, k,
@@ -219,6 +259,10 @@ int run_split_command(const SplitOptions& o) {
             continue;
         std::printf("%s\n", job->output_paths[static_cast<std::size_t>(k)].c_str());
         ++done;
+    }
+    if (ret < 0 && !job->empty_parts.empty() && job->failure.error == kErrorNoAudio) {
+        report(o.input, empty_parts_text(*job, job->empty_parts));
+        return kExitFailed;
     }
     if (ret < 0) {
         std::string where;
@@ -252,6 +296,11 @@ std::function<int()> attach(CLI::App& app) {
                    "Which of the sheet's FILE entries FILE stands for (sheets naming several)")
         ->type_name("NAME")
         ->needs(cue);
+    app.add_option("--pregap", o->pregap,
+                   "Where the audio before the first track goes: first (into its part, the "
+                   "default) or separate (a part 0 of its own)")
+        ->type_name("first|separate")
+        ->needs(cue);
     app.add_option("--cue-encoding", o->cue_encoding,
                    "Encoding of a sheet that is not UTF-8 (default WINDOWS-1252; e.g. "
                    "WINDOWS-1251, SHIFT_JIS, GBK)")
@@ -281,7 +330,10 @@ std::function<int()> attach(CLI::App& app) {
         "end and length in seconds, title, performer, file). Parts are named \"NN - Title\" when\n"
         "they have a title, else after FILE with their number, with (0), (1), ... when taken.\n"
         "Without --reencode every packet of FILE goes to exactly one part (PCM is cut at the\n"
-        "sample). A cue track runs from its INDEX 01 to the next track's.\n"
+        "sample); a part shorter than one packet where it lies holds none and is named, not\n"
+        "written. A cue track runs from its INDEX 01 to the next track's; the first also takes\n"
+        "what lies before it (a pregap or hidden track) unless --pregap separate makes that\n"
+        "a part 0.\n"
         "TIME: seconds (90, 90.5, 200ms), MM:SS(.fff) or HH:MM:SS(.fff).");
     return [o] { return run_split_command(*o); };
 }

@@ -1,5 +1,6 @@
 #include "engine/input/av_input.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
@@ -10,6 +11,7 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include "engine/bitstream/mpeg_audio_length.h"
 #include "engine/job/failure_cause.h"
 
 namespace tonvale {
@@ -157,6 +159,11 @@ int read_stream_info(AVFormatContext* ctx) {
     // FFmpeg reports an interrupted read as success with incomplete streams.
     if (ret >= 0 && BoundedInterrupt::callback(&bounded)) ret = AVERROR_EXIT;
     ctx->interrupt_callback = saved;
+    // An MPEG audio file whose header states no frame count: its frames are
+    // counted, so that every reader takes the same, true length. Bounded by
+    // the caller's interrupt only: it reads the file to its end.
+    // Opening the file left the read position at its first audio frame.
+    if (ret >= 0) ret = std::min(count_mpeg_audio_length(ctx, start), 0);
     return ret;
 }
 

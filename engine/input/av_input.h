@@ -76,8 +76,12 @@ int open_input_file(const std::string& path_utf8, InputFormatPtr& out,
 // after kStreamInfoTimeLimit (AVERROR_EXIT) as well as when the context's own
 // interrupt source says so, or after reading kMaxStreamInfoBytes (FFmpeg
 // itself would report that as success with
-// incomplete streams). At most once per context: FFmpeg crashes on a second
-// call after an interrupted one. Same thread as the one that uses the context.
+// incomplete streams). An MP3 (or MP2) file without a frame count in its
+// header then has its frames counted for its length (count_mpeg_audio_length
+// in engine/bitstream/mpeg_audio_length.h): this reads the file to its end
+// (about 0.1 s for 200 MB), stopped only by the context's interrupt source.
+// At most once per context: FFmpeg crashes on a second call after an
+// interrupted one. Same thread as the one that uses the context.
 int read_stream_info(AVFormatContext* ctx);
 
 // av_read_frame, except that a read that fails at the end of the file with

@@ -492,7 +492,7 @@ int Worker::open_output_file() {
     // The tags and cover of the first input (a split's part on top of them).
     int ret = tags_.apply(input_.get(), ctx, TagOverrides::from_pairs(job_.output_tags));
     if (ret < 0) return ret;
-    ret = avformat_write_header(ctx, nullptr);
+    ret = write_output_header(ctx);
     if (ret >= 0) ret = tags_.write_cover(ctx);
     const int io_error = output_.file.write_error();
     if (io_error < 0) return io_error;

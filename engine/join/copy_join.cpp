@@ -234,7 +234,7 @@ int Joiner::open_output(const AVFormatContext* first_input, const AVStream* firs
     flac_frames_ = first->codecpar->codec_id == AV_CODEC_ID_FLAC;
     AVDictionary* options = nullptr;
     if (mp3_frames_) av_dict_set(&options, "write_xing", "0", 0);
-    ret = avformat_write_header(oc, &options);
+    ret = write_output_header(oc, &options);
     av_dict_free(&options);
     if (ret >= 0) ret = tags_.write_cover(oc);
     // The tags are complete; the muxer has nothing more to write.

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 extern "C" {
+#include <libavutil/dict.h>
 #include <libavutil/error.h>
 #include <libavutil/mem.h>
 }
@@ -240,6 +242,18 @@ void OutputFile::discard() {
     if (temp_path_.empty()) return;
     if (still_ours()) ::unlink(temp_path_.c_str());
     temp_path_.clear();
+}
+
+int write_output_header(AVFormatContext* ctx, AVDictionary** options) {
+    AVDictionary* local = nullptr;
+    AVDictionary** opts = options ? options : &local;
+    // A RIFF header counts sizes in 32 bits: past 4 GiB its sizes would read
+    // 0xFFFFFFFF, and readers that trust them lose the rest.
+    if (ctx && ctx->oformat && std::strcmp(ctx->oformat->name, "wav") == 0)
+        av_dict_set(opts, "rf64", "auto", 0);
+    const int ret = avformat_write_header(ctx, opts);
+    av_dict_free(&local);
+    return ret;
 }
 
 }  // namespace tonvale

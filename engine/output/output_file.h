@@ -24,6 +24,7 @@
 #include <sys/types.h>
 
 extern "C" {
+#include <libavformat/avformat.h>
 #include <libavformat/avio.h>
 }
 
@@ -99,5 +100,14 @@ class OutputFile {
     AVIOContext* io_ = nullptr;
     std::int64_t unsynced_bytes_ = 0;
 };
+
+// Writes the container header of an output (avformat_write_header) with
+// what every output of the program asks of its muxer, on top of `options`
+// (may be null; what the muxer takes is removed from it, as FFmpeg does):
+// a WAV output is finished as RF64, with its sizes in a ds64 chunk, when it
+// grows past 4 GiB (FFmpeg's "rf64=auto"; the header then holds the chunk's
+// place with a 36-byte JUNK chunk, which every reader skips). Returns what
+// avformat_write_header returns.
+int write_output_header(AVFormatContext* ctx, AVDictionary** options = nullptr);
 
 }  // namespace tonvale

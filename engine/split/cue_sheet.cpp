@@ -82,6 +82,28 @@ std::string text_of(const Cdtext* cdtext, Pti what) {
     return s ? s : "";
 }
 
+// The TRACK lines of the sheet's text: a line whose first word is TRACK.
+int track_lines(std::string_view text) {
+    int count = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        if (first != std::string_view::npos) {
+            line.remove_prefix(first);
+            if (line.size() > 5 && (line[5] == ' ' || line[5] == '\t')) {
+                bool word = true;
+                for (std::size_t i = 0; i < 5; ++i) word = word && (line[i] & ~0x20) == "TRACK"[i];
+                if (word) ++count;
+            }
+        }
+        at = end + 1;
+    }
+    return count;
+}
+
 std::string track_name(const CueTrack& t) {
     return "track " + std::to_string(t.number) + (t.title.empty() ? "" : " (" + t.title + ")");
 }
@@ -135,6 +157,15 @@ CueSheet parse_cue_sheet(std::string_view bytes, const std::string& legacy_encod
     sheet.title = text_of(cd_get_cdtext(cd.get()), PTI_TITLE);
     sheet.performer = text_of(cd_get_cdtext(cd.get()), PTI_PERFORMER);
     const int count = cd_get_ntrack(cd.get());
+    // libcue holds at most 99 tracks (a CD's); past them it says "too many
+    // tracks" on stderr and writes the next ones over the last, so a sheet
+    // it did not take whole is refused rather than split wrongly.
+    if (const int listed = track_lines(text); listed != count) {
+        sheet.error = "the sheet lists " + std::to_string(listed) + " tracks, and libcue took " +
+                      std::to_string(count) +
+                      (listed > 99 ? " (a cue sheet holds at most 99 tracks)" : "");
+        return sheet;
+    }
     for (int i = 1; i <= count; ++i) {
         const Track* track = cd_get_track(cd.get(), i);
         if (!track) continue;
@@ -190,7 +221,8 @@ CueSheet read_cue_sheet(const std::string& path, const std::string& legacy_encod
     return parse_cue_sheet(bytes, legacy_encoding);
 }
 
-PartList cue_parts(const CueSheet& sheet, double length_s, const std::string& file) {
+PartList cue_parts(const CueSheet& sheet, double length_s, const std::string& file,
+                   CuePregap pregap) {
     PartList list;
     if (!sheet.ok()) {
         list.error = sheet.error;
@@ -206,6 +238,7 @@ PartList cue_parts(const CueSheet& sheet, double length_s, const std::string& fi
         return list;
     }
     const std::string& wanted = file.empty() ? sheet.files.front() : file;
+    double previous_start = -1.0;  // the INDEX 01 of the track before
     for (const CueTrack& t : sheet.tracks) {
         if (t.file != wanted) continue;
         if (t.start_s >= length_s) {
@@ -214,15 +247,31 @@ PartList cue_parts(const CueSheet& sheet, double length_s, const std::string& fi
                          ", at or past the end of the input (" + seconds_text(length_s) + ")";
             return list;
         }
-        if (!list.parts.empty() && t.start_s <= list.parts.back().start_s) {
+        if (previous_start >= 0 && t.start_s <= previous_start) {
             list.parts.clear();
             list.error = track_name(t) + " starts at " + seconds_text(t.start_s) +
                          ", not after the track before it";
             return list;
         }
+        previous_start = t.start_s;
         if (!list.parts.empty()) list.parts.back().end_s = t.start_s;
+        // What comes before the first track's INDEX 01 (its pregap, or a
+        // hidden track) belongs to the first part, or is a part of its own.
+        double start = t.start_s;
+        if (list.parts.empty() && start > 0) {
+            if (pregap == CuePregap::Separate) {
+                SplitPart before;
+                before.start_s = 0.0;
+                before.end_s = start;
+                before.track = 0;
+                before.performer = sheet.performer;
+                list.parts.push_back(std::move(before));
+            } else {
+                start = 0.0;
+            }
+        }
         SplitPart part;
-        part.start_s = t.start_s;
+        part.start_s = start;
         part.end_s = length_s;
         part.title = t.title;
         part.track = t.number;

@@ -5,8 +5,10 @@
 // told otherwise), then parsed by libcue.
 //
 // A track runs from its INDEX 01 to the next track's INDEX 01, so a pregap
-// (INDEX 00) stays at the end of the track before it and a split loses
-// nothing. The audio file a sheet names is only a name here: the caller
+// (INDEX 00) stays at the end of the track before it, and the first track
+// takes what comes before it (or leaves it to a part of its own): a split
+// loses nothing. A sheet that libcue cannot hold whole (more than 99
+// tracks) is refused. The audio file a sheet names is only a name here: the caller
 // decides which loaded file it stands for; nothing it names is opened.
 
 #include <string>
@@ -51,11 +53,19 @@ CueSheet parse_cue_sheet(std::string_view bytes,
 CueSheet read_cue_sheet(const std::string& path,
                         const std::string& legacy_encoding = "WINDOWS-1252");
 
+// Where the audio before the first track's INDEX 01 goes (a pregap, or a
+// track hidden there): into the first track's part, or into a part of its
+// own, numbered 0, before it.
+enum class CuePregap { InFirstTrack, Separate };
+
 // The parts of the tracks under `file` (empty: the sheet must name exactly
 // one file), for an input of `length_s` seconds. Each part carries its
 // track's number, title and performer (the album's performer when the track
-// has none). A track that starts at or past the end of the input, or before
-// the track in front of it, is refused with a message naming it.
-PartList cue_parts(const CueSheet& sheet, double length_s, const std::string& file = {});
+// has none); a part 0 before the first track has no title and the album's
+// performer. The parts cover the input from 0 to its end. A track that
+// starts at or past the end of the input, or before the track in front of
+// it, is refused with a message naming it.
+PartList cue_parts(const CueSheet& sheet, double length_s, const std::string& file = {},
+                   CuePregap pregap = CuePregap::InFirstTrack);
 
 }  // namespace tonvale

@@ -33,6 +33,7 @@ void SplitJob::reset_parts() {
     overall_percent.store(0, std::memory_order_relaxed);
     failed_part = -1;
     failure = FailureCause{};
+    empty_parts.clear();
 }
 
 namespace {
@@ -48,6 +49,14 @@ std::string part_title(const SplitJob& job, std::size_t k) {
     return part_file_title(job.parts[k], job.input_title, static_cast<int>(job.parts.size()));
 }
 
+// The number of tracks a part's "k/n" counts: a part 0 before the first
+// track (a cue sheet's pregap) is none of them.
+std::size_t track_total(const SplitJob& job) {
+    std::size_t n = 0;
+    for (const SplitPart& p : job.parts) n += p.track > 0;
+    return n;
+}
+
 // The part's own title, track ("k/n") and performer, over the input's tags.
 TagOverrides part_tags(const SplitPart& part, std::size_t count) {
     TagOverrides tags;
@@ -56,6 +65,10 @@ TagOverrides part_tags(const SplitPart& part, std::size_t count) {
     tags.track = std::to_string(part.track) + "/" + std::to_string(count);
     return tags;
 }
+
+// No packet of an audio codec lasts this long (FLAC's largest block, 65535
+// samples, lasts 8.2 s at 8 kHz): a part at least this long always holds one.
+constexpr double kLongestPacket_s = 10.0;
 
 // One part being written by the copying split.
 struct PartWriter {
@@ -106,6 +119,7 @@ class CopySplit {
     std::vector<std::int64_t> end_sample_;
     std::unique_ptr<PartWriter> part_;
     std::size_t open_index_ = 0;
+    std::vector<bool> reached_;  // per part: a packet fell in it
     bool stopped_ = false;
     int failed_part_ = -1;
 
@@ -171,7 +185,7 @@ int CopySplit::open_part(std::size_t k) {
     out->codecpar->codec_tag = 0;
     out->time_base = in->time_base;
     OutputTags tags;
-    ret = tags.apply(input_.get(), ctx, part_tags(job_.parts[k], job_.parts.size()));
+    ret = tags.apply(input_.get(), ctx, part_tags(job_.parts[k], track_total(job_)));
     if (ret < 0) return ret;
     if (!(ctx->oformat->flags & AVFMT_NOFILE)) {
         ret = part_->file.create(path);
@@ -180,7 +194,7 @@ int CopySplit::open_part(std::size_t k) {
         ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
         ctx->flush_packets = 0;
     }
-    ret = avformat_write_header(ctx, nullptr);
+    ret = write_output_header(ctx);
     if (ret < 0) return ret;
     ret = tags.write_cover(ctx);
     if (ret < 0) return ret;
@@ -200,6 +214,8 @@ int CopySplit::open_part(std::size_t k) {
 }
 
 int CopySplit::write(std::size_t k, AVPacket* pkt) {
+    reached_[k] = true;
+    if (job_.find_empty_parts_only) return 0;
     if (!part_ || open_index_ != k) {
         if (part_) {
             const int ret = finish_part(open_index_);
@@ -276,6 +292,12 @@ int CopySplit::finish_part(std::size_t k) {
 
 int CopySplit::run() {
     interrupt_.stop = &job_.stop_requested;
+    const std::size_t count = job_.parts.size();
+    reached_.assign(count, false);
+    if (job_.find_empty_parts_only &&
+        std::all_of(job_.parts.begin(), job_.parts.end(),
+                    [](const SplitPart& p) { return p.end_s - p.start_s >= kLongestPacket_s; }))
+        return 0;
     int ret = open_input();
     // The stop interrupts FFmpeg's reading: a stop, nothing written.
     if (ret < 0 && job_.stop_is_requested()) return 0;
@@ -285,7 +307,6 @@ int CopySplit::run() {
         return fail(FailureStep::Open, ret);
     }
     seek_to_first_part();
-    const std::size_t count = job_.parts.size();
     const double first_s = job_.parts.front().start_s;
     const double total_s = job_.parts.back().end_s - first_s;
     PacketPtr pkt(av_packet_alloc());
@@ -368,15 +389,16 @@ int CopySplit::run() {
             return ret;
         }
     }
-    // Parts no packet reached (they lie past the input's real end).
+    // Parts no packet reached: shorter than one packet, or past the input's
+    // real end.
     for (std::size_t k = 0; k < count; ++k) {
-        if (job_.part_status[k].load(std::memory_order_relaxed) == kStatusPending) {
-            job_.part_status[k].store(kStatusFailed, std::memory_order_release);
-            if (!job_.failure.failed()) {
-                // Shorter than one packet, or past the input's real end.
-                job_.failed_part = static_cast<int>(k);
-                fail(FailureStep::Decode, kErrorNoAudio);
-            }
+        if (reached_[k]) continue;
+        job_.empty_parts.push_back(static_cast<int>(k));
+        if (job_.find_empty_parts_only) continue;
+        job_.part_status[k].store(kStatusFailed, std::memory_order_release);
+        if (!job_.failure.failed()) {
+            job_.failed_part = static_cast<int>(k);
+            fail(FailureStep::Decode, kErrorNoAudio);
         }
     }
     job_.part_percent.store(100, std::memory_order_relaxed);
@@ -411,8 +433,8 @@ int reencode_split(SplitJob& job) {
         cut->audio_bit_rate = job.params.bit_rate;
         cut->audio_sample_rate = job.params.sample_rate;
         cut->audio_channels = job.params.channels;
-        cut->output_tags.emplace_back("track",
-                                      std::to_string(p.track) + "/" + std::to_string(count));
+        cut->output_tags.emplace_back(
+            "track", std::to_string(p.track) + "/" + std::to_string(track_total(job)));
         if (!p.title.empty()) cut->output_tags.emplace_back("title", p.title);
         if (!p.performer.empty()) cut->output_tags.emplace_back("artist", p.performer);
         prepare_start(*cut);
@@ -466,7 +488,7 @@ int run_split(SplitJob& job) {
             return kConversionFailed;
         }
     }
-    if (job.reencode) return reencode_split(job);
+    if (job.reencode) return job.find_empty_parts_only ? 0 : reencode_split(job);
     CopySplit split(job);
     return split.run();
 }

@@ -54,10 +54,15 @@ struct SplitJob {
     bool reencode = false;
     EncodeParams params{128000, 44100, 2};  // re-encoding only (MP3)
     // Copying: the last part takes everything up to the input's real end,
-    // which may lie past the length a probe reads (an MP3 without an Info
-    // frame is timed from its bit rate). The part lists made from times,
+    // which may lie past the length a probe reads (an MP3 without a frame
+    // count whose frames cannot all be counted is timed from its bit rate;
+    // a last frame may be cut short). The part lists made from times,
     // lengths, cue sheets and silences all end at the input's length.
     bool last_part_to_end = true;
+    // Copying: only find the parts that no packet of the input falls in (see
+    // empty_parts); nothing is written. Reads the input's packets when some
+    // part is short enough for that to happen.
+    bool find_empty_parts_only = false;
 
     // Shared while the worker runs.
     std::atomic<std::uint8_t> stop_requested{0};        // written by the caller
@@ -71,6 +76,13 @@ struct SplitJob {
     // none; the input's open failing counts as part 0) and why.
     int failed_part = -1;
     FailureCause failure;
+    // Written by a copying split before it returns (unless it failed or was
+    // stopped): the parts (0-based, in order) that no packet of the input
+    // falls in by the rule above, being shorter than one packet (a frame of
+    // the audio) there, or lying past the input's real end. They are not
+    // written: each is marked failed, and `failure` is kErrorNoAudio for the
+    // first (when nothing else failed).
+    std::vector<int> empty_parts;
 
     // Sizes part_status and output_paths to the parts (all pending). Caller's
     // thread, while no worker runs.

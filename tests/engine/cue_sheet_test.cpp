@@ -162,6 +162,8 @@ TEST(CueSheet, SheetsThatGiveNoPartsSaySo) {
          "not after the track before"},
         {"nul byte", std::string("FILE \"a.wav\" WAVE\n") + '\0' + "  TRACK 01 AUDIO\n", "NUL"},
         {"bad utf-16", "\xFF\xFE\x41", "UTF-16"},
+        // libcue holds 99 tracks and writes the 100th over the 99th.
+        {"100 tracks", album_sheet(100), "lists 100 tracks, and libcue took 99"},
         {"two files",
          "FILE \"a.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
          "FILE \"b.wav\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n",
@@ -190,6 +192,62 @@ TEST(CueSheet, TheChosenFileOfAMultiFileSheet) {
     ASSERT_EQ(a.parts.size(), 2u);
     EXPECT_DOUBLE_EQ(a.parts[0].end_s, 30.0);
     EXPECT_FALSE(cue_parts(sheet, 100.0, "c.wav").ok());
+}
+
+TEST(CueSheet, NinetyNineTracksAreTakenWhole) {
+    const CueSheet sheet = parse_cue_sheet(album_sheet(99));
+    ASSERT_TRUE(sheet.ok()) << sheet.error;
+    ASSERT_EQ(sheet.tracks.size(), 99u);
+    EXPECT_EQ(sheet.tracks.back().title, "Song 99");
+    EXPECT_DOUBLE_EQ(sheet.tracks.back().start_s, 98 * 15037 / 75.0);
+}
+
+// What lies before the first track's INDEX 01 (a pregap, or a hidden track)
+// goes into the first part, or into a part 0 of its own: never nowhere.
+TEST(CueSheet, AudioBeforeTheFirstTrackIsInAPart) {
+    const CueSheet sheet = parse_cue_sheet(
+        "PERFORMER \"The Band\"\n"
+        "FILE \"a.wav\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"One\"\n"
+        "    INDEX 00 00:00:00\n    INDEX 01 00:04:30\n"
+        "  TRACK 02 AUDIO\n    INDEX 01 00:30:00\n"
+        "FILE \"b.wav\" WAVE\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n"
+        "  TRACK 04 AUDIO\n    INDEX 01 00:10:00\n");
+    ASSERT_TRUE(sheet.ok()) << sheet.error;
+    struct Case {
+        const char* file;
+        CuePregap pregap;
+        std::vector<double> starts;
+        std::vector<int> tracks;
+    };
+    const Case cases[] = {
+        {"a.wav", CuePregap::InFirstTrack, {0.0, 30.0}, {1, 2}},
+        {"a.wav", CuePregap::Separate, {0.0, 4.4, 30.0}, {0, 1, 2}},
+        // A first track at 0 has nothing before it.
+        {"b.wav", CuePregap::Separate, {0.0, 10.0}, {3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.pregap == CuePregap::Separate ? ", separate" : ""));
+        const PartList list = cue_parts(sheet, 100.0, c.file, c.pregap);
+        ASSERT_TRUE(list.ok()) << list.error;
+        ASSERT_EQ(list.parts.size(), c.starts.size());
+        for (std::size_t k = 0; k < list.parts.size(); ++k) {
+            EXPECT_DOUBLE_EQ(list.parts[k].start_s, c.starts[k]) << k;
+            EXPECT_DOUBLE_EQ(list.parts[k].end_s, k + 1 < c.starts.size() ? c.starts[k + 1] : 100.0)
+                << k;
+            EXPECT_EQ(list.parts[k].track, c.tracks[k]) << k;
+            EXPECT_EQ(list.parts[k].performer, "The Band") << k;
+        }
+        if (c.tracks.front() == 0) {
+            EXPECT_EQ(list.parts.front().title, "");
+        }
+    }
+    // A track before the first one is still refused, whatever came before.
+    const PartList backwards =
+        cue_parts(parse_cue_sheet("FILE \"a.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:10:00\n"
+                                  "  TRACK 02 AUDIO\n    INDEX 01 00:05:00\n"),
+                  100.0);
+    EXPECT_NE(backwards.error.find("not after the track before"), std::string::npos)
+        << backwards.error;
 }
 
 TEST(CueSheet, ReadFromAFile) {

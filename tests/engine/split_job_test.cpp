@@ -5,6 +5,7 @@
 
 #include "engine/split/split_job.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
@@ -285,6 +286,83 @@ TEST(SplitJob, TakenNamesAreNeverReplacedAndAFullDiskLeavesFinishedPartsOnly) {
     EXPECT_EQ(full.failure.step, FailureStep::Write);
     EXPECT_EQ(full.failure.error, AVERROR(ENOSPC));
     EXPECT_EQ(test::names_in(small), (std::vector<std::string>{"split_long 01.wav"}));
+}
+
+// Parts shorter than one packet where they lie get none, by the packet rule:
+// each packet goes to the last part that starts before it ends. Every such
+// part is named, whether only looked for or met while writing.
+TEST(SplitJob, PartsThatNoPacketFallsInAreAllNamed) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool pcm;  // cut to the sample: no part is left empty
+    };
+    const Case cases[] = {
+        {"split_short.flac", tone_args(550, 8, 44100, 2), false},
+        {"split_short.mp3", tone_args(440, 8, 44100, 2, "libmp3lame", "-b:a 128k"), false},
+        {"split_short.wav", tone_args(660, 8, 44100, 1), true},
+    };
+    const std::vector<double> points = {2.0, 2.004, 4.0, 4.003, 6.0, 6.002};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = fixture(c.name, c.args);
+        std::vector<int> expected;
+        if (!c.pcm) {
+            const std::vector<SplitPart> parts = parts_at_times(points, 8.0).parts;
+            std::vector<bool> reached(parts.size(), false);
+            const test::PacketList in = test::read_packets(input);
+            for (const test::PacketInfo& pkt : in.packets) {
+                const double end = pkt.pts_s - in.start_time_s + pkt.duration_s;
+                for (std::size_t k = parts.size(); k-- > 0;)
+                    if (parts[k].start_s < end) {
+                        reached[k] = true;
+                        break;
+                    }
+            }
+            for (std::size_t k = 0; k < parts.size(); ++k)
+                if (!reached[k]) expected.push_back(static_cast<int>(k));
+            ASSERT_GE(expected.size(), 2u);  // the fixture shows the fault
+        }
+        test::TempDir out;
+        SplitJob look;
+        fill(look, input, out.path().string(), points, 8.0);
+        look.find_empty_parts_only = true;
+        EXPECT_EQ(run_split(look), 0) << failure_sentence(look.failure);
+        EXPECT_EQ(look.empty_parts, expected);
+        EXPECT_TRUE(test::names_in(out.path()).empty());
+
+        SplitJob job;
+        fill(job, input, out.path().string(), points, 8.0);
+        EXPECT_EQ(run_split(job), expected.empty() ? 0 : kConversionFailed);
+        EXPECT_EQ(job.empty_parts, expected);
+        std::size_t written = 0;
+        for (std::size_t k = 0; k < job.parts.size(); ++k) {
+            const bool empty =
+                std::find(expected.begin(), expected.end(), static_cast<int>(k)) != expected.end();
+            EXPECT_EQ(job.part_status[k].load(), empty ? kStatusFailed : kStatusDone) << k;
+            written += !empty;
+        }
+        EXPECT_EQ(test::names_in(out.path()).size(), written);
+        if (!expected.empty()) {
+            EXPECT_EQ(job.failed_part, expected.front());
+            EXPECT_EQ(job.failure.error, kErrorNoAudio);
+        }
+    }
+}
+
+// A part 0 before the first track (a cue sheet's pregap) is numbered 00 and
+// counts in no "k/n".
+TEST(SplitJob, APartZeroIsNoneOfTheTracks) {
+    const std::string input = fixture("split.wav", tone_args(660, 12, 48000, 1));
+    test::TempDir out;
+    SplitJob job;
+    fill(job, input, out.path().string(), {2.0, 5.0}, 12.0);
+    for (std::size_t k = 0; k < job.parts.size(); ++k) job.parts[k].track = static_cast<int>(k);
+    ASSERT_EQ(run_split(job), 0) << failure_sentence(job.failure);
+    EXPECT_EQ(test::names_in(out.path()),
+              (std::vector<std::string>{"split 00.wav", "split 01.wav", "split 02.wav"}));
+    for (std::size_t k = 0; k < job.parts.size(); ++k)
+        EXPECT_EQ(tag(job.output_paths[k], "track"), std::to_string(k) + "/2");
 }
 
 TEST(SplitJob, BadJobsAreRefused) {
