@@ -212,6 +212,8 @@ int run_split_command(const SplitOptions& o) {
                          job->overall_percent.load(std::memory_order_relaxed));
             std::fflush(stderr);
         });
+    if (job->cover_left_out != CoverLeftOut::No)
+        notice(o.input + ": " + cover_left_out_text(job->cover_left_out));
     int done = 0;
     for (int k = 0; k < count; ++k) {
         if (job->part_status[static_cast<std::size_t>(k)].load(std::memory_order_acquire) !=

@@ -94,6 +94,8 @@ RunOutcome run_job(ConversionJob& job, const char* label) {
     if (outcome.failed_input >= 0) {
         outcome.failure = job.failure[static_cast<std::size_t>(outcome.failed_input)];
         outcome.cause = failure_sentence(outcome.failure);
+    } else if (job.cover_left_out != CoverLeftOut::No) {
+        notice(job.input_paths[0] + ": " + cover_left_out_text(job.cover_left_out));
     }
     return outcome;
 }

@@ -33,7 +33,8 @@ struct RunOutcome {
 };
 
 // Starts the worker on the filled job (prepare_start included) and waits
-// for it. Ctrl+C or SIGTERM asks the worker to stop.
+// for it. Ctrl+C or SIGTERM asks the worker to stop. Unless it failed, says
+// (as a notice) when the output was written without the input's cover.
 RunOutcome run_job(ConversionJob& job, const char* label);
 
 }  // namespace tonvale::cli

@@ -230,6 +230,7 @@ int Joiner::open_output(const AVFormatContext* first_input, const AVStream* firs
     oc->flush_packets = 0;
     ret = tags_.apply(first_input, oc);
     if (ret < 0) return ret;
+    job_.cover_left_out = tags_.left_out();
     mp3_frames_ = first->codecpar->codec_id == AV_CODEC_ID_MP3;
     flac_frames_ = first->codecpar->codec_id == AV_CODEC_ID_FLAC;
     AVDictionary* options = nullptr;

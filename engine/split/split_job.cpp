@@ -33,6 +33,7 @@ void SplitJob::reset_parts() {
     overall_percent.store(0, std::memory_order_relaxed);
     failed_part = -1;
     failure = FailureCause{};
+    cover_left_out = CoverLeftOut::No;
 }
 
 namespace {
@@ -105,6 +106,7 @@ class CopySplit {
     std::vector<std::int64_t> first_sample_;  // per part, PCM: its first sample (with offset)
     std::vector<std::int64_t> end_sample_;
     std::unique_ptr<PartWriter> part_;
+    OutputTags tags_;  // every part's, over the input's: its cover is judged once
     std::size_t open_index_ = 0;
     bool stopped_ = false;
     int failed_part_ = -1;
@@ -170,9 +172,9 @@ int CopySplit::open_part(std::size_t k) {
     if (ret < 0) return ret;
     out->codecpar->codec_tag = 0;
     out->time_base = in->time_base;
-    OutputTags tags;
-    ret = tags.apply(input_.get(), ctx, part_tags(job_.parts[k], job_.parts.size()));
+    ret = tags_.apply(input_.get(), ctx, part_tags(job_.parts[k], job_.parts.size()));
     if (ret < 0) return ret;
+    job_.cover_left_out = tags_.left_out();
     if (!(ctx->oformat->flags & AVFMT_NOFILE)) {
         ret = part_->file.create(path);
         if (ret < 0) return ret;
@@ -182,7 +184,7 @@ int CopySplit::open_part(std::size_t k) {
     }
     ret = avformat_write_header(ctx, nullptr);
     if (ret < 0) return ret;
-    ret = tags.write_cover(ctx);
+    ret = tags_.write_cover(ctx);
     if (ret < 0) return ret;
     ret = part_->file.write_error();
     if (ret < 0) return ret;
@@ -429,6 +431,7 @@ int reencode_split(SplitJob& job) {
             job.overall_percent.store(percent_of(at - first_s, total_s), std::memory_order_relaxed);
         };
         const int ret = run_conversion(*cut, state, &hooks);
+        if (cut->cover_left_out != CoverLeftOut::No) job.cover_left_out = cut->cover_left_out;
         if (ret < 0 || cut->read_status(0) == kStatusFailed) {
             job.failed_part = static_cast<int>(k);
             job.failure = cut->failure[0];

@@ -71,6 +71,9 @@ struct SplitJob {
     // none; the input's open failing counts as part 0) and why.
     int failed_part = -1;
     FailureCause failure;
+    // Why the parts have no cover although the input has a picture (see
+    // ConversionJob::cover_left_out); the parts are written without it.
+    CoverLeftOut cover_left_out = CoverLeftOut::No;
 
     // Sizes part_status and output_paths to the parts (all pending). Caller's
     // thread, while no worker runs.
