@@ -41,10 +41,15 @@ RunOutcome run_job(ConversionJob& job, const char* label);
 
 namespace tonvale::cli {
 
-// Runs `work` with Ctrl+C and SIGTERM setting `stop`; while it runs on a
-// thread of its own, calls `show` every 100 ms when stderr is a terminal
-// (and not quiet), and once more at the end.
+// Runs `work` with Ctrl+C and SIGTERM setting `stop` (at once when one came
+// before, stop_signals.h); while it runs on a thread of its own, calls `show`
+// every 100 ms when stderr is a terminal (and not quiet), and once more at
+// the end.
 void run_stoppable(std::atomic<std::uint8_t>& stop, const std::function<void()>& work,
                    const std::function<void()>& show);
+
+// For the steps before a job (probes, the checks of the inputs): when Ctrl+C
+// or SIGTERM came, says "stopped; nothing was written" and returns true.
+bool stopped_before_start();
 
 }  // namespace tonvale::cli

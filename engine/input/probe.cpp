@@ -101,6 +101,12 @@ int probe(ConversionJob& job, const InterruptSource* interrupt, FailureCause* ca
     return 0;
 }
 
+int probe(ConversionJob& job, const std::atomic<std::uint8_t>& stop, FailureCause* cause) {
+    InterruptSource interrupt;
+    interrupt.stop = &stop;
+    return probe(job, &interrupt, cause);
+}
+
 bool probe_accepted(int probe_result, const ConversionJob& job) {
     return probe_result >= 0 && job.probe_start_time >= 0 && job.media_duration > 0;
 }

@@ -240,6 +240,7 @@ int Worker::run() {
     interrupt_.stop = &job_.stop_requested;
     job_.begin_run(count);
     state_.written_position = 0.0;
+    state_.output_published = false;
 
     for (int index = 0; index < count; ++index) {
         drop_input_state();
@@ -472,7 +473,7 @@ bool Worker::inputs_are_deep() {
     };
     if (audio_bits(input_.get()) > kDeepInputBits) return true;
     const int count = job_.merge_mode ? job_.input_count : 1;
-    for (int i = 1; i < count; ++i) {
+    for (int i = 1; i < count && !stopped(); ++i) {
         InputFormatPtr other;
         if (open_input_file(job_.input_paths[static_cast<std::size_t>(i)], other, &interrupt_) <
                 0 ||
@@ -920,6 +921,7 @@ int Worker::publish_output() {
     const int ret = output_.file.publish(name);
     if (ret < 0) return ret;
     job_.output_paths[0] = name;
+    state_.output_published = true;
     return 0;
 }
 

@@ -442,7 +442,8 @@ int reencode_split(SplitJob& job) {
         job.output_paths[k] = cut->output_paths[0];  // the name it took
         if (c->stop_requested.load(std::memory_order_relaxed) != 0) {
             // The cut keeps its shorter clip; a split keeps whole parts only.
-            std::remove(job.output_paths[k].c_str());
+            // (A cut stopped before it wrote anything named nothing.)
+            if (state.output_published) std::remove(job.output_paths[k].c_str());
             return 0;
         }
         job.part_status[k].store(kStatusDone, std::memory_order_release);
