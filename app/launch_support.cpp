@@ -39,6 +39,10 @@ QString failure_cause(int input, const WorkerFailure& failure) {
     QString cause = QString::fromStdString(failure.what);
     if (!failure.whole_sentence && failure.code < -1)
         cause += QStringLiteral(": ") + QString::fromStdString(failure_cause_text(failure.code));
+    // The step of files that cannot be joined as they are, in the window's language.
+    const QString check_step = QString::fromStdString(failure_step_text(FailureStep::CheckRows));
+    if (failure.code == kErrorJoinMismatch && cause.startsWith(check_step))
+        cause.replace(0, check_step.size(), ui_text(texts::checking_rows_failed));
     // The messages around it end the sentence themselves.
     if (cause.endsWith(QLatin1Char('.'))) cause.chop(1);
     return cause;

@@ -12,6 +12,7 @@
 #include "cli/encoder_limits.h"
 #include "cli/job_runner.h"
 #include "cli/options.h"
+#include "cli/stop_signals.h"
 #include "engine/input/probe.h"
 #include "engine/time/time_code.h"
 
@@ -95,7 +96,8 @@ int run_cut_command(const CutOptions& o) {
     ConversionJob job;
     job.probe_path = request.input_path;
     FailureCause refused;
-    const int probed = probe(job, nullptr, &refused);
+    const int probed = probe(job, stop_flag(), &refused);
+    if (stopped_before_start()) return kExitFailed;
     if (!probe_accepted(probed, job)) {
         report_refused_input(request.input_path, refused);
         return kExitFailed;

@@ -11,6 +11,7 @@
 #include "cli/encoder_limits.h"
 #include "cli/job_runner.h"
 #include "cli/options.h"
+#include "cli/stop_signals.h"
 #include "engine/input/probe.h"
 #include "engine/job/failure_cause.h"
 #include "engine/job/launch_checks.h"
@@ -72,7 +73,8 @@ int run_merge_command(const MergeOptions& o) {
     for (const auto& path : o.inputs) {
         job.probe_path = path;
         FailureCause refused;
-        const int probed = probe(job, nullptr, &refused);
+        const int probed = probe(job, stop_flag(), &refused);
+        if (stopped_before_start()) return kExitFailed;
         if (!probe_accepted(probed, job)) {
             report_refused_input(path, refused);
             return kExitFailed;
@@ -87,7 +89,8 @@ int run_merge_command(const MergeOptions& o) {
     std::string extension = format->extension;
     if (copy) {
         job.probe_path = o.inputs[0];
-        probe(job);
+        probe(job, stop_flag());
+        if (stopped_before_start()) return kExitFailed;
         extension = real_format_extension(job);
         if (extension.empty()) extension = path_extension(o.inputs[0]);
     }

@@ -15,6 +15,7 @@
 
 #include "cli/command.h"
 #include "cli/options.h"
+#include "cli/stop_signals.h"
 #include "engine/input/probe.h"
 
 namespace tonvale::cli {
@@ -44,7 +45,7 @@ int run_play(const PlayOptions& o) {
         ConversionJob job;
         job.probe_path = o.input;
         const long long length_us =
-            probe(job) >= 0 ? static_cast<long long>(job.media_duration) : 0;
+            probe(job, stop_flag()) >= 0 ? static_cast<long long>(job.media_duration) : 0;
         if (length_us > 0 && start_ms && *start_ms * 1000LL >= length_us) {
             std::fprintf(stderr, "tonvale-cli: --start '%s' is not before the end of %s\n",
                          o.start.c_str(), o.input.c_str());
@@ -72,6 +73,11 @@ int run_play(const PlayOptions& o) {
     for (auto& a : owned) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::fflush(nullptr);
+    // Past this point tonvale-play answers Ctrl+C itself.
+    if (stop_requested()) {
+        std::fprintf(stderr, "tonvale-cli: stopped before playing\n");
+        return kExitFailed;
+    }
     execv(program.c_str(), argv.data());
     std::fprintf(stderr, "tonvale-cli: cannot start %s: %s\n", program.c_str(),
                  std::strerror(errno));

@@ -9,6 +9,7 @@
 
 #include "cli/command.h"
 #include "cli/json.h"
+#include "cli/stop_signals.h"
 #include "engine/input/probe.h"
 
 namespace tonvale::cli {
@@ -19,7 +20,13 @@ int run_probe(const std::vector<std::string>& paths) {
     ConversionJob job;
     for (const auto& path : paths) {
         job.probe_path = path;
-        const int result = probe(job);
+        const int result = probe(job, stop_flag());
+        // A probe the stop cut short says nothing about its file.
+        if (stop_requested()) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "tonvale-cli: stopped before %s\n", path.c_str());
+            return kExitFailed;
+        }
         const bool accepted = probe_accepted(result, job);
         all_accepted = all_accepted && accepted;
         // A name that is not UTF-8 is shown with U+FFFD and given exactly in hex.
@@ -47,7 +54,8 @@ std::function<int()> attach(CLI::App& app) {
         "  result       the probe: 0 or more opened without video, below 0 refused\n"
         "  duration_us  the length in microseconds\n"
         "  aac_in_mp3, mp2_in_mp3, pcm_in_mp3, flac_in_mp3   a .mp3 that holds another codec\n"
-        "Exit status 0 when every file is accepted, 2 otherwise. Put -- before a FILE\n"
+        "Exit status 0 when every file is accepted, 2 otherwise (or after Ctrl+C). Put -- before a "
+        "FILE\n"
         "whose name starts with -.");
     return [paths] { return run_probe(*paths); };
 }

@@ -14,6 +14,7 @@
 #include "cli/job_runner.h"
 #include "cli/json.h"
 #include "cli/options.h"
+#include "cli/stop_signals.h"
 #include "engine/input/probe.h"
 #include "engine/job/failure_cause.h"
 #include "engine/output/output_formats.h"
@@ -147,7 +148,8 @@ int run_split_command(const SplitOptions& o) {
 
     ConversionJob probed;
     probed.probe_path = o.input;
-    const int result = probe(probed);
+    const int result = probe(probed, stop_flag());
+    if (stopped_before_start()) return kExitFailed;
     if (!probe_accepted(result, probed)) {
         report(o.input, result == -1
                             ? "cannot be opened as audio, or holds video"
@@ -185,6 +187,7 @@ int run_split_command(const SplitOptions& o) {
                                      &unused.stop_requested);
             },
             [] {});
+        if (stopped_before_start()) return kExitFailed;
         if (scan.error < 0) {
             report(o.input, scan.what + " (" + failure_cause_text(scan.error) + ")");
             return kExitFailed;
@@ -252,6 +255,8 @@ int run_split_command(const SplitOptions& o) {
                          job->overall_percent.load(std::memory_order_relaxed));
             std::fflush(stderr);
         });
+    if (job->cover_left_out != CoverLeftOut::No)
+        notice(o.input + ": " + cover_left_out_text(job->cover_left_out));
     int done = 0;
     for (int k = 0; k < count; ++k) {
         if (job->part_status[static_cast<std::size_t>(k)].load(std::memory_order_acquire) !=

@@ -3,23 +3,17 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <thread>
 #include <unistd.h>
 
 #include "cli/options.h"
+#include "cli/stop_signals.h"
 #include "engine/job/conversion_worker.h"
 
 namespace tonvale::cli {
 namespace {
-
-std::atomic<std::uint8_t>* g_stop_flag = nullptr;
-
-extern "C" void on_stop_signal(int) {
-    if (g_stop_flag) g_stop_flag->store(1, std::memory_order_relaxed);
-}
 
 std::string folder_problem_text(const FolderCheck& check) {
     switch (check.problem) {
@@ -94,6 +88,8 @@ RunOutcome run_job(ConversionJob& job, const char* label) {
     if (outcome.failed_input >= 0) {
         outcome.failure = job.failure[static_cast<std::size_t>(outcome.failed_input)];
         outcome.cause = failure_sentence(outcome.failure);
+    } else if (job.cover_left_out != CoverLeftOut::No) {
+        notice(job.input_paths[0] + ": " + cover_left_out_text(job.cover_left_out));
     }
     return outcome;
 }
@@ -104,14 +100,7 @@ namespace tonvale::cli {
 
 void run_stoppable(std::atomic<std::uint8_t>& stop, const std::function<void()>& work,
                    const std::function<void()>& show) {
-    g_stop_flag = &stop;
-    struct sigaction action {};
-    action.sa_handler = on_stop_signal;
-    sigemptyset(&action.sa_mask);
-    struct sigaction old_int {
-    }, old_term{};
-    sigaction(SIGINT, &action, &old_int);
-    sigaction(SIGTERM, &action, &old_term);
+    const StopForwarding forwarding(stop);
     if (isatty(STDERR_FILENO) && !quiet()) {
         std::atomic<bool> done{false};
         std::thread worker([&] {
@@ -128,9 +117,12 @@ void run_stoppable(std::atomic<std::uint8_t>& stop, const std::function<void()>&
     } else {
         work();
     }
-    sigaction(SIGINT, &old_int, nullptr);
-    sigaction(SIGTERM, &old_term, nullptr);
-    g_stop_flag = nullptr;
+}
+
+bool stopped_before_start() {
+    if (!stop_requested()) return false;
+    std::fprintf(stderr, "tonvale-cli: stopped; nothing was written\n");
+    return true;
 }
 
 }  // namespace tonvale::cli

@@ -33,17 +33,23 @@ struct RunOutcome {
 };
 
 // Starts the worker on the filled job (prepare_start included) and waits
-// for it. Ctrl+C or SIGTERM asks the worker to stop.
+// for it. Ctrl+C or SIGTERM asks the worker to stop. Unless it failed, says
+// (as a notice) when the output was written without the input's cover.
 RunOutcome run_job(ConversionJob& job, const char* label);
 
 }  // namespace tonvale::cli
 
 namespace tonvale::cli {
 
-// Runs `work` with Ctrl+C and SIGTERM setting `stop`; while it runs on a
-// thread of its own, calls `show` every 100 ms when stderr is a terminal
-// (and not quiet), and once more at the end.
+// Runs `work` with Ctrl+C and SIGTERM setting `stop` (at once when one came
+// before, stop_signals.h); while it runs on a thread of its own, calls `show`
+// every 100 ms when stderr is a terminal (and not quiet), and once more at
+// the end.
 void run_stoppable(std::atomic<std::uint8_t>& stop, const std::function<void()>& work,
                    const std::function<void()>& show);
+
+// For the steps before a job (probes, the checks of the inputs): when Ctrl+C
+// or SIGTERM came, says "stopped; nothing was written" and returns true.
+bool stopped_before_start();
 
 }  // namespace tonvale::cli

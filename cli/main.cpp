@@ -6,6 +6,7 @@
 
 #include "cli/command.h"
 #include "cli/options.h"
+#include "cli/stop_signals.h"
 #include "engine/input/ffmpeg_library.h"
 
 namespace tonvale::cli {
@@ -36,6 +37,7 @@ constexpr const char* kFooter =
 }  // namespace
 
 int main(int argc, char** argv) {
+    tonvale::cli::catch_stop_signals();
     using namespace tonvale::cli;
     tonvale::silence_ffmpeg_log();
 

@@ -79,6 +79,8 @@ inline constexpr LanguageKey cannot_merge_directly{"TISHI", "bnzjhb", "These fil
 inline constexpr LanguageKey merge_stopped{"TISHI", "hbtz", "The merge was stopped. No file was written; the files are ticked again as they were."};
 inline constexpr LanguageKey merge_failed_at_file{"TISHI", "hbsbwj", "The files could not be merged: \"%1\" failed (%2). No file was written; the files are ticked again as they were."};
 inline constexpr LanguageKey cut_failed_from_file{"TISHI", "jqsbwj", "The clip could not be cut from \"%1\": %2."};
+// The step of a join without re-encoding whose files differ, in "%2" above.
+inline constexpr LanguageKey checking_rows_failed{"TISHI", "jchsb", "Checking the rows failed"};
 inline constexpr LanguageKey add_tip{"HINT", "tjspwj", "Add audio files"};
 inline constexpr LanguageKey remove_tip{"HINT", "sc", "Remove the selected file"};
 inline constexpr LanguageKey cut_tip{"HINT", "ksjq", "Cut the selected part"};
@@ -152,7 +154,7 @@ inline constexpr LanguageKey caption_open{"CAPTION", "open", "Open"};
 // Every key a language file holds, with its English text. The same key in
 // two sections is two texts (JIEMIAN/ksjq and HINT/ksjq).
 // clang-format off
-inline constexpr std::array<LanguageKey, 122> kLanguageKeys = {
+inline constexpr std::array<LanguageKey, 123> kLanguageKeys = {
     texts::app_name, texts::app_version, texts::help_address, texts::language_label,
     texts::title_link, texts::status_ready, texts::start_time_label, texts::end_time_label,
     texts::clip_length_label, texts::filter_audio_files, texts::filter_mp3_files,
@@ -167,7 +169,8 @@ inline constexpr std::array<LanguageKey, 122> kLanguageKeys = {
     texts::tick_two_files, texts::percent_done, texts::files_of, texts::files_done,
     texts::row_failed, texts::row_done, texts::cut_done, texts::cut_failed, texts::merge_done,
     texts::merge_failed, texts::cannot_merge_directly, texts::merge_stopped,
-    texts::merge_failed_at_file, texts::cut_failed_from_file, texts::add_tip, texts::remove_tip,
+    texts::merge_failed_at_file, texts::cut_failed_from_file, texts::checking_rows_failed,
+    texts::add_tip, texts::remove_tip,
     texts::cut_tip, texts::merge_tip, texts::play_tip, texts::pause_tip, texts::stop_tip,
     texts::play_selection_tip, texts::set_start_tip, texts::set_end_tip, texts::slider_tip,
     texts::settings_tip, texts::choose_folder_tip, texts::open_folder_tip, texts::help_tip,

@@ -57,7 +57,10 @@ int probe(ConversionJob& job, const InterruptSource* interrupt, FailureCause* ca
     int decoded_streams = 0;
     for (unsigned i = 0; i < fmt->nb_streams; ++i) {
         const AVCodecParameters* par = fmt->streams[i]->codecpar;
-        if (is_skipped_codec(par->codec_id) || par->codec_type == AVMEDIA_TYPE_SUBTITLE) continue;
+        // A cover picture is no video, whatever image it holds (or fails to hold).
+        if (is_skipped_codec(par->codec_id) || par->codec_type == AVMEDIA_TYPE_SUBTITLE ||
+            (fmt->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            continue;
         if (par->codec_type == AVMEDIA_TYPE_VIDEO) has_video = true;
         CodecContextPtr ctx;
         // AVERROR(ENOMEM) is -12, the result for a context that cannot be allocated.
@@ -96,6 +99,12 @@ int probe(ConversionJob& job, const InterruptSource* interrupt, FailureCause* ca
             FailureCause{FailureStep::Open,
                          decoded_streams == 0 ? AVERROR_DECODER_NOT_FOUND : kErrorNoLength, false};
     return 0;
+}
+
+int probe(ConversionJob& job, const std::atomic<std::uint8_t>& stop, FailureCause* cause) {
+    InterruptSource interrupt;
+    interrupt.stop = &stop;
+    return probe(job, &interrupt, cause);
 }
 
 bool probe_accepted(int probe_result, const ConversionJob& job) {

@@ -10,6 +10,9 @@
 // Runs synchronously on the caller's thread (the window's UI thread, or the
 // command line); it must not run while a conversion worker uses the job.
 
+#include <atomic>
+#include <cstdint>
+
 #include "engine/job/conversion_job.h"
 
 namespace tonvale {
@@ -28,6 +31,11 @@ struct InterruptSource;  // av_input.h
 // or an empty cause when the file is accepted.
 int probe(ConversionJob& job, const InterruptSource* interrupt = nullptr,
           FailureCause* cause = nullptr);
+
+// The same, given up as soon as `stop` reads non-zero (the file is then
+// refused with AVERROR_EXIT): for a caller without FFmpeg's types, whose
+// probes a stop request must cut short.
+int probe(ConversionJob& job, const std::atomic<std::uint8_t>& stop, FailureCause* cause = nullptr);
 
 // The rule by which the window and the command line accept a probed file.
 bool probe_accepted(int probe_result, const ConversionJob& job);

@@ -5,8 +5,8 @@
 // Threads: the UI thread fills every input field before it starts the worker
 // and then, while the worker runs, writes only `stop_requested`. The worker
 // writes `progress_percent`, `current_input`, `input_status`, the current
-// entries of `clip_start` and `clip_length`, `failure` and `output_paths[0]`
-// (see below). Its working state (FFmpeg handles, positions) is its own
+// entries of `clip_start` and `clip_length`, `failure`, `cover_left_out` and
+// `output_paths[0]` (see below). Its working state (FFmpeg handles, positions) is its own
 // (conversion_state.h), never in this record, so the record carries no
 // FFmpeg type.
 // No lock guards the record: the fields shared while the worker runs are
@@ -29,6 +29,7 @@
 
 #include "engine/job/failure_cause.h"
 #include "engine/output/output_formats.h"
+#include "engine/tags/cover_notice.h"
 
 namespace tonvale {
 
@@ -66,6 +67,11 @@ struct ConversionJob {
     // "title", "artist" and "track" given here are set over them (a split's
     // parts).
     std::vector<std::pair<std::string, std::string>> output_tags;
+    // Why the output has no cover although the first input has a picture (a
+    // picture that is no JPEG or PNG, or too large); the job goes on without
+    // it. Written by the worker as it sets up the output, before it publishes
+    // any status; read it once the run is over.
+    CoverLeftOut cover_left_out = CoverLeftOut::No;
 
     std::array<std::atomic<std::int8_t>, kMaxInputs + 1> input_status{};
     std::array<FailureCause, kMaxInputs> failure{};  // why input i failed (status 2)
@@ -108,6 +114,7 @@ struct ConversionJob {
             failure[static_cast<std::size_t>(i)] = FailureCause{};
             publish_status(i, kStatusPending);
         }
+        cover_left_out = CoverLeftOut::No;
         progress_percent.store(0, std::memory_order_relaxed);
         current_input.store(0, std::memory_order_release);
     }

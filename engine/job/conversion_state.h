@@ -17,6 +17,9 @@ struct ConversionState {
     // Start time of the current input as its container reports it, seconds
     // (0 when it reports none); a cut's clip start is shifted by it.
     double input_start_offset = 0.0;
+    // The output got its final name (job.output_paths[0]); false at the start.
+    // A stopped cut may still have published its shorter clip.
+    bool output_published = false;
 
     // Per input of a re-encoding job, released at the end of every input:
     FramePtr decoded_frame;  // the decoder writes into it

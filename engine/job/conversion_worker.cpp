@@ -32,6 +32,13 @@ bool is_skipped_codec(AVCodecID id) {
     return id == AV_CODEC_ID_PNG || id == AV_CODEC_ID_DVD_NAV || id == AV_CODEC_ID_MJPEG;
 }
 
+// Streams the worker neither decodes nor copies: pictures (the cover goes
+// through the tags, engine/tags/tags.h), navigation data, subtitles.
+bool is_skipped_stream(const AVStream* st) {
+    return is_skipped_codec(st->codecpar->codec_id) ||
+           (st->disposition & AV_DISPOSITION_ATTACHED_PIC);
+}
+
 // The layout a resampler reads: the decoder's own, or the default one for
 // its channel count when the decoder leaves the order unspecified.
 int input_layout(const AVChannelLayout& given, AVChannelLayout& out) {
@@ -233,6 +240,7 @@ int Worker::run() {
     interrupt_.stop = &job_.stop_requested;
     job_.begin_run(count);
     state_.written_position = 0.0;
+    state_.output_published = false;
 
     for (int index = 0; index < count; ++index) {
         drop_input_state();
@@ -360,7 +368,7 @@ int Worker::open_input(int index) {
     for (unsigned i = 0; i < streams; ++i) {
         const AVStream* st = input_->streams[i];
         const AVCodecParameters* par = st->codecpar;
-        if (is_skipped_codec(par->codec_id) || par->codec_type == AVMEDIA_TYPE_SUBTITLE ||
+        if (is_skipped_stream(st) || par->codec_type == AVMEDIA_TYPE_SUBTITLE ||
             par->codec_type == AVMEDIA_TYPE_DATA)
             continue;
         CodecContextPtr ctx;
@@ -392,7 +400,7 @@ bool Worker::add_copy_streams() {
     for (unsigned i = 0; i < input_->nb_streams; ++i) {
         const AVStream* in = input_->streams[i];
         const AVCodecParameters* par = in->codecpar;
-        if (is_skipped_codec(par->codec_id) ||
+        if (is_skipped_stream(in) ||
             (par->codec_type != AVMEDIA_TYPE_AUDIO && par->codec_type != AVMEDIA_TYPE_VIDEO))
             continue;
         AVStream* out = avformat_new_stream(output_.ctx.get(), nullptr);
@@ -465,7 +473,7 @@ bool Worker::inputs_are_deep() {
     };
     if (audio_bits(input_.get()) > kDeepInputBits) return true;
     const int count = job_.merge_mode ? job_.input_count : 1;
-    for (int i = 1; i < count; ++i) {
+    for (int i = 1; i < count && !stopped(); ++i) {
         InputFormatPtr other;
         if (open_input_file(job_.input_paths[static_cast<std::size_t>(i)], other, &interrupt_) <
                 0 ||
@@ -492,6 +500,7 @@ int Worker::open_output_file() {
     // The tags and cover of the first input (a split's part on top of them).
     int ret = tags_.apply(input_.get(), ctx, TagOverrides::from_pairs(job_.output_tags));
     if (ret < 0) return ret;
+    job_.cover_left_out = tags_.left_out();
     ret = write_output_header(ctx);
     if (ret >= 0) ret = tags_.write_cover(ctx);
     const int io_error = output_.file.write_error();
@@ -912,6 +921,7 @@ int Worker::publish_output() {
     const int ret = output_.file.publish(name);
     if (ret < 0) return ret;
     job_.output_paths[0] = name;
+    state_.output_published = true;
     return 0;
 }
 

@@ -19,6 +19,8 @@ const char* step_text(FailureStep step) {
             return "Nothing failed";
         case FailureStep::Open:
             return "Opening the input failed";
+        case FailureStep::CheckRows:
+            return "Checking the rows failed";
         case FailureStep::Decode:
             return "Reading the input failed";
         case FailureStep::Encode:
@@ -81,6 +83,8 @@ std::string failure_cause_text(int error) {
         text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
     return text;
 }
+
+std::string failure_step_text(FailureStep step) { return step_text(step); }
 
 std::string failure_sentence(const FailureCause& cause) {
     if (!cause.failed()) return "Nothing failed.";

@@ -17,8 +17,12 @@ constexpr int error_tag(char a, char b, char c, char d) {
 }
 
 enum class FailureStep : std::uint8_t {
-    None,    // no failure recorded
-    Open,    // opening the input or reading its stream information
+    None,  // no failure recorded
+    Open,  // opening the input or reading its stream information
+    // A join without re-encoding: the rows differ in what the join needs
+    // alike, or a row changes it mid-file (kErrorJoinMismatch). Nothing
+    // failed to open or read.
+    CheckRows,
     Decode,  // reading or decoding the input's packets
     Encode,  // setting up the encoder or encoding
     Write,   // creating the output, setting up its container, writing to it
@@ -58,6 +62,9 @@ struct FailureCause {
 // "Writing the output failed: no space left on device.", with the detail in
 // parentheses when there is one.
 std::string failure_sentence(const FailureCause& cause);
+
+// The sentence's first part, naming the step, e.g. "Writing the output failed".
+std::string failure_step_text(FailureStep step);
 
 // The plain cause alone, e.g. "no space left on device".
 std::string failure_cause_text(int error);

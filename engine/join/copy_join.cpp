@@ -111,6 +111,9 @@ namespace joining {
 
 int Joiner::fail(int index, FailureStep step, int error, std::string detail) {
     abandon();
+    // Rows that differ are what checking the rows finds, wherever it is met:
+    // before anything is written, or in a frame that changes mid-file.
+    if (error == kErrorJoinMismatch) step = FailureStep::CheckRows;
     const auto i = static_cast<std::size_t>(index);
     job_.failure[i] = FailureCause{step, error < 0 ? error : AVERROR_BUG, false, std::move(detail)};
     if (hooks_ && hooks_->failed)
@@ -189,7 +192,7 @@ int Joiner::check_rows() {
     const JoinVerdict verdict = check_join(rows_);
     if (!verdict.joinable) {
         const int row = std::clamp(verdict.row, 1, job_.input_count);
-        return fail(row - 1, FailureStep::Open, kErrorJoinMismatch, verdict.cause);
+        return fail(row - 1, FailureStep::CheckRows, kErrorJoinMismatch, verdict.cause);
     }
     const JoinInput& first = rows_.front();
     if (const auto c = join_container(first.codec); c && std::strcmp(c->muxer, "mp3") == 0) {
@@ -230,6 +233,7 @@ int Joiner::open_output(const AVFormatContext* first_input, const AVStream* firs
     oc->flush_packets = 0;
     ret = tags_.apply(first_input, oc);
     if (ret < 0) return ret;
+    job_.cover_left_out = tags_.left_out();
     mp3_frames_ = first->codecpar->codec_id == AV_CODEC_ID_MP3;
     flac_frames_ = first->codecpar->codec_id == AV_CODEC_ID_FLAC;
     AVDictionary* options = nullptr;
@@ -310,6 +314,18 @@ int Joiner::copy_row(int index) {
     }
     CopyCutPackets clip(out_, ctx_->oformat, std::max(start, offset), length);
     const bool flac = now.codec == AV_CODEC_ID_FLAC;
+    // An AAC packet decodes to a whole frame, however short a duration its
+    // file gives its last one (the encoder's padding, which that file's edit
+    // list trims). A row that another follows plays that whole frame, so the
+    // index keeps it whole too: the index and the audio agree. In the time
+    // base of the output; the longest packet of the row when the stream
+    // states no frame size.
+    const bool whole_aac_frames = now.codec == AV_CODEC_ID_AAC && !last_row && to_the_end;
+    std::int64_t aac_frame =
+        whole_aac_frames && ist->codecpar->frame_size > 0 && ist->codecpar->sample_rate > 0
+            ? av_rescale_q(ist->codecpar->frame_size, AVRational{1, ist->codecpar->sample_rate},
+                           tb_)
+            : 0;
     const std::int64_t row_offset = end_pts_;
     std::int64_t delta = 0;
     std::int64_t last_in_row = AV_NOPTS_VALUE;  // pts of the row's last packet, from its start
@@ -355,6 +371,10 @@ int Joiner::copy_row(int index) {
             return kErrorJoinMismatch;
         }
         av_packet_rescale_ts(pkt.get(), ist->time_base, tb_);
+        if (whole_aac_frames && pkt->duration > 0) {
+            aac_frame = std::max(aac_frame, pkt->duration);
+            pkt->duration = aac_frame;
+        }
         if (first_frame_at < 0) first_frame_at = pkt->pos;
         pkt->pos = -1;
         if (!flac) {

@@ -34,6 +34,7 @@ void SplitJob::reset_parts() {
     failed_part = -1;
     failure = FailureCause{};
     empty_parts.clear();
+    cover_left_out = CoverLeftOut::No;
 }
 
 namespace {
@@ -118,6 +119,7 @@ class CopySplit {
     std::vector<std::int64_t> first_sample_;  // per part, PCM: its first sample (with offset)
     std::vector<std::int64_t> end_sample_;
     std::unique_ptr<PartWriter> part_;
+    OutputTags tags_;  // every part's, over the input's: its cover is judged once
     std::size_t open_index_ = 0;
     std::vector<bool> reached_;  // per part: a packet fell in it
     bool stopped_ = false;
@@ -184,9 +186,9 @@ int CopySplit::open_part(std::size_t k) {
     if (ret < 0) return ret;
     out->codecpar->codec_tag = 0;
     out->time_base = in->time_base;
-    OutputTags tags;
-    ret = tags.apply(input_.get(), ctx, part_tags(job_.parts[k], track_total(job_)));
+    ret = tags_.apply(input_.get(), ctx, part_tags(job_.parts[k], track_total(job_)));
     if (ret < 0) return ret;
+    job_.cover_left_out = tags_.left_out();
     if (!(ctx->oformat->flags & AVFMT_NOFILE)) {
         ret = part_->file.create(path);
         if (ret < 0) return ret;
@@ -196,7 +198,7 @@ int CopySplit::open_part(std::size_t k) {
     }
     ret = write_output_header(ctx);
     if (ret < 0) return ret;
-    ret = tags.write_cover(ctx);
+    ret = tags_.write_cover(ctx);
     if (ret < 0) return ret;
     ret = part_->file.write_error();
     if (ret < 0) return ret;
@@ -451,6 +453,7 @@ int reencode_split(SplitJob& job) {
             job.overall_percent.store(percent_of(at - first_s, total_s), std::memory_order_relaxed);
         };
         const int ret = run_conversion(*cut, state, &hooks);
+        if (cut->cover_left_out != CoverLeftOut::No) job.cover_left_out = cut->cover_left_out;
         if (ret < 0 || cut->read_status(0) == kStatusFailed) {
             job.failed_part = static_cast<int>(k);
             job.failure = cut->failure[0];
@@ -461,7 +464,8 @@ int reencode_split(SplitJob& job) {
         job.output_paths[k] = cut->output_paths[0];  // the name it took
         if (c->stop_requested.load(std::memory_order_relaxed) != 0) {
             // The cut keeps its shorter clip; a split keeps whole parts only.
-            std::remove(job.output_paths[k].c_str());
+            // (A cut stopped before it wrote anything named nothing.)
+            if (state.output_published) std::remove(job.output_paths[k].c_str());
             return 0;
         }
         job.part_status[k].store(kStatusDone, std::memory_order_release);

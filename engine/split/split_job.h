@@ -83,6 +83,9 @@ struct SplitJob {
     // written: each is marked failed, and `failure` is kErrorNoAudio for the
     // first (when nothing else failed).
     std::vector<int> empty_parts;
+    // Why the parts have no cover although the input has a picture (see
+    // ConversionJob::cover_left_out); the parts are written without it.
+    CoverLeftOut cover_left_out = CoverLeftOut::No;
 
     // Sizes part_status and output_paths to the parts (all pending). Caller's
     // thread, while no worker runs.

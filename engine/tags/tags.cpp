@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 extern "C" {
 #include <libavutil/avstring.h>
@@ -105,24 +106,61 @@ const char* find_tag(const AVFormatContext* in, const AVStream* audio, const aut
     return nullptr;
 }
 
-bool is_cover_codec(AVCodecID id) { return id == AV_CODEC_ID_MJPEG || id == AV_CODEC_ID_PNG; }
-
 const char* mime_of(AVCodecID id) { return id == AV_CODEC_ID_PNG ? "image/png" : "image/jpeg"; }
 
-// The input's cover: its front cover when it has several pictures, else the
-// first JPEG or PNG attached picture.
-const AVStream* find_cover(const AVFormatContext* in) {
-    const AVStream* found = nullptr;
+// Larger than any cover; bounds what decoding a picture may allocate.
+constexpr int kMaxCoverPixels = 1 << 26;
+
+// The image codec whose signature the bytes start with: PNG's, or the JPEG
+// start-of-image marker followed by another marker.
+AVCodecID image_codec_of(const AVPacket& picture) {
+    static constexpr std::uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    const std::uint8_t* d = picture.data;
+    if (!d) return AV_CODEC_ID_NONE;
+    if (picture.size >= 8 && std::memcmp(d, kPng, sizeof kPng) == 0) return AV_CODEC_ID_PNG;
+    if (picture.size >= 4 && d[0] == 0xff && d[1] == 0xd8 && d[2] == 0xff) return AV_CODEC_ID_MJPEG;
+    return AV_CODEC_ID_NONE;
+}
+
+// Whether `picture` decodes whole with FFmpeg's decoder for `codec`, and its
+// size. Every error the decoder can notice counts: a chunk checksum, data
+// cut short, a PNG without its end chunk.
+bool decodes_whole(const AVPacket& picture, AVCodecID codec, int& width, int& height) {
+    const AVCodec* decoder = avcodec_find_decoder(codec);
+    if (!decoder) return false;
+    CodecContextPtr ctx(avcodec_alloc_context3(decoder));
+    FramePtr frame(av_frame_alloc());
+    if (!ctx || !frame) return false;
+    ctx->thread_count = 1;
+    ctx->max_pixels = kMaxCoverPixels;
+    ctx->err_recognition = AV_EF_CRCCHECK | AV_EF_BITSTREAM | AV_EF_BUFFER | AV_EF_EXPLODE;
+    if (codec == AV_CODEC_ID_PNG) ctx->strict_std_compliance = FF_COMPLIANCE_STRICT;
+    if (avcodec_open2(ctx.get(), decoder, nullptr) < 0) return false;
+    if (avcodec_send_packet(ctx.get(), &picture) < 0) return false;
+    int ret = avcodec_receive_frame(ctx.get(), frame.get());
+    if (ret == AVERROR(EAGAIN)) {
+        if (avcodec_send_packet(ctx.get(), nullptr) < 0) return false;
+        ret = avcodec_receive_frame(ctx.get(), frame.get());
+    }
+    if (ret < 0 || frame->width <= 0 || frame->height <= 0) return false;
+    width = frame->width;
+    height = frame->height;
+    return true;
+}
+
+// The input's attached pictures in the order they are tried as its cover:
+// front covers first, then the others, each group in stream order.
+std::vector<const AVStream*> cover_candidates(const AVFormatContext* in) {
+    std::vector<const AVStream*> front, others;
     for (unsigned i = 0; i < in->nb_streams; ++i) {
         const AVStream* st = in->streams[i];
-        if (!(st->disposition & AV_DISPOSITION_ATTACHED_PIC) ||
-            !is_cover_codec(st->codecpar->codec_id) || st->attached_pic.size <= 0)
+        if (!(st->disposition & AV_DISPOSITION_ATTACHED_PIC) || st->attached_pic.size <= 0)
             continue;
         const AVDictionaryEntry* type = av_dict_get(st->metadata, "comment", nullptr, 0);
-        if (type && picture_type_number(type->value) == kFrontCover) return st;
-        if (!found) found = st;
+        (type && picture_type_number(type->value) == kFrontCover ? front : others).push_back(st);
     }
-    return found;
+    front.insert(front.end(), others.begin(), others.end());
+    return front;
 }
 
 void put_u32(std::string& out, std::uint32_t v) {
@@ -188,7 +226,7 @@ int OutputTags::apply(const AVFormatContext* in, AVFormatContext* out,
                       const TagOverrides& overrides) {
     cover_.reset();
     cover_stream_ = -1;
-    cover_dropped_ = false;
+    left_out_ = CoverLeftOut::No;
     if (!in || !out) return AVERROR(EINVAL);
     const MuxerTags muxer = muxer_tags(out->oformat);
     const AVStream* in_audio = first_audio_stream(in);
@@ -213,13 +251,34 @@ int OutputTags::apply(const AVFormatContext* in, AVFormatContext* out,
         }
     }
 
-    const AVStream* cover = muxer.cover == CoverWay::None ? nullptr : find_cover(in);
-    if (cover && static_cast<std::size_t>(cover->attached_pic.size) > kMaxCoverBytes) {
-        av_log(out, AV_LOG_WARNING, "The cover picture (%d bytes) is left out: it is over %zu.\n",
-               cover->attached_pic.size, kMaxCoverBytes);
-        cover_dropped_ = true;
-        cover = nullptr;
+    // The first picture that is small enough and decodes as a JPEG or PNG;
+    // when none is, the first one's fault is what the notice says.
+    const AVStream* cover = nullptr;
+    Judged kept;
+    if (muxer.cover != CoverWay::None) {
+        for (const AVStream* st : cover_candidates(in)) {
+            CoverLeftOut why = CoverLeftOut::No;
+            if (static_cast<std::size_t>(st->attached_pic.size) > kMaxCoverBytes) {
+                av_log(out, AV_LOG_WARNING,
+                       "The cover picture (%d bytes) is left out: it is over %zu.\n",
+                       st->attached_pic.size, kMaxCoverBytes);
+                why = CoverLeftOut::TooLarge;
+            } else if (const Judged& j = judge(st->attached_pic); j.codec == AV_CODEC_ID_NONE) {
+                av_log(out, AV_LOG_WARNING,
+                       "The cover picture is left out: it is not a JPEG or PNG image.\n");
+                why = CoverLeftOut::NotAnImage;
+            } else {
+                cover = st;
+                kept.codec = j.codec;
+                kept.width = j.width;
+                kept.height = j.height;
+                left_out_ = CoverLeftOut::No;
+                break;
+            }
+            if (left_out_ == CoverLeftOut::No) left_out_ = why;
+        }
     }
+    const auto cover_codec = static_cast<AVCodecID>(kept.codec);
     int type = kFrontCover;
     if (cover) {
         const AVDictionaryEntry* e = av_dict_get(cover->metadata, "comment", nullptr, 0);
@@ -229,8 +288,7 @@ int OutputTags::apply(const AVFormatContext* in, AVFormatContext* out,
         const AVPacket& pic = cover->attached_pic;
         const std::string block = flac_picture_block(
             {reinterpret_cast<const char*>(pic.data), static_cast<std::size_t>(pic.size)},
-            mime_of(cover->codecpar->codec_id), type, cover->codecpar->width,
-            cover->codecpar->height);
+            mime_of(cover_codec), type, kept.width, kept.height);
         std::string encoded(AV_BASE64_SIZE(block.size()), '\0');
         if (!av_base64_encode(encoded.data(), static_cast<int>(encoded.size()),
                               reinterpret_cast<const uint8_t*>(block.data()),
@@ -256,9 +314,11 @@ int OutputTags::apply(const AVFormatContext* in, AVFormatContext* out,
     if (cover && muxer.cover == CoverWay::PictureStream) {
         AVStream* st = avformat_new_stream(out, nullptr);
         if (!st) return AVERROR(ENOMEM);
-        ret = avcodec_parameters_copy(st->codecpar, cover->codecpar);
-        if (ret < 0) return ret;
-        st->codecpar->codec_tag = 0;
+        // Described by what its bytes are, whatever its tag declared.
+        st->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+        st->codecpar->codec_id = cover_codec;
+        st->codecpar->width = kept.width;
+        st->codecpar->height = kept.height;
         st->disposition = AV_DISPOSITION_ATTACHED_PIC;
         st->time_base = AVRational{1, 90000};
         ret = av_dict_set(&st->metadata, "comment", kPictureTypes[type], 0);
@@ -275,10 +335,36 @@ int OutputTags::apply(const AVFormatContext* in, AVFormatContext* out,
     return 0;
 }
 
+const OutputTags::Judged& OutputTags::judge(const AVPacket& picture) {
+    if (judged_.picture && judged_.picture->data == picture.data &&
+        judged_.picture->size == picture.size)
+        return judged_;
+    judged_ = Judged{};
+    const AVCodecID codec = image_codec_of(picture);
+    if (codec != AV_CODEC_ID_NONE && decodes_whole(picture, codec, judged_.width, judged_.height))
+        judged_.codec = codec;
+    // Only a picture whose buffer a reference keeps can be known again.
+    if (picture.buf) judged_.picture.reset(av_packet_clone(&picture));
+    return judged_;
+}
+
 int OutputTags::write_cover(AVFormatContext* out) {
     if (!cover_) return 0;
     PacketPtr pkt = std::move(cover_);
     return av_interleaved_write_frame(out, pkt.get());
+}
+
+std::string cover_left_out_text(CoverLeftOut why) {
+    switch (why) {
+        case CoverLeftOut::No:
+            return {};
+        case CoverLeftOut::TooLarge:
+            return "its cover picture is larger than " + std::to_string(kMaxCoverBytes / 1024) +
+                   " KiB, so the output has none";
+        case CoverLeftOut::NotAnImage:
+            return "its cover picture is not a JPEG or PNG image, so the output has none";
+    }
+    return {};
 }
 
 }  // namespace tonvale

@@ -12,6 +12,11 @@
 // U+FFFD. A cover larger than kMaxCoverBytes is left out (with a warning in
 // FFmpeg's log): a FLAC metadata block cannot hold more, and one limit for
 // every format keeps a cut's result the same whatever format it is written in.
+// A cover is judged by its bytes, not by the type its tag declares: only a
+// picture that FFmpeg's JPEG or PNG decoder decodes whole is kept (text, random
+// bytes, a GIF or a picture cut short would make the muxers refuse the whole
+// output); it is written as the type its bytes are. left_out() tells the job
+// why an input's picture was not kept, for its notice (cover_notice.h).
 //
 // Used by whichever thread sets up and writes the output (the conversion
 // worker's); no state is shared.
@@ -27,6 +32,7 @@ extern "C" {
 }
 
 #include "engine/input/av_ptr.h"
+#include "engine/tags/cover_notice.h"
 
 namespace tonvale {
 
@@ -76,15 +82,29 @@ class OutputTags {
     // come). Returns 0 or the muxer's error code.
     int write_cover(AVFormatContext* out);
 
-    // Whether the input's cover was left out for its size.
-    bool cover_dropped() const { return cover_dropped_; }
+    // Why the last apply() kept none of the input's pictures although it had
+    // one and the output can hold a cover; CoverLeftOut::No otherwise.
+    CoverLeftOut left_out() const { return left_out_; }
     // The output's picture stream, or -1.
     int cover_stream() const { return cover_stream_; }
 
   private:
+    // The picture judged last and its verdict: an object applied again to the
+    // same input (a split's parts) decodes its picture once. Holding a
+    // reference keeps the picture's buffer, so an equal data pointer means the
+    // same bytes.
+    struct Judged {
+        PacketPtr picture;
+        int codec = 0;  // AVCodecID by the bytes; AV_CODEC_ID_NONE: not a JPEG or PNG
+        int width = 0;
+        int height = 0;
+    };
+    const Judged& judge(const AVPacket& picture);
+
     PacketPtr cover_;
     int cover_stream_ = -1;
-    bool cover_dropped_ = false;
+    CoverLeftOut left_out_ = CoverLeftOut::No;
+    Judged judged_;
 };
 
 }  // namespace tonvale

@@ -160,6 +160,50 @@ TEST(CliMerge, JoinsFilesIntoOneMp3NamedAfterTheFirst) {
     EXPECT_NEAR(double(audio.samples), 5.0 * 32000, 2 * 1152.0);
 }
 
+// M4A rows joined as they are: every row's last AAC packet decodes to a
+// whole frame, though its file gives it a shorter duration (the encoder's
+// padding, which its edit list trims). A row another follows plays that
+// whole frame, so the joined file's index counts it too: the index and the
+// decoded audio differ by the last row's padding only, as the last row alone
+// does.
+TEST(CliMerge, AnM4aJoinsIndexAgreesWithItsAudio) {
+    test::TempDir dir;
+    // 2.3 s, 3.1 s and 1.7 s at 44100 Hz end 54, 518 and 218 samples into a
+    // 1024-sample frame.
+    const std::vector<std::string> rows = {
+        fixture("cli-join-2300ms.m4a", tone_args(440, 2.3, 44100, 2, "aac")),
+        fixture("cli-join-3100ms.m4a", tone_args(660, 3.1, 44100, 2, "aac")),
+        fixture("cli-join-1700ms.m4a", tone_args(880, 1.7, 44100, 2, "aac")),
+    };
+    // Decoded samples beyond what the header states (its length is in
+    // milliseconds, the M4A movie's time scale).
+    const auto unindexed = [](const std::string& path) {
+        const test::DecodedAudio audio = test::decode_audio(path);
+        const test::PacketList index = test::read_packets(path);
+        EXPECT_TRUE(audio.ok && index.opened) << path;
+        return audio.samples - std::llround(index.duration_s * audio.sample_rate);
+    };
+    const auto r =
+        cli({"merge", rows[0], rows[1], rows[2], "--format", "copy", "--out", dir.path().string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string out = trimmed(r.out);
+    EXPECT_EQ(out, dir.file("cli-join-2300ms.m4a"));
+    const long long last_row = unindexed(rows.back());
+    EXPECT_GT(last_row, 0);  // the encoder padded its last frame
+    EXPECT_NEAR(static_cast<double>(unindexed(out)), static_cast<double>(last_row),
+                44100 * 0.0005 + 1);
+    // In the index every packet but the very last is a whole frame, as it decodes.
+    const test::PacketList index = test::read_packets(out);
+    ASSERT_GT(index.packets.size(), 300u);
+    for (std::size_t i = 0; i + 1 < index.packets.size(); ++i)
+        ASSERT_EQ(std::llround(index.packets[i].duration_s * 44100), 1024) << "packet " << i;
+    // Every row's decoded samples, and the priming frame of each row after
+    // the first, which the join keeps as audio.
+    long long rows_decoded = 0;
+    for (const std::string& row : rows) rows_decoded += test::decode_audio(row).samples;
+    EXPECT_EQ(test::decode_audio(out).samples, rows_decoded + 2 * 1024);
+}
+
 TEST(CliCut, ShowsALivePercentageOnATerminal) {
     test::TempDir dir;
     const std::string in = fixture("cli-tone.mp3", tone_args(440, 4, 44100, 2));

@@ -81,10 +81,25 @@ TEST(CliFailure, AJoinWithoutReencodingOfMismatchedFilesNamesTheRowAndTheWayOut)
     fs::create_directory(out);
     const auto r = cli({"merge", mp3, flac, "--format", "copy", "--out", out});
     EXPECT_EQ(r.exit_code, 2);
-    EXPECT_TRUE(contains(r.err, "clifail-1s.flac")) << r.err;
+    EXPECT_TRUE(contains(r.err, "clifail-1s.flac: Checking the rows failed")) << r.err;
     EXPECT_TRUE(contains(r.err, "row 2: codec flac, row 1 has mp3")) << r.err;
     EXPECT_TRUE(contains(r.err, "re-encodes can join them: --format mp3|m4a|opus|flac|wav"))
         << r.err;
+    EXPECT_TRUE(test::names_in(out).empty());
+
+    // A file that changes its sample rate mid-file: found as the rows are
+    // checked, not a failure to read it.
+    const std::string before =
+        fixture("clifail-15s-32k.mp3", tone_args(440, 15, 44100, 2, "libmp3lame", "-b:a 32k"));
+    const std::string after = fixture("clifail-1s-48k.mp3", tone_args(440, 1, 48000, 2));
+    const std::string changing = dir.file("changing.mp3");
+    test::write_file(changing, test::read_file(before) + test::read_file(after));
+    const auto mid = cli({"merge", mp3, changing, "--format", "copy", "--out", out});
+    EXPECT_EQ(mid.exit_code, 2);
+    EXPECT_TRUE(contains(mid.err, "changing.mp3: Checking the rows failed")) << mid.err;
+    EXPECT_TRUE(contains(mid.err, "row 2: the sample rate changes to 48000 Hz mid-file"))
+        << mid.err;
+    EXPECT_FALSE(contains(mid.err, "Reading the input failed")) << mid.err;
     EXPECT_TRUE(test::names_in(out).empty());
 }
 

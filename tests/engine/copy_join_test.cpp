@@ -423,6 +423,7 @@ TEST(CopyJoin, MismatchesAreRefusedWithTheirRow) {
         EXPECT_EQ(run_conversion(*job), kConversionFailed);
         EXPECT_EQ(job->read_status(2), kStatusFailed);
         EXPECT_EQ(job->failure[2].error, kErrorJoinMismatch);
+        EXPECT_EQ(job->failure[2].step, FailureStep::CheckRows);
         EXPECT_EQ(job->failure[2].detail, c.cause);
         EXPECT_TRUE(test::names_in(dir.path()).empty());
         EXPECT_EQ(check_join_files({c.first, c.first, c.other}).cause, c.cause);
@@ -475,6 +476,8 @@ TEST(CopyJoin, DamagedInputs) {
                             dir.file("joined" + std::filesystem::path(first).extension().string()));
         EXPECT_EQ(run_conversion(*job), kConversionFailed);
         EXPECT_EQ(job->failure[1].error, kErrorJoinMismatch);
+        // Nothing failed to read: checking the rows found the change.
+        EXPECT_EQ(job->failure[1].step, FailureStep::CheckRows);
         EXPECT_EQ(job->failure[1].detail,
                   "row 2: the sample rate changes to 48000 Hz mid-file, row 1 has 44100 Hz");
         EXPECT_TRUE(test::names_in(dir.path()).empty());

@@ -145,6 +145,10 @@ TEST(FailureCause, SentenceNamesTheStepAndThePlainCause) {
         {{FailureStep::Decode, kErrorStartPastEnd, false},
          "Reading the input failed: the start point is at or past the end of the file."},
         {{FailureStep::Encode, AVERROR(EINVAL), false}, "Encoding failed: invalid argument."},
+        {{FailureStep::CheckRows, kErrorJoinMismatch, false,
+          "row 2: sample rate 48000 Hz, row 1 has 44100 Hz"},
+         "Checking the rows failed: the inputs cannot be joined without re-encoding (row 2: "
+         "sample rate 48000 Hz, row 1 has 44100 Hz)."},
         {{}, "Nothing failed."},
     };
     for (const auto& c : cases) EXPECT_EQ(failure_sentence(c.cause), c.sentence);

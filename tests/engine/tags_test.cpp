@@ -26,6 +26,7 @@ extern "C" {
 #include "engine/job/conversion_worker.h"
 #include "engine/job/launch_checks.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/picture_fixtures.h"
 
 using namespace tonvale;
 using test::fixture;
@@ -142,6 +143,7 @@ struct ReadBack {
     std::map<std::string, std::string> tags;
     std::vector<std::string> pictures;  // the bytes of each
     std::vector<std::string> picture_types;
+    std::vector<AVCodecID> picture_codecs;
 };
 
 void add_tags(std::map<std::string, std::string>& to, const AVDictionary* dict) {
@@ -170,6 +172,7 @@ ReadBack read_back(const std::string& path) {
                                     static_cast<std::size_t>(st->attached_pic.size));
             const AVDictionaryEntry* type = av_dict_get(st->metadata, "comment", nullptr, 0);
             r.picture_types.push_back(type ? type->value : "");
+            r.picture_codecs.push_back(st->codecpar->codec_id);
         } else if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && !audio_seen) {
             add_tags(r.tags, st->metadata);
             audio_seen = true;
@@ -239,7 +242,7 @@ void expect_tags_carried(const std::string& out, const InputFormat& in, const Ou
 // Writes `out` with the audio packets of `audio` and the tags of `tagged`.
 struct RemuxResult {
     int error = 0;
-    bool cover_dropped = false;
+    CoverLeftOut left_out = CoverLeftOut::No;
 };
 RemuxResult remux_with_tags(const std::string& tagged, const std::string& audio,
                             const std::string& out, const TagOverrides& overrides = {}) {
@@ -271,7 +274,7 @@ RemuxResult remux_with_tags(const std::string& tagged, const std::string& audio,
     ost->time_base = audio_in->streams[audio_index]->time_base;
     OutputTags tags;
     if (int e = tags.apply(tags_in.get(), octx.get(), overrides); e < 0) return fail(e);
-    result.cover_dropped = tags.cover_dropped();
+    result.left_out = tags.left_out();
     if (int e = avio_open(&octx->pb, out.c_str(), AVIO_FLAG_WRITE); e < 0) return fail(e);
     if (int e = avformat_write_header(octx.get(), nullptr); e < 0) return fail(e);
     if (int e = tags.write_cover(octx.get()); e < 0) return fail(e);
@@ -313,7 +316,7 @@ TEST_P(TagsRemux, EveryFieldAndTheCoverArriveWhereTheFormatHoldsThem) {
     const std::string out = dir.file(std::string("out.") + p.out.ext);
     const RemuxResult r = remux_with_tags(tagged_input(p.in.ext), plain_audio(p.out.ext), out);
     ASSERT_EQ(r.error, 0);
-    EXPECT_FALSE(r.cover_dropped);
+    EXPECT_EQ(r.left_out, CoverLeftOut::No);
     expect_tags_carried(out, p.in, p.out, test::read_file(cover_png()));
 }
 
@@ -485,7 +488,8 @@ TEST(TagsLargeCover, A20MegabyteCoverIsLeftOutAndTheOutputIsValid) {
         const std::string out = dir.file(std::string("out.") + fmt.ext);
         const RemuxResult r = remux_with_tags(input, plain_audio(fmt.ext), out);
         ASSERT_EQ(r.error, 0) << fmt.ext;
-        EXPECT_EQ(r.cover_dropped, fmt.holds_cover) << fmt.ext;
+        EXPECT_EQ(r.left_out, fmt.holds_cover ? CoverLeftOut::TooLarge : CoverLeftOut::No)
+            << fmt.ext;
         expect_tags_carried(out, in, fmt, "");
     }
     for (const auto path : {WorkerPath::CopyCut, WorkerPath::Mp3Cut}) {
@@ -493,6 +497,91 @@ TEST(TagsLargeCover, A20MegabyteCoverIsLeftOutAndTheOutputIsValid) {
         const std::string out = run_worker(path, input, dir.path().string());
         ASSERT_FALSE(out.empty());
         expect_tags_carried(out, in, output_format("mp3"), "");
+    }
+}
+
+// A cover is judged by its bytes: what FFmpeg's JPEG or PNG decoder decodes
+// whole is kept, as the image it is (a JPEG whose tag says PNG is written as
+// a JPEG); anything else is left out, and a later picture that is whole takes
+// its place.
+TEST(TagsCoverBytes, OnlyWholeJpegOrPngImagesAreKept) {
+    using test::Picture;
+    using test::PictureKind;
+    const Picture png = test::picture_of(PictureKind::Png);
+    const Picture jpeg = test::picture_of(PictureKind::JpegDeclaredPng);
+    const auto changed = [](Picture p, std::string bytes) {
+        p.bytes = std::move(bytes);
+        return p;
+    };
+    const auto as_type = [](Picture p, int type) {
+        p.type = type;
+        return p;
+    };
+    // The PNG with one byte of its image data changed: its chunk checksum fails.
+    std::string bad_crc = png.bytes;
+    const std::size_t idat = bad_crc.find("IDAT");
+    ASSERT_NE(idat, std::string::npos);
+    bad_crc[idat + 10] = static_cast<char>(bad_crc[idat + 10] ^ 0x55);
+    const struct {
+        const char* what;
+        std::vector<Picture> pictures;
+        const Picture* kept;  // null: none
+        AVCodecID codec;
+        const char* type;
+    } cases[] = {
+        {"a PNG", {png}, &png, AV_CODEC_ID_PNG, "Cover (front)"},
+        {"a JPEG declared as a PNG", {jpeg}, &jpeg, AV_CODEC_ID_MJPEG, "Cover (front)"},
+        {"text", {test::picture_of(PictureKind::Text)}, nullptr, AV_CODEC_ID_NONE, ""},
+        {"a JPEG cut in half",
+         {changed(jpeg, jpeg.bytes.substr(0, jpeg.bytes.size() / 2))},
+         nullptr,
+         AV_CODEC_ID_NONE,
+         ""},
+        {"a PNG without its end chunk",
+         {changed(png, png.bytes.substr(0, png.bytes.size() - 12))},
+         nullptr,
+         AV_CODEC_ID_NONE,
+         ""},
+        {"a PNG with a wrong checksum", {changed(png, bad_crc)}, nullptr, AV_CODEC_ID_NONE, ""},
+        {"a GIF", {test::picture_of(PictureKind::Gif)}, nullptr, AV_CODEC_ID_NONE, ""},
+        {"a junk front cover and a whole back cover",
+         {test::picture_of(PictureKind::RandomBytes), as_type(png, 4)},
+         &png,
+         AV_CODEC_ID_PNG,
+         "Cover (back)"},
+        {"a whole back cover before a whole front cover",
+         {as_type(png, 4), jpeg},
+         &jpeg,
+         AV_CODEC_ID_MJPEG,
+         "Cover (front)"},
+    };
+    const std::string mp3 =
+        test::read_file(fixture("tags_plain_noid3_v1.mp3", with(kTone, {"-write_id3v2", "0"})));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string input = dir.file("in.mp3");
+        test::write_file(input, test::mp3_with_pictures(mp3, c.pictures));
+        for (const char* ext : {"flac", "mp3", "m4a", "opus"}) {
+            SCOPED_TRACE(ext);
+            const std::string out = dir.file(std::string("out.") + ext);
+            const RemuxResult r = remux_with_tags(input, plain_audio(ext), out);
+            ASSERT_EQ(r.error, 0);
+            EXPECT_EQ(r.left_out, c.kept ? CoverLeftOut::No : CoverLeftOut::NotAnImage);
+            const ReadBack back = read_back(out);
+            ASSERT_TRUE(back.opened);
+            EXPECT_EQ(back.tags.at("title"), "A title");
+            if (!c.kept) {
+                EXPECT_TRUE(back.pictures.empty());
+                continue;
+            }
+            ASSERT_EQ(back.pictures.size(), 1u);
+            EXPECT_EQ(back.pictures[0], c.kept->bytes);
+            EXPECT_EQ(back.picture_codecs[0], c.codec);
+            if (std::string(ext) != "m4a") {
+                EXPECT_EQ(back.picture_types[0], c.type);  // covr has no picture type
+            }
+        }
     }
 }
 

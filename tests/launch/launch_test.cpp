@@ -523,6 +523,10 @@ TEST_F(Merge, AJoinRefusedByItsFilesOffersTheMergeThatReencodes) {
         << texts(services)[0].toStdString();
     EXPECT_TRUE(texts(services)[0].endsWith(QStringLiteral("row 2: codec flac, row 1 has mp3)")))
         << "the cause ends without a period of its own: " << texts(services)[0].toStdString();
+    // The step is the window's own text: checking the rows, not opening a file.
+    EXPECT_TRUE(texts(services)[0].contains(marked("TISHI", "jchsb") +
+                                            QStringLiteral(": the inputs cannot be joined")))
+        << texts(services)[0].toStdString();
     EXPECT_EQ(texts(services)[1], marked("TISHI", "hbcg"));
     EXPECT_FALSE(copy_offered);
     EXPECT_EQ(tip, QStringLiteral("row 2: codec flac, row 1 has mp3 (launch_j2.flac)"));
