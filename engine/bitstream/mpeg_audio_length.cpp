@@ -47,24 +47,26 @@ bool frame_of_shape(const std::uint8_t* data, std::size_t size, std::size_t at,
 
 // Where the frames go on after bytes that are no frame at `from`, as a
 // reader that resynchronises finds them: the first frame of `shape` followed
-// by another one (or by the end of the file) within kResyncBytes. -1 when
-// there is none; a negative error code below -1 when reading failed.
-std::int64_t resync(int fd, std::int64_t from, std::int64_t file_size,
-                    const MpegFrameShape& shape) {
+// by another one (or by the end of the file) within kResyncBytes. Returns 0
+// and sets `next`, 1 when there is none, or a negative error code.
+int resync(int fd, std::int64_t from, std::int64_t file_size, const MpegFrameShape& shape,
+           std::int64_t& next) {
     std::vector<std::uint8_t> buf(static_cast<std::size_t>(
         std::min<std::int64_t>(file_size - from, static_cast<std::int64_t>(kResyncBytes) + 4096)));
     const std::int64_t n = read_at(fd, buf.data(), buf.size(), from);
-    if (n < 0) return n < -1 ? n : AVERROR(EIO);
+    if (n < 0) return static_cast<int>(n);
     const auto size = static_cast<std::size_t>(n);
     for (std::size_t at = 1; at < size && at <= kResyncBytes; ++at) {
-        MpegAudioFrame frame, next;
+        MpegAudioFrame frame, after;
         if (!frame_of_shape(buf.data(), size, at, shape, frame)) continue;
         const std::size_t end = at + static_cast<std::size_t>(frame.bytes);
         if (from + static_cast<std::int64_t>(end) == file_size ||
-            frame_of_shape(buf.data(), size, end, shape, next))
-            return from + static_cast<std::int64_t>(at);
+            frame_of_shape(buf.data(), size, end, shape, after)) {
+            next = from + static_cast<std::int64_t>(at);
+            return 0;
+        }
     }
-    return -1;
+    return 1;
 }
 
 }  // namespace
@@ -116,9 +118,8 @@ int count_mpeg_audio_length(AVFormatContext* ctx, std::int64_t first_frame) {
         // them to the next frame, and so does the count.
         struct stat info {};
         if (::fstat(file.get(), &info) != 0) return AVERROR(errno);
-        from = resync(file.get(), run.end_offset, info.st_size, *shape);
-        if (from < -1) return static_cast<int>(from);
-        if (from < 0) return 0;
+        const int found = resync(file.get(), run.end_offset, info.st_size, *shape, from);
+        if (found != 0) return found < 0 ? found : 0;
     }
     if (frames == 0) return 0;
 
