@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "dialogs/failure_text.h"
 #include "dialogs/rate_text.h"
 #include "engine/cue_audio.h"
 #include "engine/cue_sheet.h"
@@ -388,8 +389,7 @@ void SplitDialog::poll_scan() {
     }
     if (result.error < 0) {
         show_message(text(texts::split_scan_failed)
-                         .arg(QString::fromStdString(result.what + " (" +
-                                                     failure_cause_text(result.error) + ")")));
+                         .arg(failure_text(FailureCause{FailureStep::Decode, result.error})));
         return;
     }
     const double length = result.length_s > 0 ? result.length_s : length_s_;
