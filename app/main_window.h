@@ -137,6 +137,7 @@ class MainWindow : public QDialog, public LaunchHost {
     void stop_player() override { Stop(); }
     void start_monitor_timer() override;
     void stop_monitor_timer() override;
+    void job_starting() override { emit conversion_starting(); }
     void job_ended() override;
 
     // ---- the user's commands (bound to the controls; public for tests) ----

@@ -161,15 +161,9 @@ void MainWindow::button_clicked(int id) {
         if (c.id == id) return (this->*c.command)();
 }
 
-void MainWindow::launch_cut() {
-    emit conversion_starting();
-    launcher_->launch_cut();
-}
+void MainWindow::launch_cut() { launcher_->launch_cut(); }
 
-void MainWindow::launch_merge() {
-    emit conversion_starting();
-    launcher_->launch_merge();
-}
+void MainWindow::launch_merge() { launcher_->launch_merge(); }
 
 void MainWindow::set_button_images(ControlButton* button, int hover, int normal, int pressed,
                                    int spare) {
