@@ -175,7 +175,12 @@ SplitDialog::SplitDialog(const QString& input_path, double length_s, QWidget* pa
     }
     ok_button_->setEnabled(false);
 
+    // The file being split, by name (its folder in the tool tip).
+    file_label_ = new QLabel(file_name_of(input_path), this);
+    file_label_->setTextFormat(Qt::PlainText);
+    file_label_->setToolTip(input_path);
     auto* top = new QFormLayout;
+    top->addRow(text(texts::split_file_label), file_label_);
     top->addRow(text(texts::split_by_label), source_list_);
     auto* make_row = new QHBoxLayout;
     make_row->addWidget(make_button_);
