@@ -129,6 +129,8 @@ void MainWindow::OnInitDialog() {
     app::load_merge_format();  // MP3, 128k, 44100 Hz, stereo unless setting.ini says otherwise
     playback_->clear_ended();
     split_launch_ = std::make_unique<SplitLaunch>(*this, split_button_);
+    controls_placed_ = true;
+    apply_language_direction();
 }
 
 // The clip's start and end entries, its length and the position slider,

@@ -263,6 +263,8 @@ class MainWindow : public QDialog, public LaunchHost {
     void set_pause_look();
     void set_loaded_looks();
     void set_text_if_changed(int id, const QString& text);
+    // Mirrors the window for a right-to-left language (and back).
+    void apply_language_direction();
 
     // main_window_language.cpp
     void fill_language_combo();

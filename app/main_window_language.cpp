@@ -82,6 +82,7 @@ void MainWindow::load_language() {
 
     setWindowTitle(text(texts::app_name) + QLatin1Char(' ') + text(texts::app_version));
     label_controls(*this);
+    if (controls_placed_) apply_language_direction();
 }
 
 QString MainWindow::tooltip_text(int id) const {

@@ -466,6 +466,53 @@ TEST_F(WindowTest, DarkDesktopPaletteLeavesTheTextsReadable) {
 
 // Tab goes through the cut mode as it reads: the right column from the top,
 // the time boxes, the player buttons, then the output row.
+// In a right-to-left language the window is mirrored: each control takes the
+// mirror image of its place, except the player's row (its buttons and times,
+// moved as one piece) and the waveform, which keep running left to right.
+// Back in a left-to-right language every control is where it was.
+TEST_F(WindowTest, ArabicMirrorsTheLayoutButNotTheWaveformOrThePlayerRow) {
+    install_shipped_settings();
+    W& w = open_window();
+    ASSERT_EQ(w.layoutDirection(), Qt::LeftToRight);
+    std::map<int, QRect> english;
+    for (QWidget* c : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (const int id = platform::control_id(c)) english[id] = c->geometry();
+    const int width = w.width();
+
+    w.switch_language(int(app::language_file_names().indexOf(QStringLiteral("arabic.ini"))));
+    EXPECT_EQ(w.layoutDirection(), Qt::RightToLeft);
+    const auto mirrored = [&](int id) {
+        const QRect r = english.at(id);
+        return QRect(width - r.x() - r.width(), r.y(), r.width(), r.height());
+    };
+    for (int id : {W::kAdd, W::kConvert, W::kSlider, W::kModeTab, W::kOutputBox, W::kBrowse,
+                   W::kStartLabel, W::kStartTime, W::kLanguageCombo, W::kFileList})
+        EXPECT_EQ(w.control(id)->geometry(), mirrored(id)) << "control " << id;
+    // The player's row moved as one: its order and spacing are kept.
+    const int shift = w.control(W::kGroup)->x() - english.at(W::kGroup).x();
+    EXPECT_EQ(w.control(W::kGroup)->geometry(), mirrored(W::kGroup));
+    for (int id : {W::kPlay, W::kStop, W::kStartPoint, W::kEndPoint, W::kPlaySelection,
+                   W::kPosition, W::kFileEnd})
+        EXPECT_EQ(w.control(id)->geometry(), english.at(id).translated(shift, 0)) << id;
+    // The waveform, its time axis and the time boxes run left to right.
+    for (int id : {W::kSlider, W::kStartTime, W::kEndTime, W::kPlay})
+        EXPECT_EQ(w.control(id)->layoutDirection(), Qt::LeftToRight) << id;
+    // A label lies right of the box it names, and reads from the right.
+    EXPECT_GT(w.control(W::kStartLabel)->x(), w.control(W::kStartTime)->x());
+    EXPECT_EQ(w.control(W::kOutputLabel)->layoutDirection(), Qt::RightToLeft);
+    // Switching between right-to-left texts does not flip again; a
+    // left-to-right language puts every control back.
+    w.load_language();
+    EXPECT_EQ(w.control(W::kAdd)->geometry(), mirrored(W::kAdd));
+    w.switch_language(int(app::language_file_names().indexOf(QStringLiteral("german.ini"))));
+    EXPECT_EQ(w.layoutDirection(), Qt::LeftToRight);
+    for (const auto& [id, r] : english) {
+        if (id == W::kTitleLink) continue;  // its width follows its text
+        EXPECT_EQ(w.control(id)->geometry(), r) << "control " << id;
+    }
+    EXPECT_EQ(w.control(W::kTitleLink)->x(), english.at(W::kTitleLink).x());
+}
+
 TEST_F(WindowTest, TabOrderFollowsTheLayout) {
     W& w = open_window();
     w.show();
