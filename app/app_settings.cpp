@@ -49,8 +49,12 @@ QString read_output_folder() {
     const QString folder = q(tonvale::read_output_folder(path));
     // No folder named (no settings file, junk, an empty value): the user's
     // music folder.
-    if (folder.isEmpty()) return QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    if (folder.isEmpty()) return default_output_folder();
     return folder;
+}
+
+QString default_output_folder() {
+    return QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
 }
 
 void write_output_folder(const QString& folder) {

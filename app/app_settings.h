@@ -19,8 +19,11 @@ QStringList read_language_names();
 // [LANGUAGE] file, and its write on a language switch.
 QString read_language_file();
 void write_language_file(const QString& file);
-// [PATH] name.
+// [PATH] name; when the file names none, the default output folder.
 QString read_output_folder();
+// The default output folder: the user's music folder (which a fresh account
+// may not have yet).
+QString default_output_folder();
 void write_output_folder(const QString& folder);
 
 // [FORMAT] merge: the merge's output format, a name of the output format

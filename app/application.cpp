@@ -42,16 +42,34 @@ void install_close_signals() {
     sigaction(SIGINT, &action, nullptr);
 }
 
+void discard_sdl_log(void*, int, SDL_LogPriority, const char*) {}
+
+// Qt's warnings (a desktop without a file manager, a missing runtime folder)
+// are diagnostics too; only a fatal message is still written, as Qt ends the
+// program after it.
+void quiet_qt_message(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg) std::fprintf(stderr, "tonvale: %s\n", qPrintable(message));
+}
+
 }  // namespace
+
+void keep_diagnostics_quiet() {
+    // FFmpeg's messages (stream dumps, warnings), SDL's log (the player's
+    // pause notes among them) and Qt's warnings go to standard error only
+    // when TONVALE_FFMPEG_LOG is set, for diagnostics.
+    if (std::getenv("TONVALE_FFMPEG_LOG")) return;
+    silence_ffmpeg_log();
+    SDL_LogSetOutputFunction(discard_sdl_log, nullptr);
+    qInstallMessageHandler(quiet_qt_message);
+}
 
 Application::Application(int& argc, char** argv) : app_(argc, argv) {
     QApplication::setApplicationName(QStringLiteral("Tonvale"));
     QApplication::setOrganizationName(QStringLiteral("Tonvale"));
     QApplication::setApplicationVersion(QStringLiteral(TONVALE_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.tonvale.Tonvale"));
-    // FFmpeg's messages (stream dumps, warnings) go to standard error only
-    // when TONVALE_FFMPEG_LOG is set, for diagnostics.
-    if (!std::getenv("TONVALE_FFMPEG_LOG")) silence_ffmpeg_log();
+    // main() has done this before Qt started; again for other owners (harmless).
+    keep_diagnostics_quiet();
     // The window handles SIGTERM and SIGINT itself; SDL must not take them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     install_close_signals();

@@ -6,6 +6,11 @@
 
 namespace tonvale {
 
+// Standard error stays silent (FFmpeg's log, SDL's log and Qt's warnings
+// discarded) unless the diagnostics variable TONVALE_FFMPEG_LOG is set.
+// Called by main() before Qt starts, and by Application.
+void keep_diagnostics_quiet();
+
 class Application {
   public:
     Application(int& argc, char** argv);

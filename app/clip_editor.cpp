@@ -89,15 +89,24 @@ void ClipEditor::clear_texts() {
 
 void ClipEditor::set_start_at(double position_ms) {
     const int p = c_.slider->GetPosition();
-    c_.slider->SetSelectionStart(p);
-    c_.slider->SetSelectionMode(1);
     const int d = static_cast<int>(duration_us_ / 1000);
     const int t = static_cast<int>(position_ms);
+    // The end the user marked stays when it lies after the new start; else
+    // the clip runs to the file's end.
+    const int kept_end = end_ms();
+    const int e = kept_end > t ? kept_end : d;
+    c_.slider->SetSelectionStart(p);
+    if (e < d) {
+        c_.slider->SetSelectionEnd(slider_position_of(e));
+        c_.slider->SetSelectionMode(2);
+    } else {
+        c_.slider->SetSelectionMode(1);
+    }
     c_.start_text->setText(time_code(t));
-    c_.end_text->setText(time_code(d));
-    set_length(d - t);
+    c_.end_text->setText(time_code(e));
+    set_length(e - t);
     set_box_ms(c_.start_time, t);
-    set_box_ms(c_.end_time, d);
+    set_box_ms(c_.end_time, e);
 }
 
 void ClipEditor::set_end_at(double position_ms) {
@@ -111,13 +120,22 @@ void ClipEditor::set_end_at(double position_ms) {
         set_length(t - s);
         set_box_ms(c_.end_time, t);
     } else {
-        // The position lies at or before the start: the points swap roles.
+        // The position lies at or before the start: the points swap roles,
+        // and so do the marks.
+        c_.slider->SetSelectionStart(p);
+        c_.slider->SetSelectionEnd(slider_position_of(s));
         c_.start_text->setText(time_code(t));
         c_.end_text->setText(time_code(s));
         set_length(s - t);
         set_box_ms(c_.start_time, t);
         set_box_ms(c_.end_time, s);
     }
+}
+
+int ClipEditor::slider_position_of(int ms) const {
+    if (duration_us_ <= 0) return c_.slider->GetPosition();
+    const float f = static_cast<float>((ms / 1000.0) / (duration_us_ / 1000000.0));
+    return static_cast<int>(f * 1000.0);
 }
 
 void ClipEditor::take_typed_point(Point point) {
@@ -127,10 +145,7 @@ void ClipEditor::take_typed_point(Point point) {
     const int v = point == Point::Start ? s : e;
     emit position_follows(v);
     c_.slider->setEnabled(true);
-    if (duration_us_ > 0) {
-        const float f = static_cast<float>((v / 1000.0) / (duration_us_ / 1000000.0));
-        c_.slider->SetPosition(static_cast<int>(f * 1000.0));
-    }
+    if (duration_us_ > 0) c_.slider->SetPosition(slider_position_of(v));
     const int p = c_.slider->GetPosition();
     if (point == Point::Start) {
         c_.slider->SetSelectionStart(p);

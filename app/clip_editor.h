@@ -56,7 +56,8 @@ class ClipEditor : public QObject {
     void clear_texts();
 
     // Set Start at the playhead `position_ms`: the clip runs from there to
-    // the file's end; the slider's start mark is its thumb.
+    // its end point when that lies after it, else to the file's end; the
+    // slider's start mark is its thumb.
     void set_start_at(double position_ms);
     // Set End at the playhead: a position at or before the start makes it
     // the start and the old start the end.
@@ -84,6 +85,8 @@ class ClipEditor : public QObject {
   private:
     static int box_ms(const TimeEdit* box);
     static void set_box_ms(TimeEdit* box, int ms);
+    // The slider position (0..1000 of the file) of `ms`.
+    int slider_position_of(int ms) const;
     void set_length(int ms);
 
     Controls c_;

@@ -18,28 +18,14 @@ bool ConversionLauncher::State::shared_checks(LaunchKind kind, std::uint64_t nee
                                               const std::string& extension) {
     const QString folder = host.output_folder_text();
     if (folder == QStringLiteral("\\")) return false;
+    if (!make_missing_output_folder(host.host_widget(), folder)) return false;
     const bool retry = kind == LaunchKind::reencode_cut;
     const FolderCheck check =
         check_output_folder(utf8(folder), needed_bytes,
                             retry ? FolderRequirement::AnyExisting : FolderRequirement::Directory);
-    switch (check.problem) {
-        case FolderProblem::NotSet:
-        case FolderProblem::Missing:
-        case FolderProblem::NotADirectory:
-            tell(texts::output_folder_missing);
-            return false;
-        case FolderProblem::NotWritable: {
-            const QString format = QString::fromStdString(
-                extension.empty() || extension[0] != '.' ? extension : extension.substr(1));
-            message(retry ? QString::fromUtf8(kNoWriteRightRetry).arg(format.toUpper())
-                          : QString::fromUtf8(kNoWriteRight).arg(format.toLower()));
-            return false;
-        }
-        case FolderProblem::NotEnoughSpace:
-            message(retry ? kNoSpaceRetry : kNoSpace);
-            return false;
-        case FolderProblem::None:
-            break;
+    if (!check.ok()) {
+        message(folder_refusal_text(check, extension));
+        return false;
     }
     host.set_output_folder(folder);
     output_folder = folder;
@@ -57,9 +43,7 @@ bool ConversionLauncher::State::output_present() const {
 // worker, and then again in every MP3 retry.
 bool ConversionLauncher::State::input_present(const QString& file) {
     if (QFileInfo(file).isFile()) return true;
-    message(QStringLiteral("Can not find \"%1\". It was moved or deleted after it was added; "
-                           "please add it again.")
-                .arg(file));
+    message(ui_text(texts::input_gone).arg(file));
     return false;
 }
 
@@ -141,15 +125,15 @@ bool ConversionLauncher::State::merge_inputs_readable(const std::vector<int>& ti
     for (std::size_t i = 0; i < ticked.size() && bad_row < 0; ++i) {
         const QString path = host.merge_row_text(ticked[i], kPathColumn);
         if (!QFileInfo(path).isFile()) {
-            cause = WorkerFailure{static_cast<int>(i), "it was moved or deleted after it was added",
-                                  -1};
+            cause = WorkerFailure{static_cast<int>(i), FailureCause{},
+                                  ui_text(texts::cause_gone_after_add)};
         } else {
             job.probe_path = utf8(path);
             const int result = probe(job);
             if (!probe_accepted(result, job))
                 cause = WorkerFailure{static_cast<int>(i),
-                                      "it no longer holds audio this program can read",
-                                      result < -1 ? result : -1};
+                                      FailureCause{FailureStep::Open, result < -1 ? result : -1},
+                                      ui_text(texts::cause_no_longer_audio)};
         }
         if (cause.input >= 0) bad_row = ticked[i];
     }
@@ -171,6 +155,10 @@ void ConversionLauncher::State::settle_after_stop() {
 }
 
 void ConversionLauncher::State::shared_start(bool merge, bool reencode) {
+    // Only a launch that passed every check stops the player and tells the
+    // window; a refused one leaves everything as it was.
+    host.stop_player();
+    host.job_starting();
     ConversionJob& job = host.job();
     prepare_start(job);
     job.merge_mode = merge ? 1 : 0;

@@ -30,17 +30,6 @@
 
 namespace tonvale {
 
-const char* const kClipTimeWrong =
-    "Set clip time is not correct! End Point must more than Start Point, please reset clip time!";
-// %1: the output's format as its extension names it ("mp3", "flac").
-const char* const kNoWriteRight =
-    "Can not create %1 file, please click browse button to save as a different folder!";
-// %1: the same in capitals ("MP3").
-const char* const kNoWriteRightRetry = "%1文件生成失败，请点击浏览按钮选择保存到其他目录!";
-const char* const kNoSpace =
-    "Not enough disk space，Please click browse button to save as other directory!";
-const char* const kNoSpaceRetry = "磁盘可用容量不够，请点击浏览按钮选择保存到其他盘!";
-
 enum class LaunchKind { cut, reencode_cut, merge };
 
 // Columns of the merge list that the launch reads and writes.
@@ -84,12 +73,12 @@ struct ConversionLauncher::State {
     void message(const QString& text) {
         platform::services().message_box(host.host_widget(), text, ui_text(texts::app_name));
     }
-    void message(const char* fixed_text) { message(QString::fromUtf8(fixed_text)); }
     void tell(const LanguageKey& text) { message(ui_text(text)); }
 
     ProgressDialog& window();
     // `extension`: the output's, "." included, named in the refusal of a
-    // folder that cannot be written.
+    // folder that cannot be written. `needed_bytes`: what the job will write
+    // (the engine's estimate, estimated_output_bytes).
     bool shared_checks(LaunchKind kind, std::uint64_t needed_bytes, const std::string& extension);
     void shared_start(bool merge, bool reencode);
     void settle_after_stop();

@@ -8,19 +8,31 @@ void ConversionLauncher::State::cut() {
     const int start_ms = host.clip_start_ms();
     const int end_ms = host.clip_end_ms();
     if (end_ms <= start_ms) {
-        s.message(kClipTimeWrong);
+        s.tell(texts::clip_time_wrong);
         return;
     }
-    host.stop_player();
     QString file = host.current_file();
     if (file.isEmpty()) {
         s.tell(texts::add_file_first);
         return;
     }
     if (!s.input_present(file)) return;
-    if (!s.shared_checks(LaunchKind::cut, total_file_bytes({utf8(file)}),
-                         path_extension(utf8(file))))
-        return;
+    {
+        // What the clip will take on the disk, from a job filled aside: a
+        // refused launch leaves the job as it was.
+        const auto planned = std::make_unique<ConversionJob>();
+        planned->probe_path = utf8(file);
+        probe(*planned);
+        std::string unused;
+        fill_cut_job(*planned,
+                     CutRequest{utf8(file), start_ms, end_ms, utf8(host.output_folder_text()),
+                                real_format_extension(*planned)},
+                     unused);
+        if (!s.shared_checks(LaunchKind::cut,
+                             estimated_output_bytes(*planned, planned->media_duration),
+                             path_extension(utf8(file))))
+            return;
+    }
     worker.wait();
 
     ConversionJob& job = host.job();
@@ -55,14 +67,15 @@ void ConversionLauncher::State::reencode_cut() {
 void ConversionLauncher::State::reencode_cut_once() {
     State& s = *this;
     if (s.running) return;
-    host.stop_player();
     const QString file = host.current_file();
     if (file.isEmpty()) {
         s.tell(texts::add_file_first);
         return;
     }
     if (!s.input_present(file)) return;
-    if (!s.shared_checks(LaunchKind::reencode_cut, total_file_bytes({utf8(file)}),
+    // The folder before the settings are asked for; its room once they are
+    // known (the bit rate decides what the clip takes).
+    if (!s.shared_checks(LaunchKind::reencode_cut, 0,
                          output_format(cut_output_format.format).extension))
         return;
 
@@ -72,14 +85,26 @@ void ConversionLauncher::State::reencode_cut_once() {
     const int start_ms = host.clip_start_ms();
     const int end_ms = host.clip_end_ms();
     if (end_ms <= start_ms) {
-        s.message(kClipTimeWrong);
+        s.tell(texts::clip_time_wrong);
         return;
+    }
+    const std::string extension = output_format(cut_output_format.format).extension;
+    {
+        const auto planned = std::make_unique<ConversionJob>();
+        planned->probe_path = utf8(file);
+        probe(*planned);
+        std::string unused;
+        fill_reencode_cut_job(
+            *planned, CutRequest{utf8(file), start_ms, end_ms, utf8(s.output_folder), extension},
+            params_of(cut_output_format), unused);
+        if (!s.shared_checks(LaunchKind::reencode_cut,
+                             estimated_output_bytes(*planned, planned->media_duration), extension))
+            return;
     }
     worker.wait();
     ConversionJob& job = host.job();
     s.finished_count = 0;
     std::string output;
-    const std::string extension = output_format(cut_output_format.format).extension;
     const CutRequest request{utf8(file), start_ms, end_ms, utf8(s.output_folder), extension};
     if (fill_reencode_cut_job(job, request, params_of(cut_output_format), output) ==
         FillResult::NoTitle) {
@@ -108,10 +133,7 @@ std::optional<std::vector<int>> ConversionLauncher::State::ticked_merge_rows() {
         return std::nullopt;
     }
     if (ticked.size() > static_cast<std::size_t>(kMaxInputs)) {
-        message(QStringLiteral("%1 files are ticked, but one merge joins at most %2 files. "
-                               "Please untick some files and merge again.")
-                    .arg(ticked.size())
-                    .arg(kMaxInputs));
+        message(ui_text(texts::too_many_ticked).arg(ticked.size()).arg(kMaxInputs));
         return std::nullopt;
     }
     return ticked;
@@ -120,7 +142,6 @@ std::optional<std::vector<int>> ConversionLauncher::State::ticked_merge_rows() {
 void ConversionLauncher::State::merge_once() {
     State& s = *this;
     if (s.running) return;
-    host.stop_player();
     const auto rows = ticked_merge_rows();
     if (!rows) return;
     const std::vector<int>& ticked = *rows;
@@ -133,10 +154,6 @@ void ConversionLauncher::State::merge_once() {
     const std::string extension =
         copy_join ? path_extension(paths.front())
                   : std::string(output_format(merge_output_format.format).extension);
-    if (!s.shared_checks(LaunchKind::merge, total_file_bytes(paths), extension)) return;
-    worker.wait();
-    if (!s.merge_inputs_readable(ticked)) return;
-
     std::vector<MergeItem> items;
     items.reserve(ticked.size());
     for (std::size_t i = 0; i < ticked.size(); ++i) {
@@ -145,6 +162,23 @@ void ConversionLauncher::State::merge_once() {
                                   parse_time_code(utf8(host.merge_row_text(row, kClipStartColumn))),
                                   parse_time_code(utf8(host.merge_row_text(row, kClipEndColumn)))});
     }
+    // What the merge will write: the inputs' own packets for a join without
+    // re-encoding, else the engine's estimate from the format's bit rate and
+    // the rows' lengths.
+    std::uint64_t needed = 0;
+    if (copy_join) {
+        needed = total_file_bytes(paths);
+    } else {
+        const auto planned = std::make_unique<ConversionJob>();
+        std::string unused;
+        fill_merge_job(*planned, items, utf8(host.output_folder_text()), extension,
+                       params_of(merge_output_format), unused);
+        needed = estimated_output_bytes(*planned, 0);
+    }
+    if (!s.shared_checks(LaunchKind::merge, needed, extension)) return;
+    worker.wait();
+    if (!s.merge_inputs_readable(ticked)) return;
+
     ConversionJob& job = host.job();
     s.merge_row_table = ticked;
     s.merge_row_status.clear();
@@ -157,8 +191,7 @@ void ConversionLauncher::State::merge_once() {
     if (filled == FillResult::NoTitle) {
         for (const MergeItem& item : items) {
             if (path_title(item.path)) continue;
-            s.message(QStringLiteral("Can not merge \"%1\": its file name has no extension.")
-                          .arg(from_utf8(item.path)));
+            s.message(ui_text(texts::merge_name_without_extension).arg(from_utf8(item.path)));
             break;
         }
         return;

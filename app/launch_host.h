@@ -54,6 +54,10 @@ class LaunchHost {
     virtual void start_monitor_timer() = 0;
     virtual void stop_monitor_timer() = 0;
 
+    // A launch passed its checks: its worker starts now (the player has just
+    // been stopped). A refused launch never calls this.
+    virtual void job_starting() {}
+
     // A job has ended (finished, failed or stopped) and the worker has let go
     // of its files.
     virtual void job_ended() {}

@@ -8,11 +8,15 @@
 
 #include <QString>
 
+class QWidget;
+
+#include "engine/job/failure_cause.h"
 #include "i18n/texts.h"
 
 namespace tonvale {
 
 struct ConversionJob;
+struct FolderCheck;
 
 // A kept language text of the table (texts::cut_failed).
 QString ui_text(const LanguageKey& key);
@@ -24,21 +28,20 @@ inline QString from_utf8(const std::string& s) { return QString::fromStdString(s
 // up to its first ")" ("MP3-MPEG Layer-3 Audio(*.mp3)" gives ".mp3").
 QString format_entry_extension(const QString& entry);
 
-// Why an input failed: the input, an English text and the FFmpeg (or
-// negative errno) code, -1 when there is none. From the worker, `what` is its
-// whole sentence naming the step and the cause; from the window's own checks,
-// a phrase that the code's text completes. `input` is -1 when nothing failed.
+// Why an input failed: the input and the cause the worker recorded for it
+// (step, code, detail), or, from the window's own checks, a phrase in the
+// user's language that the cause's code completes. `input` is -1 when
+// nothing failed.
 struct WorkerFailure {
     int input = -1;
-    std::string what;
-    int code = -1;
-    bool whole_sentence = false;  // `what` names the cause already; `code` adds nothing
+    FailureCause cause;
+    QString phrase;  // the window's own check; empty for the worker's failures
 };
 
-// The cause of a failed input as the window words it, from what the job
-// record and the worker give: the failed step and the plain cause; the list's "Failed" text when
-// the worker said nothing about `input`. The one place that words a failure for the window's
-// messages.
+// The cause of a failed input as the window words it, in the user's
+// language: the failed step and the plain cause; the list's "Failed" text
+// when nothing is known about `input`. The one place that words a failure
+// for the window's messages.
 QString failure_cause(int input, const WorkerFailure& failure);
 
 // The conversion worker's thread. The worker publishes its last status
@@ -66,6 +69,22 @@ class WorkerThread {
     struct Impl;
     Impl* impl_ = nullptr;
 };
+
+// The launches' output folder, when nothing of its name exists: the default
+// folder (the user's music folder) is made at once, a folder the user named
+// only when they say so. False when the launch ends here: the user said no
+// (nothing more is said), or the folder could not be made (said, with the
+// cause). True otherwise, also when something of that name exists or the
+// text is empty (the folder checks then refuse it).
+bool make_missing_output_folder(QWidget* parent, const QString& folder);
+
+// The message that refuses an output folder for a launch: missing or not a
+// folder, not writable (naming the output's format by `extension`, "." included),
+// too little room. Empty for a folder that passed.
+QString folder_refusal_text(const FolderCheck& check, const std::string& extension);
+
+// A question with Yes and No buttons in the user's language; true for Yes.
+bool ask_yes_no(QWidget* parent, const QString& question);
 
 // A local folder, or an address the shell opens: a text without a scheme
 // that is a relative path is taken relative to the program's folder.

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -23,6 +24,7 @@
 #include "app/clip_editor.h"
 #include "app/conversion_launcher.h"
 #include "app/keyboard_shortcuts.h"
+#include "app/launch_support.h"
 #include "app/merge_list.h"
 #include "app/output_folder.h"
 #include "app/playback_controller.h"
@@ -58,9 +60,13 @@ MainWindow::MainWindow(QWidget* parent)
       timers_(std::make_unique<platform::LogicalTimers>([this](int id) { on_timer(id); })),
       playback_(std::make_unique<PlaybackController>()) {
     setWindowIcon(platform::icon(266));
-    // The platform's close shortcut closes the window (Enter never does).
-    auto* close_shortcut = new QShortcut(QKeySequence::Close, this);
-    connect(close_shortcut, &QShortcut::activated, this, &QWidget::close);
+    // The platform's close shortcut (Ctrl+W) and Ctrl+Q close the window as
+    // its close box does; Enter and Escape never do.
+    for (const QKeySequence& key :
+         {QKeySequence(QKeySequence::Close), QKeySequence(Qt::CTRL | Qt::Key_Q)}) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
     launcher_ = std::make_unique<ConversionLauncher>(*this);
     connect(playback_.get(), &PlaybackController::state_changed, this,
             [this](PlaybackController::State state) { playback_state_changed(state); });
@@ -104,6 +110,7 @@ void MainWindow::OnInitDialog() {
     setAutoFillBackground(true);
 
     skin_controls();
+    connect(position_slider_, &BitmapSlider::view_changed, this, [this] { note_view_change(); });
     attach_waveform(*this);
     create_time_controls();
     create_clip_editor();
@@ -122,6 +129,8 @@ void MainWindow::OnInitDialog() {
     app::load_merge_format();  // MP3, 128k, 44100 Hz, stereo unless setting.ini says otherwise
     playback_->clear_ended();
     split_launch_ = std::make_unique<SplitLaunch>(*this, split_button_);
+    controls_placed_ = true;
+    apply_language_direction();
 }
 
 // The clip's start and end entries, its length and the position slider,
@@ -131,7 +140,7 @@ void MainWindow::create_clip_editor() {
         start_time_control_, end_time_control_, clip_start_text_, clip_end_text_,
         qobject_cast<QLabel*>(control(kClipLength)), position_slider_});
     connect(clip_.get(), &ClipEditor::position_follows, this,
-            [this](int ms) { playback_->set_position_ms(ms); });
+            [this](int ms) { position_follows(ms); });
     clip_->clear_texts();
 }
 
@@ -223,6 +232,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             // Enter confirms what was typed and goes no further.
             if (const int time_control = time_control_of(widget)) {
+                static_cast<TimeEdit*>(control(time_control))->keep_typed();
                 clip_time_changed(time_control);
                 return true;
             }
@@ -253,6 +263,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
+    // Escape never closes the window (the controls that can, cancel a drag
+    // or a typed time with it before it gets here).
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
     // Enter never closes the window: in a time box it confirms the typed
     // time (the playback and the selection follow), in the output folder box
     // the typed folder; on a button it presses it.
@@ -303,7 +319,27 @@ void MainWindow::job_ended() {
     }
 }
 
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!close_confirmed()) {
+        event->ignore();
+        return;
+    }
+    if (launcher_->running()) launcher_->stop_for_close();
+    QDialog::closeEvent(event);
+}
+
+bool MainWindow::close_confirmed() {
+    if (closing_for_signal_) return true;
+    if (launcher_->running()) return ask_yes_no(this, app::text(texts::close_while_running));
+    const QString done = app::text(texts::row_done);
+    for (int row = 0; row < merge_list_->row_count(); ++row)
+        if (merge_list_->text(row, MergeList::kStatus) != done)
+            return ask_yes_no(this, app::text(texts::close_with_unmerged_rows));
+    return true;
+}
+
 void MainWindow::close_for_signal() {
+    closing_for_signal_ = true;
     launcher_->stop_for_close();
     // Dialogs and message boxes over the window end first; their own loops
     // return once this handler has, and the window then closes.

@@ -29,6 +29,7 @@
 #include <memory>
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -137,6 +138,7 @@ class MainWindow : public QDialog, public LaunchHost {
     void stop_player() override { Stop(); }
     void start_monitor_timer() override;
     void stop_monitor_timer() override;
+    void job_starting() override { emit conversion_starting(); }
     void job_ended() override;
 
     // ---- the user's commands (bound to the controls; public for tests) ----
@@ -158,9 +160,12 @@ class MainWindow : public QDialog, public LaunchHost {
     void Stop();
     void PlaySelection();
     void slider_moving(int control_id);
-    // Moves the playhead to `ms` (clamped to the file): the playback seeks,
-    // the slider's thumb and the position text follow.
+    // Moves the playhead to `ms` (clamped to the file), playing or not: the
+    // playback seeks, the slider's thumb and the position text follow.
     void seek_to_ms(double ms);
+    // True when the cut mode has a file to act on; otherwise says to add one
+    // first. Every cut-mode command asks this before it acts.
+    bool cut_file_or_tell();
     void browse_output_folder();
     void open_output_folder();
     void open_home_page();
@@ -177,6 +182,10 @@ class MainWindow : public QDialog, public LaunchHost {
     void close_for_signal();
     // Timer 100's body (public so tests can run ticks without waiting).
     void position_timer_tick();
+    // While playing, a zoomed view pages along with the playhead, unless the
+    // pointer is busy on the slider or the user changed the view less than
+    // this long ago.
+    static constexpr int kViewFollowPauseMs = 3000;
 
     // ---- state, for the waveform and the tests ----
     BitmapSlider* position_slider() const { return position_slider_; }
@@ -202,11 +211,15 @@ class MainWindow : public QDialog, public LaunchHost {
 
   signals:
     void current_file_loaded(const QString& path);
+    // A launch passed its checks and its job starts now (never for a refused launch).
     void conversion_starting();
     void closing();
 
   protected:
     bool event(QEvent* event) override;
+    // The close box, Ctrl+Q and Ctrl+W: while a merge list holds rows that
+    // were not merged, or a job runs, the user is asked first.
+    void closeEvent(QCloseEvent* event) override;
     void customEvent(QEvent* event) override;
     void done(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -224,6 +237,8 @@ class MainWindow : public QDialog, public LaunchHost {
     int time_control_of(const QWidget* w) const;
     // True when `w` is a text box the user can type into.
     static bool editable_text(const QWidget* w);
+    // Whether closing needs the user's word, and asks it; true to close.
+    bool close_confirmed();
 
     // main_window_layout.cpp
     // The window's size and font, then every control at its template place.
@@ -248,6 +263,8 @@ class MainWindow : public QDialog, public LaunchHost {
     void set_pause_look();
     void set_loaded_looks();
     void set_text_if_changed(int id, const QString& text);
+    // Mirrors the window for a right-to-left language (and back).
+    void apply_language_direction();
 
     // main_window_language.cpp
     void fill_language_combo();
@@ -256,7 +273,8 @@ class MainWindow : public QDialog, public LaunchHost {
     // The body of Add once the user has picked `paths`.
     void add_picked_files(const QStringList& paths);
     bool probe_file(const QString& path);
-    void show_refusal(const QString& path);
+    // Add and drops: every path tried, the refused ones named together.
+    void add_paths(const QStringList& paths, bool dropped);
     void append_row(const QString& path);
     void load_cut_file(const QString& path);
     // `path` becomes the loaded file, with the job's probe values.
@@ -268,6 +286,14 @@ class MainWindow : public QDialog, public LaunchHost {
     void stop_position_timer();
     // The whole file as the clip (the clip editor) and the file's end text.
     void show_whole_file_clip();
+    // The clip editor moved the playhead to a typed point: the position and
+    // its text follow.
+    void position_follows(int ms);
+    // The slider's view changed: unless the window paged it, the user did.
+    void note_view_change();
+    // While playing: a zoomed view that no longer shows the playhead moves
+    // to the page that begins at it.
+    void page_view_to(double position_ms);
 
     // Controls (owned by the Qt parent chain).
     ControlButton* add_button_ = nullptr;
@@ -315,11 +341,21 @@ class MainWindow : public QDialog, public LaunchHost {
     std::int64_t current_start_us_ = 0;
     std::int64_t current_duration_us_ = 0;
     bool title_link_attached_ = false;
+    bool controls_placed_ = false;  // OnInitDialog has placed every control
 
     int player_timer_ = 0;  // the position timer's id while it runs
 
     // Add: a long run of probes shows how far it has got.
     bool adding_ = false;
+    // Probe values of the last file an Add or a drop took.
+    std::int64_t taken_start_us_ = 0;
+    std::int64_t taken_duration_us_ = 0;
+
+    // The window is closing for a signal: no question is asked.
+    bool closing_for_signal_ = false;
+    // Since the user last zoomed or scrolled the waveform (invalid: never).
+    QElapsedTimer user_view_change_;
+    bool paging_view_ = false;  // the window is moving the view itself
 };
 
 }  // namespace tonvale

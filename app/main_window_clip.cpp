@@ -16,13 +16,13 @@ int MainWindow::clip_end_ms() const { return clip_->end_ms(); }
 bool MainWindow::cut_mode() const { return mode_tab_->currentIndex() == 0; }
 
 void MainWindow::set_start_point() {
-    if (current_file_.isEmpty()) return;
+    if (!cut_file_or_tell()) return;
     playback_->set_selection_playing(false);
     clip_->set_start_at(playback_->position_ms());
 }
 
 void MainWindow::set_end_point() {
-    if (current_file_.isEmpty()) return;
+    if (!cut_file_or_tell()) return;
     playback_->set_selection_playing(false);
     clip_->set_end_at(playback_->position_ms());
 }
@@ -45,6 +45,9 @@ void MainWindow::switch_mode(int tab) {
     const QList<int> both = {kAdd, kRemove, kOutputLabel, kOutputBox, kBrowse, kFindTarget};
     if (tab == 0) {
         for (int id : cut_controls + both) control(id)->show();
+        // The cut mode shows the file it acts on (a drop in the merge mode
+        // may have made another file the current one).
+        set_text_if_changed(kFileText, current_file_);
         control(kFileText)->show();
         for (int id : merge_controls) control(id)->hide();
     } else if (tab == 1) {

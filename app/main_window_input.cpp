@@ -10,6 +10,7 @@
 #include "app/main_window.h"
 #include "app/merge_list.h"
 #include "app/split_launch.h"
+#include "controls/bitmap_slider.h"
 #include "controls/control_button.h"
 #include "engine/input/probe.h"
 #include "engine/job/conversion_job.h"
@@ -66,10 +67,6 @@ QString refusal_text(const QString& path) {
 
 }  // namespace
 
-void MainWindow::show_refusal(const QString& path) {
-    platform::services().message_box(this, refusal_text(path), QString());
-}
-
 void MainWindow::append_row(const QString& path) {
     const ConversionJob& j = job();
     merge_list_->append(path, j.probe_start_time, j.media_duration, format_combo_->currentText(),
@@ -85,10 +82,14 @@ void MainWindow::remember_loaded_file(const QString& path) {
 
 void MainWindow::load_cut_file(const QString& path) {
     remember_loaded_file(path);
-    if (auto* text = qobject_cast<QLabel*>(control(kFileText))) text->setText(path);
+    if (cut_mode()) set_text_if_changed(kFileText, path);
     set_loaded_looks();
     play_button_->setEnabled(true);
     stop_button_->setEnabled(true);
+    // The slider seeks, selects and zooms whether or not anything plays.
+    position_slider_->setEnabled(true);
+    // The whole file as the clip, until the user marks a stretch.
+    show_whole_file_clip();
     emit current_file_loaded(path);
 }
 
@@ -107,10 +108,17 @@ void MainWindow::add_files() {
     if (!paths.isEmpty()) add_picked_files(paths);
 }
 
-void MainWindow::add_picked_files(const QStringList& paths) {
+void MainWindow::add_picked_files(const QStringList& paths) { add_paths(paths, false); }
+
+void MainWindow::add_dropped_files(const QStringList& paths) { add_paths(paths, true); }
+
+// Add and drops alike: every path is tried, the files not taken are named
+// together once the others are in. In the cut mode the last file taken is
+// loaded and played; in the merge mode each becomes a row, and a drop makes
+// the last one the cut mode's file too.
+void MainWindow::add_paths(const QStringList& paths, bool dropped) {
+    if (adding_ || paths.isEmpty()) return;
     adding_ = true;
-    // An Add that accepts no file keeps the file loaded before (the text
-    // 1195 still names it), so Play and Convert never act on a refused file.
     const bool cut = cut_mode();
 
     std::unique_ptr<QProgressDialog> progress;
@@ -121,7 +129,7 @@ void MainWindow::add_picked_files(const QStringList& paths) {
         progress->setMinimumDuration(kProgressDelayMs);
         progress->setAutoClose(false);
     }
-    bool loaded = false;
+    QString taken;        // the last file taken
     QStringList refused;  // every name not added is named once the Add is over
     for (int i = 0; i < paths.size(); ++i) {
         // The window keeps painting (and the progress shows) between two probes.
@@ -144,13 +152,18 @@ void MainWindow::add_picked_files(const QStringList& paths) {
             refused << refusal_text(path);
             continue;
         }
-        loaded = true;
-        if (cut)
-            load_cut_file(path);
-        else
-            append_row(path);
+        if (!cut) append_row(path);
+        taken = path;
+        taken_start_us_ = job().probe_start_time;
+        taken_duration_us_ = job().media_duration;
     }
     progress.reset();
+    const bool load = !taken.isEmpty() && (cut || dropped);
+    if (load) {
+        job().probe_start_time = taken_start_us_;
+        job().media_duration = taken_duration_us_;
+        load_cut_file(taken);
+    }
     // The job's probe fields describe the loaded file again, whatever was probed last.
     job().probe_start_time = current_start_us_;
     job().media_duration = current_duration_us_;
@@ -158,50 +171,11 @@ void MainWindow::add_picked_files(const QStringList& paths) {
     if (!refused.isEmpty())
         platform::services().message_box(this, refused.join(QLatin1Char('\n')), QString());
 
-    if (cut && loaded) {
+    if (cut && load) {
         Stop();
         if (!split_launch_->open_pending_cue(current_file_))
             Play();  // starts once the previous playback has closed
     }
-}
-
-void MainWindow::add_dropped_files(const QStringList& paths) {
-    if (adding_ || paths.isEmpty()) return;
-    adding_ = true;
-    if (!cut_mode()) {
-        for (const QString& path : paths) {
-            if (!probe_file(path)) {
-                show_refusal(path);
-                break;
-            }
-            // A merge-mode drop leaves the last accepted name loaded.
-            remember_loaded_file(path);
-            append_row(path);
-        }
-        job().probe_start_time = current_start_us_;
-        job().media_duration = current_duration_us_;
-        adding_ = false;
-        return;
-    }
-    // Cut mode: the first name only. A refused file is not loaded: the file
-    // loaded before stays, with its probe values.
-    QString cue_refusal;
-    const QString path = split_launch_->resolve_cue(paths.first(), cue_refusal);
-    const bool accepted = cue_refusal.isEmpty() && probe_file(path);
-    if (accepted) load_cut_file(path);
-    job().probe_start_time = current_start_us_;
-    job().media_duration = current_duration_us_;
-    adding_ = false;
-    if (!cue_refusal.isEmpty()) {
-        platform::services().message_box(this, cue_refusal, QString());
-        return;
-    }
-    if (!accepted) {
-        show_refusal(path);
-        return;
-    }
-    Stop();
-    if (!split_launch_->open_pending_cue(current_file_)) Play();
 }
 
 void MainWindow::remove_selected_row() { merge_list_->remove_selected(); }
@@ -242,6 +216,13 @@ void MainWindow::set_current_file(const QString& path) {
     // probe values stay.
     current_file_ = path;
     if (cut_mode()) set_text_if_changed(kFileText, path);
+}
+
+bool MainWindow::cut_file_or_tell() {
+    if (!current_file_.isEmpty()) return true;
+    platform::services().message_box(this, app::text(texts::add_file_first),
+                                     app::text(texts::app_name));
+    return false;
 }
 
 }  // namespace tonvale

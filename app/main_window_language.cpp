@@ -65,6 +65,7 @@ void MainWindow::load_language() {
     }
     title_link_->SetLinkTarget(app::resolve_program_url(text(texts::help_address)));
     title_link_->SetUnderlineMode(1);
+    title_link_->set_open_failure_text(text(texts::link_not_opened));
 
     merge_list_->set_headers({QString(), text(texts::column_source), text(texts::column_start),
                               text(texts::column_end), text(texts::column_format),
@@ -81,6 +82,7 @@ void MainWindow::load_language() {
 
     setWindowTitle(text(texts::app_name) + QLatin1Char(' ') + text(texts::app_version));
     label_controls(*this);
+    if (controls_placed_) apply_language_direction();
 }
 
 QString MainWindow::tooltip_text(int id) const {

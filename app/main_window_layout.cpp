@@ -1,12 +1,17 @@
 // The controls of the main window at their template places, and their skin.
 
+#include <algorithm>
+#include <iterator>
+
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 
+#include "app/app_settings.h"
 #include "app/conversion_launcher.h"
 #include "app/main_window.h"
+#include "app/window_labels.h"
 #include "controls/bitmap_slider.h"
 #include "controls/check_list.h"
 #include "controls/control_button.h"
@@ -53,9 +58,9 @@ ControlButton* MainWindow::create_button(int id, int x, int y, int cx, int cy, b
 
 QLabel* MainWindow::create_label(int id, const QString& text, int x, int y, int cx, int cy) {
     auto* l = new QLabel(text, this);
-    // Left-aligned in every language, so right-to-left texts stay beside
-    // the fields they name.
-    l->setAlignment(Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
+    // At the start of the line: the left, or the right in a right-to-left
+    // language, where the layout is mirrored and the fields lie to its left.
+    l->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
     place(l, id, x, y, cx, cy);
     return l;
 }
@@ -161,15 +166,9 @@ void MainWindow::button_clicked(int id) {
         if (c.id == id) return (this->*c.command)();
 }
 
-void MainWindow::launch_cut() {
-    emit conversion_starting();
-    launcher_->launch_cut();
-}
+void MainWindow::launch_cut() { launcher_->launch_cut(); }
 
-void MainWindow::launch_merge() {
-    emit conversion_starting();
-    launcher_->launch_merge();
-}
+void MainWindow::launch_merge() { launcher_->launch_merge(); }
 
 void MainWindow::set_button_images(ControlButton* button, int hover, int normal, int pressed,
                                    int spare) {
@@ -271,6 +270,55 @@ void MainWindow::set_pause_look() { set_button_images(play_button_, 341, 310, 31
 void MainWindow::set_loaded_looks() {
     set_button_images(play_button_, 342, 302, 302, 342);
     set_button_images(stop_button_, 343, 304, 304, 343);
+}
+
+// A right-to-left language mirrors the window: each control takes the
+// mirror image of its place. The player's row (its buttons and times) moves
+// as one piece and keeps its order, and the waveform with its time axis keeps
+// running from left to right, as audio editors do; the time boxes read as
+// times do. Called once the controls are placed and after each language
+// switch; a change of direction flips the places, so it can go back and forth.
+void MainWindow::apply_language_direction() {
+    const Qt::LayoutDirection direction =
+        app::text(texts::cut_tab).isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    // These read left to right in every language.
+    const int player_row[] = {kGroup,    kPlay,          kStop,     kStartPoint,
+                              kEndPoint, kPlaySelection, kPosition, kFileEnd};
+    for (int id : player_row) control(id)->setLayoutDirection(Qt::LeftToRight);
+    for (QWidget* w :
+         {static_cast<QWidget*>(position_slider_), static_cast<QWidget*>(start_time_control_),
+          static_cast<QWidget*>(end_time_control_)})
+        w->setLayoutDirection(Qt::LeftToRight);
+    // The labels' texts sit at the start of their boxes, whatever their own
+    // direction (a path in the file line too).
+    const bool rtl = direction == Qt::RightToLeft;
+    for (QLabel* l : findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        const bool own_direction = l->testAttribute(Qt::WA_SetLayoutDirection);
+        if (l == title_link_ || own_direction) continue;  // the player row's times
+        l->setAlignment(Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) |
+                        (l->alignment() & Qt::AlignVertical_Mask));
+    }
+    // The title link keeps its start edge when its text changes width.
+    title_link_->setAlignment((direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) |
+                              Qt::AlignVCenter);
+    if (direction == layoutDirection()) return;
+
+    const int width = this->width();
+    QRect row;
+    for (int id : player_row) row |= control(id)->geometry();
+    const int row_shift = (width - row.x() - row.width()) - row.x();
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const int id = platform::control_id(w);
+        if (id == 0) continue;
+        QRect r = w->geometry();
+        if (std::find(std::begin(player_row), std::end(player_row), id) != std::end(player_row))
+            r.moveLeft(r.x() + row_shift);
+        else
+            r.moveLeft(width - r.x() - r.width());
+        w->setGeometry(r);
+    }
+    setLayoutDirection(direction);
+    order_tabs_by_layout(*this);
 }
 
 void MainWindow::set_text_if_changed(int id, const QString& text) {

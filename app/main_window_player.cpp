@@ -55,44 +55,52 @@ void MainWindow::show_whole_file_clip() {
 }
 
 void MainWindow::Play() {
-    if (!playback_->play_pause(current_file_)) return;
-    // A new playback of the whole file.
-    show_whole_file_clip();
+    if (!cut_file_or_tell()) return;
+    // A new playback starts at the playhead (0 after Stop, or where a click
+    // on the waveform put it); the clip stays as the user marked it.
+    if (!playback_->play_pause(current_file_, playback_->position_ms())) return;
     start_position_timer();
-    position_slider_->setEnabled(true);
 }
 
 void MainWindow::Stop() {
     stop_position_timer();
     playback_->stop();
-    position_slider_->setEnabled(false);
     position_slider_->SetPosition(0);
     set_text_if_changed(kPosition, QStringLiteral("00:00:00.000"));
 }
 
 void MainWindow::PlaySelection() {
-    if (current_file_.isEmpty()) return;
+    if (!cut_file_or_tell()) return;
     stop_position_timer();
     playback_->play_selection(current_file_, clip_start_ms());
-    position_slider_->setEnabled(true);
     start_position_timer();
 }
 
 void MainWindow::slider_moving(int control_id) {
     playback_->set_selection_playing(false);
-    if (control_id != kSlider) return;
-    playback_->seek_permille(position_slider_->GetPosition());
+    if (control_id != kSlider || current_file_.isEmpty()) return;
+    // Zoomed, the slider hands the exact time over (seek_requested); its
+    // positions are coarser than a pixel then.
+    if (position_slider_->zoomed()) return;
+    const int position = position_slider_->GetPosition();
+    seek_to_ms(static_cast<double>(position_slider_->ms_of_position(position)));
+    // The thumb stays where the pointer put it.
+    position_slider_->SetPosition(position);
 }
 
 void MainWindow::seek_to_ms(double ms) {
-    if (current_file_.isEmpty() || current_duration_us_ <= 0) return;
+    if (!cut_file_or_tell() || current_duration_us_ <= 0) return;
     const double duration_ms = double(current_duration_us_) / 1000.0;
     ms = std::clamp(ms, 0.0, duration_ms);
     playback_->set_selection_playing(false);
     playback_->seek_ms(ms);
     playback_->set_position_ms(ms);
-    position_slider_->setEnabled(true);
     position_slider_->SetPosition(static_cast<int>(ms * 1000.0 / duration_ms));
+    set_text_if_changed(kPosition, time_code(ms));
+}
+
+void MainWindow::position_follows(int ms) {
+    playback_->set_position_ms(ms);
     set_text_if_changed(kPosition, time_code(ms));
 }
 
@@ -104,17 +112,30 @@ void MainWindow::position_timer_tick() {
         const int slider = static_cast<int>(position * 1000000.0 / double(current_duration_us_));
         if (position_slider_->GetPosition() != slider) position_slider_->SetPosition(slider);
     }
+    if (playback_->state() == PlaybackController::State::Playing) page_view_to(position);
     if (playback_->ended()) Stop();
-    if (playback_->selection_playing()) {
-        const int end_ms = clip_end_ms();
-        if (end_ms <= playback_->position_ms()) {
-            Stop();
-            playback_->set_position_ms(0);
-            set_text_if_changed(kPosition, QStringLiteral("00:00:00.000 / "));
-            set_text_if_changed(kFileEnd, QStringLiteral("00:00:00.000"));
-            position_slider_->SetPosition(0);
-        }
-    }
+    // The selection played to its end point stops as Stop does; the file's
+    // end stays shown.
+    if (playback_->selection_playing() && clip_end_ms() <= playback_->position_ms()) Stop();
+}
+
+void MainWindow::note_view_change() {
+    if (!paging_view_) user_view_change_.start();
+}
+
+void MainWindow::page_view_to(double position_ms) {
+    BitmapSlider* s = position_slider_;
+    if (!s->zoomed() || s->pointer_busy()) return;
+    // The user's own scrolling or zooming is left alone for a while.
+    if (user_view_change_.isValid() && user_view_change_.elapsed() < kViewFollowPauseMs) return;
+    const auto at = static_cast<qint64>(position_ms);
+    const qint64 start = s->view_start_ms(), end = s->view_end_ms();
+    if (at >= start && at < end) return;
+    // The next page begins at the playhead (a jump back lands a page on it too).
+    const qint64 length = end - start;
+    paging_view_ = true;
+    s->set_view(at, at + length);
+    paging_view_ = false;
 }
 
 }  // namespace tonvale

@@ -8,14 +8,6 @@
 
 namespace tonvale {
 
-namespace {
-
-const char* const kInvalidFolder =
-    "Invalid directory! please click browse button to save as other directory";
-const char* const kNoWriteRight = "No write right, please save to other directory!";
-
-}  // namespace
-
 OutputFolder::OutputFolder(QComboBox* box, QWidget* dialog_parent, QObject* parent)
     : QObject(parent), box_(box), dialog_parent_(dialog_parent) {}
 
@@ -46,20 +38,20 @@ void OutputFolder::add_entry(const QString& folder) {
 void OutputFolder::browse() {
     auto& services = platform::services();
     for (;;) {
-        QString folder = services.browse_folder(
-            nullptr, QStringLiteral("Please select output folder:"), folder_);
+        QString folder =
+            services.browse_folder(nullptr, app::text(texts::choose_output_folder), folder_);
         if (folder.isEmpty()) return;
         if (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
         const FolderCheck check = check_output_folder(folder.toStdString(), 0);
         if (check.problem == FolderProblem::Missing ||
             check.problem == FolderProblem::NotADirectory) {
-            services.message_box(dialog_parent_, QString::fromLatin1(kInvalidFolder), QString());
+            services.message_box(dialog_parent_, app::text(texts::invalid_folder), QString());
             continue;  // the picker again; the invalid folder is not used
         }
         if (!check.ok()) {
             // The write test failed: the file it tries is created
             // exclusively and only that file is removed again.
-            services.message_box(dialog_parent_, QString::fromLatin1(kNoWriteRight), QString());
+            services.message_box(dialog_parent_, app::text(texts::folder_not_writable), QString());
             return;
         }
         text_ = folder;

@@ -36,7 +36,7 @@ void PlaybackController::begin() {
     launch_pending();
 }
 
-bool PlaybackController::play_pause(const QString& path) {
+bool PlaybackController::play_pause(const QString& path, double from_ms) {
     session_.set_selection_playing(false);
     session_.clear_ended();
     if (path.isEmpty()) return false;
@@ -44,6 +44,15 @@ bool PlaybackController::play_pause(const QString& path) {
         case State::Idle:
             path_ = path;
             begin();
+            if (from_ms > 0) {
+                session_.set_position_ms(from_ms);
+                if (start_pending_) {
+                    seek_pending_ = true;
+                    pending_seek_ms_ = from_ms;
+                } else {
+                    session_.seek_ms(from_ms);
+                }
+            }
             set_state(State::Playing);
             return true;
         case State::Paused:

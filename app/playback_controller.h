@@ -33,10 +33,9 @@ class PlaybackController : public QObject {
     State state() const { return state_; }
 
     // The Play/Pause button. With no `path` nothing happens. From Idle a new
-    // playback of `path` starts from its beginning and true is returned (the
-    // caller sets up the clip for it); from Playing it pauses, from Paused it
-    // resumes.
-    bool play_pause(const QString& path);
+    // playback of `path` starts at `from_ms` (its beginning by default) and
+    // true is returned; from Playing it pauses, from Paused it resumes.
+    bool play_pause(const QString& path, double from_ms = 0);
     // Stops the playback (it closes in the background) and returns to Idle
     // with the position at 0.
     void stop();

@@ -5,7 +5,7 @@
 #include <QDialog>
 
 #include "app/conversion_launcher.h"
-#include "app/conversion_launcher_state.h"
+#include "app/launch_support.h"
 #include "app/main_window.h"
 #include "app/split_run.h"
 #include "controls/bitmap_slider.h"
@@ -128,33 +128,21 @@ void SplitLaunch::run_with(const CueAudio* cue) {
 // The checks of a cut's launch, with its messages: the folder is set and is a
 // folder, a file can be made in it, and it has room for the whole input.
 bool SplitLaunch::output_folder_ok(const QString& folder, const QString& file) {
-    auto tell = [this](const QString& text) {
-        platform::services().message_box(&window_, text, ui_text(texts::app_name));
-    };
+    if (!make_missing_output_folder(&window_, folder)) return false;
     const FolderCheck check =
         check_output_folder(folder.toStdString(), total_file_bytes({file.toStdString()}));
-    switch (check.problem) {
-        case FolderProblem::NotSet:
-        case FolderProblem::Missing:
-        case FolderProblem::NotADirectory:
-            tell(ui_text(texts::output_folder_missing));
-            return false;
-        case FolderProblem::NotWritable:
-            tell(
-                QString::fromUtf8(kNoWriteRight)
-                    .arg(
-                        QString::fromStdString(path_extension_text(file.toStdString())).toLower()));
-            return false;
-        case FolderProblem::NotEnoughSpace:
-            tell(QString::fromUtf8(kNoSpace));
-            return false;
-        case FolderProblem::None:
-            break;
+    if (!check.ok()) {
+        platform::services().message_box(
+            &window_, folder_refusal_text(check, path_extension(file.toStdString())),
+            ui_text(texts::app_name));
+        return false;
     }
     window_.set_output_folder(folder);
     return true;
 }
 
-void MainWindow::split_file() { split_launch_->run(); }
+void MainWindow::split_file() {
+    if (cut_file_or_tell()) split_launch_->run();
+}
 
 }  // namespace tonvale

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "app/launch_support.h"
+#include "dialogs/failure_text.h"
 #include "dialogs/progress_dialog.h"
 #include "engine/input/probe.h"
 #include "engine/job/conversion_job.h"
@@ -55,7 +56,7 @@ void collect_outcome(const SplitJob& job, int ret, SplitRunResult& result) {
         result.message = ui_text(texts::split_failed)
                              .arg(job.failed_part + 1)
                              .arg(result.total)
-                             .arg(from_utf8(failure_sentence(job.failure)));
+                             .arg(failure_text(job.failure));
     } else if (done < result.total) {
         result.stopped = true;
         result.message = ui_text(texts::split_stopped).arg(done).arg(result.total);

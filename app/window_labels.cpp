@@ -91,11 +91,13 @@ void order_tabs_by_layout(MainWindow& window) {
     std::vector<QWidget*> chain;
     for (QWidget* w : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (w->focusPolicy() & Qt::TabFocus) chain.push_back(w);
-    // Rows of 12 pixels from the top, each from the left.
+    // Rows of 12 pixels from the top, each from its start: the left, or the
+    // right in a right-to-left language.
     const auto row = [](const QWidget* w) { return w->geometry().center().y() / 12; };
+    const bool rtl = window.layoutDirection() == Qt::RightToLeft;
     std::stable_sort(chain.begin(), chain.end(), [&](const QWidget* a, const QWidget* b) {
         if (row(a) != row(b)) return row(a) < row(b);
-        return a->x() < b->x();
+        return rtl ? a->geometry().right() > b->geometry().right() : a->x() < b->x();
     });
     for (std::size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
 }

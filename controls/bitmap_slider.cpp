@@ -339,6 +339,10 @@ void BitmapSlider::edit_selection(int pointer_x, bool final) {
 void BitmapSlider::mousePressEvent(QMouseEvent* event) {
     if (!isEnabled() || event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
     setFocus(Qt::MouseFocusReason);
+    press_position_ = position_;
+    press_sel_start_ms_ = sel_start_ms_;
+    press_sel_end_ms_ = sel_end_ms_;
+    press_mark_mode_ = mark_mode_;
     const QPoint at = event->position().toPoint();
     const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
     const bool on_ruler = ruler_strip_ > 0 && at.y() >= height_ - ruler_strip_;
@@ -420,6 +424,10 @@ void BitmapSlider::wheelEvent(QWheelEvent* event) {
 
 void BitmapSlider::keyPressEvent(QKeyEvent* event) {
     if (!isEnabled()) return QWidget::keyPressEvent(event);
+    if (event->key() == Qt::Key_Escape && dragging_) {
+        cancel_drag();
+        return;
+    }
     switch (event->key()) {
         case Qt::Key_PageUp:
             SetPosition(position_ - page_);
@@ -457,6 +465,26 @@ void BitmapSlider::keyPressEvent(QKeyEvent* event) {
             return QWidget::keyPressEvent(event);
     }
     post(kReleaseMessage);
+}
+
+void BitmapSlider::cancel_drag() {
+    const Grab grab = grab_;
+    dragging_ = false;
+    grab_ = Grab::None;
+    if (grab == Grab::Seek) {
+        SetPosition(press_position_);
+        post(kDragMessage);
+        post(kReleaseMessage);
+        emit seek_requested(ms_of_position(position_), true);
+    } else if (grab != Grab::MaybeSelect) {
+        sel_start_ms_ = press_sel_start_ms_;
+        sel_end_ms_ = press_sel_end_ms_;
+        mark_start_ = position_of_ms(sel_start_ms_);
+        mark_end_ = position_of_ms(sel_end_ms_);
+        mark_mode_ = press_mark_mode_;
+        emit selection_drag_cancelled();
+    }
+    update();
 }
 
 void BitmapSlider::focusInEvent(QFocusEvent* event) {

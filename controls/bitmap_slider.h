@@ -12,6 +12,9 @@
 //   10449 while the thumb is dragged, each time the position changes;
 //   10450 when the mouse button is released, and after each keyboard move.
 // Disabling the widget (setEnabled(false)) disables input and hides the thumb.
+// Escape during a drag puts back the position the drag started from
+// (announced as the drag's own moves are), or the marks, announced by
+// selection_drag_cancelled; the rest of the drag is ignored.
 //
 // Time, selection and zoom. The range spans a length of time (set_duration_ms;
 // without one, one position counts as one unit of time). On top of the
@@ -89,6 +92,9 @@ class BitmapSlider : public QWidget {
     int ThumbCentreX(int position) const;
     int PositionFromX(int centre_x) const;
     bool dragging() const { return dragging_; }
+    // True while a mouse button pressed on the slider is held (a seek, a
+    // selection or a mark being dragged).
+    bool pointer_busy() const { return grab_ != Grab::None; }
     int channel_width() const { return width_; }
     int channel_height() const { return height_; }
 
@@ -146,6 +152,8 @@ class BitmapSlider : public QWidget {
   signals:
     // The user changed the selection with the mouse: start ≤ end, ms.
     void selection_edited(qint64 start_ms, qint64 end_ms, bool final);
+    // Escape ended a selection drag: the selection is what it was before it.
+    void selection_drag_cancelled();
     // A plain press or drag seeks to this time (finer than a position while zoomed).
     void seek_requested(qint64 ms, bool final);
     // The visible stretch changed (zoom, scroll or show_whole).
@@ -167,6 +175,7 @@ class BitmapSlider : public QWidget {
     static QImage keyed(const QImage& image, bool transparent, const QColor& colour, int x, int y);
     int travel() const;
     void DragTo(int pointer_x);
+    void cancel_drag();
     void post(int message);
     qint64 span_ms() const;
     int wave_left() const { return margin_left_ + thumb_width_ / 2; }
@@ -201,6 +210,10 @@ class BitmapSlider : public QWidget {
     enum class Grab { None, Seek, MaybeSelect, Select, StartMark, EndMark };
     Grab grab_ = Grab::None;
     int press_x_ = 0;
+    // What a drag started from, for Escape.
+    int press_position_ = 0;
+    qint64 press_sel_start_ms_ = 0, press_sel_end_ms_ = 0;
+    int press_mark_mode_ = 0;
     qint64 select_anchor_ms_ = 0;
     qint64 duration_ms_ = 0;
     qint64 sel_start_ms_ = 0, sel_end_ms_ = 0;

@@ -3,12 +3,30 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionHeader>
+#include <QStyledItemDelegate>
 
 #include "platform/resources.h"
 
 namespace tonvale {
 
 namespace {
+
+// Cells keep their own text's direction: in a right-to-left list a path or a
+// time reads left to right (the leading "/" of a path stays in front), at the
+// cell's start all the same.
+class CellDirection : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+  protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->direction != Qt::RightToLeft || option->text.isRightToLeft()) return;
+        option->direction = Qt::LeftToRight;
+        option->displayAlignment = Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter;
+    }
+};
+
 constexpr int kImageWidth = 16;
 constexpr int kImagePadding = 4;
 
@@ -93,6 +111,7 @@ CheckList::CheckList(QWidget* parent) : QTreeWidget(parent) {
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
+    setItemDelegate(new CellDirection(this));
     // Row check changes settle the header box. Rows added or removed change
     // "every row checked" too, so they settle it as well.
     connect(model(), &QAbstractItemModel::dataChanged, this,

@@ -191,8 +191,11 @@ QString HyperLink::OpenFailureMessage(int code) {
 }
 
 void HyperLink::ReportOpenFailure(int code) {
-    platform::services().message_box(this, OpenFailureMessage(code),
-                                     QGuiApplication::applicationDisplayName());
+    const QString text =
+        open_failure_text_.isEmpty()
+            ? OpenFailureMessage(code)
+            : QString(open_failure_text_).replace(QStringLiteral("%1"), link_target_);
+    platform::services().message_box(this, text, QGuiApplication::applicationDisplayName());
 }
 
 }  // namespace tonvale

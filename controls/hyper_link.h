@@ -43,6 +43,10 @@ class HyperLink : public QLabel {
     virtual int OpenLinkTarget(const QString& target, int show_mode);
     // The warning message box for a failed open.
     void ReportOpenFailure(int code);
+    // The message of a link that could not be opened, in the user's words:
+    // "%1" stands for the link's target. Empty: the fixed English texts of
+    // OpenFailureMessage.
+    void set_open_failure_text(const QString& text) { open_failure_text_ = text; }
     // "Unable to open hyperlink:\n\n" + the text for the code.
     static QString OpenFailureMessage(int code);
 
@@ -69,6 +73,7 @@ class HyperLink : public QLabel {
     void Clicked();
 
     QString link_target_;
+    QString open_failure_text_;
     const QColor link_colour_{0, 0, 238};
     const QColor visited_colour_{85, 26, 139};
     const QColor hover_colour_{255, 0, 0};

@@ -56,6 +56,7 @@ void TimeEdit::SetFieldValue(int index, int value) {
     if (index < 0 || index > 3 || value < 0) return;
     fields_[index] = value % kModuli[index];
     Clamp();
+    kept_ = fields_;
     update();
 }
 
@@ -183,6 +184,13 @@ void TimeEdit::keyPressEvent(QKeyEvent* event) {
             if (current_field_ != -1) fields_[current_field_] = kModuli[current_field_] - 1;
             update();
             return;
+        case Qt::Key_Escape:
+            if (fields_ == kept_) break;  // nothing typed: the parent's Escape
+            fields_ = kept_;
+            typed_digits_ = 0;
+            update();
+            Notify();
+            return;
         default:
             break;
     }
@@ -207,6 +215,11 @@ void TimeEdit::mousePressEvent(QMouseEvent* event) {
         setFocus(Qt::MouseFocusReason);
     }
     QWidget::mousePressEvent(event);
+}
+
+void TimeEdit::focusInEvent(QFocusEvent* event) {
+    kept_ = fields_;
+    QWidget::focusInEvent(event);
 }
 
 void TimeEdit::focusOutEvent(QFocusEvent* event) {

@@ -5,7 +5,9 @@
 // Up/Down or the spin button; every user change is clamped to
 // [minimum, maximum] and posted to the parent as NotifyEvent 1074 with
 // control id and wparam = this control's id and lparam = the value in whole seconds
-// (truncated). Setters clamp but never notify.
+// (truncated). Setters clamp but never notify. Escape puts back the value the
+// control had before the user's changes (when it got the focus, or was last
+// set or kept) and notifies that; without such changes it goes to the parent.
 // Threads: user-interface thread only.
 
 #include <array>
@@ -44,6 +46,9 @@ class TimeEdit : public QWidget {
     // whenever it is resized).
     void SetPlacement(const QRect& placement);
 
+    // The value shown now is the one Escape goes back to (the user confirmed it).
+    void keep_typed() { kept_ = fields_; }
+
     int current_field() const { return current_field_; }
     int last_field() const { return last_field_; }
     QRect field_rect(int index) const;  // where the field was last drawn
@@ -55,6 +60,7 @@ class TimeEdit : public QWidget {
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -72,6 +78,7 @@ class TimeEdit : public QWidget {
     QFont digit_font() const;
 
     std::array<int, 4> fields_{0, 0, 0, 0};
+    std::array<int, 4> kept_{0, 0, 0, 0};  // what Escape goes back to
     static constexpr std::array<int, 4> kModuli{24, 60, 60, 1000};
     static constexpr std::array<double, 4> kUnits{3600.0, 60.0, 1.0, 0.001};
     double minimum_ = 0.0;

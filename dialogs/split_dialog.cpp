@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "dialogs/failure_text.h"
 #include "dialogs/rate_text.h"
 #include "engine/job/failure_cause.h"
 #include "engine/split/cue_audio.h"
@@ -174,7 +175,12 @@ SplitDialog::SplitDialog(const QString& input_path, double length_s, QWidget* pa
     }
     ok_button_->setEnabled(false);
 
+    // The file being split, by name (its folder in the tool tip).
+    file_label_ = new QLabel(file_name_of(input_path), this);
+    file_label_->setTextFormat(Qt::PlainText);
+    file_label_->setToolTip(input_path);
     auto* top = new QFormLayout;
+    top->addRow(text(texts::split_file_label), file_label_);
     top->addRow(text(texts::split_by_label), source_list_);
     auto* make_row = new QHBoxLayout;
     make_row->addWidget(make_button_);
@@ -388,8 +394,7 @@ void SplitDialog::poll_scan() {
     }
     if (result.error < 0) {
         show_message(text(texts::split_scan_failed)
-                         .arg(QString::fromStdString(result.what + " (" +
-                                                     failure_cause_text(result.error) + ")")));
+                         .arg(failure_text(FailureCause{FailureStep::Decode, result.error})));
         return;
     }
     const double length = result.length_s > 0 ? result.length_s : length_s_;

@@ -83,6 +83,8 @@ class SplitDialog : public QDialog {
     QPushButton* make_button() const { return make_button_; }
     QProgressBar* progress_bar() const { return progress_; }
     QLabel* message_label() const { return message_; }
+    // The name of the file being split.
+    QLabel* file_label() const { return file_label_; }
     QTableWidget* table() const { return table_; }
     QComboBox* output_list() const { return output_list_; }
     QComboBox* bit_rate_list() const { return bit_rate_list_; }
@@ -133,6 +135,7 @@ class SplitDialog : public QDialog {
     QPushButton* make_button_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* message_ = nullptr;
+    QLabel* file_label_ = nullptr;
     QTableWidget* table_ = nullptr;
     QComboBox* output_list_ = nullptr;
     QComboBox* bit_rate_list_ = nullptr;

@@ -135,7 +135,7 @@ inline constexpr LanguageKey split_scan_failed{"SPLIT", "scanfailed", "The searc
 inline constexpr LanguageKey split_scan_stopped{"SPLIT", "scanstopped", "The search for silences was stopped."};
 inline constexpr LanguageKey split_done{"SPLIT", "done", "The file was split into %1 parts."};
 inline constexpr LanguageKey split_stopped{"SPLIT", "stopped", "The split was stopped: %1 of %2 parts were written; the unfinished part was removed."};
-inline constexpr LanguageKey split_failed{"SPLIT", "failed", "The split failed at part %1 of %2: %3 The parts written before it were kept."};
+inline constexpr LanguageKey split_failed{"SPLIT", "failed", "The split failed at part %1 of %2: %3. The parts written before it were kept."};
 inline constexpr LanguageKey format_same_as_inputs{"OUTPUTFORMAT", "same_as_inputs", "Same as the inputs (no re-encoding)"};
 inline constexpr LanguageKey format_lossless{"OUTPUTFORMAT", "lossless", "Lossless"};
 inline constexpr LanguageKey caption_add{"CAPTION", "add", "Add"};
@@ -147,6 +147,63 @@ inline constexpr LanguageKey caption_up{"CAPTION", "up", "Up"};
 inline constexpr LanguageKey caption_down{"CAPTION", "down", "Down"};
 inline constexpr LanguageKey caption_start{"CAPTION", "start", "Start"};
 inline constexpr LanguageKey caption_open{"CAPTION", "open", "Open"};
+inline constexpr LanguageKey clip_time_wrong{"MESSAGES", "clip_time_wrong", "Set clip time is not correct! End Point must more than Start Point, please reset clip time!"};
+// %1: the output's format in small letters ("mp3"), %2 in capitals ("MP3").
+inline constexpr LanguageKey cannot_create_output{"MESSAGES", "cannot_create_output", "Can not create %1 file, please click browse button to save as a different folder!"};
+inline constexpr LanguageKey not_enough_space{"MESSAGES", "not_enough_space", "Not enough disk space，Please click browse button to save as other directory!"};
+inline constexpr LanguageKey invalid_folder{"MESSAGES", "invalid_folder", "Invalid directory! please click browse button to save as other directory"};
+inline constexpr LanguageKey folder_not_writable{"MESSAGES", "folder_not_writable", "No write right, please save to other directory!"};
+inline constexpr LanguageKey choose_output_folder{"MESSAGES", "choose_output_folder", "Please select output folder:"};
+inline constexpr LanguageKey create_output_folder{"MESSAGES", "create_output_folder", "The output folder \"%1\" does not exist. Create it?"};
+inline constexpr LanguageKey output_folder_not_created{"MESSAGES", "output_folder_not_created", "The output folder \"%1\" could not be created: %2."};
+inline constexpr LanguageKey input_gone{"MESSAGES", "input_gone", "Can not find \"%1\". It was moved or deleted after it was added; please add it again."};
+inline constexpr LanguageKey too_many_ticked{"MESSAGES", "too_many_ticked", "%1 files are ticked, but one merge joins at most %2 files. Please untick some files and merge again."};
+inline constexpr LanguageKey merge_name_without_extension{"MESSAGES", "merge_no_extension", "Can not merge \"%1\": its file name has no extension."};
+inline constexpr LanguageKey close_with_unmerged_rows{"MESSAGES", "close_unmerged", "The merge list holds files that have not been merged. Close anyway?"};
+inline constexpr LanguageKey close_while_running{"MESSAGES", "close_running", "A job is still running. Stop it and close?"};
+inline constexpr LanguageKey link_not_opened{"MESSAGES", "link_not_opened", "The link could not be opened: %1"};
+inline constexpr LanguageKey answer_yes{"MESSAGES", "yes", "Yes"};
+inline constexpr LanguageKey answer_no{"MESSAGES", "no", "No"};
+inline constexpr LanguageKey failure_step_and_cause{"FAILURE", "sentence", "%1: %2"};
+inline constexpr LanguageKey failure_with_detail{"FAILURE", "detail", "%1 (%2)"};
+inline constexpr LanguageKey step_open{"FAILURE", "open", "Opening the input failed"};
+inline constexpr LanguageKey step_read{"FAILURE", "read", "Reading the input failed"};
+inline constexpr LanguageKey step_encode{"FAILURE", "encode", "Encoding failed"};
+inline constexpr LanguageKey step_write{"FAILURE", "write", "Writing the output failed"};
+inline constexpr LanguageKey step_finish{"FAILURE", "finish", "Finishing the output failed"};
+inline constexpr LanguageKey cause_no_error{"FAILURE", "no_error", "no error was reported"};
+inline constexpr LanguageKey cause_no_space{"FAILURE", "no_space", "no space left on device"};
+inline constexpr LanguageKey cause_permission{"FAILURE", "permission", "permission denied"};
+inline constexpr LanguageKey cause_not_found{"FAILURE", "not_found", "no such file or folder"};
+inline constexpr LanguageKey cause_exists{"FAILURE", "exists", "the file already exists"};
+inline constexpr LanguageKey cause_read_only{"FAILURE", "read_only", "the file system is read-only"};
+inline constexpr LanguageKey cause_io{"FAILURE", "io", "the disk could not be read or written (input/output error)"};
+inline constexpr LanguageKey cause_name_too_long{"FAILURE", "name_too_long", "the file name is too long"};
+inline constexpr LanguageKey cause_not_regular{"FAILURE", "not_regular", "it is not a regular file (a pipe, a device or a socket)"};
+inline constexpr LanguageKey cause_holds_video{"FAILURE", "holds_video", "it holds video"};
+inline constexpr LanguageKey cause_no_container{"FAILURE", "no_container", "no file format is known for the output's extension"};
+inline constexpr LanguageKey cause_format_refused{"FAILURE", "format_refused", "the output's file format cannot hold the input's audio"};
+inline constexpr LanguageKey cause_encoder_settings{"FAILURE", "encoder_settings", "the encoder cannot take this sample rate, channel count or bit rate"};
+inline constexpr LanguageKey cause_start_past_end{"FAILURE", "start_past_end", "the start point is at or past the end of the file"};
+inline constexpr LanguageKey cause_no_audio{"FAILURE", "no_audio", "the clip holds no audio"};
+inline constexpr LanguageKey cause_no_length{"FAILURE", "no_length", "its length cannot be read"};
+inline constexpr LanguageKey cause_unplayable{"FAILURE", "unplayable", "the written file holds no playable audio"};
+inline constexpr LanguageKey cause_join_mismatch{"FAILURE", "join_mismatch", "the inputs cannot be joined without re-encoding"};
+inline constexpr LanguageKey cause_ended_early{"FAILURE", "ended_early", "the file ended early"};
+inline constexpr LanguageKey cause_stopped{"FAILURE", "stopped", "it was stopped, or took too long"};
+inline constexpr LanguageKey cause_invalid_data{"FAILURE", "invalid_data", "the data is damaged or not audio"};
+inline constexpr LanguageKey cause_no_decoder{"FAILURE", "no_decoder", "no decoder for its audio"};
+inline constexpr LanguageKey cause_no_encoder{"FAILURE", "no_encoder", "no encoder for the output format"};
+inline constexpr LanguageKey cause_no_stream{"FAILURE", "no_stream", "it holds no audio stream"};
+inline constexpr LanguageKey cause_gone_after_add{"FAILURE", "gone_after_add", "it was moved or deleted after it was added"};
+inline constexpr LanguageKey cause_no_longer_audio{"FAILURE", "no_longer_audio", "it no longer holds audio this program can read"};
+inline constexpr LanguageKey encode_title{"ENCODE", "title", "Encode Model Settings"};
+inline constexpr LanguageKey encode_group{"ENCODE", "group", "Settings"};
+inline constexpr LanguageKey encode_encoder{"ENCODE", "encoder", "Encode:"};
+inline constexpr LanguageKey encode_bit_rate{"ENCODE", "bit_rate", "Bit Rate:"};
+inline constexpr LanguageKey encode_sample_rate{"ENCODE", "sample_rate", "Sample:"};
+inline constexpr LanguageKey encode_begin{"ENCODE", "begin", "Begin Cut"};
+inline constexpr LanguageKey split_file_label{"SPLIT", "file", "File:"};
 // clang-format on
 
 }  // namespace texts
@@ -154,7 +211,7 @@ inline constexpr LanguageKey caption_open{"CAPTION", "open", "Open"};
 // Every key a language file holds, with its English text. The same key in
 // two sections is two texts (JIEMIAN/ksjq and HINT/ksjq).
 // clang-format off
-inline constexpr std::array<LanguageKey, 123> kLanguageKeys = {
+inline constexpr std::array<LanguageKey, 179> kLanguageKeys = {
     texts::app_name, texts::app_version, texts::help_address, texts::language_label,
     texts::title_link, texts::status_ready, texts::start_time_label, texts::end_time_label,
     texts::clip_length_label, texts::filter_audio_files, texts::filter_mp3_files,
@@ -191,6 +248,62 @@ inline constexpr std::array<LanguageKey, 123> kLanguageKeys = {
     texts::caption_add, texts::caption_remove, texts::caption_about, texts::caption_settings,
     texts::caption_clear, texts::caption_up, texts::caption_down, texts::caption_start,
     texts::caption_open,
+    texts::clip_time_wrong,
+    texts::cannot_create_output,
+    texts::not_enough_space,
+    texts::invalid_folder,
+    texts::folder_not_writable,
+    texts::choose_output_folder,
+    texts::create_output_folder,
+    texts::output_folder_not_created,
+    texts::input_gone,
+    texts::too_many_ticked,
+    texts::merge_name_without_extension,
+    texts::close_with_unmerged_rows,
+    texts::close_while_running,
+    texts::link_not_opened,
+    texts::answer_yes,
+    texts::answer_no,
+    texts::failure_step_and_cause,
+    texts::failure_with_detail,
+    texts::step_open,
+    texts::step_read,
+    texts::step_encode,
+    texts::step_write,
+    texts::step_finish,
+    texts::cause_no_error,
+    texts::cause_no_space,
+    texts::cause_permission,
+    texts::cause_not_found,
+    texts::cause_exists,
+    texts::cause_read_only,
+    texts::cause_io,
+    texts::cause_name_too_long,
+    texts::cause_not_regular,
+    texts::cause_holds_video,
+    texts::cause_no_container,
+    texts::cause_format_refused,
+    texts::cause_encoder_settings,
+    texts::cause_start_past_end,
+    texts::cause_no_audio,
+    texts::cause_no_length,
+    texts::cause_unplayable,
+    texts::cause_join_mismatch,
+    texts::cause_ended_early,
+    texts::cause_stopped,
+    texts::cause_invalid_data,
+    texts::cause_no_decoder,
+    texts::cause_no_encoder,
+    texts::cause_no_stream,
+    texts::cause_gone_after_add,
+    texts::cause_no_longer_audio,
+    texts::encode_title,
+    texts::encode_group,
+    texts::encode_encoder,
+    texts::encode_bit_rate,
+    texts::encode_sample_rate,
+    texts::encode_begin,
+    texts::split_file_label,
 };
 // clang-format on
 

@@ -1,23 +1,35 @@
 // The main window driven headless: test services answer its dialogs and
 // record its message boxes; SDL plays to its dummy driver.
 
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <sys/mount.h>
+#include <unistd.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QTreeWidget>
+#include <SDL.h>
 
+#include "app/application.h"
+#include "app/command_line_files.h"
 #include "controls/bitmap_slider.h"
 #include "controls/check_list.h"
 #include "controls/mode_tab_bar.h"
 #include "controls/time_edit.h"
+#include "dialogs/split_dialog.h"
 #include "engine/job/conversion_job.h"
 #include "engine/time/time_code.h"
 #include "i18n/profile.h"
@@ -242,9 +254,9 @@ TEST_F(WindowTest, AddKeepsTheWindowRespondingBetweenFiles) {
     EXPECT_LT(rows_seen, 3);
 }
 
-// Enter confirms what was typed and never closes the window; Escape closes
-// it and saves.
-TEST_F(WindowTest, EnterNeverClosesTheWindowEscapeDoes) {
+// Enter confirms what was typed and Escape cancels it; neither ever closes
+// the window. The close shortcuts close it and save.
+TEST_F(WindowTest, EnterAndEscapeNeverCloseTheWindowTheCloseKeysDo) {
     install_shipped_settings();
     const std::string out = folder_.file("chosen");
     std::filesystem::create_directory(out);
@@ -280,8 +292,24 @@ TEST_F(WindowTest, EnterNeverClosesTheWindowEscapeDoes) {
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(closings, 0);
 
+    // Escape, wherever it is pressed, leaves the window open.
+    for (QWidget* target :
+         {static_cast<QWidget*>(&w), static_cast<QWidget*>(w.file_list()),
+          static_cast<QWidget*>(w.position_slider()), static_cast<QWidget*>(w.control(W::kAdd))})
+        enter(target, Qt::Key_Escape);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(closings, 0);
+
     write_profile_string(folder_.file("setting.ini"), "PATH", "name", "changed meanwhile");
-    enter(&w, Qt::Key_Escape);
+    // Ctrl+W (and Ctrl+Q, below) close it as the close box does.
+    const auto shortcut = [&](const QKeySequence& key) -> QShortcut* {
+        for (QShortcut* s : w.findChildren<QShortcut*>())
+            if (s->key() == key) return s;
+        return nullptr;
+    };
+    ASSERT_NE(shortcut(QKeySequence(Qt::CTRL | Qt::Key_Q)), nullptr);
+    ASSERT_NE(shortcut(QKeySequence(QKeySequence::Close)), nullptr);
+    emit shortcut(QKeySequence(QKeySequence::Close))->activated();
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(closings, 1);
     EXPECT_EQ(settings_value("PATH", "name"), "/typed/folder");
@@ -416,14 +444,178 @@ TEST_F(WindowTest, RefusedDropKeepsTheLoadedFile) {
     EXPECT_EQ(w.current_file(), QString::fromStdString(good));
 }
 
+// A drop goes on past a refused file as Add does, and names every file it
+// did not take in one message; in the cut mode the last file taken is loaded.
+TEST_F(WindowTest, DropsTakeEveryGoodFileAndNameEveryRefusedOne) {
+    install_shipped_settings();
+    W& w = open_window();
+    const QString a = QString::fromStdString(tone_file(1.0));
+    const QString b = QString::fromStdString(tone_file(1.5));
+    const std::string junk = folder_.file("notes.mp3");
+    write_file(junk, "this is not audio at all");
+    const std::string empty = folder_.file("empty.wav");
+    write_file(empty, "");
+    const QString bad = QString::fromStdString(junk), none = QString::fromStdString(empty);
+    const auto refusal = [&](const char* name) {
+        return shipped_text("english.ini", "TISHI", "wj") + name + " " +
+               shipped_text("english.ini", "TISHI", "wx");
+    };
+
+    w.mode_tab()->setCurrentIndex(1);
+    w.add_dropped_files({a, bad, b, none});
+    ASSERT_EQ(w.merge_row_count(), 2);
+    EXPECT_EQ(row_text(w, 0, 1), a);
+    EXPECT_EQ(row_text(w, 1, 1), b);
+    ASSERT_EQ(services_.messages.size(), 1);
+    EXPECT_EQ(services_.messages[0].text, refusal("notes.mp3") + "\n" + refusal("empty.wav"));
+
+    services_.messages.clear();
+    w.mode_tab()->setCurrentIndex(0);
+    w.add_dropped_files({bad, a, none});
+    EXPECT_EQ(w.current_file(), a);
+    EXPECT_EQ(w.control_text(W::kFileText), a);
+    ASSERT_EQ(services_.messages.size(), 1);
+    EXPECT_EQ(services_.messages[0].text, refusal("notes.mp3") + "\n" + refusal("empty.wav"));
+}
+
+// With no file in the cut mode (also when the merge list holds files), every
+// cut-mode command says to add one first and does nothing else. Two files
+// named on the command line fill the merge list; the last becomes the cut
+// mode's file, which the cut mode shows and acts on.
+TEST_F(WindowTest, CutCommandsActOnTheFileTheCutModeShowsOrAskForOne) {
+    install_shipped_settings();
+    W& w = open_window();
+    const QString add_first = shipped_text("english.ini", "TISHI", "qxtjsp");
+    const std::vector<std::pair<const char*, std::function<void()>>> commands = {
+        {"Play", [&] { w.Play(); }},
+        {"Play Selection", [&] { w.PlaySelection(); }},
+        {"Set Start", [&] { w.set_start_point(); }},
+        {"Set End", [&] { w.set_end_point(); }},
+        {"Split", [&] { w.split_file(); }},
+        {"a move of the playhead", [&] { w.seek_to_ms(1000); }},
+    };
+    for (const auto& [name, command] : commands) {
+        SCOPED_TRACE(name);
+        services_.messages.clear();
+        command();
+        ASSERT_EQ(services_.messages.size(), 1);
+        EXPECT_EQ(services_.messages[0].text, add_first);
+        EXPECT_EQ(w.playbacks_started(), 0);
+        EXPECT_TRUE(services_.modal_dialogs.isEmpty());
+    }
+
+    services_.messages.clear();
+    const QString a = QString::fromStdString(tone_file(1.0));
+    const QString b = QString::fromStdString(tone_file(2.0));
+    open_command_line_files(w, {a, b});
+    ASSERT_EQ(w.merge_row_count(), 2);
+    w.mode_tab()->setCurrentIndex(0);
+    EXPECT_EQ(w.current_file(), b);
+    EXPECT_EQ(w.control_text(W::kFileText), b);
+    EXPECT_EQ(w.clip_end_ms(), probed_ms(b.toStdString()));
+    // The split dialog names the file it splits.
+    QString split_names;
+    services_.on_modal("tonvale::SplitDialog", [&](QDialog& d) {
+        split_names = static_cast<SplitDialog&>(d).file_label()->text();
+        return int(QDialog::Rejected);
+    });
+    w.split_file();
+    EXPECT_EQ(split_names, QFileInfo(b).fileName());
+    EXPECT_TRUE(services_.messages.isEmpty());
+}
+
+// Closing asks first while the merge list holds rows that were not merged;
+// No keeps the window open. An empty list, or one merged to the end, closes
+// at once.
+TEST_F(WindowTest, ClosingAsksWhileMergeRowsWereNotMerged) {
+    install_shipped_settings();
+    W& w = open_window();
+    QStringList questions;
+    bool answer_yes = false;
+    services_.on_modal("QMessageBox", [&](QDialog& d) {
+        auto& box = static_cast<QMessageBox&>(d);
+        questions << box.text();
+        box.button(answer_yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        return box.result();
+    });
+    w.mode_tab()->setCurrentIndex(1);
+    const QString a = QString::fromStdString(tone_file(1.0));
+    add({a, a});
+    ASSERT_EQ(w.merge_row_count(), 2);
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(questions, QStringList{shipped_text("english.ini", "MESSAGES", "close_unmerged")});
+
+    // Rows merged to the end ask nothing.
+    for (int row = 0; row < 2; ++row)
+        w.set_merge_row_text(row, 5, shipped_text("english.ini", "TISHI", "wc"));
+    questions.clear();
+    EXPECT_TRUE(w.close());
+    EXPECT_TRUE(questions.isEmpty());
+    w.show();
+
+    w.set_merge_row_text(1, 5, shipped_text("english.ini", "TISHI", "sb"));
+    answer_yes = true;
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_FALSE(w.isVisible());
+}
+
+// The window writes nothing on standard error (the player's pause notes
+// through SDL's log included) unless the diagnostics variable is set.
+TEST_F(WindowTest, PlayAndPauseWriteNothingOnStandardError) {
+    SDL_LogOutputFunction kept_output = nullptr;
+    void* kept_data = nullptr;
+    SDL_LogGetOutputFunction(&kept_output, &kept_data);
+    const std::string captured = folder_.file("stderr.txt");
+    const auto play_and_pause = [&] {
+        W& w = open_window();
+        add({QString::fromStdString(tone_file(30.0))});
+        EXPECT_TRUE(wait_until([&] { return w.playbacks_started() >= 1; }));
+        EXPECT_TRUE(wait_until([&] { return w.playback_position_ms() > 0; }));
+        std::fflush(stderr);
+        const int saved = dup(2);
+        const int file = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(file, 2);
+        ::close(file);
+        for (int i = 0; i < 4; ++i) {
+            w.Play();  // pause, play, pause, play
+            run_events_for(50);
+        }
+        w.Stop();
+        EXPECT_TRUE(wait_until([&] { return !w.playback_active(); }));
+        std::fflush(stderr);
+        dup2(saved, 2);
+        ::close(saved);
+        window_.reset();
+        return read_file(captured);
+    };
+    unsetenv("TONVALE_FFMPEG_LOG");
+    keep_diagnostics_quiet();
+    const std::string quiet = play_and_pause();
+    EXPECT_EQ(quiet.find("on_pause"), std::string::npos) << quiet;
+
+    // With the diagnostics variable the notes are there: the check above sees them.
+    SDL_LogSetOutputFunction(kept_output, kept_data);
+    setenv("TONVALE_FFMPEG_LOG", "1", 1);
+    keep_diagnostics_quiet();
+    const std::string loud = play_and_pause();
+    unsetenv("TONVALE_FFMPEG_LOG");
+    EXPECT_NE(loud.find("on_pause"), std::string::npos) << loud;
+    SDL_LogSetOutputFunction(kept_output, kept_data);
+    qInstallMessageHandler(nullptr);
+}
+
 // ---- player controls ----
 
 TEST_F(WindowTest, PlayPausesAndResumesWithoutANewPlayback) {
     install_shipped_settings();
     W& w = open_window();
-    w.Play();  // no file: nothing
+    w.Play();  // no file: nothing plays, the user is told to add one
     EXPECT_NE(w.playback().state(), PlaybackState::Playing);
     EXPECT_EQ(w.playbacks_started(), 0);
+    ASSERT_EQ(services_.messages.size(), 1);
+    EXPECT_EQ(services_.messages[0].text, shipped_text("english.ini", "TISHI", "qxtjsp"));
 
     add({QString::fromStdString(tone_file(30.0))});
     ASSERT_TRUE(wait_until([&] { return w.playbacks_started() == 1; }));
@@ -458,9 +650,10 @@ TEST_F(WindowTest, PlayPausesAndResumesWithoutANewPlayback) {
     EXPECT_EQ(w.player_timer(), 0);
     EXPECT_TRUE(wait_until([&] { return !w.playback_active(); }));
     EXPECT_EQ(w.control_text(W::kFileText), QString());
+    // Back in the cut mode, it shows the file it acts on.
     w.mode_tab()->setCurrentIndex(0);
     EXPECT_TRUE(w.control(W::kSlider)->isVisible());
-    EXPECT_EQ(w.control_text(W::kFileText), QString());
+    EXPECT_EQ(w.control_text(W::kFileText), QString::fromStdString(tone_file(30.0)));
 }
 
 TEST_F(WindowTest, PlaySelectionWithEndBeforeStartStopsAtTheFirstTick) {
@@ -475,8 +668,9 @@ TEST_F(WindowTest, PlaySelectionWithEndBeforeStartStopsAtTheFirstTick) {
     w.position_timer_tick();
     EXPECT_NE(w.playback().state(), PlaybackState::Playing);
     EXPECT_EQ(w.player_timer(), 0);
-    EXPECT_EQ(w.control_text(W::kPosition), QStringLiteral("00:00:00.000 / "));
-    EXPECT_EQ(w.control_text(W::kFileEnd), tc(0));
+    // Stopped as Stop stops it; the file's end stays shown.
+    EXPECT_EQ(w.control_text(W::kPosition), tc(0));
+    EXPECT_EQ(w.control_text(W::kFileEnd), " / " + tc(probed_ms(tone_file(30.0))));
     EXPECT_EQ(w.position_slider()->GetPosition(), 0);
 }
 
@@ -487,7 +681,11 @@ TEST_F(WindowTest, EndOfFileReturnsToIdle) {
     ASSERT_TRUE(wait_until([&] { return w.playback().state() != PlaybackState::Playing; }, 15000));
     EXPECT_EQ(w.control_text(W::kPosition), tc(0));
     EXPECT_EQ(w.player_timer(), 0);
-    EXPECT_FALSE(w.control(W::kSlider)->isEnabled());
+    // The waveform still takes clicks: a seek moves the playhead and its text.
+    EXPECT_TRUE(w.control(W::kSlider)->isEnabled());
+    w.position_slider()->SetPosition(500);
+    w.slider_moving(W::kSlider);
+    EXPECT_EQ(w.control_text(W::kPosition), tc(probed_ms(tone_file(0.5)) / 2));
 }
 
 TEST_F(WindowTest, AnotherFileStartsOnceThePreviousPlaybackHasClosed) {

@@ -3,10 +3,12 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QWheelEvent>
 
 #include "app/app_settings.h"
 #include "app/clip_editor.h"
@@ -167,6 +169,172 @@ TEST_F(WindowKeysTest, EachCutKeyDoesWhatItSaysButNotInATimeBox) {
     w.Stop();
 }
 
+// Stopped, and again after a playback has run to its end: a click on the
+// waveform or its ruler seeks (the position text follows), a drag with Shift
+// selects, the wheel zooms.
+TEST_F(WindowKeysTest, TheWaveformSeeksSelectsAndZoomsWhileNothingPlays) {
+    W& w = loaded_window();
+    BitmapSlider* s = w.position_slider();
+    for (const char* when : {"after Stop", "after the end of the playback"}) {
+        SCOPED_TRACE(when);
+        if (std::string(when) != "after Stop") {
+            w.seek_to_ms(179000);
+            w.Play();
+            ASSERT_TRUE(wait_until(
+                [&] { return w.playback().state() == PlaybackController::State::Idle; }, 15000));
+        }
+        ASSERT_EQ(w.playback().state(), PlaybackController::State::Idle);
+        s->show_whole();
+        w.clip().set_clip_ms(0, int(s->duration_ms()));
+        const int y = (s->height() - s->ruler_strip()) / 2;
+        const int left = s->x_at_ms(0), right = s->x_at_ms(s->duration_ms());
+        const double ms_per_pixel = double(s->duration_ms()) / (right - left);
+
+        // A plain click seeks; the playhead's text follows.
+        const int x = left + (right - left) / 3;
+        mouse(s, QEvent::MouseButtonPress, x, y, Qt::NoModifier);
+        mouse(s, QEvent::MouseButtonRelease, x, y, Qt::NoModifier);
+        run_events_for(20);  // the slider's notifications are posted
+        EXPECT_NEAR(w.playback_position_ms(), double(s->ms_at_x(x)), ms_per_pixel + 1);
+        EXPECT_EQ(w.control_text(W::kPosition), tc(int(w.playback_position_ms())));
+        // A click on the ruler seeks too.
+        const int x2 = left + (right - left) * 2 / 3;
+        mouse(s, QEvent::MouseButtonPress, x2, s->height() - 2, Qt::NoModifier);
+        mouse(s, QEvent::MouseButtonRelease, x2, s->height() - 2, Qt::NoModifier);
+        run_events_for(20);
+        EXPECT_NEAR(w.playback_position_ms(), double(s->ms_at_x(x2)), ms_per_pixel + 1);
+        EXPECT_EQ(w.control_text(W::kPosition), tc(int(w.playback_position_ms())));
+
+        // Shift+drag selects.
+        drag(s, x, x2, y, Qt::ShiftModifier);
+        EXPECT_LE(std::abs(w.clip_start_ms() - s->ms_at_x(x)), ms_per_pixel);
+        EXPECT_LE(std::abs(w.clip_end_ms() - s->ms_at_x(x2)), ms_per_pixel);
+        expect_in_step(w);
+
+        // The wheel zooms.
+        QWheelEvent wheel(QPointF(x, y), s->mapToGlobal(QPointF(x, y)), QPoint(), QPoint(0, 240),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(s, &wheel);
+        EXPECT_TRUE(s->zoomed());
+        EXPECT_EQ(w.playback().state(), PlaybackController::State::Idle);
+    }
+}
+
+// A new start keeps the end when the end lies after it, a new end keeps the
+// start likewise; else the clip runs to the file's end (a start) or the
+// points swap (an end).
+TEST_F(WindowKeysTest, ANewStartKeepsTheEndAfterItAndANewEndTheStartBeforeIt) {
+    W& w = loaded_window();
+    const int end = static_cast<int>(w.clip().file_duration_us() / 1000);
+    struct Case {
+        int key;
+        int playhead_ms;
+        int want_start, want_end;
+    };
+    const Case cases[] = {
+        {Qt::Key_BracketLeft, 2000, 2000, 3000},  // the issue's own case
+        {Qt::Key_I, 500, 500, 3000},
+        {Qt::Key_BracketLeft, 5000, 5000, end},  // at or past the end: to the file's end
+        {Qt::Key_I, 3000, 3000, end},
+        {Qt::Key_BracketRight, 2000, 1000, 2000},
+        {Qt::Key_O, 9000, 1000, 9000},
+        {Qt::Key_BracketRight, 500, 500, 1000},  // before the start: they swap
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.key << " at " << c.playhead_ms);
+        w.clip().set_clip_ms(1000, 3000);
+        w.seek_to_ms(c.playhead_ms);
+        w.position_slider()->setFocus();
+        press(w, c.key);
+        EXPECT_EQ(w.clip_start_ms(), c.want_start);
+        EXPECT_EQ(w.clip_end_ms(), c.want_end);
+        expect_in_step(w);
+        BitmapSlider* s = w.position_slider();
+        // The marks show the same stretch (to a slider position).
+        const double ms_per_position = double(end) / 1000.0;
+        EXPECT_NEAR(double(s->selection_start_ms()), c.want_start, ms_per_position);
+        EXPECT_NEAR(double(s->selection_end_ms()), c.want_end, ms_per_position);
+    }
+}
+
+// Escape cancels what is under way: a typed time goes back to what the box
+// held, a drag on the waveform to where it started. The window stays open.
+TEST_F(WindowKeysTest, EscapeCancelsATypedTimeOrADrag) {
+    W& w = loaded_window();
+    w.clip().set_clip_ms(30000, 90000);
+    BitmapSlider* s = w.position_slider();
+    const int y = (s->height() - s->ruler_strip()) / 2;
+
+    // A typed time: digits go into the box (and are taken at once); Escape
+    // puts the old time back, and the clip follows it.
+    TimeEdit* box = w.start_time_control();
+    box->setFocus();
+    for (int key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_4, Qt::Key_5})
+        press(w, key);
+    run_events_for(20);
+    ASSERT_NE(w.clip_start_ms(), 30000) << "typing did not change the box";
+    press(w, Qt::Key_Escape);
+    run_events_for(20);
+    EXPECT_EQ(w.clip_start_ms(), 30000);
+    expect_in_step(w);
+    EXPECT_TRUE(w.isVisible());
+
+    // A selection dragged with Shift: Escape during the drag puts the clip back.
+    const int x1 = s->x_at_ms(120000), x2 = s->x_at_ms(150000);
+    mouse(s, QEvent::MouseButtonPress, x1, y, Qt::ShiftModifier);
+    mouse(s, QEvent::MouseMove, x2, y, Qt::ShiftModifier);
+    ASSERT_GT(w.clip_start_ms(), 100000);
+    press(w, Qt::Key_Escape);
+    EXPECT_EQ(w.clip_start_ms(), 30000);
+    EXPECT_EQ(w.clip_end_ms(), 90000);
+    // The rest of the drag changes nothing.
+    mouse(s, QEvent::MouseMove, x1, y, Qt::ShiftModifier);
+    mouse(s, QEvent::MouseButtonRelease, x1, y, Qt::ShiftModifier);
+    EXPECT_EQ(w.clip_start_ms(), 30000);
+    EXPECT_EQ(w.clip_end_ms(), 90000);
+    EXPECT_FALSE(s->pointer_busy());
+
+    // A seek drag: the playhead goes back to where the drag started.
+    w.seek_to_ms(60000);
+    mouse(s, QEvent::MouseButtonPress, x1, y, Qt::NoModifier);
+    mouse(s, QEvent::MouseMove, x2, y, Qt::NoModifier);
+    run_events_for(20);
+    ASSERT_GT(w.playback_position_ms(), 100000.0);
+    press(w, Qt::Key_Escape);
+    run_events_for(20);
+    EXPECT_NEAR(w.playback_position_ms(), 60000.0, 180.0);
+    EXPECT_EQ(w.control_text(W::kPosition), tc(int(w.playback_position_ms())));
+    mouse(s, QEvent::MouseButtonRelease, x2, y, Qt::NoModifier);
+    run_events_for(20);
+    EXPECT_NEAR(w.playback_position_ms(), 60000.0, 180.0);
+    EXPECT_TRUE(w.isVisible());
+}
+
+// While playing, a zoomed view pages along with the playhead, but not for a
+// while after the user has scrolled or zoomed it.
+TEST_F(WindowKeysTest, AZoomedViewFollowsThePlayback) {
+    W& w = loaded_window();
+    BitmapSlider* s = w.position_slider();
+    s->set_view(0, 4000);
+    w.seek_to_ms(3500);
+    w.Play();
+    ASSERT_TRUE(wait_until([&] { return w.playback_position_ms() > 4200; }, 10000));
+    // (The test's own set_view counts as the user's: the view waits a while.)
+    ASSERT_TRUE(wait_until([&] { return s->view_start_ms() > 0; }, W::kViewFollowPauseMs + 2000))
+        << "the view stayed at 0-4 s while the playhead went on";
+    EXPECT_LE(s->view_start_ms(), w.playback_position_ms());
+    EXPECT_GT(s->view_end_ms(), w.playback_position_ms());
+    EXPECT_EQ(s->view_end_ms() - s->view_start_ms(), 4000);
+
+    // The user scrolls back: the view stays where they put it for a while.
+    const qint64 scrolled_to = 0;
+    s->scroll_by(-s->width() * 4);
+    ASSERT_EQ(s->view_start_ms(), scrolled_to);
+    run_events_for(600);
+    EXPECT_EQ(s->view_start_ms(), scrolled_to);
+    w.Stop();
+}
+
 TEST_F(WindowKeysTest, SpaceAtStartOpensNoDialogAndEnterStillPressesAButton) {
     W& w = open_window();
     w.show();
@@ -298,6 +466,53 @@ TEST_F(WindowTest, DarkDesktopPaletteLeavesTheTextsReadable) {
 
 // Tab goes through the cut mode as it reads: the right column from the top,
 // the time boxes, the player buttons, then the output row.
+// In a right-to-left language the window is mirrored: each control takes the
+// mirror image of its place, except the player's row (its buttons and times,
+// moved as one piece) and the waveform, which keep running left to right.
+// Back in a left-to-right language every control is where it was.
+TEST_F(WindowTest, ArabicMirrorsTheLayoutButNotTheWaveformOrThePlayerRow) {
+    install_shipped_settings();
+    W& w = open_window();
+    ASSERT_EQ(w.layoutDirection(), Qt::LeftToRight);
+    std::map<int, QRect> english;
+    for (QWidget* c : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (const int id = platform::control_id(c)) english[id] = c->geometry();
+    const int width = w.width();
+
+    w.switch_language(int(app::language_file_names().indexOf(QStringLiteral("arabic.ini"))));
+    EXPECT_EQ(w.layoutDirection(), Qt::RightToLeft);
+    const auto mirrored = [&](int id) {
+        const QRect r = english.at(id);
+        return QRect(width - r.x() - r.width(), r.y(), r.width(), r.height());
+    };
+    for (int id : {W::kAdd, W::kConvert, W::kSlider, W::kModeTab, W::kOutputBox, W::kBrowse,
+                   W::kStartLabel, W::kStartTime, W::kLanguageCombo, W::kFileList})
+        EXPECT_EQ(w.control(id)->geometry(), mirrored(id)) << "control " << id;
+    // The player's row moved as one: its order and spacing are kept.
+    const int shift = w.control(W::kGroup)->x() - english.at(W::kGroup).x();
+    EXPECT_EQ(w.control(W::kGroup)->geometry(), mirrored(W::kGroup));
+    for (int id : {W::kPlay, W::kStop, W::kStartPoint, W::kEndPoint, W::kPlaySelection,
+                   W::kPosition, W::kFileEnd})
+        EXPECT_EQ(w.control(id)->geometry(), english.at(id).translated(shift, 0)) << id;
+    // The waveform, its time axis and the time boxes run left to right.
+    for (int id : {W::kSlider, W::kStartTime, W::kEndTime, W::kPlay})
+        EXPECT_EQ(w.control(id)->layoutDirection(), Qt::LeftToRight) << id;
+    // A label lies right of the box it names, and reads from the right.
+    EXPECT_GT(w.control(W::kStartLabel)->x(), w.control(W::kStartTime)->x());
+    EXPECT_EQ(w.control(W::kOutputLabel)->layoutDirection(), Qt::RightToLeft);
+    // Switching between right-to-left texts does not flip again; a
+    // left-to-right language puts every control back.
+    w.load_language();
+    EXPECT_EQ(w.control(W::kAdd)->geometry(), mirrored(W::kAdd));
+    w.switch_language(int(app::language_file_names().indexOf(QStringLiteral("german.ini"))));
+    EXPECT_EQ(w.layoutDirection(), Qt::LeftToRight);
+    for (const auto& [id, r] : english) {
+        if (id == W::kTitleLink) continue;  // its width follows its text
+        EXPECT_EQ(w.control(id)->geometry(), r) << "control " << id;
+    }
+    EXPECT_EQ(w.control(W::kTitleLink)->x(), english.at(W::kTitleLink).x());
+}
+
 TEST_F(WindowTest, TabOrderFollowsTheLayout) {
     W& w = open_window();
     w.show();

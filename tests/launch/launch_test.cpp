@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -69,6 +70,14 @@ class Launch : public ::testing::Test {
         fs::create_directories(out_dir);
         fs::create_directories(in_dir);
         host.folder_text = QString::fromStdString(out_dir.string());
+        // A folder that does not exist is made only when the user says so:
+        // here they say no, unless a test says otherwise.
+        services.on_modal("QMessageBox", [this](QDialog& d) {
+            auto& box = static_cast<QMessageBox&>(d);
+            questions << box.text();
+            box.button(answer_yes ? QMessageBox::Yes : QMessageBox::No)->click();
+            return box.result();
+        });
     }
     void TearDown() override { host.wait_until_idle(); }
 
@@ -90,6 +99,8 @@ class Launch : public ::testing::Test {
         });
     }
 
+    QStringList questions;  // every question asked, in order
+    bool answer_yes = false;
     test::TempDir lang;
     test::TempDir work;
     fs::path out_dir;
@@ -414,12 +425,13 @@ TEST_F(Launch, RefusalsStartNoWorker) {
          QStringLiteral("Can not find \"%1\". It was moved or deleted after it was added; "
                         "please add it again.")
              .arg(QString::fromStdString((in_dir / "gone.mp3").string()))},
+        // Asked whether to make it; the answer here is no, and no more is said.
         {"folder missing",
          [&](test::StandInHost& h) {
              cut_of(0, 1000)(h);
              h.folder_text = QString::fromStdString((work.path() / "gone").string());
          },
-         false, marked("TISHI", "mlbcz")},
+         false, QString()},
         {"folder is a file",
          [&](test::StandInHost& h) {
              cut_of(0, 1000)(h);
@@ -464,7 +476,56 @@ TEST_F(Launch, RefusalsStartNoWorker) {
         EXPECT_EQ(h.timer_starts, 0);
         EXPECT_FALSE(h.launcher->running());
         EXPECT_TRUE(names_in(out_dir).empty());
+        EXPECT_FALSE(fs::exists(work.path() / "gone"));
     }
+    EXPECT_EQ(questions,
+              QStringList{QStringLiteral("The output folder \"%1\" does not exist. "
+                                         "Create it?")
+                              .arg(QString::fromStdString((work.path() / "gone").string()))});
+}
+
+// A folder named that does not exist is made when the user says yes, and
+// the cut goes into it; one that cannot be made is refused with the cause.
+TEST_F(Launch, AMissingFolderIsMadeWhenTheUserSaysSo) {
+    answer_yes = true;
+    host.file = input(tone_mp3(), "a.mp3");
+    host.end_ms = 1000;
+    const fs::path made = work.path() / "new" / "deeper";
+    host.folder_text = QString::fromStdString(made.string());
+    host.launcher->launch_cut();
+    host.wait_until_idle();
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(texts(services), QStringList{marked("TISHI", "jqcg")});
+    EXPECT_EQ(names_in(made), std::vector<std::string>{"a.mp3"});
+
+    // Under a file no folder can be made.
+    questions.clear();
+    services.messages.clear();
+    test::write_file((work.path() / "plain").string(), "x");
+    host.folder_text = QString::fromStdString((work.path() / "plain" / "sub").string());
+    host.launcher->launch_cut();
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(texts(services),
+              QStringList{QStringLiteral("The output folder \"%1\" could not be created: %2.")
+                              .arg(host.folder_text, QStringLiteral("no such file or folder"))});
+    EXPECT_EQ(host.timer_starts, 1);
+}
+
+// The free space asked for is what the job will write (the engine's
+// estimate), not the whole input: a short clip of a file larger than the
+// folder's free space fits.
+TEST_F(Launch, AShortClipOfAFileLargerThanTheFreeSpaceFits) {
+    MountedFolder small(work.path() / "small", "size=128k");
+    if (!small.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+    host.file = input(tone_mp3(), "a.mp3");  // about 160 kB
+    ASSERT_GT(fs::file_size(host.file.toStdString()), 128u * 1024u);
+    host.end_ms = 1000;
+    host.folder_text = QString::fromStdString((work.path() / "small").string());
+    host.launcher->launch_cut();
+    host.wait_until_idle();
+    EXPECT_EQ(texts(services), QStringList{marked("TISHI", "jqcg")});
+    ASSERT_EQ(names_in(work.path() / "small"), std::vector<std::string>{"a.mp3"});
+    EXPECT_NEAR(duration_of((work.path() / "small" / "a.mp3").string()), 1.0, 0.1);
 }
 
 TEST_F(Launch, ReadOnlyOutputFolderIsRefused) {
@@ -541,9 +602,9 @@ TEST_F(Merge, AJoinRefusedByItsFilesOffersTheMergeThatReencodes) {
 }
 
 TEST_F(Merge, DiskFilledByTheOutputIsNeverASuccess) {
-    // Silence packs into a few kB of FLAC, so the free-space check passes,
-    // but a minute of 128 kbit/s MP3 (about 1 MB) does not fit.
-    MountedFolder small(work.path() / "small", "size=256k");
+    // The folder has room for the 80 s of 128 kbit/s MP3 (about 1.3 MB) when
+    // the merge starts, but another program fills the disk as it runs.
+    MountedFolder small(work.path() / "small", "size=2m");
     if (!small.mounted()) GTEST_SKIP() << "mounting a tmpfs is not permitted here";
     const std::vector<std::string> silence = {
         "-f", "lavfi", "-i", "anullsrc=sample_rate=44100:channel_layout=stereo", "-t", "40"};
@@ -552,6 +613,10 @@ TEST_F(Merge, DiskFilledByTheOutputIsNeverASuccess) {
     ASSERT_LT(fs::file_size(host.rows[0].path.toStdString()) * 2, 200u * 1024u);
     host.cut = false;
     host.folder_text = QString::fromStdString((work.path() / "small").string());
+    services.on_modal("tonvale::ProgressDialog", [&](QDialog& d) {
+        test::fill_file_system(work.path() / "small", 64 * 1024);
+        return d.exec();
+    });
 
     host.launcher->launch_merge();
     host.wait_until_idle();
@@ -564,7 +629,7 @@ TEST_F(Merge, DiskFilledByTheOutputIsNeverASuccess) {
         << texts(services)[0].toStdString();
     EXPECT_TRUE(services.shell_opened.isEmpty());
     // The unfinished output is not left behind as if it were a result.
-    EXPECT_TRUE(names_in(work.path() / "small").empty()) << names_in(work.path() / "small").front();
+    EXPECT_EQ(names_in(work.path() / "small"), std::vector<std::string>{"filler"});
 }
 
 TEST_F(Launch, FullOutputFolderIsRefused) {

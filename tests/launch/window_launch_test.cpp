@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <thread>
@@ -15,10 +16,13 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include "app/conversion_launcher.h"
+#include "app/waveform_presenter.h"
 #include "controls/bitmap_slider.h"
 #include "controls/mode_tab_bar.h"
 #include "controls/time_edit.h"
@@ -29,6 +33,7 @@
 #include "i18n/profile.h"
 #include "tests/app/window_fixture.h"
 #include "tests/launch/launch_support.h"
+#include "tests/waveform/waveform_fixtures.h"
 
 namespace tonvale::test {
 namespace {
@@ -49,6 +54,14 @@ class WindowLaunch : public WindowTest {
         in_ = folder_.path() / "in";
         fs::create_directories(out_);
         fs::create_directories(in_);
+        // A missing folder is made only when the user says so: here they say
+        // no, unless a test says otherwise.
+        services_.on_modal("QMessageBox", [this](QDialog& d) {
+            auto& box = static_cast<QMessageBox&>(d);
+            questions_ << box.text();
+            box.button(answer_yes_ ? QMessageBox::Yes : QMessageBox::No)->click();
+            return box.result();
+        });
     }
 
     W& open(const fs::path& output_folder) {
@@ -92,6 +105,8 @@ class WindowLaunch : public WindowTest {
 
     fs::path out_;
     fs::path in_;
+    QStringList questions_;
+    bool answer_yes_ = false;
 };
 
 TEST_F(WindowLaunch, WholeCutRoad) {
@@ -272,6 +287,7 @@ TEST_F(WindowLaunch, CutRefusals) {
     MountedFolder ro(folder_.path() / "ro", "size=64k", MS_RDONLY);
     MountedFolder small(folder_.path() / "small", "size=64k");
     const bool mounts = ro.mounted() && small.mounted();
+    write_file((folder_.path() / "plain").string(), "x");
     struct Case {
         const char* name;
         fs::path folder;
@@ -288,7 +304,7 @@ TEST_F(WindowLaunch, CutRefusals) {
          "Set clip time is not correct! End Point must more than Start Point, please reset clip "
          "time!"},
         {"no file loaded", out_, 0, 1000, false, text("TISHI", "qxtjsp")},
-        {"folder missing", folder_.path() / "gone", 0, 1000, true, text("TISHI", "mlbcz")},
+        {"folder is a file", folder_.path() / "plain", 0, 1000, true, text("TISHI", "mlbcz")},
         {"read-only folder", folder_.path() / "ro", 0, 1000, true,
          "Can not create mp3 file, please click browse button to save as a different folder!"},
         {"folder too small", folder_.path() / "small", 0, 1000, true,
@@ -318,13 +334,147 @@ TEST_F(WindowLaunch, CutRefusals) {
     if (!mounts) GTEST_SKIP() << "mounting a tmpfs is not permitted here: folder cases skipped";
 }
 
+// A refused cut cancels and resets nothing: the waveform keeps being built
+// and keeps its peaks, the selection made with the keys, the zoom, the
+// playhead and its text stay as they were.
+TEST_F(WindowLaunch, ARefusedCutLeavesTheWaveformSelectionAndZoomAsTheyWere) {
+    MountedFolder ro(folder_.path() / "ro", "size=64k", MS_RDONLY);
+    struct Case {
+        const char* name;
+        fs::path folder;
+        bool end_before_start;
+    };
+    std::vector<Case> cases = {
+        {"end not after start", out_, true},
+        {"folder missing (not made)", folder_.path() / "gone", false},
+    };
+    if (ro.mounted()) cases.push_back({"read-only folder", folder_.path() / "ro", false});
+    W& w = open(out_);
+    auto* presenter = w.position_slider()->findChild<WaveformPresenter*>();
+    ASSERT_NE(presenter, nullptr);
+    add({QString::fromStdString(long_mp3("wf_long_30min.mp3", 1800.0, 8000))});
+    ASSERT_TRUE(wait_until([&] { return w.playbacks_started() == 1; }));
+    const auto peaks = presenter->current();
+    ASSERT_TRUE(peaks);
+    ASSERT_TRUE(wait_until([&] { return presenter->showing_waveform() || peaks->finished(); }));
+    ASSERT_FALSE(peaks->finished()) << "the build must still run when the first cut is refused";
+
+    // 10-15 s selected with the keys while stopped, then zoomed in.
+    BitmapSlider* s = w.position_slider();
+    // The keys as the user presses them: to the control with the focus.
+    QApplication::setActiveWindow(&w);
+    s->setFocus();
+    const auto key = [&](int k) {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+        QApplication::sendEvent(w.focusWidget() ? w.focusWidget() : static_cast<QWidget*>(&w),
+                                &press);
+    };
+    w.Stop();
+    w.seek_to_ms(10000);
+    key(Qt::Key_BracketLeft);
+    w.seek_to_ms(15000);
+    key(Qt::Key_BracketRight);
+    ASSERT_EQ(w.clip_start_ms(), 10000);
+    ASSERT_EQ(w.clip_end_ms(), 15000);
+    s->set_view(5000, 25000);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services_.messages.clear();
+        static_cast<QComboBox*>(w.control(W::kOutputBox))
+            ->setEditText(QString::fromStdString(c.folder.string()));
+        if (c.end_before_start) set_time(w.end_time_control(), 10000);
+        const int start = w.clip_start_ms(), end = w.clip_end_ms();
+        const qint64 sel_start = s->selection_start_ms(), sel_end = s->selection_end_ms();
+        const qint64 view_start = s->view_start_ms(), view_end = s->view_end_ms();
+        const int position = s->GetPosition();
+        const QString position_text = w.control_text(W::kPosition);
+
+        questions_.clear();
+        press(w, W::kConvert);
+
+        ASSERT_EQ(texts(services_).size() + questions_.size(), 1) << "the cut was not refused";
+        EXPECT_FALSE(w.launcher().running());
+        EXPECT_EQ(presenter->current(), peaks) << "the waveform was started again";
+        EXPECT_NE(peaks->status(), WaveformStatus::Cancelled);
+        EXPECT_TRUE(presenter->showing_waveform());
+        EXPECT_EQ(w.clip_start_ms(), start);
+        EXPECT_EQ(w.clip_end_ms(), end);
+        EXPECT_EQ(s->selection_start_ms(), sel_start);
+        EXPECT_EQ(s->selection_end_ms(), sel_end);
+        EXPECT_EQ(s->GetSelectionMode(), 2);
+        EXPECT_EQ(s->view_start_ms(), view_start);
+        EXPECT_EQ(s->view_end_ms(), view_end);
+        EXPECT_EQ(s->GetPosition(), position);
+        EXPECT_EQ(w.control_text(W::kPosition), position_text);
+        EXPECT_TRUE(s->isEnabled()) << "the slider takes no clicks after the refusal";
+        if (c.end_before_start) set_time(w.end_time_control(), 15000);
+    }
+    // The build that ran through the refusals finishes.
+    ASSERT_TRUE(wait_until([&] { return peaks->finished(); }, 120000));
+    EXPECT_EQ(peaks->status(), WaveformStatus::Done);
+    EXPECT_TRUE(names_in(out_).empty());
+}
+
+// On a fresh account the default output folder (the user's music folder) may
+// not exist: the first cut makes it, without asking. A folder the user typed
+// is made only when they say so.
+TEST_F(WindowLaunch, TheDefaultFolderIsMadeATypedOneOnlyWhenTheUserSaysSo) {
+    const fs::path home = folder_.path() / "fresh home";
+    fs::create_directories(home);
+    const auto kept = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    };
+    const auto old_home = kept("HOME"), old_config = kept("XDG_CONFIG_HOME");
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    ASSERT_TRUE(music.startsWith(QString::fromStdString(home.string()))) << music.toStdString();
+    ASSERT_FALSE(fs::exists(music.toStdString()));
+
+    write_settings("[LANGUAGE]\nfile=english.ini\n[DIR]\nopen=0\n");
+    W& w = open_window();
+    ASSERT_EQ(w.output_folder_text(), music);
+    load_and_clip(w, input(tone_mp3(), "song.mp3"), 1000, 3000);
+    press(w, W::kConvert);
+    finish(w);
+    EXPECT_TRUE(questions_.isEmpty());
+    EXPECT_EQ(texts(services_), QStringList{text("TISHI", "jqcg")});
+    EXPECT_EQ(names_in(music.toStdString()), std::vector<std::string>{"song.mp3"});
+
+    // A typed folder: no leaves nothing behind, yes makes it and cuts into it.
+    const fs::path typed = folder_.path() / "typed" / "here";
+    static_cast<QComboBox*>(w.control(W::kOutputBox))
+        ->setEditText(QString::fromStdString(typed.string()));
+    services_.messages.clear();
+    press(w, W::kConvert);
+    EXPECT_EQ(questions_.size(), 1);
+    EXPECT_TRUE(texts(services_).isEmpty());
+    EXPECT_FALSE(fs::exists(typed));
+    answer_yes_ = true;
+    press(w, W::kConvert);
+    finish(w);
+    EXPECT_EQ(questions_.size(), 2);
+    EXPECT_EQ(texts(services_), QStringList{text("TISHI", "jqcg")});
+    EXPECT_EQ(names_in(typed), std::vector<std::string>{"song.mp3"});
+
+    window_.reset();
+    for (const auto& [name, value] : {std::pair{"HOME", old_home}, {"XDG_CONFIG_HOME", old_config}})
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+}
+
 // A merge that ends without its output gives every row back its tick and its
 // status, marks the input that failed, says why, and the next Merge joins
 // every ticked input again.
 TEST_F(WindowLaunch, MergeWithoutOutputGivesTheRowsBackAndTheNextMergeHasThemAll) {
-    MountedFolder small(folder_.path() / "small", "size=512k");
-    // Two minutes of silence: a few kB of FLAC (the free-space check passes)
-    // but 2 MB of MP3, and long enough to be stopped in the middle of.
+    MountedFolder small(folder_.path() / "small", "size=4m");
+    // Two minutes of silence: 2 MB of MP3, long enough to be stopped in the
+    // middle of. The full disk: the folder has room when the merge starts,
+    // but another program fills it as the merge runs.
     const std::vector<std::string> silence = {
         "-f", "lavfi", "-i", "anullsrc=sample_rate=44100:channel_layout=stereo", "-t", "120"};
     const std::string one = fixture("launch_m1.mp3", tone_args(440, 3, 44100, 2, "libmp3lame"));
@@ -370,6 +520,12 @@ TEST_F(WindowLaunch, MergeWithoutOutputGivesTheRowsBackAndTheNextMergeHasThemAll
                 return d.result();
             });
         }
+        if (c.fault == Fault::full_disk) {
+            services_.on_modal("tonvale::ProgressDialog", [&](QDialog& d) {
+                fill_file_system(folder_.path() / "small", 64 * 1024);
+                return d.exec();
+            });
+        }
 
         press(w, W::kMerge);
         finish(w);
@@ -405,8 +561,9 @@ TEST_F(WindowLaunch, MergeWithoutOutputGivesTheRowsBackAndTheNextMergeHasThemAll
             }
         }
         EXPECT_TRUE(names_in(out_).empty());
-        if (small.mounted()) {
-            EXPECT_TRUE(names_in(folder_.path() / "small").empty());
+        if (small.mounted() && c.fault == Fault::full_disk) {
+            EXPECT_EQ(names_in(folder_.path() / "small"), std::vector<std::string>{"filler"});
+            fs::remove(folder_.path() / "small" / "filler");
         }
 
         // Put right what went wrong, and merge again: every input is in the output.
