@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
+  # The compiler cache: every build tree uses it (see CMakeLists.txt).
+  ccache
   qt6-base-dev libgl-dev
   # Qt's Wayland platform plugin: the window runs natively on a Wayland
   # desktop (and through X11 elsewhere).

@@ -4,6 +4,10 @@
 #     (leaks included), in its own build folder;
 #  2. the tests that run the player's and the conversion worker's threads built
 #     with ThreadSanitizer.
+# Each tree builds only what its run uses: the AddressSanitizer tree the test
+# programs and the programs they run (target tonvale_tests, not the tools),
+# the ThreadSanitizer tree only the thread tests' files (TONVALE_TESTS_MATCHING)
+# and what they link.
 # Any report fails the run. Suppressions, each one explained, are in
 # tests/robustness/sanitizers/.
 #
@@ -16,14 +20,15 @@ supp=$PWD/tests/robustness/sanitizers
 jobs=2
 only=${TONVALE_SANITIZE_ONLY:-}
 
-# Test programs that drive the player's or the worker's threads.
+# Test files that drive the player's or the worker's threads (ctest names
+# each case "<file's name>.<suite>.<case>", e.g. engine_conversion_worker_test.*).
 thread_tests_regex='^(player_|engine_.*(worker|conversion_run|convert|cut|merge)|robust_fault)'
 
 if [[ "$only" != tsan ]]; then
   build=${TONVALE_ASAN_BUILD_DIR:-build-asan}
   start=$SECONDS
   cmake -S . -B "$build" -G Ninja -DTONVALE_WERROR=ON -DTONVALE_SANITIZE=address,undefined >/dev/null
-  cmake --build "$build" -j$jobs
+  cmake --build "$build" -j$jobs --target tonvale_tests
   echo "asan+ubsan build: $((SECONDS - start)) s"
   start=$SECONDS
   (
@@ -40,23 +45,17 @@ fi
 if [[ "$only" != asan ]]; then
   build=${TONVALE_TSAN_BUILD_DIR:-build-tsan}
   start=$SECONDS
-  # Configured whole, but only the thread tests and what they link are built.
-  cmake -S . -B "$build" -G Ninja -DTONVALE_WERROR=ON -DTONVALE_SANITIZE=thread -DTONVALE_BUILD_GUI=ON >/dev/null
-  mapfile -t targets < <(ninja -C "$build" -t targets all | sed -n 's/^\([A-Za-z0-9_]*\): phony$/\1/p' |
-    grep -E "$thread_tests_regex" | grep -vE "_autogen|bench" | sort -u)
-  if [[ ${#targets[@]} -eq 0 ]]; then
-    echo "tsan: no player or worker test program to build" >&2
-    exit 1
-  fi
-  cmake --build "$build" -j$jobs --target "${targets[@]}"
-  echo "tsan build (${targets[*]}): $((SECONDS - start)) s"
+  # Only the thread tests' files go into the test programs, and only those
+  # programs and what their tests run are built.
+  cmake -S . -B "$build" -G Ninja -DTONVALE_WERROR=ON -DTONVALE_SANITIZE=thread -DTONVALE_BUILD_GUI=ON \
+    "-DTONVALE_TESTS_MATCHING=$thread_tests_regex" >/dev/null
+  cmake --build "$build" -j$jobs --target tonvale_test_programs
+  echo "tsan build: $((SECONDS - start)) s"
   start=$SECONDS
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
-  regex=$(printf '%s\n' "${targets[@]}" | paste -sd'|')
   (
     cd "$build"
-    # ctest names each case "<program>.<suite>.<case>".
-    ctest --output-on-failure --no-tests=error -j$jobs --timeout 600 -R "^($regex)\."
+    ctest --output-on-failure --no-tests=error -j$jobs --timeout 600 -R "$thread_tests_regex"
   )
-  echo "tsan tests ($regex): $((SECONDS - start)) s"
+  echo "tsan tests: $((SECONDS - start)) s"
 fi
