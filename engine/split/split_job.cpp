@@ -295,10 +295,6 @@ int CopySplit::write_copy(std::size_t k, const AVPacket* pkt) {
     return write(k, copy.get());
 }
 
-// A packet of a container that trims the parts' edges goes to the open part
-// while it starts before the part's end, and opens every part whose start
-// it holds, after that part's pre-roll from the packets just read. Parts
-// that meet in the middle of a Vorbis or AAC packet meet at its start.
 // Where parts n-1 and n meet when they meet inside the packet `span`, for a
 // format whose seams go on packets (trimmed_edges.h): the packet's start,
 // or its end when part n-1 would have no packet of its own before it (it
@@ -321,6 +317,10 @@ void CopySplit::snap_seam(std::size_t n, const PacketSpan& span, TrimmedClip* pr
     }
 }
 
+// A packet of a container that trims the parts' edges goes to the open part
+// while it starts before the part's end, and opens every part whose start
+// it holds, after that part's pre-roll from the packets just read. Parts
+// that meet in the middle of a Vorbis or AAC packet meet at its start.
 int CopySplit::route_trimmed(const AVPacket* pkt, std::size_t& cursor) {
     const std::size_t count = job_.parts.size();
     const PacketSpan span = span_of(pkt, tb_, sample_rate_);
