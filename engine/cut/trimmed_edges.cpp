@@ -169,40 +169,51 @@ std::int64_t stream_first_sample(const AVStream* st) {
     return av_rescale_q(st->start_time, st->time_base, AVRational{1, st->codecpar->sample_rate});
 }
 
+std::int64_t before_first_sample(const AVStream* st) {
+    return stream_first_sample(st) - st->codecpar->sample_rate;
+}
+
 int seek_to_sample(AVFormatContext* in, int stream, std::int64_t sample) {
     const AVStream* st = in->streams[stream];
-    sample = std::max(sample, stream_first_sample(st));
     const std::int64_t ts =
         av_rescale_q(sample, AVRational{1, st->codecpar->sample_rate}, st->time_base);
     return av_seek_frame(in, stream, ts, AVSEEK_FLAG_BACKWARD);
 }
 
-int plan_clip(const std::string& path, const InterruptSource* interrupt, int stream,
-              TrimmedClip& clip, std::int64_t start, std::int64_t end, std::int64_t& seek_sample) {
-    InputFormatPtr in;
-    int ret = open_input_file(path, in, interrupt);
-    if (ret < 0) return ret;
-    ret = read_stream_info(in.get());
-    if (ret < 0) return ret;
+int plan_clip(AVFormatContext* input, const std::string& path, const InterruptSource* interrupt,
+              int stream, TrimmedClip& clip, std::int64_t start, std::int64_t end,
+              std::int64_t& seek_sample) {
+    // Ogg: a demuxer of its own. MP4 seeks by its index, back and forth alike.
+    InputFormatPtr own;
+    AVFormatContext* in = input;
+    int ret = 0;
+    if (is_ogg(clip.format())) {
+        ret = open_input_file(path, own, interrupt);
+        if (ret < 0) return ret;
+        ret = read_stream_info(own.get());
+        if (ret < 0) return ret;
+        in = own.get();
+    }
     if (stream < 0 || static_cast<unsigned>(stream) >= in->nb_streams) return AVERROR_BUG;
     const AVStream* st = in->streams[stream];
     const std::int64_t begin = stream_first_sample(st);
-    seek_sample = std::max(start - TrimmedClip::lead(clip.format()), begin);
+    seek_sample = start - TrimmedClip::lead(clip.format());
+    if (seek_sample <= begin) seek_sample = before_first_sample(st);
     PacketPtr pkt(av_packet_alloc());
     if (!pkt) return AVERROR(ENOMEM);
     std::vector<PacketSpan> window;
     bool more_follow = false;
-    if (seek_sample > begin) seek_to_sample(in.get(), stream, seek_sample);
+    seek_to_sample(in, stream, seek_sample);
     for (;;) {
-        ret = read_stream_packet(in.get(), stream, pkt.get());
+        ret = read_stream_packet(in, stream, pkt.get());
         if (ret == AVERROR_EOF) break;
         if (ret < 0) return ret;
         const PacketSpan span = span_of(pkt.get(), st->time_base, st->codecpar->sample_rate);
         av_packet_unref(pkt.get());
         if (window.empty() && span.first > seek_sample && seek_sample > begin) {
             // The seek landed past its target: read from the start.
-            seek_sample = begin;
-            seek_to_sample(in.get(), stream, begin);
+            seek_sample = before_first_sample(st);
+            seek_to_sample(in, stream, seek_sample);
             continue;
         }
         if (!window.empty() && window.back().end() > start) {
@@ -214,6 +225,7 @@ int plan_clip(const std::string& path, const InterruptSource* interrupt, int str
     // No packet reaches the start: the clip keeps none.
     if (window.empty() || window.back().end() <= start) window.clear();
     clip.plan(window, start, end, more_follow);
+    seek_to_sample(input, stream, seek_sample);
     return 0;
 }
 

@@ -115,19 +115,27 @@ class TrimmedClip {
 // The first sample of `st`'s time line (its start time; 0 when unknown).
 std::int64_t stream_first_sample(const AVStream* st);
 
-// Seeks `in` to the last seek point of `stream` at or before `sample` (not
-// before the stream's first sample). Returns what av_seek_frame returned.
+// A sample a second before the stream's first: a seek there lands on its
+// first packet (a seek to the first sample may land on the packet after an
+// encoder's priming packet, which comes before it).
+std::int64_t before_first_sample(const AVStream* st);
+
+// Seeks `in` to the last seek point of `stream` at or before `sample`.
+// Returns what av_seek_frame returned.
 int seek_to_sample(AVFormatContext* in, int stream, std::int64_t sample);
 
-// Plans `clip` [start, end) of `stream` of the file `path` by reading its
-// packets from a seek lead() before the start up to the packet after the
-// start's. It opens the file for itself: FFmpeg's Ogg reader mistimes a
-// stream's last page when it seeks back over it after reading it, so the
-// copy's own input seeks once, to `seek_sample` (set here: the target, or
-// the stream's first sample when the demuxer's seek lands past the target).
-// Returns 0 or the error of opening or reading the file; a clip no packet
-// reaches keeps none.
-int plan_clip(const std::string& path, const InterruptSource* interrupt, int stream,
-              TrimmedClip& clip, std::int64_t start, std::int64_t end, std::int64_t& seek_sample);
+// Plans `clip` [start, end) of `stream` of the open input `input` (the file
+// `path`) by reading its packets from a seek lead() before the start up to
+// the packet after the start's, and leaves `input` where the copy reads
+// from: `seek_sample`, set here to the seek's target, or
+// before_first_sample() when that lies before the stream or the demuxer's
+// seek lands past it. An Ogg file is read
+// on a demuxer of its own (FFmpeg's Ogg reader mistimes a stream's last page
+// when it seeks back over it after reading it, so `input` seeks only once);
+// an MP4 file seeks by its index, on `input` itself. Returns 0 or the error
+// of opening or reading the file; a clip no packet reaches keeps none.
+int plan_clip(AVFormatContext* input, const std::string& path, const InterruptSource* interrupt,
+              int stream, TrimmedClip& clip, std::int64_t start, std::int64_t end,
+              std::int64_t& seek_sample);
 
 }  // namespace tonvale

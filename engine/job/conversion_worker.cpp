@@ -586,12 +586,9 @@ int Worker::start_copy_cut(int index) {
     const std::int64_t end = start + std::llround(job_.clip_length[i] * rate);
     trimmed_.emplace(format, rate);
     std::int64_t seek_sample = 0;
-    const int ret = plan_clip(job_.input_paths[i], &interrupt_, input_audio_stream_, *trimmed_,
-                              start, end, seek_sample);
+    const int ret = plan_clip(input_.get(), job_.input_paths[i], &interrupt_, input_audio_stream_,
+                              *trimmed_, start, end, seek_sample);
     if (ret < 0) return ret;
-    // From the input's first sample on, it is read from where it was opened.
-    if (seek_sample > stream_first_sample(input_->streams[input_audio_stream_]))
-        seek_to_sample(input_.get(), input_audio_stream_, seek_sample);
     seek_target_us_ = av_rescale(seek_sample, 1000000, rate);
     return trimmed_->attach(output_.ctx.get(), output_audio_stream_);
 }

@@ -329,7 +329,7 @@ int CopySplit::route_trimmed(const AVPacket* pkt, std::size_t& cursor) {
         const AVStream* st = input_->streams[audio_];
         if (span.first > seek_sample_ && seek_sample_ > stream_first_sample(st)) {
             // The seek landed past the pre-roll: read from the start.
-            seek_to_sample(input_.get(), audio_, stream_first_sample(st));
+            seek_to_sample(input_.get(), audio_, before_first_sample(st));
             return 0;
         }
     }
