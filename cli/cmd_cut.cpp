@@ -160,9 +160,10 @@ std::function<int()> attach(CLI::App& app) {
     app.footer(
         "Prints the path of the clip on stdout. The clip is named after FILE, with (0), (1), ...\n"
         "when the name is taken. Without --reencode the clip keeps the input's format and\n"
-        "starts and ends at whole packets (PCM: at the sample); when the packets cannot be\n"
-        "copied into their container, the clip is written as MP3 (128k, 44100 Hz) instead,\n"
-        "or in the --format given.\n"
+        "starts and ends at whole packets (PCM: at the sample; Ogg Opus, Ogg Vorbis and m4a:\n"
+        "as near the sample as their container's trims and FFmpeg allow, see the README);\n"
+        "when the packets cannot be copied into their container, the clip is written as MP3\n"
+        "(128k, 44100 Hz) instead, or in the --format given.\n"
         "FORMAT: " +
         output_format_names() +
         ".\n"

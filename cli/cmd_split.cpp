@@ -335,10 +335,11 @@ std::function<int()> attach(CLI::App& app) {
         "end and length in seconds, title, performer, file). Parts are named \"NN - Title\" when\n"
         "they have a title, else after FILE with their number, with (0), (1), ... when taken.\n"
         "Without --reencode every packet of FILE goes to exactly one part (PCM is cut at the\n"
-        "sample); a part shorter than one packet where it lies holds none and is named, not\n"
-        "written. A cue track runs from its INDEX 01 to the next track's; the first also takes\n"
-        "what lies before it (a pregap or hidden track) unless --pregap separate makes that\n"
-        "a part 0.\n"
+        "sample; Ogg Opus, Ogg Vorbis and m4a parts also repeat the packets the next part's\n"
+        "start needs, and trim them); a part shorter than one packet where it lies holds none\n"
+        "and is named, not written. A cue track runs from its INDEX 01 to the next track's; the\n"
+        "first also takes what lies before it (a pregap or hidden track) unless --pregap\n"
+        "separate makes that a part 0.\n"
         "TIME: seconds (90, 90.5, 200ms), MM:SS(.fff) or HH:MM:SS(.fff).");
     return [o] { return run_split_command(*o); };
 }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/bitstream/mpeg_audio_seek.h"
+#include "engine/cut/ogg_edges.h"
 #include "player/player_state.h"
 
 namespace tonvale {
@@ -12,7 +13,7 @@ namespace {
 
 double file_duration_seconds(const AVFormatContext* ctx, const AVStream* audio) {
     double seconds = 0.0;
-    if (ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0) seconds = ctx->duration / 1e6;
+    if (ctx->duration != AV_NOPTS_VALUE && ctx->duration > 0) seconds = heard_duration(ctx) / 1e6;
     // A container's account above 20000 s is not trusted; the stream's own is.
     if ((seconds <= 0.0 || seconds > 20000.0) && audio && audio->duration != AV_NOPTS_VALUE &&
         audio->duration > 0)

@@ -1,8 +1,10 @@
 #pragma once
 // The copy cut's packet rules (engine/cut/): what a cut that copies packets
 // changes in them on their way out (this header), PCM cut to the sample
-// (pcm_trim.h), and the FLAC stream header a clip hands to the muxer
-// (flac_stream_info.h). The worker (engine/job/) drives the cut itself.
+// (pcm_trim.h), the FLAC stream header a clip hands to the muxer
+// (flac_stream_info.h), and exact edges for the containers that trim them:
+// Ogg Opus and Vorbis, AAC in MP4 (trimmed_edges.h, ogg_edges.h,
+// mp4_edges.h). The worker (engine/job/) drives the cut itself.
 //
 // What a copy cut changes in the packets of its audio stream on their way to
 // the output, so that the clip starts at time 0 and, for PCM, holds exactly
@@ -10,7 +12,8 @@
 // - FLAC frames are renumbered from 0 (readers take times from the numbers);
 // - PCM packets are split at the clip's first and last sample;
 // - an Opus stream's first packet lies its start padding before 0, as in a
-//   file encoded from scratch, so that the samples the reader skips end at 0.
+//   file encoded from scratch, so that the samples the reader skips end at 0
+//   (in containers other than Ogg, whose clips trimmed_edges.h makes).
 // Every other packet passes unchanged (the clip keeps whole packets).
 
 #include <cstdint>

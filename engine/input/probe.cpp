@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/cut/ogg_edges.h"
 #include "engine/input/av_input.h"
 #include "engine/output/output_naming.h"
 
@@ -70,7 +71,7 @@ int probe(ConversionJob& job, const InterruptSource* interrupt, FailureCause* ca
         decoders[i] = std::move(ctx);
         ++decoded_streams;
 
-        job.media_duration = fmt->duration;
+        job.media_duration = heard_duration(fmt.get());
         job.probe_start_time = 0;
         if (named_mp3) {
             switch (par->codec_id) {

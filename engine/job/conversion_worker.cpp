@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -16,6 +17,8 @@ extern "C" {
 #include "engine/bitstream/mpeg_audio_seek.h"
 #include "engine/cut/copy_cut_packets.h"
 #include "engine/cut/flac_stream_info.h"
+#include "engine/cut/ogg_edges.h"
+#include "engine/cut/trimmed_edges.h"
 #include "engine/input/av_input.h"
 #include "engine/input/probe.h"
 #include "engine/input/sample_guard.h"
@@ -146,7 +149,8 @@ class Worker {
     bool inputs_are_deep();
     int open_output_file();
     void set_up_resampler();
-    void seek_to_start(int index);
+    void seek_to_start(int index, bool seek = true);
+    int start_copy_cut(int index);
     int read_packet(AVPacket* pkt);
     bool start_is_past_end(int index) const;
     int copy_packets(int index);
@@ -181,6 +185,7 @@ class Worker {
         input_audio_stream_ = -1;
         first_packet_pts_ = 0;
         first_packet_ = true;
+        trimmed_.reset();
         state_.drop_input();
         resampler_refused_ = AudioShape{};
         converted_capacity_ = 0;
@@ -220,6 +225,7 @@ class Worker {
     int input_audio_stream_ = -1;
     std::int64_t first_packet_pts_ = 0;
     bool first_packet_ = true;
+    std::optional<TrimmedClip> trimmed_;  // a copy into a container that trims its edges
     AudioShape resampler_in_{};
     AudioShape resampler_refused_{};
     bool resampler_created_ = false;
@@ -300,6 +306,9 @@ Worker::Step Worker::process_input(int index) {
                 hooks_->failed(index, failure_sentence(failure_).c_str(), failure_.error);
             return {true, 0};
         }
+        // Before the header: a container that trims the clip's edges states them there.
+        ret = start_copy_cut(index);
+        if (ret < 0) return refuse_output(FailureStep::Decode, ret);
     } else if (index == 0) {
         ret = open_encoder();
         // An encoder that refuses its settings says no more than "invalid argument".
@@ -316,8 +325,10 @@ Worker::Step Worker::process_input(int index) {
                                    : give_up(FailureStep::Write, ret);
     }
 
-    if (job_.reencode) set_up_resampler();
-    seek_to_start(index);
+    if (job_.reencode) {
+        set_up_resampler();
+        seek_to_start(index);
+    }
     if (hooks_ && hooks_->input_ready)
         hooks_->input_ready(index, resampler_created_, seek_target_us_);
 
@@ -547,7 +558,8 @@ int Worker::configure_resampler(const AudioShape& in, const AVChannelLayout& in_
     return 0;
 }
 
-void Worker::seek_to_start(int index) {
+// Seeks to the clip's start (with `seek` false, only notes it).
+void Worker::seek_to_start(int index, bool seek) {
     const auto i = static_cast<std::size_t>(index);
     const std::int64_t start = input_->start_time;
     state_.input_start_offset = start == AV_NOPTS_VALUE ? 0.0 : static_cast<double>(start) / 1e6;
@@ -555,8 +567,39 @@ void Worker::seek_to_start(int index) {
     if (job_.merge_mode || !(job_.clip_start[i] > 0)) return;
     job_.clip_start[i] += state_.input_start_offset;
     seek_target_us_ = static_cast<std::int64_t>(job_.clip_start[i] * 1e6);
+    if (!seek) return;
     index_mpeg_audio_seek(input_.get(), seek_target_us_);
     av_seek_frame(input_.get(), -1, seek_target_us_, AVSEEK_FLAG_BACKWARD);
+}
+
+// A copy cut's start: the seek, and for a container that trims the clip's
+// edges (trimmed_edges.h) the clip's plan, read ahead from the seek, with
+// what the output's header states about it.
+int Worker::start_copy_cut(int index) {
+    const AVStream* out =
+        output_audio_stream_ >= 0 ? output_.ctx->streams[output_audio_stream_] : nullptr;
+    const TrimFormat format = out && input_audio_stream_ >= 0
+                                  ? trim_format(output_.ctx->oformat, out->codecpar)
+                                  : TrimFormat::None;
+    if (format == TrimFormat::None) {
+        seek_to_start(index);
+        return 0;
+    }
+    const auto i = static_cast<std::size_t>(index);
+    if (format != TrimFormat::Mp4Aac && ogg_file_is_chained(job_.input_paths[i]))
+        return kErrorChainedOgg;
+    seek_to_start(index, false);
+    const int rate = out->codecpar->sample_rate;
+    const std::int64_t start =
+        std::llround(std::max(job_.clip_start[i], state_.input_start_offset) * rate);
+    const std::int64_t end = start + std::llround(job_.clip_length[i] * rate);
+    trimmed_.emplace(format, rate);
+    std::int64_t seek_sample = 0;
+    const int ret = plan_clip(input_.get(), job_.input_paths[i], &interrupt_, input_audio_stream_,
+                              *trimmed_, start, end, seek_sample);
+    if (ret < 0) return ret;
+    seek_target_us_ = av_rescale(seek_sample, 1000000, rate);
+    return trimmed_->attach(output_.ctx.get(), output_audio_stream_);
 }
 
 void Worker::update_progress(int index) {
@@ -639,9 +682,12 @@ int Worker::copy_packets(int index) {
         av_packet_rescale_ts(pkt.get(), input_->streams[in_index]->time_base, out->time_base);
         pkt->pos = -1;
         if (out_index == output_audio_stream_) {
-            const ClipPacket kept = clip_packets.apply(pkt.get());
+            const ClipPacket kept =
+                trimmed_ ? trimmed_->apply(pkt.get()) : clip_packets.apply(pkt.get());
             if (kept != ClipPacket::Keep) {
                 av_packet_unref(pkt.get());
+                if (trimmed_ && trimmed_->error() < 0)
+                    return fail_at(FailureStep::Decode, trimmed_->error());
                 if (kept == ClipPacket::End) break;
                 continue;
             }

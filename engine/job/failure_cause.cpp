@@ -57,6 +57,9 @@ std::string failure_cause_text(int error) {
             return "its length cannot be read";
         case kErrorUnplayable:
             return "the written file holds no playable audio";
+        case kErrorChainedOgg:
+            return "it chains Ogg streams one after another, and a copy can cut only a file of "
+                   "one stream";
         case kErrorJoinMismatch:
             return "the inputs cannot be joined without re-encoding";
         case AVERROR_EOF:

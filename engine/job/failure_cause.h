@@ -40,6 +40,9 @@ inline constexpr int kErrorStartPastEnd = error_tag('T', 'v', 'P', 'E');
 inline constexpr int kErrorNoAudio = error_tag('T', 'v', 'N', 'A');     // the clip holds none
 inline constexpr int kErrorNoLength = error_tag('T', 'v', 'N', 'L');    // its length is unknown
 inline constexpr int kErrorUnplayable = error_tag('T', 'v', 'U', 'P');  // the result does not play
+// An Ogg file that chains streams one after another: a copy cannot place a
+// time in it.
+inline constexpr int kErrorChainedOgg = error_tag('T', 'v', 'C', 'O');
 // A join without re-encoding: the inputs differ in a parameter the join needs
 // alike, or an input changes one mid-file (`detail` says which row and how).
 inline constexpr int kErrorJoinMismatch = error_tag('T', 'v', 'J', 'M');

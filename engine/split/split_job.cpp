@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -10,7 +11,9 @@
 #include "engine/bitstream/mpeg_audio_seek.h"
 #include "engine/cut/copy_cut_packets.h"
 #include "engine/cut/flac_stream_info.h"
+#include "engine/cut/ogg_edges.h"
 #include "engine/cut/pcm_trim.h"
+#include "engine/cut/trimmed_edges.h"
 #include "engine/input/av_input.h"
 #include "engine/input/av_ptr.h"
 #include "engine/input/probe.h"
@@ -76,7 +79,8 @@ struct PartWriter {
     OutputFile file;
     OutputFormatPtr ctx;
     std::optional<CopyCutPackets> packets;
-    std::int64_t shift = 0;  // subtracted from every time: the part starts at 0
+    std::optional<TrimmedClip> trimmed;  // a container that trims the part's edges
+    std::int64_t shift = 0;              // subtracted from every time: the part starts at 0
     bool first = true;
     std::int64_t first_pts = AV_NOPTS_VALUE;
     std::int64_t end_pts = AV_NOPTS_VALUE;
@@ -106,6 +110,9 @@ class CopySplit {
     int open_part(std::size_t k);
     int finish_part(std::size_t k);
     int write(std::size_t k, AVPacket* pkt);
+    int write_copy(std::size_t k, const AVPacket* pkt);
+    int route_trimmed(const AVPacket* pkt, std::size_t& cursor);
+    void snap_seam(std::size_t n, const PacketSpan& span, TrimmedClip* prev);
     void seek_to_first_part();
 
     SplitJob& job_;
@@ -122,6 +129,16 @@ class CopySplit {
     OutputTags tags_;  // every part's, over the input's: its cover is judged once
     std::size_t open_index_ = 0;
     std::vector<bool> reached_;  // per part: a packet fell in it
+    // A container that trims the parts' edges (trimmed_edges.h): the packets
+    // just read (the next part's pre-roll), the next part to open and its
+    // plan, where the first seek went.
+    TrimFormat trim_ = TrimFormat::None;
+    std::deque<std::pair<PacketPtr, PacketSpan>> window_;
+    std::size_t next_part_ = 0;
+    std::optional<TrimmedClip> next_clip_;
+    std::int64_t seek_sample_ = std::numeric_limits<std::int64_t>::min();
+    std::int64_t stream_end_ = std::numeric_limits<std::int64_t>::max();
+    bool first_read_ = true;
     bool stopped_ = false;
     int failed_part_ = -1;
 
@@ -157,11 +174,29 @@ int CopySplit::open_input() {
         // Far enough for any file (2^50 samples), near enough not to overflow.
         if (job_.last_part_to_end)
             end_sample_.back() = first_sample_.back() + (std::int64_t{1} << 50);
+        const AVOutputFormat* muxer =
+            av_guess_format(nullptr, ("part" + job_.extension).c_str(), nullptr);
+        trim_ = trim_format(muxer, st->codecpar);
+        if (st->duration > 0)
+            stream_end_ = stream_first_sample(st) +
+                          av_rescale_q(st->duration, st->time_base, AVRational{1, sample_rate_});
+        if (trim_ != TrimFormat::None && trim_ != TrimFormat::Mp4Aac &&
+            ogg_file_is_chained(job_.input_path))
+            return kErrorChainedOgg;
     }
     return 0;
 }
 
 void CopySplit::seek_to_first_part() {
+    if (trim_ != TrimFormat::None) {
+        // Back by the first part's pre-roll.
+        const AVStream* st = input_->streams[audio_];
+        const std::int64_t target = first_sample_.front() - TrimmedClip::lead(trim_);
+        if (target <= stream_first_sample(st)) return;
+        seek_sample_ = target;
+        seek_to_sample(input_.get(), audio_, target);
+        return;
+    }
     const double start = job_.parts.front().start_s;
     if (!(start > 0)) return;
     const auto target = static_cast<std::int64_t>((start + offset_s_) * 1e6);
@@ -186,6 +221,12 @@ int CopySplit::open_part(std::size_t k) {
     if (ret < 0) return ret;
     out->codecpar->codec_tag = 0;
     out->time_base = in->time_base;
+    if (next_clip_) {
+        part_->trimmed = std::move(next_clip_);
+        next_clip_.reset();
+        ret = part_->trimmed->attach(ctx, 0);
+        if (ret < 0) return ret;
+    }
     ret = tags_.apply(input_.get(), ctx, part_tags(job_.parts[k], track_total(job_)));
     if (ret < 0) return ret;
     job_.cover_left_out = tags_.left_out();
@@ -236,7 +277,11 @@ int CopySplit::write(std::size_t k, AVPacket* pkt) {
     av_packet_rescale_ts(pkt, tb_, out->time_base);
     pkt->pos = -1;
     pkt->stream_index = 0;
-    const ClipPacket kept = w.packets->apply(pkt);
+    const ClipPacket kept = w.trimmed ? w.trimmed->apply(pkt) : w.packets->apply(pkt);
+    if (w.trimmed && w.trimmed->error() < 0) {
+        failed_part_ = static_cast<int>(k);
+        return fail(FailureStep::Decode, w.trimmed->error());
+    }
     if (kept != ClipPacket::Keep) return 0;
     if (w.first) {
         if (pkt->pts != AV_NOPTS_VALUE && pkt->pts > 0) w.shift = pkt->pts + w.packets->lead_in();
@@ -257,6 +302,88 @@ int CopySplit::write(std::size_t k, AVPacket* pkt) {
         failed_part_ = static_cast<int>(k);
         return fail(FailureStep::Write, error);
     }
+    return 0;
+}
+
+// Writes a reference to `pkt` to part k (write() changes the packet it gets).
+int CopySplit::write_copy(std::size_t k, const AVPacket* pkt) {
+    PacketPtr copy(av_packet_alloc());
+    if (!copy || av_packet_ref(copy.get(), pkt) < 0)
+        return fail(FailureStep::Decode, AVERROR(ENOMEM));
+    return write(k, copy.get());
+}
+
+// Where parts n-1 and n meet when they meet inside the packet `span`, for a
+// format whose seams go on packets (trimmed_edges.h): the packet's start,
+// or its end when part n-1 would have no packet of its own before it (it
+// starts in this packet, or it is a Vorbis clip that needs one more packet
+// than its start's). `prev`: part n-1's clip, when it is already open.
+void CopySplit::snap_seam(std::size_t n, const PacketSpan& span, TrimmedClip* prev) {
+    if (!TrimmedClip::seams_on_packets(trim_) || n == 0 || n >= job_.parts.size()) return;
+    std::int64_t& seam = first_sample_[n];
+    if (end_sample_[n - 1] != seam || seam <= span.first || seam >= span.end()) return;
+    const bool at_end =
+        span.first <= first_sample_[n - 1] ||
+        (prev && prev->needs_packet_after_start() && span.first <= prev->start_packet_end());
+    seam = end_sample_[n - 1] = at_end ? span.end() : span.first;
+    if (prev) prev->set_end(seam);
+    // Parts shorter than a packet that now lie before the seam are left
+    // empty (they fail as holding no audio) rather than overlap it.
+    for (std::size_t m = n; m < job_.parts.size() && end_sample_[m] < seam; ++m) {
+        end_sample_[m] = seam;
+        if (m + 1 < job_.parts.size()) first_sample_[m + 1] = std::max(first_sample_[m + 1], seam);
+    }
+}
+
+// A packet of a container that trims the parts' edges goes to the open part
+// while it starts before the part's end, and opens every part whose start
+// it holds, after that part's pre-roll from the packets just read. Parts
+// that meet in the middle of a Vorbis or AAC packet meet at its start.
+int CopySplit::route_trimmed(const AVPacket* pkt, std::size_t& cursor) {
+    const std::size_t count = job_.parts.size();
+    const PacketSpan span = span_of(pkt, tb_, sample_rate_);
+    if (first_read_) {
+        first_read_ = false;
+        const AVStream* st = input_->streams[audio_];
+        if (span.first > seek_sample_ && seek_sample_ > stream_first_sample(st)) {
+            // The seek landed past the pre-roll: read from the start.
+            seek_to_sample(input_.get(), audio_, before_first_sample(st));
+            return 0;
+        }
+    }
+    snap_seam(next_part_, span, part_ && part_->trimmed ? &*part_->trimmed : nullptr);
+    int ret = 0;
+    if (part_ && span.first < end_sample_[open_index_]) {
+        ret = write_copy(open_index_, pkt);
+        if (ret < 0) return ret;
+    }
+    while (next_part_ < count && span.end() > first_sample_[next_part_]) {
+        const std::size_t k = next_part_++;
+        snap_seam(k + 1, span, nullptr);
+        if (end_sample_[k] <= first_sample_[k]) continue;
+        std::vector<PacketSpan> spans;
+        for (const auto& [held, held_span] : window_) spans.push_back(held_span);
+        spans.push_back(span);
+        next_clip_.emplace(trim_, sample_rate_);
+        // Whether a packet follows this one: the stream's length says.
+        const bool more_follow = span.end() < stream_end_;
+        const std::size_t from =
+            next_clip_->plan(spans, first_sample_[k], end_sample_[k], more_follow);
+        for (std::size_t i = from; i < window_.size(); ++i) {
+            ret = write_copy(k, window_[i].first.get());
+            if (ret < 0) return ret;
+        }
+        ret = write_copy(k, pkt);
+        if (ret < 0) return ret;
+        cursor = k;
+    }
+    PacketPtr held(av_packet_clone(pkt));
+    if (!held) return fail(FailureStep::Decode, AVERROR(ENOMEM));
+    window_.emplace_back(std::move(held), span);
+    while (window_.size() > 2 &&
+           window_.front().second.end() <= span.first - TrimmedClip::lead(trim_))
+        window_.pop_front();
+    if (next_part_ == count && (!part_ || span.end() >= end_sample_[open_index_])) cursor = count;
     return 0;
 }
 
@@ -339,7 +466,10 @@ int CopySplit::run() {
         const double t = static_cast<double>(pkt->pts) * tb_.num / tb_.den - offset_s_;
         const double d =
             static_cast<double>(std::max<std::int64_t>(pkt->duration, 0)) * tb_.num / tb_.den;
-        if (pcm_frame_bytes_ > 0 && sample_rate_ > 0) {
+        if (trim_ != TrimFormat::None) {
+            ret = route_trimmed(pkt.get(), cursor);
+            failed = ret < 0;
+        } else if (pcm_frame_bytes_ > 0 && sample_rate_ > 0) {
             // A PCM packet goes, cut to the sample, to every part it overlaps.
             const std::int64_t first = av_rescale_q(pkt->pts, tb_, AVRational{1, sample_rate_});
             const std::int64_t end = first + pkt->size / pcm_frame_bytes_;

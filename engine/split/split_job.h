@@ -13,6 +13,11 @@
 // consecutive parts share no packet and lose none. PCM packets across a
 // boundary are split at the boundary's sample, FLAC frames are renumbered
 // from 0 in every part, and every part's header states its own length.
+// Ogg Opus, Ogg Vorbis and AAC in MP4 parts are exact instead
+// (engine/cut/trimmed_edges.h): each begins with its pre-roll, the packets
+// just read (which the part before holds too), and states its own trims;
+// Vorbis and AAC parts meet on a packet's start (or end), where FFmpeg, which
+// honours only one of their trims, decodes both parts exactly.
 // Parts need not touch (packets in a gap are skipped), but must be in order
 // and must not overlap.
 //

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/cut/ogg_edges.h"
 #include "engine/input/av_input.h"
 #include "engine/input/av_ptr.h"
 
@@ -157,8 +158,9 @@ void build_waveform_range(const std::string& path_utf8, WaveformPeaks& peaks, st
         if (static_cast<int>(i) != index) fmt->streams[i]->discard = AVDISCARD_ALL;
 
     const AVStream* st = fmt->streams[index];
-    // The slider spans the container's duration; use the same scale.
-    std::int64_t duration_us = fmt->duration;
+    // The slider spans the container's duration as the probe reads it; use
+    // the same scale.
+    std::int64_t duration_us = heard_duration(fmt.get());
     if (duration_us <= 0 && st->duration > 0)
         duration_us = av_rescale_q(st->duration, st->time_base, AV_TIME_BASE_Q);
     if (duration_us <= 0) return fail(AVERROR(EINVAL));

@@ -1,7 +1,10 @@
 // A copy cut's clip through the real worker, one row per common format: it
 // starts at time 0 as ffprobe reads it, decodes without a complaint, and
-// holds the asked length: exactly for PCM, within the packet rule otherwise.
-// Where the clip is lossless its samples are compared with the input's.
+// holds the asked length: exactly for PCM and Opus, from the packet holding
+// the start (Vorbis) or to the end of the packet holding the end (AAC in
+// .m4a), within the packet rule otherwise. Where the clip is lossless its
+// samples are compared with the input's (exact_cut_ogg_m4a_test.cpp places
+// the lossy ones in the input's samples).
 
 #include <cmath>
 #include <memory>
@@ -49,9 +52,11 @@ std::string decoded_md5(const std::string& path, std::int64_t first = -1, std::i
 }
 
 enum class Samples {
-    PacketRule,  // whole packets: the length within two packets of the asked one
-    FromFrame,   // lossless from the frame the seek lands on (at or before the start)
-    Exact,       // exactly the asked samples
+    PacketRule,     // whole packets: the length within two packets of the asked one
+    FromFrame,      // lossless from the frame the seek lands on (at or before the start)
+    Exact,          // exactly the asked samples
+    Length,         // lossy, exactly the asked length
+    OnePacketMore,  // lossy, the asked length and less than one packet more
 };
 
 struct ClipCase {
@@ -71,12 +76,12 @@ void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.name; }
 const ClipCase kCases[] = {
     {"clip.mp3", 44100, 2, "", "0.011995", Samples::PacketRule},
     {"clip.aac", 44100, 2, "", "N/A", Samples::PacketRule},
-    {"clip.m4a", 44100, 2, "", "0.000000", Samples::PacketRule},
+    {"clip.m4a", 44100, 2, "", "0.000000", Samples::OnePacketMore},
     {"clip.flac", 96000, 2, "", "0.000000", Samples::FromFrame},
     {"clip.wav", 8000, 1, "", "N/A", Samples::Exact},
     {"clip.aiff", 44100, 2, "pcm_s24be", "0.000000", Samples::Exact},
-    {"clip.ogg", 44100, 2, "libvorbis", "0.000000", Samples::PacketRule},
-    {"clip.opus", 48000, 2, "", "0.000000", Samples::PacketRule},
+    {"clip.ogg", 44100, 2, "libvorbis", "0.000000", Samples::OnePacketMore},
+    {"clip.opus", 48000, 2, "", "0.000000", Samples::Length},
 };
 
 class CopyCutClip : public testing::TestWithParam<ClipCase> {};
@@ -132,6 +137,13 @@ TEST_P(CopyCutClip, StartsAtZeroAndHoldsTheAskedLength) {
         case Samples::Exact:
             EXPECT_EQ(audio.samples, length);
             EXPECT_EQ(decoded_md5(out), decoded_md5(in, start, start + length));
+            break;
+        case Samples::Length:
+            EXPECT_EQ(audio.samples, length);
+            break;
+        case Samples::OnePacketMore:
+            EXPECT_GE(audio.samples, length);
+            EXPECT_LT(audio.samples, length + std::llround(packets.max_packet_s * c.rate));
             break;
     }
 }
