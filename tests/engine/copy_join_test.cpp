@@ -25,6 +25,7 @@
 
 extern "C" {
 #include <libavutil/crc.h>
+#include <libavutil/error.h>
 }
 
 namespace tonvale {
