@@ -212,6 +212,7 @@ int run_split_command(const SplitOptions& o) {
                          job->overall_percent.load(std::memory_order_relaxed));
             std::fflush(stderr);
         });
+    for (const std::string& n : job->notices) notice(o.input + ": " + n);
     int done = 0;
     for (int k = 0; k < count; ++k) {
         if (job->part_status[static_cast<std::size_t>(k)].load(std::memory_order_acquire) !=

@@ -73,6 +73,11 @@ struct ConversionJob {
     std::array<double, kMaxInputs> clip_end{};       // seconds
     std::array<double, kMaxInputs> clip_length{};    // seconds
 
+    // A copy's notes on a job that succeeded, one sentence each: where its
+    // edges keep whole packets instead of the asked samples, and why.
+    // Written by the worker before the last status; read after it.
+    std::vector<std::string> notices;
+
     int merge_total_seconds = 0;
     std::atomic<int> progress_percent{0};  // 0..100; -1 while a launch fills the job
 
@@ -108,6 +113,7 @@ struct ConversionJob {
             failure[static_cast<std::size_t>(i)] = FailureCause{};
             publish_status(i, kStatusPending);
         }
+        notices.clear();
         progress_percent.store(0, std::memory_order_relaxed);
         current_input.store(0, std::memory_order_release);
     }

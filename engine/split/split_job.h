@@ -71,6 +71,9 @@ struct SplitJob {
     // none; the input's open failing counts as part 0) and why.
     int failed_part = -1;
     FailureCause failure;
+    // Written by the worker before it returns: where parts' edges keep whole
+    // packets instead of the asked samples, and why ("part 3: ...").
+    std::vector<std::string> notices;
 
     // Sizes part_status and output_paths to the parts (all pending). Caller's
     // thread, while no worker runs.
