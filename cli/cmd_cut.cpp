@@ -29,6 +29,7 @@ bool run_cut(ConversionJob& job, const std::string& input, const char* label, bo
     format_refused = outcome.failure.format_refused;
     const std::string& output_path = job.output_paths[0];
     if (outcome.all_done) {
+        for (const std::string& n : job.notices) notice(input + ": " + n);
         std::printf("%s\n", output_path.c_str());
         return true;
     }

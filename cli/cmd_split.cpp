@@ -257,6 +257,7 @@ int run_split_command(const SplitOptions& o) {
         });
     if (job->cover_left_out != CoverLeftOut::No)
         notice(o.input + ": " + cover_left_out_text(job->cover_left_out));
+    for (const std::string& n : job->notices) notice(o.input + ": " + n);
     int done = 0;
     for (int k = 0; k < count; ++k) {
         if (job->part_status[static_cast<std::size_t>(k)].load(std::memory_order_acquire) !=

@@ -37,6 +37,33 @@ std::size_t side_info_bytes(std::uint32_t header) {
 
 bool is_layer3(std::uint32_t header) { return (header >> 17 & 3) == 1; }
 
+// Where LAME's extension begins in the Info or Xing frame `frame` (one
+// whole layer III frame), or 0 when it has none.
+std::size_t lame_extension_at(const std::uint8_t* frame, std::size_t size) {
+    if (!frame || size < 4) return 0;
+    const std::uint32_t header = AV_RB32(frame);
+    MpegAudioFrame f;
+    if (!parse_mpeg_audio_header(header, f) || !is_layer3(header)) return 0;
+    std::size_t at = 4 + side_info_bytes(header);
+    if (at + 8 > size) return 0;
+    if (std::memcmp(frame + at, "Xing", 4) != 0 && std::memcmp(frame + at, "Info", 4) != 0)
+        return 0;
+    const std::uint32_t flags = AV_RB32(frame + at + 4);
+    at += 8;
+    if (flags & 1) at += 4;
+    if (flags & 2) at += 4;
+    if (flags & 4) at += 100;
+    if (flags & 8) at += 4;
+    return at + kExtensionBytes <= size ? at : 0;
+}
+
+// Whether FFmpeg's reader takes the delay and padding of a frame whose
+// encoder name begins `encoder`.
+bool trusted_encoder(const std::uint8_t* encoder) {
+    return std::memcmp(encoder, "LAME", 4) == 0 || std::memcmp(encoder, "Lavf", 4) == 0 ||
+           std::memcmp(encoder, "Lavc", 4) == 0;
+}
+
 }  // namespace
 
 std::uint16_t mp3_tag_crc(std::uint16_t crc, const std::uint8_t* data, std::size_t size) {
@@ -45,25 +72,10 @@ std::uint16_t mp3_tag_crc(std::uint16_t crc, const std::uint8_t* data, std::size
 }
 
 std::optional<Mp3Gapless> read_mp3_gapless(const std::uint8_t* frame, std::size_t size) {
-    if (!frame || size < 4) return std::nullopt;
-    const std::uint32_t header = AV_RB32(frame);
-    MpegAudioFrame f;
-    if (!parse_mpeg_audio_header(header, f) || !is_layer3(header)) return std::nullopt;
-    std::size_t at = 4 + side_info_bytes(header);
-    if (at + 8 > size) return std::nullopt;
-    if (std::memcmp(frame + at, "Xing", 4) != 0 && std::memcmp(frame + at, "Info", 4) != 0)
-        return std::nullopt;
-    const std::uint32_t flags = AV_RB32(frame + at + 4);
-    at += 8;
-    if (flags & 1) at += 4;
-    if (flags & 2) at += 4;
-    if (flags & 4) at += 100;
-    if (flags & 8) at += 4;
-    if (at + kGaplessAt + 3 > size) return std::nullopt;
+    const std::size_t at = lame_extension_at(frame, size);
+    if (at == 0) return std::nullopt;
     const std::uint8_t* encoder = frame + at;
-    if (std::memcmp(encoder, "LAME", 4) != 0 && std::memcmp(encoder, "Lavf", 4) != 0 &&
-        std::memcmp(encoder, "Lavc", 4) != 0)
-        return std::nullopt;
+    if (!trusted_encoder(encoder)) return std::nullopt;
     const std::uint32_t both = AV_RB24(encoder + kGaplessAt);
     const auto* name = reinterpret_cast<const char*>(encoder);
     return Mp3Gapless{static_cast<int>(both >> 12), static_cast<int>(both & 0xFFF),
@@ -133,6 +145,21 @@ void Mp3InfoFrame::add_frame(std::size_t bytes, int bit_rate_index) {
     for (std::size_t i = 1; i < positions_.size(); i += 2) positions_[i / 2] = positions_[i];
     positions_.resize(positions_.size() / 2);
     every_ *= 2;
+}
+
+bool rewrite_mp3_gapless(std::uint8_t* frame, std::size_t size, const Mp3Gapless& gapless) {
+    const std::size_t at = lame_extension_at(frame, size);
+    if (at == 0) return false;
+    std::uint8_t* lame = frame + at;
+    if (!trusted_encoder(lame)) {
+        std::memset(lame, 0, kEncoderBytes);
+        std::memcpy(lame, "Lavf", 4);
+    }
+    const auto delay = static_cast<std::uint32_t>(std::clamp(gapless.delay, 0, kMaxGapless));
+    const auto padding = static_cast<std::uint32_t>(std::clamp(gapless.padding, 0, kMaxGapless));
+    AV_WB24(lame + kGaplessAt, delay << 12 | padding);
+    AV_WB16(lame + kTagCrcAt, mp3_tag_crc(0, frame, at + kTagCrcAt));
+    return true;
 }
 
 void Mp3InfoFrame::finish(const Mp3Gapless& gapless) {

@@ -36,6 +36,14 @@ struct Mp3Gapless {
 // frame with the extension LAME and FFmpeg write; nothing otherwise.
 std::optional<Mp3Gapless> read_mp3_gapless(const std::uint8_t* frame, std::size_t size);
 
+// Sets the gapless facts of the Info or Xing frame `frame` holds (one whole
+// frame, with LAME's extension, as FFmpeg's muxer writes it) and its tag
+// checksum anew. An encoder name that FFmpeg's reader does not trust with
+// the delay and padding (it trusts LAME, Lavf and Lavc) becomes "Lavf".
+// Delay and padding are clamped to 0..4095. False (nothing changed) when
+// the frame is no such frame.
+bool rewrite_mp3_gapless(std::uint8_t* frame, std::size_t size, const Mp3Gapless& gapless);
+
 // CRC-16 with the polynomial 0x8005 bit-reversed (0xA001), initial value 0:
 // the checksum of the music and of the tag. Continues from `crc`.
 std::uint16_t mp3_tag_crc(std::uint16_t crc, const std::uint8_t* data, std::size_t size);

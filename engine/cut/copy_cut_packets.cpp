@@ -2,12 +2,29 @@
 
 #include <cmath>
 
+#include "engine/cut/flac_edges.h"
+#include "engine/cut/flac_stream_info.h"
+#include "engine/cut/mp3_edges.h"
 #include "engine/cut/pcm_trim.h"
 
 namespace tonvale {
 
+CopyCutPackets::~CopyCutPackets() = default;
+CopyCutPackets::CopyCutPackets(CopyCutPackets&&) noexcept = default;
+CopyCutPackets& CopyCutPackets::operator=(CopyCutPackets&&) noexcept = default;
+
+bool CopyCutPackets::has_exact_edges(const AVCodecParameters* par, const AVOutputFormat* format) {
+    return Mp3Edges::applies(par, format) || FlacEdges::applies(par, format);
+}
+
+double CopyCutPackets::lead_in_seconds(const AVCodecParameters* par, const AVOutputFormat* format) {
+    if (!Mp3Edges::applies(par, format)) return 0.0;
+    const std::int64_t samples = Mp3Edges::lead_in_samples(par);
+    return samples > 0 ? static_cast<double>(samples) / par->sample_rate : 0.0;
+}
+
 CopyCutPackets::CopyCutPackets(const AVStream* out, const AVOutputFormat* format, double start_s,
-                               double length_s) {
+                               double length_s, bool exact_edges) {
     if (!out) return;
     const AVCodecParameters* par = out->codecpar;
     codec_ = par->codec_id;
@@ -22,9 +39,51 @@ CopyCutPackets::CopyCutPackets(const AVStream* out, const AVOutputFormat* format
     if (codec_ == AV_CODEC_ID_OPUS && format && (format->flags & AVFMT_TS_NEGATIVE) &&
         par->initial_padding > 0)
         lead_in_ = av_rescale_q(par->initial_padding, AVRational{1, sample_rate_}, time_base_);
+    if (exact_edges && Mp3Edges::applies(par, format))
+        mp3_ = std::make_unique<Mp3Edges>(out, clip_first_, clip_end_);
+    if (exact_edges && FlacEdges::applies(par, format))
+        flac_edges_ = std::make_unique<FlacEdges>(out, clip_first_, clip_end_);
+}
+
+bool CopyCutPackets::release(AVPacket* out) {
+    if (mp3_) return mp3_->release(out);
+    return flac_edges_ && flac_edges_->release(out);
+}
+
+void CopyCutPackets::finish() {
+    if (mp3_) mp3_->finish();
+    if (flac_edges_) flac_edges_->finish();
+}
+
+std::int64_t CopyCutPackets::clip_zero(std::int64_t first_pts) const {
+    if (mp3_) return mp3_->origin();
+    if (flac_edges_) return flac_edges_->origin();
+    return first_pts != AV_NOPTS_VALUE && first_pts > 0 ? first_pts + lead_in_ : 0;
+}
+
+std::string CopyCutPackets::notice() const {
+    if (mp3_) return mp3_->notice();
+    return flac_edges_ ? flac_edges_->notice() : std::string();
+}
+
+int CopyCutPackets::finish_stream(AVFormatContext* ctx, int stream, std::int64_t first_pts,
+                                  std::int64_t end_pts) const {
+    return write_flac_clip_stream_info(ctx, stream, first_pts, end_pts,
+                                       flac_edges_ ? flac_edges_->min_block_size() : 0,
+                                       flac_edges_ ? flac_edges_->max_block_size() : 0);
+}
+
+int CopyCutPackets::finish_file(OutputFile& file) const {
+    if (!mp3_) return 0;
+    const auto gapless = mp3_->gapless();
+    if (!gapless) return 0;
+    const int ret = write_mp3_clip_gapless(file, *gapless);
+    return ret < 0 ? ret : 0;
 }
 
 ClipPacket CopyCutPackets::apply(AVPacket* pkt) {
+    if (mp3_) return mp3_->take(pkt);
+    if (flac_edges_) return flac_edges_->take(pkt);
     if (codec_ == AV_CODEC_ID_FLAC) {
         if (av_packet_make_writable(pkt) < 0) return ClipPacket::Keep;
         const auto size =

@@ -4,6 +4,10 @@
 
 #include "engine/input/av_ptr.h"
 
+extern "C" {
+#include <libavutil/intreadwrite.h>
+}
+
 namespace tonvale {
 namespace {
 
@@ -19,7 +23,7 @@ void set_flac_total_samples(std::uint8_t* info, std::int64_t total) {
 }
 
 int write_flac_clip_stream_info(AVFormatContext* ctx, int stream, std::int64_t first_pts,
-                                std::int64_t end_pts) {
+                                std::int64_t end_pts, int min_block_size, int max_block_size) {
     if (!ctx || stream < 0 || first_pts == AV_NOPTS_VALUE) return 0;
     const AVStream* st = ctx->streams[stream];
     const AVCodecParameters* par = st->codecpar;
@@ -42,6 +46,11 @@ int write_flac_clip_stream_info(AVFormatContext* ctx, int stream, std::int64_t f
     if (!header) return AVERROR(ENOMEM);
     std::memcpy(header, info, kFlacStreamInfoBytes);
     set_flac_total_samples(header, total);
+    if (min_block_size > 0 && max_block_size >= min_block_size) {
+        AV_WB16(header, min_block_size);
+        AV_WB16(header + 2, max_block_size);
+        std::memset(header + 4, 0, 6);  // smallest and largest frame: unknown
+    }
     pkt->stream_index = stream;
     pkt->pts = pkt->dts = end_pts;
     return av_interleaved_write_frame(ctx, pkt.get());

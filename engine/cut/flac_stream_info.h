@@ -20,8 +20,11 @@ void set_flac_total_samples(std::uint8_t* info, std::int64_t total);
 // [first_pts, end_pts) in the stream's time base: writes the packet that
 // carries the clip's stream header. Call just before the trailer. Does
 // nothing (returns 0) for any other stream or muxer; else returns what
-// writing the packet returned.
+// writing the packet returned. Block sizes above 0 replace the input's
+// (and the frame sizes become unknown, 0): a clip whose edge frames were
+// made anew.
 int write_flac_clip_stream_info(AVFormatContext* ctx, int stream, std::int64_t first_pts,
-                                std::int64_t end_pts);
+                                std::int64_t end_pts, int min_block_size = 0,
+                                int max_block_size = 0);
 
 }  // namespace tonvale

@@ -147,6 +147,12 @@ int read_input_frame(AVFormatContext* ctx, AVPacket* pkt) {
     return ret;
 }
 
+int seek_at_or_before(AVFormatContext* ctx, std::int64_t target_us) {
+    const int ret = av_seek_frame(ctx, -1, target_us, AVSEEK_FLAG_BACKWARD);
+    if (ret >= 0 || (ctx->iformat->flags & AVFMT_NO_BYTE_SEEK)) return ret;
+    return av_seek_frame(ctx, -1, 0, AVSEEK_FLAG_BYTE);
+}
+
 int read_stream_info(AVFormatContext* ctx) {
     if (!ctx) return AVERROR(EINVAL);
     const AVIOInterruptCB saved = ctx->interrupt_callback;

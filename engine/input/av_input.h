@@ -91,6 +91,13 @@ int read_stream_info(AVFormatContext* ctx);
 // them; a failing disk still fails.
 int read_input_frame(AVFormatContext* ctx, AVPacket* pkt);
 
+// av_seek_frame(ctx, -1, target_us, AVSEEK_FLAG_BACKWARD): the nearest
+// seek point at or before the target. When that fails (a FLAC file of one
+// frame offers no seek point at all), the input is read again from its first
+// byte, where the demuxer finds its first packet, so that no packet at or
+// after the target is lost. Returns what the last seek returned.
+int seek_at_or_before(AVFormatContext* ctx, std::int64_t target_us);
+
 // The decoder of one stream of a context from open_input_file, set up the
 // one way every reader does it: FFmpeg's decoder for the stream's codec,
 // given the stream's parameters and its time base (the time base of the

@@ -79,6 +79,11 @@ struct ConversionJob {
     std::array<double, kMaxInputs> clip_end{};       // seconds
     std::array<double, kMaxInputs> clip_length{};    // seconds
 
+    // A copy's notes on a job that succeeded, one sentence each: where its
+    // edges keep whole packets instead of the asked samples, and why.
+    // Written by the worker before the last status; read after it.
+    std::vector<std::string> notices;
+
     int merge_total_seconds = 0;
     std::atomic<int> progress_percent{0};  // 0..100; -1 while a launch fills the job
 
@@ -115,6 +120,7 @@ struct ConversionJob {
             publish_status(i, kStatusPending);
         }
         cover_left_out = CoverLeftOut::No;
+        notices.clear();
         progress_percent.store(0, std::memory_order_relaxed);
         current_input.store(0, std::memory_order_release);
     }

@@ -154,6 +154,7 @@ class Worker {
     int read_packet(AVPacket* pkt);
     bool start_is_past_end(int index) const;
     int copy_packets(int index);
+    int write_copied(AVPacket* pkt, int out_index);
     int reencode_packets(int index);
     int decode(int index, const AVPacket* pkt);
     int feed_frame(int index, const AVFrame* frame);
@@ -217,6 +218,8 @@ class Worker {
     // Copy cut: span of the output audio stream, in its time base.
     std::int64_t copy_first_pts_ = AV_NOPTS_VALUE;
     std::int64_t copy_end_pts_ = AV_NOPTS_VALUE;
+    // Copy cut: what it changes in the audio packets, and the edges' rule.
+    std::optional<CopyCutPackets> clip_packets_;
 
     // Per input.
     InputFormatPtr input_;
@@ -566,10 +569,16 @@ void Worker::seek_to_start(int index, bool seek) {
     seek_target_us_ = -1;
     if (job_.merge_mode || !(job_.clip_start[i] > 0)) return;
     job_.clip_start[i] += state_.input_start_offset;
-    seek_target_us_ = static_cast<std::int64_t>(job_.clip_start[i] * 1e6);
+    // A copy's exact edges may need packets from before the start.
+    const double lead_in =
+        job_.reencode || input_audio_stream_ < 0
+            ? 0.0
+            : CopyCutPackets::lead_in_seconds(input_->streams[input_audio_stream_]->codecpar,
+                                              output_.ctx->oformat);
+    seek_target_us_ = static_cast<std::int64_t>(std::max(job_.clip_start[i] - lead_in, 0.0) * 1e6);
     if (!seek) return;
     index_mpeg_audio_seek(input_.get(), seek_target_us_);
-    av_seek_frame(input_.get(), -1, seek_target_us_, AVSEEK_FLAG_BACKWARD);
+    seek_at_or_before(input_.get(), seek_target_us_);
 }
 
 // A copy cut's start: the seek, and for a container that trims the clip's
@@ -654,12 +663,22 @@ bool Worker::start_is_past_end(int index) const {
 
 int Worker::copy_packets(int index) {
     PacketPtr pkt(av_packet_alloc());
-    if (!pkt) return fail_at(FailureStep::Decode, AVERROR(ENOMEM));
+    PacketPtr held(av_packet_alloc());
+    if (!pkt || !held) return fail_at(FailureStep::Decode, AVERROR(ENOMEM));
     const auto i = static_cast<std::size_t>(index);
-    CopyCutPackets clip_packets(
+    clip_packets_.emplace(
         output_audio_stream_ >= 0 ? output_.ctx->streams[output_audio_stream_] : nullptr,
         output_.ctx->oformat, std::max(job_.clip_start[i], state_.input_start_offset),
-        job_.clip_length[i]);
+        job_.clip_length[i], true);
+    CopyCutPackets& clip_packets = *clip_packets_;
+    // What the edges' rule lets go comes before the packet just read.
+    const auto write_released = [&]() {
+        while (clip_packets.release(held.get())) {
+            const int ret = write_copied(held.get(), output_audio_stream_);
+            if (ret < 0) return ret;
+        }
+        return 0;
+    };
     for (;;) {
         if (stopped()) break;
         const int got = read_packet(pkt.get());
@@ -672,7 +691,8 @@ int Worker::copy_packets(int index) {
             av_packet_unref(pkt.get());
             continue;
         }
-        if (job_.clip_length[i] <= 0 || job_.clip_length[i] <= state_.written_position) {
+        if (job_.clip_length[i] <= 0 ||
+            (!clip_packets.ends_clip() && job_.clip_length[i] <= state_.written_position)) {
             av_packet_unref(pkt.get());
             break;
         }
@@ -684,6 +704,8 @@ int Worker::copy_packets(int index) {
         if (out_index == output_audio_stream_) {
             const ClipPacket kept =
                 trimmed_ ? trimmed_->apply(pkt.get()) : clip_packets.apply(pkt.get());
+            const int ret = write_released();
+            if (ret < 0) return ret;
             if (kept != ClipPacket::Keep) {
                 av_packet_unref(pkt.get());
                 if (trimmed_ && trimmed_->error() < 0)
@@ -692,28 +714,36 @@ int Worker::copy_packets(int index) {
                 continue;
             }
         }
-        if (first_packet_) {
-            if (pkt->pts != AV_NOPTS_VALUE && pkt->pts > 0)
-                first_packet_pts_ = pkt->pts + clip_packets.lead_in();
-            first_packet_ = false;
-        }
-        if (pkt->pts != AV_NOPTS_VALUE) pkt->pts -= first_packet_pts_;
-        if (pkt->dts != AV_NOPTS_VALUE) pkt->dts -= first_packet_pts_;
-        const std::int64_t t = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
-        if (t != AV_NOPTS_VALUE) {
-            state_.written_position =
-                static_cast<double>(t) * out->time_base.num / out->time_base.den;
-            if (out_index == output_audio_stream_) {
-                if (copy_first_pts_ == AV_NOPTS_VALUE || t < copy_first_pts_) copy_first_pts_ = t;
-                const std::int64_t end = t + std::max<std::int64_t>(pkt->duration, 0);
-                if (copy_end_pts_ == AV_NOPTS_VALUE || end > copy_end_pts_) copy_end_pts_ = end;
-            }
-        }
-        pkt->stream_index = out_index;
-        const int ret = write_packet(pkt.get());
+        const int ret = write_copied(pkt.get(), out_index);
         if (ret < 0) return ret;
     }
-    return 0;
+    clip_packets.finish();
+    if (const std::string notice = clip_packets.notice(); !notice.empty())
+        job_.notices.push_back(notice);
+    return write_released();
+}
+
+// Moves a packet of the clip to its place in the output (the clip starts at
+// 0) and writes it.
+int Worker::write_copied(AVPacket* pkt, int out_index) {
+    const AVStream* out = output_.ctx->streams[out_index];
+    if (first_packet_) {
+        if (pkt->pts != AV_NOPTS_VALUE) first_packet_pts_ = clip_packets_->clip_zero(pkt->pts);
+        first_packet_ = false;
+    }
+    if (pkt->pts != AV_NOPTS_VALUE) pkt->pts -= first_packet_pts_;
+    if (pkt->dts != AV_NOPTS_VALUE) pkt->dts -= first_packet_pts_;
+    const std::int64_t t = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+    if (t != AV_NOPTS_VALUE) {
+        state_.written_position = static_cast<double>(t) * out->time_base.num / out->time_base.den;
+        if (out_index == output_audio_stream_) {
+            if (copy_first_pts_ == AV_NOPTS_VALUE || t < copy_first_pts_) copy_first_pts_ = t;
+            const std::int64_t end = t + std::max<std::int64_t>(pkt->duration, 0);
+            if (copy_end_pts_ == AV_NOPTS_VALUE || end > copy_end_pts_) copy_end_pts_ = end;
+        }
+    }
+    pkt->stream_index = out_index;
+    return write_packet(pkt);
 }
 
 int Worker::reencode_packets(int index) {
@@ -947,8 +977,9 @@ int Worker::finish_reencode(bool last) {
 // A packet copy leaves a FLAC stream header with the input's totals: the
 // clip's own replaces it.
 int Worker::write_flac_stream_info() {
-    const int ret = write_flac_clip_stream_info(output_.ctx.get(), output_audio_stream_,
-                                                copy_first_pts_, copy_end_pts_);
+    if (!clip_packets_) return 0;
+    const int ret = clip_packets_->finish_stream(output_.ctx.get(), output_audio_stream_,
+                                                 copy_first_pts_, copy_end_pts_);
     if (ret < 0) return ret;
     return output_.file.write_error();
 }
@@ -975,6 +1006,7 @@ int Worker::finish_output() {
     AVFormatContext* ctx = output_.ctx.get();
     int ret = av_write_trailer(ctx);
     const bool needs_file = !(ctx->oformat->flags & AVFMT_NOFILE);
+    if (ret >= 0 && needs_file && clip_packets_) ret = clip_packets_->finish_file(output_.file);
     output_.detach();
     if (needs_file) {
         const int closed = output_.file.finish();

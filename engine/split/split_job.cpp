@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "engine/bitstream/mpeg_audio_seek.h"
 #include "engine/cut/copy_cut_packets.h"
@@ -38,6 +39,7 @@ void SplitJob::reset_parts() {
     failure = FailureCause{};
     empty_parts.clear();
     cover_left_out = CoverLeftOut::No;
+    notices.clear();
 }
 
 namespace {
@@ -113,6 +115,11 @@ class CopySplit {
     int write_copy(std::size_t k, const AVPacket* pkt);
     int route_trimmed(const AVPacket* pkt, std::size_t& cursor);
     void snap_seam(std::size_t n, const PacketSpan& span, TrimmedClip* prev);
+    int feed(AVPacket* pkt);
+    int put(AVPacket* pkt);
+    int put_released();
+    int replay_lead_in(std::size_t k, std::int64_t before);
+    void remember(const AVPacket* pkt, std::int64_t first);
     void seek_to_first_part();
 
     SplitJob& job_;
@@ -123,7 +130,14 @@ class CopySplit {
     double offset_s_ = 0.0;  // the input's start time
     int pcm_frame_bytes_ = 0;
     int sample_rate_ = 0;
-    std::vector<std::int64_t> first_sample_;  // per part, PCM: its first sample (with offset)
+    // Parts cut at their samples (PCM, and the formats with exact edges):
+    // packets go to every part they overlap.
+    bool at_samples_ = false;
+    // Samples a part's edge rule reads before its first (MP3: the frames its
+    // first frame leans on), kept from the part before: the recent packets.
+    std::int64_t lead_in_ = 0;
+    std::deque<PacketPtr> recent_;
+    std::vector<std::int64_t> first_sample_;  // per part: its first sample (with offset)
     std::vector<std::int64_t> end_sample_;
     std::unique_ptr<PartWriter> part_;
     OutputTags tags_;  // every part's, over the input's: its cover is judged once
@@ -166,6 +180,11 @@ int CopySplit::open_input() {
     sample_rate_ = st->codecpar->sample_rate;
     pcm_frame_bytes_ =
         pcm_sample_bytes(st->codecpar->codec_id) * st->codecpar->ch_layout.nb_channels;
+    const AVOutputFormat* muxer =
+        av_guess_format(nullptr, ("part" + job_.extension).c_str(), nullptr);
+    at_samples_ = sample_rate_ > 0 &&
+                  (pcm_frame_bytes_ > 0 || CopyCutPackets::has_exact_edges(st->codecpar, muxer));
+    lead_in_ = std::llround(CopyCutPackets::lead_in_seconds(st->codecpar, muxer) * sample_rate_);
     if (sample_rate_ > 0) {
         for (const SplitPart& p : job_.parts) {
             first_sample_.push_back(std::llround((p.start_s + offset_s_) * sample_rate_));
@@ -174,8 +193,6 @@ int CopySplit::open_input() {
         // Far enough for any file (2^50 samples), near enough not to overflow.
         if (job_.last_part_to_end)
             end_sample_.back() = first_sample_.back() + (std::int64_t{1} << 50);
-        const AVOutputFormat* muxer =
-            av_guess_format(nullptr, ("part" + job_.extension).c_str(), nullptr);
         trim_ = trim_format(muxer, st->codecpar);
         if (st->duration > 0)
             stream_end_ = stream_first_sample(st) +
@@ -199,9 +216,10 @@ void CopySplit::seek_to_first_part() {
     }
     const double start = job_.parts.front().start_s;
     if (!(start > 0)) return;
-    const auto target = static_cast<std::int64_t>((start + offset_s_) * 1e6);
+    const double lead_in = sample_rate_ > 0 ? static_cast<double>(lead_in_) / sample_rate_ : 0.0;
+    const auto target = static_cast<std::int64_t>(std::max(start + offset_s_ - lead_in, 0.0) * 1e6);
     index_mpeg_audio_seek(input_.get(), target);
-    av_seek_frame(input_.get(), -1, target, AVSEEK_FLAG_BACKWARD);
+    seek_at_or_before(input_.get(), target);
 }
 
 int CopySplit::open_part(std::size_t k) {
@@ -244,11 +262,11 @@ int CopySplit::open_part(std::size_t k) {
     ret = part_->file.write_error();
     if (ret < 0) return ret;
     const SplitPart& p = job_.parts[k];
-    if (pcm_frame_bytes_ > 0 && sample_rate_ > 0) {
+    if (at_samples_) {
         // Exact sample bounds, so that part k ends on the sample part k+1 starts on.
         part_->packets.emplace(
             out, ctx->oformat, static_cast<double>(first_sample_[k]) / sample_rate_,
-            static_cast<double>(end_sample_[k] - first_sample_[k]) / sample_rate_);
+            static_cast<double>(end_sample_[k] - first_sample_[k]) / sample_rate_, true);
     } else {
         part_->packets.emplace(out, ctx->oformat, p.start_s + offset_s_, p.end_s - p.start_s);
     }
@@ -268,10 +286,54 @@ int CopySplit::write(std::size_t k, AVPacket* pkt) {
             }
         }
         failed_part_ = static_cast<int>(k);
-        const int ret = open_part(k);
+        int ret = open_part(k);
         if (ret < 0) return fail(FailureStep::Write, ret);
+        ret = replay_lead_in(k, pkt->pts);
+        if (ret < 0) return ret;
         failed_part_ = -1;
     }
+    return feed(pkt);
+}
+
+// The recent packets before `before` (input time base) that part k's edge
+// rule reads before its first sample.
+int CopySplit::replay_lead_in(std::size_t k, std::int64_t before) {
+    if (lead_in_ <= 0) return 0;
+    PacketPtr copy(av_packet_alloc());
+    if (!copy) return fail(FailureStep::Decode, AVERROR(ENOMEM));
+    const AVRational samples_tb{1, sample_rate_};
+    for (const PacketPtr& p : recent_) {
+        if (p->pts >= before) break;
+        const std::int64_t end =
+            av_rescale_q(p->pts + std::max<std::int64_t>(p->duration, 0), tb_, samples_tb);
+        if (end <= first_sample_[k] - lead_in_) continue;
+        const int ret = av_packet_ref(copy.get(), p.get());
+        if (ret < 0) return fail(FailureStep::Decode, ret);
+        const int fed = feed(copy.get());
+        av_packet_unref(copy.get());
+        if (fed < 0) return fed;
+    }
+    return 0;
+}
+
+// Keeps a packet (starting at sample `first`) for the lead-in of the next
+// part, and forgets those too early for any.
+void CopySplit::remember(const AVPacket* pkt, std::int64_t first) {
+    if (lead_in_ <= 0) return;
+    const AVRational samples_tb{1, sample_rate_};
+    while (!recent_.empty()) {
+        const AVPacket* p = recent_.front().get();
+        const std::int64_t end =
+            av_rescale_q(p->pts + std::max<std::int64_t>(p->duration, 0), tb_, samples_tb);
+        if (end > first - lead_in_) break;
+        recent_.pop_front();
+    }
+    PacketPtr copy(av_packet_alloc());
+    if (copy && av_packet_ref(copy.get(), pkt) >= 0) recent_.push_back(std::move(copy));
+}
+
+// A packet of the open part, through its edge rule.
+int CopySplit::feed(AVPacket* pkt) {
     PartWriter& w = *part_;
     AVStream* out = w.stream();
     av_packet_rescale_ts(pkt, tb_, out->time_base);
@@ -279,12 +341,30 @@ int CopySplit::write(std::size_t k, AVPacket* pkt) {
     pkt->stream_index = 0;
     const ClipPacket kept = w.trimmed ? w.trimmed->apply(pkt) : w.packets->apply(pkt);
     if (w.trimmed && w.trimmed->error() < 0) {
-        failed_part_ = static_cast<int>(k);
+        failed_part_ = static_cast<int>(open_index_);
         return fail(FailureStep::Decode, w.trimmed->error());
     }
-    if (kept != ClipPacket::Keep) return 0;
+    const int ret = put_released();
+    if (ret < 0 || kept != ClipPacket::Keep) return ret;
+    return put(pkt);
+}
+
+// What the open part's edge rule let go, in order.
+int CopySplit::put_released() {
+    PacketPtr held(av_packet_alloc());
+    if (!held) return fail(FailureStep::Decode, AVERROR(ENOMEM));
+    while (part_->packets->release(held.get())) {
+        const int ret = put(held.get());
+        if (ret < 0) return ret;
+    }
+    return 0;
+}
+
+// Writes a packet of the open part, moved so that the part starts at 0.
+int CopySplit::put(AVPacket* pkt) {
+    PartWriter& w = *part_;
     if (w.first) {
-        if (pkt->pts != AV_NOPTS_VALUE && pkt->pts > 0) w.shift = pkt->pts + w.packets->lead_in();
+        if (pkt->pts != AV_NOPTS_VALUE) w.shift = w.packets->clip_zero(pkt->pts);
         w.first = false;
     }
     if (pkt->pts != AV_NOPTS_VALUE) pkt->pts -= w.shift;
@@ -297,9 +377,10 @@ int CopySplit::write(std::size_t k, AVPacket* pkt) {
     }
     ++w.written;
     av_interleaved_write_frame(w.ctx.get(), pkt);
+    av_packet_unref(pkt);
     const int error = w.file.write_error();
     if (error < 0) {
-        failed_part_ = static_cast<int>(k);
+        failed_part_ = static_cast<int>(open_index_);
         return fail(FailureStep::Write, error);
     }
     return 0;
@@ -388,12 +469,18 @@ int CopySplit::route_trimmed(const AVPacket* pkt, std::size_t& cursor) {
 }
 
 int CopySplit::finish_part(std::size_t k) {
+    // What the edge rule still holds ends the part.
+    part_->packets->finish();
+    if (const int ret = put_released(); ret < 0) return ret;
+    if (const std::string notice = part_->packets->notice(); !notice.empty())
+        job_.notices.push_back("part " + std::to_string(k + 1) + ": " + notice);
     std::unique_ptr<PartWriter> w = std::move(part_);
     AVFormatContext* ctx = w->ctx.get();
-    int ret = write_flac_clip_stream_info(ctx, 0, w->first_pts, w->end_pts);
+    int ret = w->packets->finish_stream(ctx, 0, w->first_pts, w->end_pts);
     if (ret >= 0) ret = w->file.write_error();
     if (ret < 0) return fail(FailureStep::Finish, ret);
     ret = av_write_trailer(ctx);
+    if (ret >= 0 && !(ctx->oformat->flags & AVFMT_NOFILE)) ret = w->packets->finish_file(w->file);
     ctx->pb = nullptr;
     if (!(ctx->oformat->flags & AVFMT_NOFILE)) {
         const int closed = w->file.finish();
@@ -469,10 +556,14 @@ int CopySplit::run() {
         if (trim_ != TrimFormat::None) {
             ret = route_trimmed(pkt.get(), cursor);
             failed = ret < 0;
-        } else if (pcm_frame_bytes_ > 0 && sample_rate_ > 0) {
-            // A PCM packet goes, cut to the sample, to every part it overlaps.
-            const std::int64_t first = av_rescale_q(pkt->pts, tb_, AVRational{1, sample_rate_});
-            const std::int64_t end = first + pkt->size / pcm_frame_bytes_;
+        } else if (at_samples_) {
+            // A packet goes, cut to the sample by its part's edge rule, to
+            // every part it overlaps.
+            const AVRational samples_tb{1, sample_rate_};
+            const std::int64_t first = av_rescale_q(pkt->pts, tb_, samples_tb);
+            const std::int64_t end =
+                first + (pcm_frame_bytes_ > 0 ? pkt->size / pcm_frame_bytes_
+                                              : av_rescale_q(pkt->duration, tb_, samples_tb));
             while (cursor < count && end_sample_[cursor] <= first) ++cursor;
             for (std::size_t k = cursor; k < count && first_sample_[k] < end; ++k) {
                 av_packet_ref(copy.get(), pkt.get());
@@ -483,6 +574,7 @@ int CopySplit::run() {
                     break;
                 }
             }
+            if (!failed) remember(pkt.get(), first);
         } else {
             // Any other packet goes to the last part that starts before the
             // packet ends: the part whose first instant it holds.

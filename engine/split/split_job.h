@@ -91,6 +91,9 @@ struct SplitJob {
     // Why the parts have no cover although the input has a picture (see
     // ConversionJob::cover_left_out); the parts are written without it.
     CoverLeftOut cover_left_out = CoverLeftOut::No;
+    // Written by the worker before it returns: where parts' edges keep whole
+    // packets instead of the asked samples, and why ("part 3: ...").
+    std::vector<std::string> notices;
 
     // Sizes part_status and output_paths to the parts (all pending). Caller's
     // thread, while no worker runs.

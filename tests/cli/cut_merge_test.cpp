@@ -62,8 +62,8 @@ TEST(CliCut, CopyCutPrintsTheOutputAndLeavesTheInputAlone) {
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(trimmed(r.out), dir.file("cli-tone.mp3"));
     EXPECT_TRUE(r.err.empty()) << "stderr is not a terminal, yet: " << r.err;
-    const auto packets = test::read_packets(dir.file("cli-tone.mp3"));
-    EXPECT_NEAR(packets.span_s(), 2.0, 2 * packets.max_packet_s);
+    // Exactly the two seconds asked for, as FFmpeg decodes it.
+    EXPECT_EQ(test::decode_audio(dir.file("cli-tone.mp3")).samples, 88200);
     EXPECT_EQ(test::read_file(in), before);
 
     // The same cut again gets a new name.

@@ -106,8 +106,12 @@ TEST(CliSplit, SilenceSplitWritesThePartsAndPrintsThem) {
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(lines(r.out), (std::vector<std::string>{dir.file("cli-split-gaps 01.mp3"),
                                                       dir.file("cli-split-gaps 02.mp3")}));
-    EXPECT_NEAR(test::read_packets(dir.file("cli-split-gaps 01.mp3")).duration_s, 4.0, 0.03);
-    EXPECT_NEAR(test::read_packets(dir.file("cli-split-gaps 02.mp3")).duration_s, 7.3, 0.06);
+    // Cut in the middle of the 2 s silence; the parts decode to exactly
+    // their stretches, the last one to the input's end.
+    EXPECT_NEAR(test::decode_audio(dir.file("cli-split-gaps 01.mp3")).samples / 44100.0, 4.0,
+                0.001);
+    EXPECT_NEAR(test::decode_audio(dir.file("cli-split-gaps 02.mp3")).samples / 44100.0, 7.3,
+                0.001);
 }
 
 TEST(CliSplit, ReencodedPartsTakeTheFormatAsked) {

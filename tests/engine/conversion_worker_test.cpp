@@ -88,7 +88,7 @@ std::uint64_t be(const std::string& s, std::size_t at, int bytes) {
 
 }  // namespace
 
-TEST(CopyCut, Mp3From10To20StartsAtZeroAndEndsWithFirstFrameAtOrAfterTheLength) {
+TEST(CopyCut, Mp3From10To20StartsAtZeroAndHoldsExactlyTheClip) {
     const std::string in = tone("worker-30s.mp3", 30, 44100, 2, "", "-b:a 192k");
     const std::string before = test::read_file(in);
     test::TempDir dir;
@@ -106,11 +106,12 @@ TEST(CopyCut, Mp3From10To20StartsAtZeroAndEndsWithFirstFrameAtOrAfterTheLength) 
     ASSERT_TRUE(packets.opened);
     ASSERT_GE(packets.packets.size(), 3u);
     EXPECT_NEAR(packets.packets.front().pts_s, 0.0, 1e-9);
-    // The last packet is the first one at or after 10 s; the one before is earlier.
+    // The frames before the start its first frame leans on and the frame
+    // holding the end are kept; the Info frame's delay and padding leave
+    // exactly 10 s to decode.
     const auto& p = packets.packets;
-    EXPECT_GE(p.back().pts_s, 10.0);
-    EXPECT_LT(p[p.size() - 2].pts_s, 10.0);
-    EXPECT_GE(state.written_position, 10.0);
+    EXPECT_GE(p.back().pts_s + p.back().duration_s, 10.0);
+    EXPECT_EQ(test::decode_audio(out).samples, 441000);
     // The Xing/Info frame counts exactly the frames the demuxer reads.
     const std::string bytes = test::read_file(out);
     std::size_t tag = bytes.find("Xing");
@@ -171,8 +172,12 @@ TEST_P(CopyCutFormat, OutputIsValidAndHoldsTheClip) {
     EXPECT_TRUE(probe_accepted(result, probed)) << "probe result " << result;
     const double header_s = probed.media_duration / 1e6;
     const double slack = 2 * packets.max_packet_s + 0.002;
+    // An MP3's header counts every frame, those its Info frame's delay and
+    // padding (up to 4095 samples each) drop included.
+    const bool mp3 = std::string(c.name).ends_with(".mp3");
+    const double header_slack = slack + (mp3 ? 2 * 4095.0 / 48000 : 0.0);
     EXPECT_GE(header_s, 4.0 - slack) << "header duration " << header_s;
-    EXPECT_LE(header_s, 4.0 + slack) << "header duration " << header_s;
+    EXPECT_LE(header_s, 4.0 + header_slack) << "header duration " << header_s;
     const auto audio = test::decode_audio(out);
     ASSERT_TRUE(audio.ok);
     EXPECT_NEAR(double(audio.samples) / audio.sample_rate, 4.0, slack);

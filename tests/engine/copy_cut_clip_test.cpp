@@ -1,10 +1,10 @@
 // A copy cut's clip through the real worker, one row per common format: it
 // starts at time 0 as ffprobe reads it, decodes without a complaint, and
-// holds the asked length: exactly for PCM and Opus, from the packet holding
-// the start (Vorbis) or to the end of the packet holding the end (AAC in
-// .m4a), within the packet rule otherwise. Where the clip is lossless its
-// samples are compared with the input's (exact_cut_ogg_m4a_test.cpp places
-// the lossy ones in the input's samples).
+// holds the asked length: exactly for PCM, FLAC, MP3 and Opus, from the
+// packet holding the start (Vorbis) or to the end of the packet holding the
+// end (AAC in .m4a), within the packet rule otherwise. Where the clip is
+// exact or lossless its samples are compared with the input's
+// (exact_cut_ogg_m4a_test.cpp places the lossy ones in the input's samples).
 
 #include <cmath>
 #include <memory>
@@ -53,7 +53,6 @@ std::string decoded_md5(const std::string& path, std::int64_t first = -1, std::i
 
 enum class Samples {
     PacketRule,     // whole packets: the length within two packets of the asked one
-    FromFrame,      // lossless from the frame the seek lands on (at or before the start)
     Exact,          // exactly the asked samples
     Length,         // lossy, exactly the asked length
     OnePacketMore,  // lossy, the asked length and less than one packet more
@@ -64,20 +63,21 @@ struct ClipCase {
     int rate;
     int channels;
     const char* codec;
-    const char* start_time;  // what ffprobe reads for the clip
+    const char* start_time;  // what ffprobe reads for the clip (null: not checked)
     Samples samples;
 };
 
 void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.name; }
 
 // FFmpeg reads no start time from raw ADTS and from WAV, whose packets carry
-// none; it reads an MP3 with an Info frame as starting after its decoder's
-// delay of 529 samples (the input itself reads 1105 samples in).
+// none; it reads an MP3 with an Info frame as starting after the delay the
+// frame states and its decoder's 529 samples, which for a clip depend on the
+// frames before the start it keeps.
 const ClipCase kCases[] = {
-    {"clip.mp3", 44100, 2, "", "0.011995", Samples::PacketRule},
+    {"clip.mp3", 44100, 2, "", nullptr, Samples::Exact},
     {"clip.aac", 44100, 2, "", "N/A", Samples::PacketRule},
     {"clip.m4a", 44100, 2, "", "0.000000", Samples::OnePacketMore},
-    {"clip.flac", 96000, 2, "", "0.000000", Samples::FromFrame},
+    {"clip.flac", 96000, 2, "", "0.000000", Samples::Exact},
     {"clip.wav", 8000, 1, "", "N/A", Samples::Exact},
     {"clip.aiff", 44100, 2, "pcm_s24be", "0.000000", Samples::Exact},
     {"clip.ogg", 44100, 2, "libvorbis", "0.000000", Samples::OnePacketMore},
@@ -100,7 +100,9 @@ TEST_P(CopyCutClip, StartsAtZeroAndHoldsTheAskedLength) {
     ASSERT_EQ(run_conversion(*job), 0);
     ASSERT_EQ(job->read_status(0), kStatusDone);
 
-    EXPECT_EQ(ffprobe_start_time(out), c.start_time);
+    if (c.start_time) {
+        EXPECT_EQ(ffprobe_start_time(out), c.start_time);
+    }
     const auto packets = test::read_packets(out);
     ASSERT_TRUE(packets.opened);
     ASSERT_FALSE(packets.packets.empty());
@@ -120,18 +122,6 @@ TEST_P(CopyCutClip, StartsAtZeroAndHoldsTheAskedLength) {
         case Samples::PacketRule: {
             const double slack = 2 * packets.max_packet_s + 0.002;
             EXPECT_NEAR(double(audio.samples) / c.rate, kLength, slack);
-            break;
-        }
-        case Samples::FromFrame: {
-            // The clip begins with the input's last frame at or before the start.
-            std::int64_t frame_start = -1;
-            for (const auto& p : test::read_packets(in).packets) {
-                const std::int64_t at = std::llround(p.pts_s * c.rate);
-                if (at <= start) frame_start = at;
-            }
-            ASSERT_GE(frame_start, 0);
-            EXPECT_GE(audio.samples, start + length - frame_start);
-            EXPECT_EQ(decoded_md5(out), decoded_md5(in, frame_start, frame_start + audio.samples));
             break;
         }
         case Samples::Exact:

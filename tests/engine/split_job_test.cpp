@@ -1,7 +1,7 @@
-// The split job through its real worker: the parts of a contiguous split hold
-// every packet (or sample) of the input exactly once and in order, each
-// part's header states its own length, parts carry their names and tags, and
-// a stop keeps finished parts only.
+// The split job through its real worker: the parts of a contiguous split
+// decode, end to end, to exactly the input's decoded samples (their edges are
+// exact for PCM, FLAC and MP3), each part's header states its own length,
+// parts carry their names and tags, and a stop keeps finished parts only.
 
 #include "engine/split/split_job.h"
 
@@ -25,23 +25,6 @@ using test::tone_args;
 namespace {
 
 const int kQuietLog = (av_log_set_level(AV_LOG_ERROR), 0);
-
-// The first audio stream's packets, each as its bytes' hash.
-std::vector<std::size_t> packet_hashes(const std::string& path) {
-    std::vector<std::size_t> out;
-    InputFormatPtr fmt;
-    if (open_input_file(path, fmt) < 0 || avformat_find_stream_info(fmt.get(), nullptr) < 0)
-        return out;
-    const int audio = av_find_best_stream(fmt.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    PacketPtr pkt(av_packet_alloc());
-    while (av_read_frame(fmt.get(), pkt.get()) >= 0) {
-        if (pkt->stream_index == audio)
-            out.push_back(std::hash<std::string_view>{}(std::string_view(
-                reinterpret_cast<const char*>(pkt->data), static_cast<std::size_t>(pkt->size))));
-        av_packet_unref(pkt.get());
-    }
-    return out;
-}
 
 // The decoded samples, interleaved, as bytes.
 std::string decoded_bytes(const std::string& path) {
@@ -102,12 +85,12 @@ void fill(SplitJob& job, const std::string& input, const std::string& folder,
 struct SplitCase {
     const char* name;  // fixture name; its extension is the container
     std::vector<std::string> args;
-    bool lossless;  // compare decoded samples, not packets
+    bool lossless;
 };
 
 class SplitContiguous : public testing::TestWithParam<SplitCase> {};
 
-TEST_P(SplitContiguous, PartsHoldEveryPacketOnceInOrderWithTheirOwnLength) {
+TEST_P(SplitContiguous, PartsDecodeEndToEndToTheInputWithTheirOwnLength) {
     const SplitCase& c = GetParam();
     const std::string input = fixture(c.name, c.args);
     test::TempDir out;
@@ -120,36 +103,34 @@ TEST_P(SplitContiguous, PartsHoldEveryPacketOnceInOrderWithTheirOwnLength) {
     ASSERT_EQ(run_split(job), 0) << failure_sentence(job.failure);
     ASSERT_EQ(test::names_in(out.path()).size(), 5u);
 
-    // PCM parts are cut to the sample; others keep whole packets.
+    // Parts are cut to the sample. An MP3 part's header counts whole
+    // frames: those its Info frame's delay and padding (up to 4095 samples
+    // each) drop too.
     const test::PacketList in_packets = test::read_packets(input);
-    const double slack = path_extension(input) == ".wav" ? 0.001 : in_packets.max_packet_s + 0.001;
-    std::vector<std::size_t> joined_packets;
+    const double slack = c.lossless ? 0.001 : 2 * 4095.0 / 44100 + 0.001;
     std::string joined_samples;
     for (std::size_t k = 0; k < job.parts.size(); ++k) {
         ASSERT_EQ(job.part_status[k].load(), kStatusDone) << k;
         const std::string& part = job.output_paths[k];
         const SplitPart& p = job.parts[k];
-        if (c.lossless) {
-            joined_samples += decoded_bytes(part);
-        } else {
-            const auto h = packet_hashes(part);
-            joined_packets.insert(joined_packets.end(), h.begin(), h.end());
-        }
-        // The header's length is the part's own (within the packet rule).
+        joined_samples += decoded_bytes(part);
         const test::PacketList packets = test::read_packets(part);
 
         // The last part runs to the input's real end.
-        const double end = k + 1 == job.parts.size() ? in_packets.span_s() : p.end_s;
+        const double end = k + 1 == job.parts.size()
+                               ? (c.lossless ? in_packets.span_s() : packets.duration_s + p.start_s)
+                               : p.end_s;
         EXPECT_NEAR(packets.duration_s, end - p.start_s, slack) << part;
         ASSERT_FALSE(packets.packets.empty()) << part;
         EXPECT_NEAR(packets.packets.front().pts_s, 0.0, 1e-6) << part;
         EXPECT_EQ(tag(part, "track"), std::to_string(k + 1) + "/5") << part;
     }
-    if (c.lossless)
-        EXPECT_TRUE(joined_samples == decoded_bytes(input))
-            << joined_samples.size() << " bytes joined";
-    else
-        EXPECT_EQ(joined_packets, packet_hashes(input));
+    // Every sample once, in order: lossless parts bit for bit, and MP3 parts
+    // too, since each decodes with the frames its first frame leans on.
+    const std::string whole = decoded_bytes(input);
+    EXPECT_EQ(joined_samples.size(), whole.size());
+    EXPECT_TRUE(joined_samples == whole) << joined_samples.size() << " bytes joined";
+    EXPECT_TRUE(job.notices.empty()) << job.notices.front();
 
     const std::string folder = out.path().string();
     EXPECT_EQ(job.output_paths[0],
