@@ -172,52 +172,78 @@ TEST_F(WindowKeysTest, EachCutKeyDoesWhatItSaysButNotInATimeBox) {
 // Stopped, and again after a playback has run to its end: a click on the
 // waveform or its ruler seeks (the position text follows), a drag with Shift
 // selects, the wheel zooms.
+// Nothing plays: a click on the waveform or its ruler seeks (the position
+// text follows), a drag with Shift selects, the wheel zooms.
+void expect_waveform_works_while_idle(W& w) {
+    BitmapSlider* s = w.position_slider();
+    ASSERT_EQ(w.playback().state(), PlaybackController::State::Idle);
+    ASSERT_TRUE(s->isEnabled());
+    s->show_whole();
+    w.clip().set_clip_ms(0, int(s->duration_ms()));
+    const int y = (s->height() - s->ruler_strip()) / 2;
+    const int left = s->x_at_ms(0), right = s->x_at_ms(s->duration_ms());
+    const double ms_per_pixel = double(s->duration_ms()) / (right - left);
+
+    // A plain click seeks; the playhead's text follows.
+    const int x = left + (right - left) / 3;
+    mouse(s, QEvent::MouseButtonPress, x, y, Qt::NoModifier);
+    mouse(s, QEvent::MouseButtonRelease, x, y, Qt::NoModifier);
+    run_events_for(20);  // the slider's notifications are posted
+    EXPECT_NEAR(w.playback_position_ms(), double(s->ms_at_x(x)), ms_per_pixel + 1);
+    EXPECT_EQ(w.control_text(W::kPosition), tc(int(w.playback_position_ms())));
+    // A click on the ruler seeks too.
+    const int x2 = left + (right - left) * 2 / 3;
+    mouse(s, QEvent::MouseButtonPress, x2, s->height() - 2, Qt::NoModifier);
+    mouse(s, QEvent::MouseButtonRelease, x2, s->height() - 2, Qt::NoModifier);
+    run_events_for(20);
+    EXPECT_NEAR(w.playback_position_ms(), double(s->ms_at_x(x2)), ms_per_pixel + 1);
+    EXPECT_EQ(w.control_text(W::kPosition), tc(int(w.playback_position_ms())));
+
+    // Shift+drag selects.
+    drag(s, x, x2, y, Qt::ShiftModifier);
+    EXPECT_LE(std::abs(w.clip_start_ms() - s->ms_at_x(x)), ms_per_pixel);
+    EXPECT_LE(std::abs(w.clip_end_ms() - s->ms_at_x(x2)), ms_per_pixel);
+    EXPECT_EQ(w.control_text(W::kClipStartText), tc(w.clip_start_ms()));
+    EXPECT_EQ(w.control_text(W::kClipEndText), tc(w.clip_end_ms()));
+
+    // The wheel zooms.
+    QWheelEvent wheel(QPointF(x, y), s->mapToGlobal(QPointF(x, y)), QPoint(), QPoint(0, 240),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(s, &wheel);
+    EXPECT_TRUE(s->zoomed());
+    EXPECT_EQ(w.playback().state(), PlaybackController::State::Idle);
+}
+
+// After Stop, and again after a playback has run to the end of the file.
 TEST_F(WindowKeysTest, TheWaveformSeeksSelectsAndZoomsWhileNothingPlays) {
     W& w = loaded_window();
-    BitmapSlider* s = w.position_slider();
-    for (const char* when : {"after Stop", "after the end of the playback"}) {
-        SCOPED_TRACE(when);
-        if (std::string(when) != "after Stop") {
-            w.seek_to_ms(179000);
-            w.Play();
-            ASSERT_TRUE(wait_until(
-                [&] { return w.playback().state() == PlaybackController::State::Idle; }, 15000));
-        }
-        ASSERT_EQ(w.playback().state(), PlaybackController::State::Idle);
-        s->show_whole();
-        w.clip().set_clip_ms(0, int(s->duration_ms()));
-        const int y = (s->height() - s->ruler_strip()) / 2;
-        const int left = s->x_at_ms(0), right = s->x_at_ms(s->duration_ms());
-        const double ms_per_pixel = double(s->duration_ms()) / (right - left);
-
-        // A plain click seeks; the playhead's text follows.
-        const int x = left + (right - left) / 3;
-        mouse(s, QEvent::MouseButtonPress, x, y, Qt::NoModifier);
-        mouse(s, QEvent::MouseButtonRelease, x, y, Qt::NoModifier);
-        run_events_for(20);  // the slider's notifications are posted
-        EXPECT_NEAR(w.playback_position_ms(), double(s->ms_at_x(x)), ms_per_pixel + 1);
-        EXPECT_EQ(w.control_text(W::kPosition), tc(int(w.playback_position_ms())));
-        // A click on the ruler seeks too.
-        const int x2 = left + (right - left) * 2 / 3;
-        mouse(s, QEvent::MouseButtonPress, x2, s->height() - 2, Qt::NoModifier);
-        mouse(s, QEvent::MouseButtonRelease, x2, s->height() - 2, Qt::NoModifier);
-        run_events_for(20);
-        EXPECT_NEAR(w.playback_position_ms(), double(s->ms_at_x(x2)), ms_per_pixel + 1);
-        EXPECT_EQ(w.control_text(W::kPosition), tc(int(w.playback_position_ms())));
-
-        // Shift+drag selects.
-        drag(s, x, x2, y, Qt::ShiftModifier);
-        EXPECT_LE(std::abs(w.clip_start_ms() - s->ms_at_x(x)), ms_per_pixel);
-        EXPECT_LE(std::abs(w.clip_end_ms() - s->ms_at_x(x2)), ms_per_pixel);
-        expect_in_step(w);
-
-        // The wheel zooms.
-        QWheelEvent wheel(QPointF(x, y), s->mapToGlobal(QPointF(x, y)), QPoint(), QPoint(0, 240),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(s, &wheel);
-        EXPECT_TRUE(s->zoomed());
-        EXPECT_EQ(w.playback().state(), PlaybackController::State::Idle);
+    {
+        SCOPED_TRACE("after Stop");
+        expect_waveform_works_while_idle(w);
     }
+    SCOPED_TRACE("after the end of the playback");
+    w.seek_to_ms(179000);
+    w.Play();
+    ASSERT_TRUE(
+        wait_until([&] { return w.playback().state() == PlaybackController::State::Idle; }, 15000));
+    expect_waveform_works_while_idle(w);
+}
+
+// With no sound device at all: the playback ends at once, the waveform
+// works all the same.
+TEST_F(WindowKeysTest, TheWaveformWorksWithNoSoundDevice) {
+    setenv("SDL_AUDIODRIVER", "tonvale-no-such-device", 1);
+    W& w = open_window();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    add({QString::fromStdString(tone_file(180.0))});
+    ASSERT_TRUE(wait_until([&] { return w.playbacks_started() == 1; }));
+    const bool idle =
+        wait_until([&] { return w.playback().state() == PlaybackController::State::Idle; });
+    if (idle) expect_waveform_works_while_idle(w);
+    window_.reset();
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    EXPECT_TRUE(idle) << "the playback did not end without a device";
 }
 
 // A new start keeps the end when the end lies after it, a new end keeps the
