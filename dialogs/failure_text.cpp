@@ -55,7 +55,7 @@ const CauseText kCauses[] = {
 
 }  // namespace
 
-QString failure_step_text(FailureStep step) {
+QString failure_step_words(FailureStep step) {
     switch (step) {
         case FailureStep::None:
             return {};
@@ -84,7 +84,7 @@ QString failure_cause_words(int error) {
 QString failure_text(const FailureCause& cause) {
     if (!cause.failed()) return failure_cause_words(cause.error);
     QString text = ui_text(texts::failure_step_and_cause)
-                       .arg(failure_step_text(cause.step), failure_cause_words(cause.error));
+                       .arg(failure_step_words(cause.step), failure_cause_words(cause.error));
     if (!cause.detail.empty())
         text = ui_text(texts::failure_with_detail).arg(text, QString::fromStdString(cause.detail));
     return text;

@@ -13,7 +13,7 @@
 namespace tonvale {
 
 // The step alone ("Writing the output failed"); empty for FailureStep::None.
-QString failure_step_text(FailureStep step);
+QString failure_step_words(FailureStep step);
 
 // The plain cause of an error code (negative errno, FFmpeg code or one of the
 // program's own codes), e.g. "no space left on device".

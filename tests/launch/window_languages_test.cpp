@@ -345,7 +345,7 @@ TEST(FailureWords, StepsAndCommonCausesComeFromTheLanguageTexts) {
         };
         for (const Cause& c : causes)
             EXPECT_EQ(failure_cause_words(c.error), q(c.text)) << c.text.key;
-        for (const auto& s : steps) EXPECT_EQ(failure_step_text(s.step), q(s.text));
+        for (const auto& s : steps) EXPECT_EQ(failure_step_words(s.step), q(s.text));
         const QString sentence =
             failure_text(FailureCause{FailureStep::Write, AVERROR(ENOSPC), false, "row 2"});
         EXPECT_EQ(sentence, q(texts::failure_with_detail)
