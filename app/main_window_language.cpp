@@ -10,6 +10,7 @@
 #include "controls/control_button.h"
 #include "controls/hyper_link.h"
 #include "controls/mode_tab_bar.h"
+#include "platform/services.h"
 
 namespace tonvale {
 
@@ -66,6 +67,7 @@ void MainWindow::load_language() {
     title_link_->SetLinkTarget(app::resolve_program_url(text(texts::help_address)));
     title_link_->SetUnderlineMode(1);
     title_link_->set_open_failure_text(text(texts::link_not_opened));
+    platform::set_message_box_ok_text(text(texts::ok));
 
     merge_list_->set_headers({QString(), text(texts::column_source), text(texts::column_start),
                               text(texts::column_end), text(texts::column_format),

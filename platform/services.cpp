@@ -1,5 +1,6 @@
 #include "platform/services.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
@@ -12,7 +13,10 @@ namespace tonvale::platform {
 
 namespace {
 Services* g_installed = nullptr;
-}
+QString g_ok_text;
+}  // namespace
+
+void set_message_box_ok_text(const QString& text) { g_ok_text = text; }
 
 Services& services() {
     static QtServices qt_services;
@@ -25,6 +29,7 @@ Services* installed_services() { return g_installed; }
 
 void QtServices::message_box(QWidget* parent, const QString& text, const QString& caption) {
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+    if (!g_ok_text.isEmpty()) box.button(QMessageBox::Ok)->setText(g_ok_text);
     box.exec();
 }
 

@@ -44,6 +44,10 @@ class Services {
     virtual int run_modal(QDialog& dialog) = 0;
 };
 
+// The caption of the message boxes' OK button (the user's language); empty
+// gives Qt's own.
+void set_message_box_ok_text(const QString& text);
+
 // The services in use: the Qt implementation unless set_services() gave others.
 Services& services();
 

@@ -23,6 +23,7 @@
 #include <QTreeWidget>
 #include <SDL.h>
 
+#include "app/app_settings.h"
 #include "app/application.h"
 #include "app/command_line_files.h"
 #include "controls/bitmap_slider.h"
@@ -559,6 +560,32 @@ TEST_F(WindowTest, ClosingAsksWhileMergeRowsWereNotMerged) {
     EXPECT_TRUE(w.close());
     EXPECT_EQ(questions.size(), 1);
     EXPECT_FALSE(w.isVisible());
+}
+
+// The message boxes' OK button speaks the user's language too.
+TEST_F(WindowTest, MessageBoxesSayOkInTheUsersLanguage) {
+    install_shipped_settings();
+    W& w = open_window();
+    for (const char* file :
+         {"spanish.ini", "japanese.ini", "arabic.ini", "chinese_tradition.ini"}) {
+        SCOPED_TRACE(file);
+        w.switch_language(int(app::language_file_names().indexOf(QString::fromLatin1(file))));
+        QString caption;
+        QTimer reader;
+        reader.setInterval(10);
+        QObject::connect(&reader, &QTimer::timeout, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(top);
+                if (!box || !box->isVisible()) continue;
+                caption = box->button(QMessageBox::Ok)->text();
+                box->accept();
+            }
+        });
+        reader.start();
+        platform::QtServices().message_box(&w, QStringLiteral("text"), QStringLiteral("caption"));
+        reader.stop();
+        EXPECT_EQ(caption, shipped_text(file, "JIEMIAN", "qd"));
+    }
 }
 
 // The window writes nothing on standard error (the player's pause notes
