@@ -208,9 +208,9 @@ void PrintTo(const EdgeCase& c, std::ostream* os) {
     *os << c.format.name << " " << edge_name(c.edge);
 }
 
-class ExactCopyCut : public testing::TestWithParam<EdgeCase> {};
+class OggM4aExactCut : public testing::TestWithParam<EdgeCase> {};
 
-TEST_P(ExactCopyCut, DecodesTheAskedSamples) {
+TEST_P(OggM4aExactCut, DecodesTheAskedSamples) {
     const EdgeCase c = GetParam();
     const std::string in = input_of(c.format);
     const test::DecodedAudio input = test::decode_audio(in, true);
@@ -252,14 +252,14 @@ std::string case_name(const testing::TestParamInfo<EdgeCase>& info) {
     return n.substr(n.rfind('.') + 1) + "_" + edge_name(info.param.edge);
 }
 
-INSTANTIATE_TEST_SUITE_P(OggAndM4a, ExactCopyCut, testing::ValuesIn(all_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(OggAndM4a, OggM4aExactCut, testing::ValuesIn(all_cases()), case_name);
 
 // The header states the asked length where the format carries it: the Opus
 // pre-skip and last granule position, the MP4 edit list (in samples), the
 // Vorbis first and last granule positions.
-class ExactHeader : public testing::TestWithParam<Format> {};
+class OggM4aExactHeader : public testing::TestWithParam<Format> {};
 
-TEST_P(ExactHeader, StatesTheAskedLength) {
+TEST_P(OggM4aExactHeader, StatesTheAskedLength) {
     const Format f = GetParam();
     const std::string in = input_of(f);
     test::TempDir dir;
@@ -274,7 +274,7 @@ TEST_P(ExactHeader, StatesTheAskedLength) {
     EXPECT_EQ(std::llround(probed.media_duration * 1e-6 * f.rate), std::llround(3.087 * f.rate));
 }
 
-INSTANTIATE_TEST_SUITE_P(OggAndM4a, ExactHeader, testing::Values(kAac, kOpus, kVorbis),
+INSTANTIATE_TEST_SUITE_P(OggAndM4a, OggM4aExactHeader, testing::Values(kAac, kOpus, kVorbis),
                          [](const testing::TestParamInfo<Format>& info) {
                              const std::string n = info.param.name;
                              return n.substr(n.rfind('.') + 1);
@@ -284,9 +284,9 @@ INSTANTIATE_TEST_SUITE_P(OggAndM4a, ExactHeader, testing::Values(kAac, kOpus, kV
 // input's, none lost or doubled, and no seam differs from the input there
 // by more than the parts' bodies do. Points inside packets, one on a packet
 // boundary, and a part shorter than 50 ms.
-class ExactSplit : public testing::TestWithParam<Format> {};
+class OggM4aExactSplit : public testing::TestWithParam<Format> {};
 
-TEST_P(ExactSplit, PartsTileTheInput) {
+TEST_P(OggM4aExactSplit, PartsTileTheInput) {
     const Format f = GetParam();
     const std::string in = input_of(f);
     const test::DecodedAudio input = test::decode_audio(in, true);
@@ -325,7 +325,7 @@ TEST_P(ExactSplit, PartsTileTheInput) {
     EXPECT_LE(whole, kEdgeMargin);
 }
 
-INSTANTIATE_TEST_SUITE_P(OggAndM4a, ExactSplit, testing::Values(kAac, kOpus, kVorbis),
+INSTANTIATE_TEST_SUITE_P(OggAndM4a, OggM4aExactSplit, testing::Values(kAac, kOpus, kVorbis),
                          [](const testing::TestParamInfo<Format>& info) {
                              const std::string n = info.param.name;
                              return n.substr(n.rfind('.') + 1);
@@ -334,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(OggAndM4a, ExactSplit, testing::Values(kAac, kOpus, kVo
 // A chained Ogg file (two files one after the other) restarts its times
 // with its second stream: a copy cut and a split refuse it, naming the
 // cause, and write nothing.
-TEST(ExactCopyCut, ChainedOggIsRefused) {
+TEST(OggM4aExactCut, ChainedOggIsRefused) {
     const std::string a = fixture(
         "chain-a.ogg", {"-f", "lavfi", "-i", "sine=f=300:d=3", "-ac", "2", "-c:a", "libvorbis"});
     const std::string b = fixture(
