@@ -1,4 +1,5 @@
-# tonvale_add_test(<name> SOURCES <file> [<helpers>...] LIBS <targets...> [QT] [TIMEOUT <s>])
+# tonvale_add_test(<name> SOURCES <file> [<helpers>...] LIBS <targets...> [QT] [TIMEOUT <s>]
+#                  [OWN_PROGRAM])
 #
 # Adds one test file (the first of SOURCES; the rest are helpers it needs) to
 # its area's test program: all the files of tests/<area>/ make one GoogleTest
@@ -6,7 +7,10 @@
 # one per file. ctest still names every case after its file,
 # "<name>.<suite>.<case>", gives it the file's TIMEOUT (default 120 s) and runs
 # it in a process of its own, so a case never shares a process with another.
-# QT marks a file that uses Qt (its area's program gets moc).
+# QT marks a file that uses Qt (its area's program gets moc). OWN_PROGRAM
+# builds the file into a program of its own, <name>, for tests that measure
+# their whole process (such as its peak memory, which the other files' code
+# and data would raise).
 #
 # <name> is also a target: "cmake --build build --target <name>" builds the
 # area's program and whatever add_dependencies(<name> ...) adds to it (such
@@ -26,20 +30,28 @@ set(TONVALE_TESTS_MATCHING "" CACHE STRING
   "Build only the test files whose name matches this regular expression (empty: all)")
 
 function(tonvale_add_test name)
-  cmake_parse_arguments(T "QT" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "QT;OWN_PROGRAM" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
-  # The target exists even when the file is left out, so that the lines after
-  # it (add_dependencies) hold in every tree.
-  add_custom_target(${name})
+  set(matches TRUE)
   if(TONVALE_TESTS_MATCHING AND NOT name MATCHES "${TONVALE_TESTS_MATCHING}")
+    set(matches FALSE)
+  endif()
+  if(T_OWN_PROGRAM AND matches)
+    set(exe ${name})
+  else()
+    # The target exists even when the file is left out, so that the lines
+    # after it (add_dependencies) hold in every tree.
+    add_custom_target(${name})
+    get_filename_component(area ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    set(exe ${area}_tests)
+  endif()
+  if(NOT matches)
     return()
   endif()
   set_property(GLOBAL APPEND PROPERTY TONVALE_TEST_NAMES ${name})
 
-  get_filename_component(area ${CMAKE_CURRENT_SOURCE_DIR} NAME)
-  set(exe ${area}_tests)
   if(NOT TARGET ${exe})
     add_executable(${exe})
     target_link_libraries(${exe} PRIVATE tonvale_test_support)
@@ -51,7 +63,9 @@ function(tonvale_add_test name)
       ${CMAKE_CURRENT_BINARY_DIR}/${exe}_include.cmake)
     cmake_language(EVAL CODE "cmake_language(DEFER CALL _tonvale_write_test_listing ${exe})")
   endif()
-  add_dependencies(${name} ${exe})
+  if(NOT exe STREQUAL name)
+    add_dependencies(${name} ${exe})
+  endif()
 
   # A helper shared by several files of the area is compiled once.
   get_target_property(have ${exe} SOURCES)
@@ -83,7 +97,7 @@ function(_tonvale_write_test_listing exe)
   set(dir ${CMAKE_CURRENT_BINARY_DIR})
   file(GENERATE OUTPUT ${dir}/${exe}_include.cmake CONTENT
 "set(TONVALE_TEST_PROGRAM [==[$<TARGET_FILE:${exe}>]==])
-set(TONVALE_TEST_LIST [==[${dir}/${exe}_cases.cmake]==])
+set(TONVALE_TEST_LIST [==[${dir}/${exe}_list.cmake]==])
 if(EXISTS \"\${TONVALE_TEST_PROGRAM}\")
   if(NOT EXISTS \"\${TONVALE_TEST_LIST}\" OR
      NOT \"\${TONVALE_TEST_LIST}\" IS_NEWER_THAN \"\${TONVALE_TEST_PROGRAM}\" OR
