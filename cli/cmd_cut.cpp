@@ -159,9 +159,10 @@ std::function<int()> attach(CLI::App& app) {
     app.footer(
         "Prints the path of the clip on stdout. The clip is named after FILE, with (0), (1), ...\n"
         "when the name is taken. Without --reencode the clip keeps the input's format and\n"
-        "starts and ends at whole packets (PCM: at the sample); when the packets cannot be\n"
-        "copied into their container, the clip is written as MP3 (128k, 44100 Hz) instead,\n"
-        "or in the --format given.\n"
+        "starts and ends at whole packets (PCM, FLAC and MP3: at the sample; where an edge\n"
+        "cannot be, stderr says why); when the packets cannot be copied into their\n"
+        "container, the clip is written as MP3 (128k, 44100 Hz) instead, or in the --format\n"
+        "given.\n"
         "FORMAT: " +
         output_format_names() +
         ".\n"
