@@ -55,6 +55,9 @@ std::string failure_cause_text(int error) {
             return "its length cannot be read";
         case kErrorUnplayable:
             return "the written file holds no playable audio";
+        case kErrorFreeFormatMp3:
+            return "it is a free-format MP3 (its frames state no bit rate), which FFmpeg cannot "
+                   "read";
         case kErrorJoinMismatch:
             return "the inputs cannot be joined without re-encoding";
         case AVERROR_EOF:

@@ -36,6 +36,8 @@ inline constexpr int kErrorStartPastEnd = error_tag('T', 'v', 'P', 'E');
 inline constexpr int kErrorNoAudio = error_tag('T', 'v', 'N', 'A');     // the clip holds none
 inline constexpr int kErrorNoLength = error_tag('T', 'v', 'N', 'L');    // its length is unknown
 inline constexpr int kErrorUnplayable = error_tag('T', 'v', 'U', 'P');  // the result does not play
+// An MP3 whose frames state no bit rate (free format): FFmpeg cannot read it.
+inline constexpr int kErrorFreeFormatMp3 = error_tag('T', 'v', 'F', 'F');
 // A join without re-encoding: the inputs differ in a parameter the join needs
 // alike, or an input changes one mid-file (`detail` says which row and how).
 inline constexpr int kErrorJoinMismatch = error_tag('T', 'v', 'J', 'M');

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/bitstream/mp3_info_frame.h"
+#include "engine/input/probe.h"
 #include "engine/job/conversion_worker.h"
 #include "engine/job/launch_checks.h"
 #include "engine/split/split_job.h"
@@ -347,6 +348,15 @@ TEST(ExactCopyCutBadInput, FreeFormatMp3IsRefusedAndNothingIsWritten) {
     test::TempDir dir;
     const std::string path = dir.file("free.mp3");
     test::write_file(path, bytes);
+    // The probe names the cause.
+    ConversionJob probed;
+    probed.probe_path = path;
+    FailureCause why;
+    EXPECT_FALSE(probe_accepted(probe(probed, nullptr, &why), probed));
+    EXPECT_EQ(why.error, kErrorFreeFormatMp3) << failure_sentence(why);
+    // The frames as they were, with their bit rate, are fine.
+    probed.probe_path = bare_mp3("exact-48k-free-src.mp3", 48000, 5, 1.0);
+    EXPECT_TRUE(probe_accepted(probe(probed, nullptr, &why), probed));
     test::TempDir out_dir;
     auto job = std::make_unique<ConversionJob>();
     std::string out;
