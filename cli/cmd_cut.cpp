@@ -161,9 +161,10 @@ std::function<int()> attach(CLI::App& app) {
     app.footer(
         "Prints the path of the clip on stdout. The clip is named after FILE, with (0), (1), ...\n"
         "when the name is taken. Without --reencode the clip keeps the input's format and\n"
-        "starts and ends at whole packets (PCM: at the sample; Ogg Opus, Ogg Vorbis and m4a:\n"
-        "as near the sample as their container's trims and FFmpeg allow, see the README);\n"
-        "when the packets cannot be copied into their container, the clip is written as MP3\n"
+        "starts and ends at whole packets (PCM, FLAC and MP3: at the sample; Ogg Opus,\n"
+        "Ogg Vorbis and m4a: as near the sample as their container's trims and FFmpeg\n"
+        "allow, see the README; where an edge cannot be exact, stderr says why); when the\n"
+        "packets cannot be copied into their container, the clip is written as MP3\n"
         "(128k, 44100 Hz) instead, or in the --format given.\n"
         "FORMAT: " +
         output_format_names() +

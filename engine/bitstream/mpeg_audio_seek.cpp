@@ -5,7 +5,30 @@
 
 #include "engine/input/av_ptr.h"
 
+extern "C" {
+#include <libavutil/intreadwrite.h>
+}
+
 namespace tonvale {
+bool begins_with_free_format_mpeg_audio(const std::uint8_t* data, std::size_t size) {
+    std::size_t at = 0;
+    if (size >= 10 && std::memcmp(data, "ID3", 3) == 0)
+        at = 10 + ((data[6] & 0x7Fu) << 21 | (data[7] & 0x7Fu) << 14 | (data[8] & 0x7Fu) << 7 |
+                   (data[9] & 0x7Fu));
+    const auto free_format = [&](std::size_t i) {
+        if (i + 4 > size) return false;
+        const std::uint32_t h = AV_RB32(data + i);
+        return (h & 0xFFE00000u) == 0xFFE00000u && (h >> 19 & 3) != 1 && (h >> 17 & 3) != 0 &&
+               (h >> 12 & 15) == 0 && (h >> 10 & 3) != 3;
+    };
+    if (!free_format(at)) return false;
+    // Same version, layer, rate and channel mode further on.
+    const std::uint32_t shape = AV_RB32(data + at) & 0xFFFE0CC0u;
+    for (std::size_t i = at + 4; i + 4 <= size; ++i)
+        if (free_format(i) && (AV_RB32(data + i) & 0xFFFE0CC0u) == shape) return true;
+    return false;
+}
+
 namespace {
 
 // kbit/s by [MPEG-1 ? 0 : 1][layer - 1][index]; index 0 (free format) and 15

@@ -36,6 +36,12 @@ struct MpegAudioFrame {
 // values, no sync).
 bool parse_mpeg_audio_header(std::uint32_t header, MpegAudioFrame& out);
 
+// Whether `data` (a file's first bytes) begins, after an ID3v2 tag if any,
+// with free-format MPEG audio: a frame header that states no bit rate,
+// followed within the bytes by another of the same kind. FFmpeg's reader
+// cannot find where such frames end.
+bool begins_with_free_format_mpeg_audio(const std::uint8_t* data, std::size_t size);
+
 // For a context opened on an MPEG audio file, whose stream information has
 // been read, and before av_seek_frame(ctx, -1, target_us, AVSEEK_FLAG_BACKWARD)
 // (or avformat_seek_file() with target_us as the latest landing point):

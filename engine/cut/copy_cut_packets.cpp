@@ -24,7 +24,7 @@ double CopyCutPackets::lead_in_seconds(const AVCodecParameters* par, const AVOut
 }
 
 CopyCutPackets::CopyCutPackets(const AVStream* out, const AVOutputFormat* format, double start_s,
-                               double length_s, bool exact_edges) {
+                               double length_s, ClipEdges edges) {
     if (!out) return;
     const AVCodecParameters* par = out->codecpar;
     codec_ = par->codec_id;
@@ -39,9 +39,10 @@ CopyCutPackets::CopyCutPackets(const AVStream* out, const AVOutputFormat* format
     if (codec_ == AV_CODEC_ID_OPUS && format && (format->flags & AVFMT_TS_NEGATIVE) &&
         par->initial_padding > 0)
         lead_in_ = av_rescale_q(par->initial_padding, AVRational{1, sample_rate_}, time_base_);
-    if (exact_edges && Mp3Edges::applies(par, format))
-        mp3_ = std::make_unique<Mp3Edges>(out, clip_first_, clip_end_);
-    if (exact_edges && FlacEdges::applies(par, format))
+    if (edges != ClipEdges::Packets && Mp3Edges::applies(par, format))
+        mp3_ = std::make_unique<Mp3Edges>(out, clip_first_, clip_end_, edges != ClipEdges::JoinRow,
+                                          edges == ClipEdges::Exact);
+    if (edges != ClipEdges::Packets && FlacEdges::applies(par, format))
         flac_edges_ = std::make_unique<FlacEdges>(out, clip_first_, clip_end_);
 }
 
@@ -64,6 +65,10 @@ std::int64_t CopyCutPackets::clip_zero(std::int64_t first_pts) const {
 std::string CopyCutPackets::notice() const {
     if (mp3_) return mp3_->notice();
     return flac_edges_ ? flac_edges_->notice() : std::string();
+}
+
+std::optional<Mp3Gapless> CopyCutPackets::mp3_gapless() const {
+    return mp3_ ? mp3_->gapless() : std::nullopt;
 }
 
 int CopyCutPackets::finish_stream(AVFormatContext* ctx, int stream, std::int64_t first_pts,

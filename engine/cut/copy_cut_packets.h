@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 extern "C" {
@@ -29,12 +30,26 @@ extern "C" {
 }
 
 #include "engine/bitstream/flac_frame.h"
+#include "engine/bitstream/mp3_info_frame.h"
 
 namespace tonvale {
 
 class FlacEdges;
 class Mp3Edges;
 class OutputFile;
+
+// Which edges of a clip its format's rule makes exact, where it has one.
+enum class ClipEdges {
+    Packets,  // none: whole packets
+    Exact,    // both: the clip is a file of its own (a copy cut, a split's part)
+    // A row of a join without re-encoding. FLAC rows are exact at both ends.
+    // MP3 carries one delay and one padding for the whole file: the first
+    // row's start is exact, every other border meets at whole frames (none
+    // of them wholly before a row's start or after its end), and the last
+    // row's padding makes its end exact.
+    JoinFirstRow,
+    JoinRow,
+};
 
 enum class ClipPacket {
     Keep,  // write the packet (possibly changed)
@@ -46,10 +61,10 @@ class CopyCutPackets {
   public:
     // `out`: the output's audio stream (null when there is none); the clip
     // runs from `start_s` for `length_s` seconds of the input's time line.
-    // `exact_edges`: the format's own edge rule, where it has one, makes the
-    // clip start and end at the asked samples.
+    // `edges`: which edges the format's own rule, where it has one, makes
+    // start and end at the asked samples.
     CopyCutPackets(const AVStream* out, const AVOutputFormat* format, double start_s,
-                   double length_s, bool exact_edges = false);
+                   double length_s, ClipEdges edges = ClipEdges::Packets);
     ~CopyCutPackets();
     CopyCutPackets(CopyCutPackets&&) noexcept;
     CopyCutPackets& operator=(CopyCutPackets&&) noexcept;
@@ -83,6 +98,9 @@ class CopyCutPackets {
     // Why the edges keep the packet rule where they could be exact; empty
     // otherwise.
     std::string notice() const;
+    // MP3: the delay and padding the clip's frames need in the Info frame
+    // (after finish()); nothing for other formats.
+    std::optional<Mp3Gapless> mp3_gapless() const;
 
     // Just before the muxer's trailer, for the output's audio stream `stream`
     // whose packets span [first_pts, end_pts): the stream header a FLAC

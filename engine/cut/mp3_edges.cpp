@@ -81,14 +81,17 @@ std::int64_t Mp3Edges::lead_in_samples(const AVCodecParameters* par) {
     return static_cast<std::int64_t>(frames) * samples;
 }
 
-Mp3Edges::Mp3Edges(const AVStream* stream, std::int64_t first, std::int64_t end)
+Mp3Edges::Mp3Edges(const AVStream* stream, std::int64_t first, std::int64_t end, bool lead_in,
+                   bool alone)
     : time_base_(stream->time_base),
       sample_rate_(stream->codecpar->sample_rate),
       mono_(stream->codecpar->ch_layout.nb_channels == 1),
       first_(first),
       end_(std::max(end, first)),
       origin_(av_rescale_q(first, AVRational{1, sample_rate_}, time_base_)),
-      lead_in_(lead_in_samples(stream->codecpar)) {}
+      lead_in_(lead_in ? lead_in_samples(stream->codecpar) : 0),
+      lead_in_wanted_(lead_in),
+      alone_(alone) {}
 
 // Reads the frame facts of `pkt`; false when it is no layer III frame of
 // the stream's shape.
@@ -150,7 +153,7 @@ ClipPacket Mp3Edges::take(AVPacket* pkt) {
         // A few frames more, which the padding drops again: FFmpeg takes a
         // file for MP3 only when enough frames follow one another.
         const std::int64_t end = input_end_ >= 0 ? std::min(end_, input_end_) : end_;
-        if (any_ && frames_out_ < kMinFrames &&
+        if (alone_ && any_ && frames_out_ < kMinFrames &&
             f.at + f.samples - end + kDecoderDelay <= kMaxGapless) {
             let_go(std::move(f));
             return ClipPacket::Drop;
@@ -174,7 +177,8 @@ ClipPacket Mp3Edges::take(AVPacket* pkt) {
     const auto s = static_cast<int>(start - held_.begin());
     const int k0 = std::max(s - overlap_frames(start->samples), 0);
     const int reach = last_header_ ? max_reach(last_header_) : 511;
-    if (!exact_ || held_.back().area_at >= held_[static_cast<std::size_t>(k0)].area_at + reach)
+    if (!exact_ || !lead_in_wanted_ ||
+        held_.back().area_at >= held_[static_cast<std::size_t>(k0)].area_at + reach)
         decide(false);
     return ClipPacket::Drop;
 }
@@ -194,7 +198,7 @@ void Mp3Edges::decide(bool short_clip) {
         for (int j = from; j < static_cast<int>(held_.size()); ++j) let_go(std::move(at(j)));
         held_.clear();
     };
-    if (!exact_) {
+    if (!exact_ || !lead_in_wanted_) {
         let_go_from(s);  // the packet rule: from the frame that holds the start
         return;
     }
@@ -314,7 +318,7 @@ void Mp3Edges::finish() {
     // A reader drops the delay from the first frames on, but the frame that
     // carries the end's trim starts a count of its own: the delay must be
     // over before that frame. A clip inside one frame ends with the frame.
-    if (start_at_ < first_ && end < start_end_) {
+    if (alone_ && start_at_ < first_ && end < start_end_) {
         end = start_end_;
         if (exact_) notice_ = "the MP3 clip lies inside one frame, so it ends with that frame";
     }

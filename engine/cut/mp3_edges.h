@@ -50,8 +50,12 @@ class OutputFile;
 class Mp3Edges {
   public:
     // A clip of the samples [first, end) of `stream` (the output's MP3
-    // stream, times in its time base).
-    Mp3Edges(const AVStream* stream, std::int64_t first, std::int64_t end);
+    // stream, times in its time base). `lead_in`: the start is exact (else
+    // the clip starts with the frame that holds its first sample). `alone`:
+    // the clip is a file of its own, whose Info frame trims both its ends
+    // (else a row of a join, whose start or end the join's Info frame trims).
+    Mp3Edges(const AVStream* stream, std::int64_t first, std::int64_t end, bool lead_in = true,
+             bool alone = true);
 
     // Whether a stream's clips get exact edges: MP3 (layer III) written by
     // the MP3 muxer (its Info frame carries them).
@@ -102,6 +106,8 @@ class Mp3Edges {
     std::int64_t origin_ = 0;  // first_, in the time base
     std::int64_t lead_in_ = 0;
 
+    bool lead_in_wanted_ = true;
+    bool alone_ = true;
     bool exact_ = true;
     bool decided_ = false;
     bool ended_ = false;

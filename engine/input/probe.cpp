@@ -1,10 +1,15 @@
 #include "engine/input/probe.h"
 
+#include <cstring>
+#include <fcntl.h>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 #include "engine/cut/ogg_edges.h"
+#include "engine/bitstream/mpeg_audio_seek.h"
 #include "engine/input/av_input.h"
+#include "engine/output/file_ops.h"
 #include "engine/output/output_naming.h"
 
 namespace tonvale {
@@ -25,6 +30,25 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Whether the file FFmpeg could not open is a free-format MP3 (FFmpeg says
+// no more than "invalid argument" of one): its first frames, after an ID3v2
+// tag if any.
+bool free_format_mp3(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    std::uint8_t tag[10];
+    std::int64_t at = 0;
+    if (read_at(fd, tag, sizeof tag, 0) == static_cast<std::int64_t>(sizeof tag) &&
+        std::memcmp(tag, "ID3", 3) == 0)
+        at = 10 + ((tag[6] & 0x7F) << 21 | (tag[7] & 0x7F) << 14 | (tag[8] & 0x7F) << 7 |
+                   (tag[9] & 0x7F));
+    std::vector<std::uint8_t> frames(std::size_t{16} << 10);
+    const std::int64_t got = read_at(fd, frames.data(), frames.size(), at);
+    ::close(fd);
+    return got > 0 &&
+           begins_with_free_format_mpeg_audio(frames.data(), static_cast<std::size_t>(got));
+}
+
 }  // namespace
 
 int probe(ConversionJob& job, const InterruptSource* interrupt, FailureCause* cause) {
@@ -41,8 +65,12 @@ int probe(ConversionJob& job, const InterruptSource* interrupt, FailureCause* ca
 
     InputFormatPtr fmt;
     if (const int ret = open_input_file(job.probe_path, fmt, interrupt); ret < 0)
-        return refuse(ret, -1);
-    if (const int ret = read_stream_info(fmt.get()); ret < 0) return refuse(ret, -2);
+        return refuse(ret != kErrorNotRegularFile && free_format_mp3(job.probe_path)
+                          ? kErrorFreeFormatMp3
+                          : ret,
+                      -1);
+    if (const int ret = read_stream_info(fmt.get()); ret < 0)
+        return refuse(free_format_mp3(job.probe_path) ? kErrorFreeFormatMp3 : ret, -2);
 
     const bool named_mp3 =
         equals_ignoring_case(path_extension_text(fmt->url ? fmt->url : ""), "mp3");

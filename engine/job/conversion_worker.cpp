@@ -669,7 +669,7 @@ int Worker::copy_packets(int index) {
     clip_packets_.emplace(
         output_audio_stream_ >= 0 ? output_.ctx->streams[output_audio_stream_] : nullptr,
         output_.ctx->oformat, std::max(job_.clip_start[i], state_.input_start_offset),
-        job_.clip_length[i], true);
+        job_.clip_length[i], ClipEdges::Exact);
     CopyCutPackets& clip_packets = *clip_packets_;
     // What the edges' rule lets go comes before the packet just read.
     const auto write_released = [&]() {

@@ -60,6 +60,9 @@ std::string failure_cause_text(int error) {
         case kErrorChainedOgg:
             return "it chains Ogg streams one after another, and a copy can cut only a file of "
                    "one stream";
+        case kErrorFreeFormatMp3:
+            return "it is a free-format MP3 (its frames state no bit rate), which FFmpeg cannot "
+                   "read";
         case kErrorJoinMismatch:
             return "the inputs cannot be joined without re-encoding";
         case AVERROR_EOF:

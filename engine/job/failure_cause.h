@@ -43,6 +43,8 @@ inline constexpr int kErrorUnplayable = error_tag('T', 'v', 'U', 'P');  // the r
 // An Ogg file that chains streams one after another: a copy cannot place a
 // time in it.
 inline constexpr int kErrorChainedOgg = error_tag('T', 'v', 'C', 'O');
+// An MP3 whose frames state no bit rate (free format): FFmpeg cannot read it.
+inline constexpr int kErrorFreeFormatMp3 = error_tag('T', 'v', 'F', 'F');
 // A join without re-encoding: the inputs differ in a parameter the join needs
 // alike, or an input changes one mid-file (`detail` says which row and how).
 inline constexpr int kErrorJoinMismatch = error_tag('T', 'v', 'J', 'M');

@@ -306,13 +306,18 @@ int Joiner::copy_row(int index) {
     const double whole = ic->duration > 0 ? ic->duration / 1e6 : 0.0;
     const bool to_the_end = !(end > start) || (whole > 0 && end >= whole - 1e-3);
     const double length = to_the_end ? kWholeFileSeconds : end - std::max(start, 0.0);
+    // The row's edges, exact where the format can carry them in a join.
+    const ClipEdges edges = index == 0 ? ClipEdges::JoinFirstRow : ClipEdges::JoinRow;
     if (start > 0) {
         start += offset;
-        const auto target_us = static_cast<std::int64_t>(start * 1e6);
+        const double lead_in = edges == ClipEdges::JoinFirstRow
+                                   ? CopyCutPackets::lead_in_seconds(ist->codecpar, ctx_->oformat)
+                                   : 0.0;
+        const auto target_us = static_cast<std::int64_t>(std::max(start - lead_in, 0.0) * 1e6);
         index_mpeg_audio_seek(ic, target_us);
-        av_seek_frame(ic, -1, target_us, AVSEEK_FLAG_BACKWARD);
+        seek_at_or_before(ic, target_us);
     }
-    CopyCutPackets clip(out_, ctx_->oformat, std::max(start, offset), length);
+    CopyCutPackets clip(out_, ctx_->oformat, std::max(start, offset), length, edges);
     const bool flac = now.codec == AV_CODEC_ID_FLAC;
     // An AAC packet decodes to a whole frame, however short a duration its
     // file gives its last one (the encoder's padding, which that file's edit
@@ -333,6 +338,64 @@ int Joiner::copy_row(int index) {
     // Raw AAC files: every packet starts with an ADTS header of its own.
     const bool adts = now.codec == AV_CODEC_ID_AAC && std::strcmp(ic->iformat->name, "aac") == 0;
     std::optional<AdtsShape> row_adts;  // the row's first ADTS header, if any
+    // Moves a packet of the row to its place in the join and writes it.
+    const auto write_row_packet = [&](AVPacket* p) -> int {
+        const std::int64_t t0 = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
+        if (last_in_row == AV_NOPTS_VALUE) {
+            const std::int64_t first = t0 == AV_NOPTS_VALUE ? 0 : t0;
+            // The first row keeps a start before 0 (an encoder's priming
+            // samples the container skips); every later one follows the end
+            // of the one before.
+            delta = index == 0 ? -std::max<std::int64_t>(first, 0) : row_offset - first;
+        }
+        if (p->pts != AV_NOPTS_VALUE) p->pts += delta;
+        if (p->dts != AV_NOPTS_VALUE) p->dts += delta;
+        const std::int64_t t = t0 == AV_NOPTS_VALUE ? end_pts_ : t0 + delta;
+        if (p->pts == AV_NOPTS_VALUE) p->pts = p->dts = t;
+        last_in_row = t - row_offset;
+
+        // Gapless trimming: only the first row's start and the last row's end.
+        std::size_t side_size = 0;
+        if (std::uint8_t* skip = av_packet_get_side_data(p, AV_PKT_DATA_SKIP_SAMPLES, &side_size);
+            skip && side_size >= 8) {
+            if (index > 0 || start > 0) AV_WL32(skip, 0);
+            if (!last_row || !to_the_end) AV_WL32(skip + 4, 0);
+        }
+        if (flac) {
+            int r = av_packet_make_writable(p);
+            if (r < 0) return r;
+            const int size = p->size;
+            r = av_grow_packet(p, kFlacNumberGrowth);
+            if (r < 0) return r;
+            // Every frame states its first sample: the rows' short last
+            // frames make frame numbers untrue.
+            const auto first_sample = static_cast<std::uint64_t>(
+                av_rescale_q(t - start_pts_, tb_, AVRational{1, out_->codecpar->sample_rate}));
+            const std::size_t renumbered =
+                renumber_flac_frame(p->data, static_cast<std::size_t>(size),
+                                    static_cast<std::size_t>(p->size), first_sample, true);
+            av_shrink_packet(p, renumbered ? static_cast<int>(renumbered) : size);
+            note_flac_block(p->duration);
+        }
+        if (!started_) {
+            start_pts_ = t;
+            started_ = true;
+        }
+        end_pts_ = std::max(end_pts_, t + std::max<std::int64_t>(p->duration, 0));
+        state_.written_position = static_cast<double>(t - start_pts_) * av_q2d(tb_);
+        update_progress();
+        p->stream_index = out_->index;
+        return write_packet(p);
+    };
+    PacketPtr held(av_packet_alloc());
+    if (!held) return AVERROR(ENOMEM);
+    const auto write_released = [&]() -> int {
+        while (clip.release(held.get())) {
+            const int r = write_row_packet(held.get());
+            if (r < 0) return r;
+        }
+        return 0;
+    };
     PacketPtr pkt(av_packet_alloc());
     if (!pkt) return AVERROR(ENOMEM);
     for (;;) {
@@ -350,7 +413,7 @@ int Joiner::copy_row(int index) {
             continue;
         }
         if (hooks_ && hooks_->packet_read) hooks_->packet_read(index);
-        if (last_in_row != AV_NOPTS_VALUE &&
+        if (!clip.ends_clip() && last_in_row != AV_NOPTS_VALUE &&
             static_cast<double>(last_in_row) * av_q2d(tb_) >= length) {
             av_packet_unref(pkt.get());
             break;
@@ -377,66 +440,33 @@ int Joiner::copy_row(int index) {
         }
         if (first_frame_at < 0) first_frame_at = pkt->pos;
         pkt->pos = -1;
-        if (!flac) {
+        if (!flac || clip.ends_clip()) {
             const ClipPacket kept = clip.apply(pkt.get());
+            // What the row's edge rule lets go comes first.
+            ret = write_released();
+            if (ret < 0) return ret;
             if (kept != ClipPacket::Keep) {
                 av_packet_unref(pkt.get());
                 if (kept == ClipPacket::End) break;
                 continue;
             }
         }
-        const std::int64_t t0 = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
-        if (last_in_row == AV_NOPTS_VALUE) {
-            const std::int64_t first = t0 == AV_NOPTS_VALUE ? 0 : t0;
-            // The first row keeps a start before 0 (an encoder's priming
-            // samples the container skips); every later one follows the end
-            // of the one before.
-            delta = index == 0 ? -std::max<std::int64_t>(first, 0) : row_offset - first;
-        }
-        if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += delta;
-        if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += delta;
-        const std::int64_t t = t0 == AV_NOPTS_VALUE ? end_pts_ : t0 + delta;
-        if (pkt->pts == AV_NOPTS_VALUE) pkt->pts = pkt->dts = t;
-        last_in_row = t - row_offset;
-
-        // Gapless trimming: only the first row's start and the last row's end.
-        std::size_t side_size = 0;
-        if (std::uint8_t* skip =
-                av_packet_get_side_data(pkt.get(), AV_PKT_DATA_SKIP_SAMPLES, &side_size);
-            skip && side_size >= 8) {
-            if (index > 0 || start > 0) AV_WL32(skip, 0);
-            if (!last_row || !to_the_end) AV_WL32(skip + 4, 0);
-        }
-        if (flac) {
-            ret = av_packet_make_writable(pkt.get());
-            if (ret < 0) return ret;
-            const int size = pkt->size;
-            ret = av_grow_packet(pkt.get(), kFlacNumberGrowth);
-            if (ret < 0) return ret;
-            // Every frame states its first sample: the rows' short last
-            // frames make frame numbers untrue.
-            const auto first_sample = static_cast<std::uint64_t>(
-                av_rescale_q(t - start_pts_, tb_, AVRational{1, out_->codecpar->sample_rate}));
-            const std::size_t renumbered =
-                renumber_flac_frame(pkt->data, static_cast<std::size_t>(size),
-                                    static_cast<std::size_t>(pkt->size), first_sample, true);
-            av_shrink_packet(pkt.get(), renumbered ? static_cast<int>(renumbered) : size);
-            note_flac_block(pkt->duration);
-        }
-        if (!started_) {
-            start_pts_ = t;
-            started_ = true;
-        }
-        end_pts_ = std::max(end_pts_, t + std::max<std::int64_t>(pkt->duration, 0));
-        state_.written_position = static_cast<double>(t - start_pts_) * av_q2d(tb_);
-        update_progress();
-        pkt->stream_index = out_->index;
-        ret = write_packet(pkt.get());
+        ret = write_row_packet(pkt.get());
         if (ret < 0) return ret;
     }
-    if (mp3_frames_)
+    clip.finish();
+    ret = write_released();
+    if (ret < 0) return ret;
+    if (mp3_frames_) {
         note_mp3_gapless(index, first_frame_at, start <= 0,
                          to_the_end && last_in_row != AV_NOPTS_VALUE);
+        // The row's edge rule knows what the join's Info frame must trim:
+        // before the first row's start and after the last row's end.
+        if (const auto g = clip.mp3_gapless()) {
+            if (index == 0) gapless_.delay = g->delay;
+            if (last_row) gapless_.padding = g->padding;
+        }
+    }
     job_.clip_length[k] = total_s_;
     return 0;
 }

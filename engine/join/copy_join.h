@@ -15,13 +15,16 @@
 // - a row's clip_start / clip_end (seconds; an end at or before the start,
 //   or at or past the file's length, means the end of the file) keep the packets the copy cut
 //   keeps: from the last seek point at or before the start, up to and including the first packet at
-//   or after the length; PCM is split to the sample;
+//   or after the length; PCM is split to the sample, FLAC rows are exact to
+//   the sample (engine/cut/flac_edges.h), and an MP3 join is exact at the
+//   first row's start and the last row's end, its inner borders meeting at
+//   whole frames (engine/cut/mp3_edges.h);
 // - FLAC frames are numbered on from the frames before them, and the stream
 //   header states the whole's sample count, no checksum (zeroed) and block
 //   sizes that hold for every input;
-// - the MP3 muxer writes a Xing/Info frame and fills in the frame count and
-//   byte count of the whole; only the first row's encoder delay and the last
-//   row's padding are kept for gapless playback;
+// - an Info frame of our own states the frame count and byte count of the
+//   whole, and the delay and padding that trim the first row's start and the
+//   last row's end;
 // - the WAV muxer fills in the RIFF sizes and the M4A muxer writes its index
 //   at the end.
 // An MPEG audio frame whose header states another layer, sample rate or

@@ -30,6 +30,9 @@ constexpr std::int64_t kMp3CopyChunkBytes = std::int64_t{8} << 20;
 // A FLAC row copied whole is read, and its renumbered frames written, in
 // blocks of about this size: small enough to stay in the processor's cache.
 constexpr std::size_t kFlacBlockBytes = std::size_t{256} << 10;
+// Samples FFmpeg's MP3 decoder puts before the encoder's first: a reader
+// trims the Info frame's delay plus these, and its padding less these.
+constexpr int kMp3DecoderDelay = 529;
 // Longer than any valid FLAC frame: the frame walk stops at such a frame.
 constexpr std::size_t kMaxFlacFrameBytes = std::size_t{4} << 20;
 
@@ -97,6 +100,16 @@ int Joiner::copy_mp3_row(int index, AVFormatContext* ic, int audio) {
     if (fd.read_at(head, sizeof head, first) != static_cast<std::int64_t>(sizeof head) ||
         !parse_mpeg_audio_header(AV_RB32(head), shape))
         return 0;
+    // A frame wholly of the encoder's delay or padding at a border between
+    // rows would be heard: such a row goes to the packet copy, which leaves
+    // those frames out. (LAME's never has one.)
+    if (const auto g = gapless_of(job_.input_paths[k], first)) {
+        const bool after_first = index > 0;
+        const bool before_last = index < job_.input_count - 1;
+        if ((after_first && g->delay + kMp3DecoderDelay >= shape.samples) ||
+            (before_last && g->padding - kMp3DecoderDelay >= shape.samples))
+            return 0;
+    }
     start_mp3_frames(AV_RB32(head));
     // One walk reads the row and counts its frames and checksum before a
     // byte of it is written; the bytes then go from file to file.

@@ -266,7 +266,8 @@ int CopySplit::open_part(std::size_t k) {
         // Exact sample bounds, so that part k ends on the sample part k+1 starts on.
         part_->packets.emplace(
             out, ctx->oformat, static_cast<double>(first_sample_[k]) / sample_rate_,
-            static_cast<double>(end_sample_[k] - first_sample_[k]) / sample_rate_, true);
+            static_cast<double>(end_sample_[k] - first_sample_[k]) / sample_rate_,
+            ClipEdges::Exact);
     } else {
         part_->packets.emplace(out, ctx->oformat, p.start_s + offset_s_, p.end_s - p.start_s);
     }

@@ -30,10 +30,10 @@ TEST(CliCopyCut, ClipsStartAtZeroAndPcmEndsOnTheSample) {
         const char* start;
         const char* end;
         double length_s;
-        bool exact;  // PCM: to the sample; else within the packet rule
+        bool exact;  // PCM and FLAC: to the sample; else within the packet rule
     };
     const Case cases[] = {
-        {"cli-clip-96k.flac", 96000, 2, "00:00:03.000", "00:00:09.500", 6.5, false},
+        {"cli-clip-96k.flac", 96000, 2, "00:00:03.000", "00:00:09.500", 6.5, true},
         {"cli-clip-8k.wav", 8000, 1, "00:00:05.000", "00:00:15.000", 10.0, true},
     };
     for (const auto& c : cases) {

@@ -18,9 +18,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/bitstream/flac_frame_walk.h"
+#include "engine/bitstream/mp3_info_frame.h"
 #include "engine/job/conversion_job.h"
 #include "engine/job/conversion_worker.h"
 #include "engine/job/failure_cause.h"
+#include "tests/engine/media_check.h"
 #include "tests/support/fixtures.h"
 
 extern "C" {
@@ -187,6 +189,13 @@ std::string after_id3v2(const std::string& bytes) {
     return bytes.substr(std::min(bytes.size(), 10 + size));
 }
 
+// Samples per frame of an MP3 file: MPEG-1 1152, MPEG-2 and 2.5 576.
+int rows_samples_per_frame(const std::string& path) {
+    const auto info = test::ffprobe(path);
+    const auto it = info.find("sample_rate");
+    return it != info.end() && std::stoi(it->second) >= 32000 ? 1152 : 576;
+}
+
 // An APEv2 tag (header, no items, footer) and an ID3v1 tag, as a file may
 // end with.
 std::string end_tags() {
@@ -266,10 +275,31 @@ TEST(CopyJoin, Mp3RowsAreJoinedAsFfmpegJoinsThem) {
         TempDir dir;
         auto job = join_job({c.a, {c.b}}, dir.file("joined.mp3"));
         ASSERT_EQ(run_conversion(*job), 0) << failure_sentence(job->failure[0]);
-        const std::string ours =
-            without_encoder_name(after_id3v2(test::read_file(job->output_paths[0])), true);
-        const std::string theirs = without_encoder_name(test::read_file(reference), false);
-        EXPECT_TRUE(ours == theirs) << ours.size() << " bytes, FFmpeg's " << theirs.size();
+        // A frame wholly of the first row's padding (or the second's delay)
+        // is left out at the border, where FFmpeg keeps it: LAME's MPEG-2
+        // padding holds one.
+        const std::string first = after_id3v2(test::read_file(c.a.path));
+        const std::string second = after_id3v2(test::read_file(c.b));
+        const auto a_gapless =
+            read_mp3_gapless(reinterpret_cast<const std::uint8_t*>(first.data()), first.size());
+        const auto b_gapless =
+            read_mp3_gapless(reinterpret_cast<const std::uint8_t*>(second.data()), second.size());
+        ASSERT_TRUE(a_gapless && b_gapless);
+        const int samples = rows_samples_per_frame(c.a.path);
+        const int padding_frames = std::max(a_gapless->padding - 529, 0) / samples;
+        const int delay_frames = (b_gapless->delay + 529) / samples;
+        if (padding_frames == 0 && delay_frames == 0) {
+            const std::string ours =
+                without_encoder_name(after_id3v2(test::read_file(job->output_paths[0])), true);
+            const std::string theirs = without_encoder_name(test::read_file(reference), false);
+            EXPECT_TRUE(ours == theirs) << ours.size() << " bytes, FFmpeg's " << theirs.size();
+            continue;
+        }
+        auto theirs = packet_sums(reference);
+        const auto border = static_cast<std::ptrdiff_t>(packet_sums(c.a.path).size());
+        theirs.erase(theirs.begin() + border, theirs.begin() + border + delay_frames);
+        theirs.erase(theirs.begin() + border - padding_frames, theirs.begin() + border);
+        EXPECT_EQ(packet_sums(job->output_paths[0]), theirs);
     }
 }
 
@@ -341,7 +371,9 @@ TEST(CopyJoin, AacJoinsIntoM4a) {
     EXPECT_EQ(packet_sums(out), expected);
 }
 
-// Per-row start and end: PCM to the sample, compressed rows in whole frames.
+// Per-row start and end: PCM and FLAC to the sample; MP3 from the first
+// row's start to the sample, in whole frames at the borders between rows, to
+// the last row's end to the sample.
 TEST(CopyJoin, RowStartAndEndAreHonoured) {
     const std::string a = tone("join-cut-a.wav", 440, 3.0, 8000, 1, "pcm_s16le");
     const std::string b = tone("join-cut-b.wav", 660, 2.0, 8000, 1, "pcm_s16le");
@@ -356,12 +388,14 @@ TEST(CopyJoin, RowStartAndEndAreHonoured) {
     TempDir dir2;
     auto flac = join_job({{f, 1.0, 2.0}, {f, 0, 0.5}}, dir2.file("joined.flac"));
     ASSERT_EQ(run_conversion(*flac), 0) << failure_sentence(flac->failure[0]);
-    const double block_s = 4608.0 / 44100;  // whole frames around each border
-    EXPECT_NEAR(header_duration(flac->output_paths[0]), 1.5 + block_s, 2 * block_s);
+    EXPECT_NEAR(header_duration(flac->output_paths[0]), 1.5, 1e-6);
     EXPECT_EQ(decode_errors(flac->output_paths[0]), "");
+    const std::string pf = decoded(f);
+    EXPECT_TRUE(decoded(flac->output_paths[0]) ==
+                pf.substr(4 * 44100, 4 * 44100) + pf.substr(0, 4 * 22050));
 
-    // MP3: the frames from the one before the start up to the first at or
-    // after the end, unchanged, then the whole second row.
+    // MP3: the frames the first row's start needs before it up to the one
+    // holding its end, unchanged, then the whole second row.
     const std::string m = tone("join-cut.mp3", 440, 3.0, 44100, 2, "libmp3lame");
     TempDir dir3;
     auto mp3 = join_job({{m, 1.0, 2.0}, {m, 0, 0}}, dir3.file("joined.mp3"));
@@ -371,14 +405,27 @@ TEST(CopyJoin, RowStartAndEndAreHonoured) {
     ASSERT_GT(output.size(), input.size());
     const std::size_t clip = output.size() - input.size();
     const double frames_per_s = 44100.0 / 1152;
-    EXPECT_NEAR(static_cast<double>(clip), frames_per_s, 3.0);
+    // A second of frames, and the few before the start its first frame leans on.
+    EXPECT_NEAR(static_cast<double>(clip), frames_per_s + 3.0, 4.0);
     EXPECT_TRUE(std::equal(output.begin() + static_cast<std::ptrdiff_t>(clip), output.end(),
                            input.begin()));
     const auto from = std::search(input.begin(), input.end(), output.begin(),
                                   output.begin() + static_cast<std::ptrdiff_t>(clip));
     ASSERT_NE(from, input.end()) << "the clip's frames are not a run of the input's";
-    EXPECT_NEAR(static_cast<double>(from - input.begin()), frames_per_s, 3.0);
+    EXPECT_NEAR(static_cast<double>(from - input.begin()), frames_per_s, 6.0);
     EXPECT_EQ(decode_errors(mp3->output_paths[0]), "");
+    // Decoded: the join starts at the first row's start and ends with the
+    // second row's end, sample for sample; the second row decodes as alone
+    // from its second frame on.
+    const auto in_audio = test::decode_audio(m, true);
+    const auto joined = test::decode_audio(mp3->output_paths[0], true);
+    ASSERT_TRUE(in_audio.ok && joined.ok);
+    EXPECT_TRUE(std::equal(in_audio.mono.begin() + 44100, in_audio.mono.begin() + 88200,
+                           joined.mono.begin()));
+    ASSERT_GT(joined.mono.size(), in_audio.mono.size());
+    EXPECT_TRUE(
+        std::equal(in_audio.mono.begin() + 1152, in_audio.mono.end(),
+                   joined.mono.end() - static_cast<std::ptrdiff_t>(in_audio.mono.size()) + 1152));
 }
 
 // Inputs that differ in one parameter (each rule), or a codec with no plain

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/bitstream/mp3_info_frame.h"
+#include "engine/input/probe.h"
 #include "engine/job/conversion_worker.h"
 #include "engine/job/launch_checks.h"
 #include "engine/split/split_job.h"
@@ -346,6 +348,15 @@ TEST(ExactCopyCutBadInput, FreeFormatMp3IsRefusedAndNothingIsWritten) {
     test::TempDir dir;
     const std::string path = dir.file("free.mp3");
     test::write_file(path, bytes);
+    // The probe names the cause.
+    ConversionJob probed;
+    probed.probe_path = path;
+    FailureCause why;
+    EXPECT_FALSE(probe_accepted(probe(probed, nullptr, &why), probed));
+    EXPECT_EQ(why.error, kErrorFreeFormatMp3) << failure_sentence(why);
+    // The frames as they were, with their bit rate, are fine.
+    probed.probe_path = bare_mp3("exact-48k-free-src.mp3", 48000, 5, 1.0);
+    EXPECT_TRUE(probe_accepted(probe(probed, nullptr, &why), probed));
     test::TempDir out_dir;
     auto job = std::make_unique<ConversionJob>();
     std::string out;
@@ -453,4 +464,101 @@ TEST(ExactCopyCutBadInput, FlacFrameWithABadChecksumAtAnEdgeIsKeptWholeWithANoti
     EXPECT_EQ(test::peak_difference(in.audio.mono, clip.mono, in.frames[12],
                                     clip.mono.size() - tail, clip.mono.size()),
               0.0);
+}
+
+// A join without re-encoding of rows with start and end times: FLAC rows are
+// exact at both ends; an MP3 join starts at the first row's start and ends
+// at the last row's end to the sample, and meets at whole frames between
+// rows (the frame holding a row's end, the frame holding the next row's
+// start), none of them wholly outside the rows.
+class ExactJoin : public testing::TestWithParam<const Source*> {};
+
+TEST_P(ExactJoin, RowsKeepTheirEdges) {
+    const Source& s = *GetParam();
+    const Input& in = input_of(s);
+    ASSERT_TRUE(in.audio.ok);
+    const std::int64_t n = in.frame_samples;
+    const auto& f = in.frames;
+    const std::int64_t a0 = f[8] + n / 3, a1 = f[20] + n / 2, b0 = f[30] + n / 5,
+                       b1 = f[45] + 3 * n / 4;
+    test::TempDir dir;
+    auto job = std::make_unique<ConversionJob>();
+    job->reset_inputs(2);
+    for (int i = 0; i < 2; ++i) job->input_paths[static_cast<std::size_t>(i)] = in.path;
+    job->clip_start[0] = static_cast<double>(a0) / s.rate;
+    job->clip_end[0] = static_cast<double>(a1) / s.rate;
+    job->clip_start[1] = static_cast<double>(b0) / s.rate;
+    job->clip_end[1] = static_cast<double>(b1) / s.rate;
+    const std::string name = s.name;
+    job->output_paths[0] = dir.file("joined" + name.substr(name.rfind('.')));
+    job->merge_mode = 1;
+    job->reencode = 1;
+    job->join_without_reencoding = true;
+    ASSERT_EQ(run_conversion(*job), 0) << failure_sentence(job->failure[0]);
+    const auto joined = test::decode_audio(job->output_paths[0], true);
+    ASSERT_TRUE(joined.ok);
+    const auto& input = in.audio.mono;
+    const auto at = [&](std::int64_t i) { return input.begin() + static_cast<std::ptrdiff_t>(i); };
+    if (s.lossless) {
+        std::vector<float> expected(at(a0), at(a1));
+        expected.insert(expected.end(), at(b0), at(b1));
+        EXPECT_TRUE(joined.mono == expected) << joined.samples << " samples";
+        return;
+    }
+    // The frames around the border: row 1 to the end of the frame holding
+    // its end, row 2 from the start of the frame holding its start.
+    const std::int64_t a1_frame_end = *std::upper_bound(f.begin(), f.end(), a1 - 1);
+    const std::int64_t b0_frame_start = *(std::upper_bound(f.begin(), f.end(), b0) - 1);
+    const std::int64_t row1 = a1_frame_end - a0;
+    EXPECT_EQ(joined.samples, row1 + (b1 - b0_frame_start));
+    // Sample for sample from the first row's start, and in its last 50 ms
+    // up to the last row's end (the second row's first frames decode after
+    // the first row's last ones, without the frames they lean on).
+    EXPECT_TRUE(std::equal(at(a0), at(a1), joined.mono.begin()));
+    const std::int64_t tail = s.rate / 20;
+    EXPECT_TRUE(std::equal(at(b1 - tail), at(b1), joined.mono.end() - tail));
+}
+
+INSTANTIATE_TEST_SUITE_P(FlacAndMp3, ExactJoin,
+                         testing::Values(&kSources[0], &kSources[1], &kSources[2], &kSources[4],
+                                         &kSources[6], &kSources[7]),
+                         [](const testing::TestParamInfo<const Source*>& info) {
+                             std::string n = info.param->name;
+                             n = n.substr(6);
+                             for (char& ch : n)
+                                 if (ch == '.' || ch == '-') ch = '_';
+                             return n;
+                         });
+
+TEST(ExactJoinBorders, AnMp3FrameWhollyOfPaddingIsLeftOutBetweenRows) {
+    // The Info frame of a LAME file made to state 2000 samples of padding:
+    // a reader drops 1471, so its last frame holds padding only.
+    std::string bytes = test::read_file(input_of(kSources[2]).path);
+    ASSERT_GT(bytes.size(), 10u);
+    ASSERT_EQ(bytes.substr(0, 3), "ID3");
+    const auto b = [&](std::size_t i) { return static_cast<std::size_t>(bytes[i] & 0x7F); };
+    const std::size_t at = 10 + (b(6) << 21 | b(7) << 14 | b(8) << 7 | b(9));
+    auto* frame = reinterpret_cast<std::uint8_t*>(bytes.data() + at);
+    const auto gapless = read_mp3_gapless(frame, bytes.size() - at);
+    ASSERT_TRUE(gapless);
+    ASSERT_TRUE(rewrite_mp3_gapless(frame, 417, {gapless->delay, 2000, gapless->encoder}));
+    test::TempDir dir;
+    const std::string padded = dir.file("padded.mp3");
+    test::write_file(padded, bytes);
+    const auto alone = test::decode_audio(padded);
+    ASSERT_TRUE(alone.ok);
+
+    auto job = std::make_unique<ConversionJob>();
+    job->reset_inputs(2);
+    job->input_paths[0] = job->input_paths[1] = padded;
+    job->output_paths[0] = dir.file("joined.mp3");
+    job->merge_mode = 1;
+    job->reencode = 1;
+    job->join_without_reencoding = true;
+    ASSERT_EQ(run_conversion(*job), 0) << failure_sentence(job->failure[0]);
+    // The border keeps the first row's padding less the frame left out and
+    // the second row's delay (with the decoder's), both under one frame.
+    const int left = 2000 - 529 - 1152;
+    const int delay = gapless->delay + 529;
+    EXPECT_EQ(test::decode_audio(job->output_paths[0]).samples, 2 * alone.samples + left + delay);
 }
