@@ -69,6 +69,11 @@ function(tonvale_list_tests program listing workdir)
   set(includes "")
   foreach(name ${names})
     set(part ${workdir}/${name}_cases.cmake)
+    # CMake's discovery writes its first block with the mode in
+    # flush_tests_MODE and leaves APPEND behind in this scope: without this,
+    # every name but the first would be appended to its listing of last time.
+    set(flush_tests_MODE WRITE)
+    file(REMOVE ${part})
     gtest_discover_tests_impl(
       TEST_EXECUTABLE ${program}
       TEST_WORKING_DIR ${workdir}

@@ -53,12 +53,6 @@ const QString kNoSpace = QString::fromUtf8(
 const QString kClipTimeWrong = QStringLiteral(
     "Set clip time is not correct! End Point must more than Start Point, please reset clip time!");
 
-double duration_of(const std::string& path) {
-    const auto info = ffprobe(path);
-    const auto it = info.find("duration");
-    return it == info.end() ? -1.0 : std::atof(it->second.c_str());
-}
-
 class Launch : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { test::qt_app(); }
@@ -130,8 +124,8 @@ TEST_F(Launch, CutWritesTheClipUnderAUniqueNameAndReports) {
 
         EXPECT_EQ(texts(services), QStringList{marked("TISHI", "jqcg")});
         ASSERT_TRUE(fs::exists(out_dir / "song(1).mp3")) << "outputs: " << names_in(out_dir).size();
-        // Whole packets: the clip may run over by a packet or two (26 ms each).
-        EXPECT_NEAR(duration_of((out_dir / "song(1).mp3").string()), 3.0, 0.1);
+        // A copy cut of an MP3 decodes to the asked stretch, to the sample.
+        EXPECT_NEAR(test::decoded_seconds((out_dir / "song(1).mp3").string()), 3.0, 1.0 / 44100);
         EXPECT_EQ(test::read_file((out_dir / "song.mp3").string()), "taken");
         EXPECT_EQ(host.output_folder, host.folder_text);
         EXPECT_GE(host.player_stops, 1);
@@ -209,7 +203,7 @@ TEST_F(Launch, MislabelledInputIsNeverRenamed) {
         EXPECT_EQ(names_in(folder), c.want_out);
         const std::string output = (folder / c.want_out.front()).string();
         EXPECT_EQ(ffprobe(output)["codec_name"], "aac");
-        EXPECT_NEAR(duration_of(output), 3.0, 0.15);
+        EXPECT_NEAR(test::decoded_seconds(output), 3.0, 0.05);
     }
 }
 
@@ -525,7 +519,8 @@ TEST_F(Launch, AShortClipOfAFileLargerThanTheFreeSpaceFits) {
     host.wait_until_idle();
     EXPECT_EQ(texts(services), QStringList{marked("TISHI", "jqcg")});
     ASSERT_EQ(names_in(work.path() / "small"), std::vector<std::string>{"a.mp3"});
-    EXPECT_NEAR(duration_of((work.path() / "small" / "a.mp3").string()), 1.0, 0.1);
+    EXPECT_NEAR(test::decoded_seconds((work.path() / "small" / "a.mp3").string()), 1.0,
+                1.0 / 44100);
 }
 
 TEST_F(Launch, ReadOnlyOutputFolderIsRefused) {

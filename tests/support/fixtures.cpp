@@ -199,6 +199,14 @@ std::map<std::string, std::string> ffprobe(const std::string& path) {
     return out;
 }
 
+double decoded_seconds(const std::string& path) {
+    const auto rate = std::atoi(ffprobe(path)["sample_rate"].c_str());
+    const auto r = run_command({"ffmpeg", "-hide_banner", "-v", "error", "-nostdin", "-i", path,
+                                "-map", "0:a:0", "-ac", "1", "-f", "s16le", "-"});
+    if (r.exit_code != 0 || rate <= 0) return -1.0;
+    return static_cast<double>(r.out.size() / 2) / rate;
+}
+
 MountedFolder::MountedFolder(const fs::path& where, const std::string& options, unsigned long flags)
     : where_(where) {
     fs::create_directories(where_);

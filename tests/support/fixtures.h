@@ -82,6 +82,12 @@ std::vector<std::string> names_in(const fs::path& folder);
 // ffprobe does not print is absent).
 std::map<std::string, std::string> ffprobe(const std::string& path);
 
+// The length in seconds of the first audio stream as the ffmpeg command line
+// decodes it (after the stream's own trims: an MP3's encoder delay and
+// padding, an Ogg or MP4 edit), or -1 when it does not decode. The header's
+// duration can differ from what plays; this is what plays.
+double decoded_seconds(const std::string& path);
+
 // A tmpfs mounted on `where` (created when missing) for the life of the
 // object, with mount(2) `flags` and `options` (e.g. "size=64k"). Tests run as
 // root; where mounting is not permitted, mounted() is false and the test
