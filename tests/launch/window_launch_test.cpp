@@ -128,7 +128,8 @@ TEST_F(WindowLaunch, WholeCutRoad) {
 
         EXPECT_EQ(texts(services_), QStringList{text("TISHI", "jqcg")});
         ASSERT_TRUE(fs::exists(expected)) << expected;
-        EXPECT_NEAR(std::atof(ffprobe(expected)["duration"].c_str()), 3.0, 0.1);
+        // The copy cut of an MP3 decodes to the asked stretch, to the sample.
+        EXPECT_NEAR(test::decoded_seconds(expected), 3.0, 1.0 / 44100);
         if (std::string(open_setting) == "1")
             EXPECT_EQ(services_.shell_opened, QStringList{QString::fromStdString(out_.string())});
         else
