@@ -89,10 +89,6 @@ void expect_ends_with_input(const std::string& clip_path, const test::DecodedAud
 }  // namespace
 
 TEST(CliMp3Length, ProbeSplitAndCutTakeTheCountedLength) {
-    // The split's packet counts predate MP3 parts with exact edges (each part
-    // now repeats the frames its start leans on), and the parts of a file
-    // without an Info frame decode 33 samples more than the input: open.
-    GTEST_SKIP() << "split parts of an MP3 without an Info frame: exact edges to be reconciled";
     for (const Shape& s : shapes()) {
         SCOPED_TRACE(s.what);
         const test::DecodedAudio input = test::decode_audio(s.path, true);
@@ -125,9 +121,10 @@ TEST(CliMp3Length, ProbeSplitAndCutTakeTheCountedLength) {
         ASSERT_EQ(split.exit_code, 0) << split.err;
         const auto written = lines(split.out);
         ASSERT_EQ(written.size(), 3u) << split.out;
-        std::size_t packets = 0;
-        for (const std::string& part : written) packets += test::read_packets(part).packets.size();
-        EXPECT_EQ(packets, test::read_packets(s.path).packets.size());
+        // The parts, decoded one after another, are as long as the input.
+        std::int64_t samples = 0;
+        for (const std::string& part : written) samples += test::decode_audio(part).samples;
+        EXPECT_EQ(samples, input.samples);
         expect_ends_with_input(written[2], input);
 
         const auto past =
@@ -135,14 +132,26 @@ TEST(CliMp3Length, ProbeSplitAndCutTakeTheCountedLength) {
         EXPECT_EQ(past.exit_code, 1);
         EXPECT_NE(past.err.find("not inside the input"), std::string::npos) << past.err;
 
-        // A clip of the last 150 ms: taken, ending with the file, and no
+        // A clip of the last 150 ms: taken, and no
         // notice that its end lies past the end.
         test::TempDir cut_dir;
-        const auto cut = cli({"cut", s.path, "-s", near_end, "-e", seconds_text(length_us / 1000),
-                              "-o", cut_dir.path().string()});
+        const long long last_ms = length_us / 1000;
+        const auto cut = cli({"cut", s.path, "-s", near_end, "-e", seconds_text(last_ms), "-o",
+                              cut_dir.path().string()});
         ASSERT_EQ(cut.exit_code, 0) << cut.err;
         EXPECT_EQ(cut.err.find("past the end"), std::string::npos) << cut.err;
-        expect_ends_with_input(lines(cut.out).at(0), input);
+        // The clip holds exactly the asked stretch, which ends less than a
+        // millisecond before the file does.
+        const test::DecodedAudio clip = test::decode_audio(lines(cut.out).at(0), true);
+        const auto sample_at = [&](long long ms) {
+            return static_cast<std::int64_t>(std::llround(ms * input.sample_rate / 1000.0));
+        };
+        const std::int64_t first = sample_at(length_ms - 150);
+        ASSERT_EQ(clip.samples, sample_at(last_ms) - first);
+        const test::Placement at = test::locate_clip(input.mono, clip.mono, first, 2 * 1152,
+                                                     2 * 1152, clip.mono.size() - 2 * 1152);
+        EXPECT_EQ(at.offset, first);
+        EXPECT_LT(at.rms_error, 0.1);
 
         const auto late = cli({"cut", s.path, "-s", seconds_text(length_ms + 50), "-e",
                                seconds_text(length_ms + 500), "-o", cut_dir.path().string()});

@@ -231,17 +231,16 @@ TEST(CliSplit, AudioBeforeTheFirstTrackIsKept) {
 // copied: every one is named, by --dry-run beforehand and by the split,
 // which writes the others; --reencode writes them all.
 TEST(CliSplit, PartsTooShortToCopyAreAllNamed) {
-    // FLAC parts now have exact edges, so a 1/75 s track is written: this
-    // case needs a fixture in a format that keeps whole packets (raw AAC).
-    GTEST_SKIP() << "to be moved to a packet-rule format now that FLAC parts are exact";
+    // Raw AAC keeps whole packets (PCM, FLAC and MP3 parts are cut to the
+    // sample and never left empty).
     const std::string in =
-        fixture("cli-split-noise.flac",
-                {"-f", "lavfi", "-i", "anoisesrc=d=8:a=0.5:seed=4", "-ac", "2", "-ar", "44100"});
+        fixture("cli-split-noise.aac", {"-f", "lavfi", "-i", "anoisesrc=d=8:a=0.5:seed=4", "-ac",
+                                        "2", "-ar", "44100", "-c:a", "aac"});
     test::TempDir sheets;
     const std::string sheet = sheets.file("blips.cue");
     // Tracks of one sheet frame (1/75 s) at 2, 4 and 6 s.
     test::write_file(sheet,
-                     "FILE \"cli-split-noise.flac\" WAVE\n"
+                     "FILE \"cli-split-noise.aac\" WAVE\n"
                      "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
                      "  TRACK 02 AUDIO\n    TITLE \"Blip\"\n    INDEX 01 00:02:00\n"
                      "  TRACK 03 AUDIO\n    INDEX 01 00:02:01\n"
@@ -268,7 +267,7 @@ TEST(CliSplit, PartsTooShortToCopyAreAllNamed) {
         if (!reached[k])
             empty_named.push_back("part " + n + " (track " + n + (k == 1 ? " \"Blip\"" : ""));
         else
-            written.push_back(k == 1 ? "02 - Blip.flac" : "cli-split-noise 0" + n + ".flac");
+            written.push_back(k == 1 ? "02 - Blip.aac" : "cli-split-noise 0" + n + ".aac");
     }
     ASSERT_GE(empty_named.size(), 2u);  // the fixture shows the fault
 

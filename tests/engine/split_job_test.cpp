@@ -273,17 +273,18 @@ TEST(SplitJob, TakenNamesAreNeverReplacedAndAFullDiskLeavesFinishedPartsOnly) {
 // each packet goes to the last part that starts before it ends. Every such
 // part is named, whether only looked for or met while writing.
 TEST(SplitJob, PartsThatNoPacketFallsInAreAllNamed) {
-    // FLAC and MP3 parts now have exact edges, so parts shorter than a packet
-    // are written for them: the expected set must come from the edge rules.
-    GTEST_SKIP() << "to follow the exact FLAC and MP3 edges";
     struct Case {
         const char* name;
         std::vector<std::string> args;
-        bool pcm;  // cut to the sample: no part is left empty
+        bool exact;  // cut to the sample: no part is left empty
     };
     const Case cases[] = {
-        {"split_short.flac", tone_args(550, 8, 44100, 2), false},
-        {"split_short.mp3", tone_args(440, 8, 44100, 2, "libmp3lame", "-b:a 128k"), false},
+        // Formats whose parts keep whole packets (FLAC and MP3 parts are cut
+        // to the sample, as PCM's are).
+        {"split_short.aac", tone_args(550, 8, 44100, 2, "aac"), false},
+        {"split_short.mp2", tone_args(440, 8, 44100, 2, "mp2", "-b:a 192k"), false},
+        {"split_short.flac", tone_args(550, 8, 44100, 2), true},
+        {"split_short.mp3", tone_args(440, 8, 44100, 2, "libmp3lame", "-b:a 128k"), true},
         {"split_short.wav", tone_args(660, 8, 44100, 1), true},
     };
     const std::vector<double> points = {2.0, 2.004, 4.0, 4.003, 6.0, 6.002};
@@ -291,7 +292,7 @@ TEST(SplitJob, PartsThatNoPacketFallsInAreAllNamed) {
         SCOPED_TRACE(c.name);
         const std::string input = fixture(c.name, c.args);
         std::vector<int> expected;
-        if (!c.pcm) {
+        if (!c.exact) {
             const std::vector<SplitPart> parts = parts_at_times(points, 8.0).parts;
             std::vector<bool> reached(parts.size(), false);
             const test::PacketList in = test::read_packets(input);
