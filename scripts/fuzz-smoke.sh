@@ -19,6 +19,8 @@ build=${TONVALE_FUZZ_BUILD_DIR:-build-fuzz}
 seconds=${TONVALE_FUZZ_SECONDS:-20}
 seed=${TONVALE_FUZZ_SEED:-1}
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
   -DTONVALE_FUZZ=ON -DTONVALE_SANITIZE=address,undefined \
   -DTONVALE_BUILD_GUI=OFF -DTONVALE_BUILD_TESTS=OFF >/dev/null
 targets=()

@@ -18,6 +18,11 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 supp=$PWD/tests/robustness/sanitizers
 jobs=2
+# Sanitized trees are built at -O1 with line tables only: the sanitizers'
+# usual choice, with file and line in every report, and much quicker to
+# build than -O2 with full debug information.
+light_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
 only=${TONVALE_SANITIZE_ONLY:-}
 
 # Test files that drive the player's or the worker's threads (ctest names
@@ -27,7 +32,8 @@ thread_tests_regex='^(player_|engine_.*(worker|conversion_run|convert|cut|merge)
 if [[ "$only" != tsan ]]; then
   build=${TONVALE_ASAN_BUILD_DIR:-build-asan}
   start=$SECONDS
-  cmake -S . -B "$build" -G Ninja -DTONVALE_WERROR=ON -DTONVALE_SANITIZE=address,undefined >/dev/null
+  cmake -S . -B "$build" -G Ninja "${light_flags[@]}" -DTONVALE_WERROR=ON \
+    -DTONVALE_SANITIZE=address,undefined >/dev/null
   cmake --build "$build" -j$jobs --target tonvale_tests
   echo "asan+ubsan build: $((SECONDS - start)) s"
   start=$SECONDS
@@ -47,7 +53,8 @@ if [[ "$only" != asan ]]; then
   start=$SECONDS
   # Only the thread tests' files go into the test programs, and only those
   # programs and what their tests run are built.
-  cmake -S . -B "$build" -G Ninja -DTONVALE_WERROR=ON -DTONVALE_SANITIZE=thread -DTONVALE_BUILD_GUI=ON \
+  cmake -S . -B "$build" -G Ninja "${light_flags[@]}" -DTONVALE_WERROR=ON -DTONVALE_SANITIZE=thread \
+    -DTONVALE_BUILD_GUI=ON \
     "-DTONVALE_TESTS_MATCHING=$thread_tests_regex" >/dev/null
   cmake --build "$build" -j$jobs --target tonvale_test_programs
   echo "tsan build: $((SECONDS - start)) s"
