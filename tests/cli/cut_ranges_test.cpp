@@ -203,3 +203,33 @@ TEST(CliCutRanges, BadStretchesAreRefusedNamingThemAndWriteNothing) {
         EXPECT_EQ(test::read_file(t.file), before);
     }
 }
+
+TEST(CliCutRanges, ReencodedStretchesAreJoinedInTheirOrder) {
+    // FLAC to 16-bit WAV re-encodes without changing a sample value. The
+    // re-encoding cut each stretch goes through starts at the first whole
+    // decoded frame of the stretch (a FLAC frame: 4608 samples here), so each
+    // stretch is looked for within one frame of its place.
+    const std::string in = noise("flac", {"-c:a", "flac"});
+    const auto input = test::decode_audio(in, true);
+    ASSERT_TRUE(input.ok);
+    test::TempDir dir;
+    const auto r =
+        run_command({test::built_program("tonvale-cli"), "cut", in, "--keep", "3-4,0.5-1.5",
+                     "--reencode", "--format", "wav", "--out", dir.path().string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"cli-ranges-noise.wav"});
+    const auto out = test::decode_audio(dir.file("cli-ranges-noise.wav"), true);
+    ASSERT_EQ(out.samples, 2 * 44100);
+    std::size_t from = 0;
+    for (const double s : {3.0, 0.5}) {
+        SCOPED_TRACE(s);
+        const std::int64_t first = at(s, 44100);
+        const std::int64_t expected = first - static_cast<std::int64_t>(from);
+        bool found = false;
+        for (std::int64_t d = -4608; d <= 4608 && !found; ++d)
+            found = test::peak_difference(input.mono, out.mono, expected + d, from + 1000,
+                                          from + 40000) == 0.0;
+        EXPECT_TRUE(found) << "the stretch is not within one frame of its place";
+        from += 44100;
+    }
+}
