@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "cli/command.h"
+#include "cli/cut_ranges.h"
 #include "cli/encoder_limits.h"
 #include "cli/job_runner.h"
 #include "cli/options.h"
@@ -148,16 +149,17 @@ std::function<int()> attach(CLI::App& app) {
     app.add_option("FILE", o->input, "The audio file to cut (never changed)")
         ->required()
         ->type_name("");
-    app.add_option("-s,--start", o->start, "Where the clip starts")->required()->type_name("TIME");
-    app.add_option("-e,--end", o->end, "Where the clip ends (after --start)")
-        ->required()
-        ->type_name("TIME");
+    CLI::Option* start = app.add_option("-s,--start", o->start, "Where the clip starts");
+    CLI::Option* end = app.add_option("-e,--end", o->end, "Where the clip ends (after --start)");
+    start->type_name("TIME");
+    end->type_name("TIME");
     app.add_option("-o,--out", o->out, "The folder to write the clip in")
         ->required()
         ->type_name("DIR");
     add_reencode_options(app, "Re-encode the clip (to --format) instead of copying the audio",
                          o->reencode, o->bit_rate, o->sample_rate, &o->format);
     app.add_flag("-q,--quiet", o->quiet, "Print nothing on stderr but errors");
+    auto ranges = add_cut_range_options(app);
     app.footer(
         "Prints the path of the clip on stdout. The clip is named after FILE, with (0), (1), ...\n"
         "when the name is taken. Without --reencode the clip keeps the input's format and\n"
@@ -172,8 +174,23 @@ std::function<int()> attach(CLI::App& app) {
         "TIME: seconds (90, 90.5, 200ms), MM:SS(.fff) or HH:MM:SS(.fff), at most 3 decimals.\n"
         "An --end past the end of the file ends the clip with the file (said on stderr).\n"
         "BPS and HZ take 128000 or 128k, 44100 or 44.1k; a value the format's encoder cannot\n"
-        "write exactly is refused with the list of values it takes.");
-    return [o] { return run_cut_command(*o); };
+        "write exactly is refused with the list of values it takes.\n" +
+        cut_range_help());
+    return [o, ranges, start, end] {
+        const bool points = start->count() > 0 || end->count() > 0;
+        if (ranges->given())
+            return run_cut_ranges(
+                *ranges,
+                {o->input, o->out, o->format, o->bit_rate, o->sample_rate, o->reencode, o->quiet},
+                points);
+        for (const CLI::Option* point : {start, end})
+            if (point->count() == 0) {
+                std::fprintf(stderr, "tonvale-cli: %s is required (or --remove or --keep)\n",
+                             point->get_name().c_str());
+                return kExitUsage;
+            }
+        return run_cut_command(*o);
+    };
 }
 
 const Registration reg({"cut", "Cut a clip out of an audio file", attach});

@@ -1,0 +1,235 @@
+// tonvale-cli cut --remove / --keep: the output decodes to the input's kept
+// stretches end to end (PCM and FLAC bit for bit; MP3 with each stretch's
+// body in place and whole frames at the seams), and bad stretch lists are
+// refused naming the stretch, with nothing written and the input untouched.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/engine/media_check.h"
+#include "tests/support/fixtures.h"
+
+using namespace tonvale;
+using test::fixture;
+using test::run_command;
+
+namespace {
+
+// Pink noise (never repeating itself, so every stretch has one place in the
+// input), 6 s of stereo at 44100 Hz.
+std::string noise(const std::string& ext, const std::vector<std::string>& codec) {
+    std::vector<std::string> args = {"-f",  "lavfi", "-i", "anoisesrc=d=6:c=pink:r=44100:s=7",
+                                     "-ac", "2"};
+    args.insert(args.end(), codec.begin(), codec.end());
+    return fixture("cli-ranges-noise." + ext, args);
+}
+
+struct Format {
+    const char* ext;
+    std::vector<std::string> codec;
+    bool lossless;
+};
+
+const std::vector<Format>& formats() {
+    static const std::vector<Format> list = {
+        {"wav", {"-c:a", "pcm_s16le"}, true},
+        {"flac", {"-c:a", "flac"}, true},
+        {"mp3", {"-c:a", "libmp3lame", "-b:a", "192k"}, false},
+    };
+    return list;
+}
+
+struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    // The input's stretches (seconds) each output holds, output by output.
+    std::vector<std::vector<std::pair<double, double>>> outputs;
+};
+
+const std::vector<Case>& cases() {
+    static const std::vector<Case> list = {
+        {"remove one", {"--remove", "1-2"}, {{{0, 1}, {2, 6}}}},
+        {"remove two, unordered",
+         {"--remove", "4-4.5", "--remove", "1-2"},
+         {{{0, 1}, {2, 4}, {4.5, 6}}}},
+        {"keep two in reverse order", {"--keep", "3-4,0.5-1.5"}, {{{3, 4}, {0.5, 1.5}}}},
+        {"keep separate", {"--keep", "0.5-1.5,3-4.25", "--separate"}, {{{0.5, 1.5}}, {{3, 4.25}}}},
+    };
+    return list;
+}
+
+std::int64_t at(double s, int rate) { return static_cast<std::int64_t>(s * rate + 0.5); }
+
+}  // namespace
+
+TEST(CliCutRanges, OutputsHoldTheKeptStretchesEndToEnd) {
+    for (const Format& f : formats()) {
+        const std::string in = noise(f.ext, f.codec);
+        const std::string before = test::read_file(in);
+        const auto input = test::decode_audio(in, true);
+        ASSERT_TRUE(input.ok) << in;
+        const int rate = input.sample_rate;
+        for (const Case& c : cases()) {
+            SCOPED_TRACE(std::string(f.ext) + ": " + c.name);
+            test::TempDir dir;
+            std::vector<std::string> argv = {test::built_program("tonvale-cli"), "cut", in};
+            argv.insert(argv.end(), c.args.begin(), c.args.end());
+            argv.insert(argv.end(), {"--out", dir.path().string()});
+            const auto r = run_command(argv);
+            ASSERT_EQ(r.exit_code, 0) << r.err;
+            // One path a line on stdout, in stretch order.
+            std::vector<std::string> paths;
+            for (std::size_t from = 0, nl; (nl = r.out.find('\n', from)) != std::string::npos;
+                 from = nl + 1)
+                paths.push_back(r.out.substr(from, nl - from));
+            ASSERT_EQ(paths.size(), c.outputs.size()) << r.out;
+            EXPECT_EQ(test::names_in(dir.path()).size(), c.outputs.size());
+            for (std::size_t k = 0; k < paths.size(); ++k) {
+                const auto out = test::decode_audio(paths[k], true);
+                ASSERT_TRUE(out.ok) << paths[k];
+                const auto& stretches = c.outputs[k];
+                std::int64_t expected = 0;
+                for (const auto& [s, e] : stretches) expected += at(e, rate) - at(s, rate);
+                if (f.lossless) {
+                    // Bit for bit: every sample the input's at the same place.
+                    ASSERT_EQ(out.samples, expected);
+                    std::size_t o = 0;
+                    for (const auto& [s, e] : stretches)
+                        for (std::int64_t i = at(s, rate); i < at(e, rate); ++i, ++o)
+                            ASSERT_EQ(out.mono[o], input.mono[static_cast<std::size_t>(i)])
+                                << "output sample " << o << ", input sample " << i;
+                    continue;
+                }
+                // MP3: the first start and the last end are exact; an inner
+                // seam meets at whole frames, so each seam may add up to one
+                // frame on either side.
+                const std::int64_t seams = static_cast<std::int64_t>(stretches.size()) - 1;
+                if (seams == 0) {
+                    EXPECT_EQ(out.samples, expected);
+                } else {
+                    EXPECT_GE(out.samples, expected);
+                    EXPECT_LE(out.samples, expected + seams * 2 * 1152);
+                }
+                // Each stretch's body sits in the output, in order, decoding as
+                // the input does there.
+                std::int64_t placed = 0;  // where the stretch was found in the output
+                for (std::size_t j = 0; j < stretches.size(); ++j) {
+                    const auto [s, e] = stretches[j];
+                    const std::int64_t first = at(s, rate);
+                    const std::int64_t len = at(e, rate) - first;
+                    // The body: 0.1 s in from both ends (clear of a seam's frames).
+                    const std::int64_t body = at(0.1, rate);
+                    std::int64_t found = -1;
+                    for (std::int64_t off = placed; off <= placed + 2 * 1152 && found < 0; ++off) {
+                        if (off + body + len - 2 * body > out.samples) break;
+                        const double peak = test::peak_difference(
+                            input.mono, out.mono, first - off, static_cast<std::size_t>(off + body),
+                            static_cast<std::size_t>(off + len - body));
+                        if (peak < 0.02) found = off;
+                    }
+                    ASSERT_GE(found, 0) << "stretch " << s << "-" << e
+                                        << " not found after output sample " << placed;
+                    if (j == 0) {
+                        EXPECT_EQ(found, 0);
+                    }
+                    placed = found + len;
+                }
+                EXPECT_LE(out.samples - placed, 0) << "the last stretch ends the output";
+            }
+            EXPECT_EQ(test::read_file(in), before) << "the input was changed";
+        }
+    }
+}
+
+TEST(CliCutRanges, DryRunPrintsTheStretchesAndWritesNothing) {
+    const std::string in = noise("flac", {"-c:a", "flac"});
+    test::TempDir dir;
+    const auto r = run_command({test::built_program("tonvale-cli"), "cut", in, "--remove",
+                                "5-9,1-2,1.5-2.5", "--dry-run", "--out", dir.path().string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "{\"stretch\":1,\"start\":0.000,\"end\":1.000,\"length\":1.000}\n"
+              "{\"stretch\":2,\"start\":2.500,\"end\":5.000,\"length\":2.500}\n"
+              "{\"file\":\"" +
+                  in + "\",\"stretches\":2,\"length\":3.500,\"input_length\":6.000}\n");
+    EXPECT_NE(r.err.find("'5-9' ends past the end"), std::string::npos) << r.err;
+    EXPECT_TRUE(test::names_in(dir.path()).empty());
+}
+
+TEST(CliCutRanges, BadStretchesAreRefusedNamingThemAndWriteNothing) {
+    const std::string in = noise("flac", {"-c:a", "flac"});
+    const std::string opus = fixture(
+        "cli-ranges-noise.opus",
+        {"-f", "lavfi", "-i", "anoisesrc=d=6:c=pink:r=48000:s=7", "-ac", "2", "-c:a", "libopus"});
+    struct Refusal {
+        std::string file;
+        std::vector<std::string> args;
+        std::vector<std::string> said;
+    };
+    const std::vector<Refusal> table = {
+        {in, {"--remove", "2-2"}, {"'2-2'", "empty"}},
+        {in, {"--remove", "3-1"}, {"'3-1'", "END comes before START"}},
+        {in, {"--keep", "1-2,7-8"}, {"'7-8'", "past the end"}},
+        {in, {"--remove", "0-6"}, {"removes the whole file"}},
+        {in, {"--remove", "2-7,0-3"}, {"removes the whole file"}},
+        {in, {"--keep", "1-3,2.5-4"}, {"'2.5-4' overlaps '1-3'"}},
+        {in, {"--keep", "3-5,0-6"}, {"'0-6' overlaps '3-5'"}},
+        {in, {"--remove", "1-2", "--keep", "3-4"}, {"either --remove or --keep"}},
+        {in, {"--remove", "abc"}, {"'abc'", "START-END"}},
+        {in, {"--remove", "1-2,"}, {"''", "START-END"}},
+        {in, {"--remove", "1-x"}, {"'1-x'", "END", "not a time"}},
+        {in, {"--remove", "1-2", "--separate"}, {"--separate goes with --keep"}},
+        {in, {"--remove", "1-2", "--start", "1"}, {"--start and --end", "--remove"}},
+        {in, {"--dry-run"}, {"--remove or --keep"}},
+        {opus, {"--keep", "1-2,3-4"}, {opus, "opus", "--reencode"}},
+    };
+    for (const Refusal& t : table) {
+        std::string line;
+        for (const auto& a : t.args) line += a + " ";
+        SCOPED_TRACE(line);
+        const std::string before = test::read_file(t.file);
+        test::TempDir dir;
+        std::vector<std::string> argv = {test::built_program("tonvale-cli"), "cut", t.file};
+        argv.insert(argv.end(), t.args.begin(), t.args.end());
+        argv.insert(argv.end(), {"--out", dir.path().string()});
+        const auto r = run_command(argv);
+        EXPECT_NE(r.exit_code, 0);
+        EXPECT_EQ(r.out, "");
+        for (const auto& s : t.said) EXPECT_NE(r.err.find(s), std::string::npos) << r.err;
+        EXPECT_TRUE(test::names_in(dir.path()).empty());
+        EXPECT_EQ(test::read_file(t.file), before);
+    }
+}
+
+TEST(CliCutRanges, ReencodedStretchesAreJoinedInTheirOrder) {
+    // FLAC to 16-bit WAV re-encodes without changing a sample value. The
+    // re-encoding cut each stretch goes through starts at the first whole
+    // decoded frame of the stretch (a FLAC frame: 4608 samples here), so each
+    // stretch is looked for within one frame of its place.
+    const std::string in = noise("flac", {"-c:a", "flac"});
+    const auto input = test::decode_audio(in, true);
+    ASSERT_TRUE(input.ok);
+    test::TempDir dir;
+    const auto r =
+        run_command({test::built_program("tonvale-cli"), "cut", in, "--keep", "3-4,0.5-1.5",
+                     "--reencode", "--format", "wav", "--out", dir.path().string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"cli-ranges-noise.wav"});
+    const auto out = test::decode_audio(dir.file("cli-ranges-noise.wav"), true);
+    ASSERT_EQ(out.samples, 2 * 44100);
+    std::size_t from = 0;
+    for (const double s : {3.0, 0.5}) {
+        SCOPED_TRACE(s);
+        const std::int64_t first = at(s, 44100);
+        const std::int64_t expected = first - static_cast<std::int64_t>(from);
+        bool found = false;
+        for (std::int64_t d = -4608; d <= 4608 && !found; ++d)
+            found = test::peak_difference(input.mono, out.mono, expected + d, from + 1000,
+                                          from + 40000) == 0.0;
+        EXPECT_TRUE(found) << "the stretch is not within one frame of its place";
+        from += 44100;
+    }
+}
