@@ -10,6 +10,7 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/intreadwrite.h>
 #include <libavutil/opt.h>
 #include <libavutil/samplefmt.h>
 }
@@ -77,6 +78,27 @@ int stream_bits(const AVCodecParameters* par) {
 double reencode_lead_in_seconds(const AVCodecParameters* par) {
     const AVCodecDescriptor* desc = avcodec_descriptor_get(par->codec_id);
     return desc && (desc->props & AV_CODEC_PROP_LOSSLESS) ? 0.0 : 1.0;
+}
+
+// FFmpeg's MP3 muxer states in the Info frame the end padding of the last
+// packet that carries one. LAME's flush can end with a frame of padding only,
+// whose packet states its own frame and not the padding of the frame before
+// it: the decoded file then ran up to a frame's padding long. A packet of
+// padding only therefore states the padding before it as well. `carried`:
+// the padding the packet before stated (0 when it stated none).
+void carry_end_padding(AVPacket* pkt, int frame_size, std::uint32_t& carried) {
+    std::size_t size = 0;
+    std::uint8_t* skip = av_packet_get_side_data(pkt, AV_PKT_DATA_SKIP_SAMPLES, &size);
+    if (!skip || size < 10) {
+        carried = 0;
+        return;
+    }
+    std::uint32_t padding = AV_RL32(skip + 4);
+    if (pkt->duration <= 0 && padding >= static_cast<std::uint32_t>(frame_size)) {
+        padding += carried;
+        AV_WL32(skip + 4, padding);
+    }
+    carried = padding;
 }
 
 struct ChannelLayout {
@@ -228,6 +250,7 @@ class Worker {
     std::int64_t samples_sent_ = 0;
     bool limit_reached_ = false;  // a cut's last sample reached the FIFO
     std::int64_t audio_packets_written_ = 0;
+    std::uint32_t end_padding_ = 0;  // MP3 output: see carry_end_padding()
     // Copy cut: span of the output audio stream, in its time base.
     std::int64_t copy_first_pts_ = AV_NOPTS_VALUE;
     std::int64_t copy_end_pts_ = AV_NOPTS_VALUE;
@@ -995,6 +1018,7 @@ int Worker::write_encoded_packets() {
         const int got = avcodec_receive_packet(enc, pkt);
         if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return 0;
         if (got < 0) return fail_at(FailureStep::Encode, got);
+        if (enc->codec_id == AV_CODEC_ID_MP3) carry_end_padding(pkt, frame_size_, end_padding_);
         av_packet_rescale_ts(pkt, enc->time_base, out->time_base);
         pkt->stream_index = output_audio_stream_;
         if (pkt->pts != AV_NOPTS_VALUE)
