@@ -184,15 +184,18 @@ void expect_stretch(const Input& in, const test::DecodedAudio& clip, std::int64_
     EXPECT_EQ(clip.samples, end - first) << "length";
     const auto n = static_cast<std::int64_t>(clip.mono.size());
     ASSERT_GT(n, kRate / 10);
+    // Noise does not repeat: a window of a quarter second (50 ms at the
+    // edges) has one place within two MP3 frames either way.
     const auto edge = static_cast<std::size_t>(kRate / 20);
-    const auto body =
-        test::locate_clip(in.audio.mono, clip.mono, first, 4 * 1152,
-                          static_cast<std::size_t>(n / 4), static_cast<std::size_t>(n / 2));
+    const std::int64_t search = 2 * 1152;
+    const auto body_count = static_cast<std::size_t>(std::min<std::int64_t>(n / 2, kRate / 4));
+    const auto body = test::locate_clip(in.audio.mono, clip.mono, first, search,
+                                        static_cast<std::size_t>(n / 4), body_count);
     EXPECT_EQ(body.offset, first) << "body";
-    const auto head = test::locate_clip(in.audio.mono, clip.mono, first, 4 * 1152, 0, edge);
+    const auto head = test::locate_clip(in.audio.mono, clip.mono, first, search, 0, edge);
     EXPECT_EQ(head.offset, first) << "first 50 ms";
     const auto tail_from = static_cast<std::size_t>(n) - edge;
-    const auto tail = test::locate_clip(in.audio.mono, clip.mono, first, 4 * 1152, tail_from, edge);
+    const auto tail = test::locate_clip(in.audio.mono, clip.mono, first, search, tail_from, edge);
     EXPECT_EQ(tail.offset, first) << "last 50 ms";
     if (!lossless_output) return;
     const double allowed = lossless_input ? 0.0 : kSixteenBitStep;
