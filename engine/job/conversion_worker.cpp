@@ -10,12 +10,14 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/intreadwrite.h>
 #include <libavutil/opt.h>
 #include <libavutil/samplefmt.h>
 }
 
 #include "engine/bitstream/mpeg_audio_seek.h"
 #include "engine/cut/copy_cut_packets.h"
+#include "engine/cut/decoded_clip.h"
 #include "engine/cut/flac_stream_info.h"
 #include "engine/cut/ogg_edges.h"
 #include "engine/cut/trimmed_edges.h"
@@ -66,6 +68,37 @@ AVSampleFormat encoder_sample_format(const AVCodec* codec, int wanted) {
 int stream_bits(const AVCodecParameters* par) {
     if (par->bits_per_raw_sample > 0) return par->bits_per_raw_sample;
     return av_get_exact_bits_per_sample(par->codec_id);
+}
+
+// How long before a re-encoding cut's start its decoding begins, seconds. A
+// lossless decoder gives every frame exactly as a decode from the file's
+// start does; a lossy one leans on what came before (an MP3 frame's bit
+// reservoir and overlap, the overlap of AAC and Vorbis, Opus's pre-roll), so
+// it decodes and drops a second before the start first.
+double reencode_lead_in_seconds(const AVCodecParameters* par) {
+    const AVCodecDescriptor* desc = avcodec_descriptor_get(par->codec_id);
+    return desc && (desc->props & AV_CODEC_PROP_LOSSLESS) ? 0.0 : 1.0;
+}
+
+// FFmpeg's MP3 muxer states in the Info frame the end padding of the last
+// packet that carries one. LAME's flush can end with a frame of padding only,
+// whose packet states its own frame and not the padding of the frame before
+// it: the decoded file then ran up to a frame's padding long. A packet of
+// padding only therefore states the padding before it as well. `carried`:
+// the padding the packet before stated (0 when it stated none).
+void carry_end_padding(AVPacket* pkt, int frame_size, std::uint32_t& carried) {
+    std::size_t size = 0;
+    std::uint8_t* skip = av_packet_get_side_data(pkt, AV_PKT_DATA_SKIP_SAMPLES, &size);
+    if (!skip || size < 10) {
+        carried = 0;
+        return;
+    }
+    std::uint32_t padding = AV_RL32(skip + 4);
+    if (pkt->duration <= 0 && padding >= static_cast<std::uint32_t>(frame_size)) {
+        padding += carried;
+        AV_WL32(skip + 4, padding);
+    }
+    carried = padding;
 }
 
 struct ChannelLayout {
@@ -158,6 +191,8 @@ class Worker {
     int reencode_packets(int index);
     int decode(int index, const AVPacket* pkt);
     int feed_frame(int index, const AVFrame* frame);
+    int feed_samples(const AVFrame* frame, int skip, int count);
+    std::optional<std::int64_t> decoded_position(const AVFrame* frame) const;
     int configure_resampler(const AudioShape& in, const AVChannelLayout& in_layout);
     int ensure_converted_capacity(int samples);
     int flush_resampler();
@@ -190,6 +225,8 @@ class Worker {
         state_.drop_input();
         resampler_refused_ = AudioShape{};
         converted_capacity_ = 0;
+        decoded_clip_.reset();
+        seek_seconds_ = 0;
     }
 
     ConversionJob& job_;
@@ -211,10 +248,9 @@ class Worker {
     PacketPtr encoder_packet_;
     int frame_size_ = 0;
     std::int64_t samples_sent_ = 0;
-    std::int64_t samples_pushed_ = 0;
-    std::int64_t sample_limit_ = std::numeric_limits<std::int64_t>::max();
-    bool limit_reached_ = false;
+    bool limit_reached_ = false;  // a cut's last sample reached the FIFO
     std::int64_t audio_packets_written_ = 0;
+    std::uint32_t end_padding_ = 0;  // MP3 output: see carry_end_padding()
     // Copy cut: span of the output audio stream, in its time base.
     std::int64_t copy_first_pts_ = AV_NOPTS_VALUE;
     std::int64_t copy_end_pts_ = AV_NOPTS_VALUE;
@@ -234,6 +270,16 @@ class Worker {
     bool resampler_created_ = false;
     std::int64_t seek_target_us_ = -1;
     int converted_capacity_ = 0;
+    // Re-encoding cut: the clip on the decoded time line, made at the first
+    // decoded frame (in its sample rate), and where the seek went (seconds
+    // on that time line) for a first frame without a time stamp.
+    std::optional<DecodedClip> decoded_clip_;
+    double seek_seconds_ = 0;
+    // The cut's clip in seconds of the input's decoded time line (0: its
+    // first sample, whatever start time its container states).
+    double clip_from_s_ = 0;
+    double clip_to_s_ = 0;
+    std::vector<uint8_t*> planes_;  // a decoded frame's data from its first kept sample
 };
 
 int Worker::run() {
@@ -467,10 +513,6 @@ int Worker::open_encoder() {
     fifo_.reset(av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, frame_size_));
     encoder_packet_.reset(av_packet_alloc());
     if (!fifo_ || !encoder_packet_) return AVERROR(ENOMEM);
-    if (!job_.merge_mode) {
-        const double samples = std::floor(job_.clip_length[0] * enc->sample_rate + 0.5);
-        sample_limit_ = samples > 0 ? static_cast<std::int64_t>(samples) : 0;
-    }
     return 0;
 }
 
@@ -567,14 +609,22 @@ void Worker::seek_to_start(int index, bool seek) {
     const std::int64_t start = input_->start_time;
     state_.input_start_offset = start == AV_NOPTS_VALUE ? 0.0 : static_cast<double>(start) / 1e6;
     seek_target_us_ = -1;
+    seek_seconds_ = 0;
+    clip_from_s_ = std::max(job_.clip_start[i], 0.0);
+    clip_to_s_ = clip_from_s_ + job_.clip_length[i];
     if (job_.merge_mode || !(job_.clip_start[i] > 0)) return;
     job_.clip_start[i] += state_.input_start_offset;
-    // A copy's exact edges may need packets from before the start.
-    const double lead_in =
-        job_.reencode || input_audio_stream_ < 0
-            ? 0.0
-            : CopyCutPackets::lead_in_seconds(input_->streams[input_audio_stream_]->codecpar,
-                                              output_.ctx->oformat);
+    // Both a copy's exact edges and a re-encoding's decoder may need packets
+    // from before the start.
+    const AVCodecParameters* par =
+        input_audio_stream_ >= 0 ? input_->streams[input_audio_stream_]->codecpar : nullptr;
+    const double lead_in = !par ? 0.0
+                           : job_.reencode
+                               ? reencode_lead_in_seconds(par)
+                               : CopyCutPackets::lead_in_seconds(par, output_.ctx->oformat);
+    // A re-encoding whose lead-in reaches the file's start reads it from there.
+    if (job_.reencode && clip_from_s_ - lead_in <= 0) return;
+    seek_seconds_ = std::max(clip_from_s_ - lead_in, 0.0);
     seek_target_us_ = static_cast<std::int64_t>(std::max(job_.clip_start[i] - lead_in, 0.0) * 1e6);
     if (!seek) return;
     index_mpeg_audio_seek(input_.get(), seek_target_us_);
@@ -758,7 +808,8 @@ int Worker::reencode_packets(int index) {
         if (got > 0) break;
         if (hooks_ && hooks_->packet_read) hooks_->packet_read(index);
         if (!job_.merge_mode) {
-            if (job_.clip_length[i] <= 0 || job_.clip_length[i] <= state_.written_position) {
+            // The clip's end is found in the decoded samples (feed_frame()).
+            if (job_.clip_length[i] <= 0) {
                 av_packet_unref(pkt.get());
                 break;
             }
@@ -806,15 +857,47 @@ int Worker::decode(int index, const AVPacket* pkt) {
     return 0;
 }
 
-int Worker::feed_frame(int index, const AVFrame* frame) {
-    if (!job_.merge_mode) {
-        const AVRational tb = input_->streams[input_audio_stream_]->time_base;
-        const std::int64_t ts = frame->best_effort_timestamp;
-        if (ts != AV_NOPTS_VALUE) {
-            const double t = static_cast<double>(ts) * tb.num / tb.den;
-            if (t > 0 && t < job_.clip_start[static_cast<std::size_t>(index)]) return 0;
-        }
+// Where a decoded frame's first sample sits on the input's decoded time line
+// (in the frame's sample rate), as its time stamp says.
+std::optional<std::int64_t> Worker::decoded_position(const AVFrame* frame) const {
+    const AVStream* st = input_->streams[input_audio_stream_];
+    std::int64_t ts = frame->pts != AV_NOPTS_VALUE ? frame->pts : frame->best_effort_timestamp;
+    if (ts == AV_NOPTS_VALUE || frame->sample_rate <= 0) return std::nullopt;
+    std::int64_t origin = 0;
+    if (st->start_time != AV_NOPTS_VALUE)
+        origin = st->start_time;
+    else if (input_->start_time != AV_NOPTS_VALUE)
+        origin = av_rescale_q(input_->start_time, AV_TIME_BASE_Q, st->time_base);
+    return av_rescale_q(ts - origin, st->time_base, AVRational{1, frame->sample_rate});
+}
+
+// A cut keeps of each decoded frame the samples inside its clip (the first
+// frame at the start and the last at the end are trimmed to the sample); a
+// merge keeps every sample.
+int Worker::feed_frame(int, const AVFrame* frame) {
+    if (job_.merge_mode) return feed_samples(frame, 0, frame->nb_samples);
+    if (!decoded_clip_) {
+        const int rate = frame->sample_rate;
+        decoded_clip_.emplace(std::llround(clip_from_s_ * rate), std::llround(clip_to_s_ * rate),
+                              std::llround(seek_seconds_ * rate));
     }
+    const PcmKeep keep = decoded_clip_->take(decoded_position(frame), frame->nb_samples);
+    if (decoded_clip_->done()) limit_reached_ = true;
+    if (keep.keep <= 0) return 0;
+    return feed_samples(frame, static_cast<int>(keep.skip), static_cast<int>(keep.keep));
+}
+
+// Converts `count` samples of a decoded frame, from its sample `skip` on,
+// into the FIFO.
+int Worker::feed_samples(const AVFrame* frame, int skip, int count) {
+    const auto format = static_cast<AVSampleFormat>(frame->format);
+    const int channels = frame->ch_layout.nb_channels;
+    const bool planar = av_sample_fmt_is_planar(format) != 0;
+    const int step = av_get_bytes_per_sample(format) * (planar ? 1 : channels);
+    planes_.assign(static_cast<std::size_t>(planar ? channels : 1), nullptr);
+    for (std::size_t c = 0; c < planes_.size(); ++c)
+        planes_[c] = frame->extended_data[c] + static_cast<std::ptrdiff_t>(skip) * step;
+    uint8_t** data = planes_.data();
     const AudioShape in = shape_of(frame);
     if (state_.resampler && !(in == resampler_in_)) {
         // The stream changed its shape: finish the old conversion first.
@@ -826,17 +909,16 @@ int Worker::feed_frame(int index, const AVFrame* frame) {
         configure_resampler(in, frame->ch_layout);
     if (!state_.resampler) {
         if (!(in == encoder_shape())) return 0;  // nothing can convert it: dropped
-        return push_samples(frame->extended_data, frame->nb_samples);
+        return push_samples(data, count);
     }
     const std::int64_t wanted =
-        av_rescale_rnd(swr_get_delay(state_.resampler.get(), in.rate) + frame->nb_samples,
+        av_rescale_rnd(swr_get_delay(state_.resampler.get(), in.rate) + count,
                        encoder_->sample_rate, in.rate, AV_ROUND_UP);
     if (wanted > std::numeric_limits<int>::max() / 2) return AVERROR(EINVAL);
     int ret = ensure_converted_capacity(static_cast<int>(wanted));
     if (ret < 0) return ret;
-    const int got =
-        swr_convert(state_.resampler.get(), state_.converted->extended_data, converted_capacity_,
-                    const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    const int got = swr_convert(state_.resampler.get(), state_.converted->extended_data,
+                                converted_capacity_, const_cast<const uint8_t**>(data), count);
     if (got < 0) return got;
     return push_samples(state_.converted->extended_data, got);
 }
@@ -871,20 +953,12 @@ int Worker::flush_resampler() {
     }
 }
 
-// Appends converted samples to the FIFO (a cut stops at its length) and
-// encodes every whole encoder frame it then holds.
+// Appends converted samples to the FIFO and encodes every whole encoder
+// frame it then holds.
 int Worker::push_samples(uint8_t** data, int count) {
-    if (!job_.merge_mode) {
-        const std::int64_t left = sample_limit_ - samples_pushed_;
-        if (count >= left) {
-            count = static_cast<int>(std::max<std::int64_t>(left, 0));
-            limit_reached_ = true;
-        }
-    }
     if (count <= 0) return 0;
     if (av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(data), count) < count)
         return fail_at(FailureStep::Encode, AVERROR(ENOMEM));
-    samples_pushed_ += count;
     return encode_fifo(false);
 }
 
@@ -944,6 +1018,7 @@ int Worker::write_encoded_packets() {
         const int got = avcodec_receive_packet(enc, pkt);
         if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return 0;
         if (got < 0) return fail_at(FailureStep::Encode, got);
+        if (enc->codec_id == AV_CODEC_ID_MP3) carry_end_padding(pkt, frame_size_, end_padding_);
         av_packet_rescale_ts(pkt, enc->time_base, out->time_base);
         pkt->stream_index = output_audio_stream_;
         if (pkt->pts != AV_NOPTS_VALUE)
@@ -954,9 +1029,10 @@ int Worker::write_encoded_packets() {
     }
 }
 
-// End of a re-encoded input: what the decoder and resampler still hold goes
-// into the FIFO; after the last input the FIFO's rest and the encoder are
-// drained into the output.
+// End of a re-encoded input: what the decoder still holds (unless a cut has
+// its last sample already) and what the resampler holds go into the FIFO;
+// after the last input the FIFO's rest and the encoder are drained into the
+// output.
 int Worker::finish_reencode(bool last) {
     int ret = 0;
     if (!stop_seen_ && !limit_reached_) {
@@ -964,10 +1040,8 @@ int Worker::finish_reencode(bool last) {
         if (ret < 0) return ret;
     }
     loop_step_ = FailureStep::Encode;
-    if (!limit_reached_) {
-        ret = flush_resampler();
-        if (ret < 0) return ret;
-    }
+    ret = flush_resampler();
+    if (ret < 0) return ret;
     if (!last) return 0;
     ret = encode_fifo(true);
     if (ret < 0) return ret;
