@@ -1,42 +1,55 @@
 // tonvale-cli cut: the window's Convert, with its MP3 retry, on the command line.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include "cli/command.h"
 #include "cli/encoder_limits.h"
 #include "cli/job_runner.h"
 #include "cli/options.h"
+#include "cli/output_target.h"
 #include "cli/stop_signals.h"
+#include "engine/input/av_input.h"
 #include "engine/input/probe.h"
+#include "engine/output/output_naming.h"
+#include "engine/tags/tags.h"
 #include "engine/time/time_code.h"
 
 namespace tonvale::cli {
 namespace {
 
-// Runs one filled cut; on success prints the output path (the name the
-// output finally took). `format_refused`: the output's format could not take
-// the clip, so another format may.
-bool run_cut(ConversionJob& job, const std::string& input, const char* label, bool& stopped,
+// Runs one filled cut into the staging folder and moves the clip to its
+// final name; on success prints that name. `format_refused`: the output's
+// format could not take the clip, so another format may.
+bool run_cut(ConversionJob& job, const std::string& input, const char* label,
+             const OutputTarget& target, const std::string& wanted, bool replace, bool& stopped,
              bool& format_refused) {
     const RunOutcome outcome = run_job(job, label);
     stopped = outcome.stopped;
     format_refused = outcome.failure.format_refused;
-    const std::string& output_path = job.output_paths[0];
+    const std::string& staged = job.output_paths[0];
     if (outcome.all_done) {
         for (const std::string& n : job.notices) notice(input + ": " + n);
-        std::printf("%s\n", output_path.c_str());
+        const std::string placed = place_output(target, staged, wanted, replace, input);
+        if (placed.empty()) return false;
+        std::printf("%s\n", placed.c_str());
         return true;
     }
     if (outcome.stopped) {
         struct stat st;
-        if (lstat(output_path.c_str(), &st) == 0)
-            report(input, "stopped; the shorter clip is in " + output_path);
+        std::string placed;
+        if (lstat(staged.c_str(), &st) == 0)
+            placed = place_output(target, staged, wanted, replace, input);
+        if (!placed.empty())
+            report(input, "stopped; the shorter clip is in " + placed);
         else
             report(input, "stopped; no output was kept");
         return false;
@@ -46,7 +59,8 @@ bool run_cut(ConversionJob& job, const std::string& input, const char* label, bo
 }
 
 struct CutOptions {
-    std::string input, start, end, out, bit_rate, sample_rate, format;
+    std::string input, start, end, bit_rate, sample_rate, format;
+    OutputArgs output;
     bool reencode = false;
     bool quiet = false;
 };
@@ -69,6 +83,41 @@ bool within_file(const ConversionJob& job, const CutRequest& request, const CutO
     return true;
 }
 
+// The input's own title and track tags, for --name.
+void read_input_tags(const std::string& path, NameFields& fields) {
+    InputFormatPtr fmt;
+    if (open_input_file(path, fmt) < 0) return;
+    auto tag = [&](const char* key) -> std::string {
+        const AVDictionaryEntry* e = av_dict_get(fmt->metadata, key, nullptr, 0);
+        for (unsigned i = 0; !e && i < fmt->nb_streams; ++i)
+            if (fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+                e = av_dict_get(fmt->streams[i]->metadata, key, nullptr, 0);
+        return e && e->value ? repaired_utf8(e->value) : std::string{};
+    };
+    fields.title = tag("title");
+    const std::string track = tag("track");  // "3" or "3/12"
+    fields.track = std::atoi(track.c_str());
+    if (fields.track < 0) fields.track = 0;
+}
+
+// The clip's final name: -o's file name takes the clip's real extension
+// when it names another (said on stderr).
+std::string clip_path(const OutputTarget& target, const NameFields& fields,
+                      const std::string& input_title, const std::string& extension) {
+    if (!target.file_name.empty()) {
+        const std::string given = path_extension(target.file_name);
+        if (strcasecmp(given.c_str(), extension.c_str()) != 0) {
+            OutputTarget renamed = target;
+            renamed.file_name = path_title(target.file_name).value_or(target.file_name) + extension;
+            const std::string path = wanted_path(renamed, fields, input_title, extension);
+            notice("the clip is " + extension + ", so it is named " + path + ", not " +
+                   target.file_name);
+            return path;
+        }
+    }
+    return wanted_path(target, fields, input_title, extension);
+}
+
 int run_cut_command(const CutOptions& o) {
     set_quiet(o.quiet);
     const auto start_ms = time_option("--start", o.start);
@@ -80,10 +129,8 @@ int run_cut_command(const CutOptions& o) {
                      o.end.c_str(), o.start.c_str());
         return kExitUsage;
     }
-    if (o.out.empty()) {
-        std::fprintf(stderr, "tonvale-cli: --out '': no output folder given\n");
-        return kExitUsage;
-    }
+    const auto target = output_target(o.output, true);
+    if (!target) return kExitUsage;
     const auto settings = encode_settings_option(o.format, o.bit_rate, o.sample_rate, o.reencode);
     if (!settings) return kExitUsage;
     const EncodeParams params = *settings;
@@ -92,7 +139,6 @@ int run_cut_command(const CutOptions& o) {
     request.input_path = o.input;
     request.start_ms = *start_ms;
     request.end_ms = *end_ms;
-    request.output_folder = o.out;
 
     ConversionJob job;
     job.probe_path = request.input_path;
@@ -105,6 +151,43 @@ int run_cut_command(const CutOptions& o) {
     }
     if (!within_file(job, request, o)) return kExitUsage;
     const std::int64_t input_duration = job.media_duration;
+    const auto input_title = path_title(request.input_path);
+    if (!input_title) {
+        report(request.input_path, "its name has no extension, so no output name can be made");
+        return kExitFailed;
+    }
+    NameFields fields;
+    fields.stem = *input_title;
+    fields.start_s = *start_ms / 1000.0;
+    fields.end_s = std::min<double>(*end_ms, static_cast<double>(input_duration) / 1000.0) / 1000.0;
+    if (input_duration <= 0) fields.end_s = *end_ms / 1000.0;
+    if (!target->name_template.empty()) read_input_tags(request.input_path, fields);
+    if (fields.title.empty()) fields.title = fields.stem;
+    // The folder itself first (the space the clip needs once it is known).
+    if (!output_folder_ready(target->folder, 0)) return kExitFailed;
+    Staging staging;
+    if (!target->direct() && !staging.create(target->folder)) return kExitFailed;
+    request.output_folder = target->direct() ? target->folder : staging.path();
+
+    // Where the clip goes, decided (asked) before it is made.
+    std::string wanted;
+    bool replace = false;
+    auto decide = [&](const std::string& extension) {
+        fields.ext = extension.empty() ? std::string{} : extension.substr(1);
+        wanted = clip_path(*target, fields, *input_title, extension);
+        if (wanted.empty()) {
+            report(request.input_path, "--name '" + target->name_template + "' makes no name");
+            return false;
+        }
+        if (target->overwrite != Overwrite::Never && same_file(wanted, request.input_path)) {
+            report(request.input_path, wanted + " is the input itself, which is never replaced");
+            return false;
+        }
+        bool declined = false;
+        replace = replace_decision(*target, wanted, declined);
+        if (declined) report(request.input_path, wanted + " exists and was kept; nothing written");
+        return !declined;
+    };
 
     // The input is never renamed: a mislabelled file gets the container of
     // what it really holds.
@@ -118,11 +201,13 @@ int run_cut_command(const CutOptions& o) {
             report(request.input_path, "its name has no extension, so no output name can be made");
             return kExitFailed;
         }
-        if (!output_folder_ready(request.output_folder,
-                                 estimated_output_bytes(job, input_duration)))
+        if (!output_folder_ready(target->folder, estimated_output_bytes(job, input_duration)))
             return kExitFailed;
+        if (!decide(path_extension(output_path))) return kExitFailed;
         bool format_refused = false;
-        if (run_cut(job, request.input_path, "cut", stopped, format_refused)) return kExitOk;
+        if (run_cut(job, request.input_path, "cut", *target, wanted, replace, stopped,
+                    format_refused))
+            return kExitOk;
         // Only a format that cannot take the clip is worth another format.
         if (stopped || !format_refused) return kExitFailed;
         notice(request.input_path + ": the packet copy failed; writing the clip as " +
@@ -135,12 +220,15 @@ int run_cut_command(const CutOptions& o) {
         report(request.input_path, "its name has no extension, so no output name can be made");
         return kExitFailed;
     }
-    if (!output_folder_ready(request.output_folder, estimated_output_bytes(job, input_duration)))
+    if (!output_folder_ready(target->folder, estimated_output_bytes(job, input_duration)))
         return kExitFailed;
+    if (!decide(path_extension(output_path))) return kExitFailed;
     bool format_refused = false;
     const std::string what = std::string("cut (") + output_format(params.format).label + ")";
-    return run_cut(job, request.input_path, what.c_str(), stopped, format_refused) ? kExitOk
-                                                                                   : kExitFailed;
+    return run_cut(job, request.input_path, what.c_str(), *target, wanted, replace, stopped,
+                   format_refused)
+               ? kExitOk
+               : kExitFailed;
 }
 
 std::function<int()> attach(CLI::App& app) {
@@ -152,15 +240,17 @@ std::function<int()> attach(CLI::App& app) {
     app.add_option("-e,--end", o->end, "Where the clip ends (after --start)")
         ->required()
         ->type_name("TIME");
-    app.add_option("-o,--out", o->out, "The folder to write the clip in")
-        ->required()
-        ->type_name("DIR");
+    add_output_options(app, o->output, "The folder to write the clip in, or the clip's file name",
+                       true);
     add_reencode_options(app, "Re-encode the clip (to --format) instead of copying the audio",
                          o->reencode, o->bit_rate, o->sample_rate, &o->format);
     app.add_flag("-q,--quiet", o->quiet, "Print nothing on stderr but errors");
     app.footer(
-        "Prints the path of the clip on stdout. The clip is named after FILE, with (0), (1), ...\n"
-        "when the name is taken. Without --reencode the clip keeps the input's format and\n"
+        "Prints the path of the clip on stdout. The clip is named after FILE (or by -o's file\n"
+        "name, or by --name). When the name is taken: -n/--overwrite never (the default) names\n"
+        "it with (0), (1), ...; -y/--overwrite always replaces the old file in one step once\n"
+        "the clip is complete; --overwrite ask asks on the terminal. Without --reencode the clip "
+        "keeps the input's format and\n"
         "starts and ends at whole packets (PCM, FLAC and MP3: at the sample; Ogg Opus,\n"
         "Ogg Vorbis and m4a: as near the sample as their container's trims and FFmpeg\n"
         "allow, see the README; where an edge cannot be exact, stderr says why); when the\n"

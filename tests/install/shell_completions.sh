@@ -44,6 +44,7 @@ lines=(
     'tonvale-cli cut --format '
     'tonvale-cli merge --format '
     'tonvale-cli split -f '
+    'tonvale-cli cut --overwrite '
     'tonvale-cli probe '
     'tonvale-cli merge a.cue '
     'tonvale-cli cut --out '
