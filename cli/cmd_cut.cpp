@@ -10,7 +10,9 @@
 #include <string>
 #include <strings.h>
 #include <sys/stat.h>
+#include <vector>
 
+#include "cli/batch.h"
 #include "cli/command.h"
 #include "cli/encoder_limits.h"
 #include "cli/job_runner.h"
@@ -59,7 +61,8 @@ bool run_cut(ConversionJob& job, const std::string& input, const char* label,
 }
 
 struct CutOptions {
-    std::string input, start, end, bit_rate, sample_rate, format;
+    std::vector<std::string> inputs;
+    std::string start, end, bit_rate, sample_rate, format, jobs;
     OutputArgs output;
     bool reencode = false;
     bool quiet = false;
@@ -118,25 +121,22 @@ std::string clip_path(const OutputTarget& target, const NameFields& fields,
     return wanted_path(target, fields, input_title, extension);
 }
 
-int run_cut_command(const CutOptions& o) {
-    set_quiet(o.quiet);
-    const auto start_ms = time_option("--start", o.start);
-    if (!start_ms) return kExitUsage;
-    const auto end_ms = time_option("--end", o.end);
-    if (!end_ms) return kExitUsage;
-    if (*end_ms <= *start_ms) {
-        std::fprintf(stderr, "tonvale-cli: --end '%s' must come after --start '%s'\n",
-                     o.end.c_str(), o.start.c_str());
-        return kExitUsage;
-    }
-    const auto target = output_target(o.output, true);
-    if (!target) return kExitUsage;
-    const auto settings = encode_settings_option(o.format, o.bit_rate, o.sample_rate, o.reencode);
-    if (!settings) return kExitUsage;
-    const EncodeParams params = *settings;
+// What every file of the command shares, read once.
+struct CutPlan {
+    int start_ms = 0, end_ms = 0;
+    OutputTarget target;
+    EncodeParams params;
+};
 
+// One file's cut: 0 written, 1 its times do not fit it, 2 refused or failed.
+int run_cut_file(const CutOptions& o, const CutPlan& plan, const std::string& input, int index,
+                 int count) {
+    const OutputTarget* target = &plan.target;
+    const EncodeParams params = plan.params;
+    const int* start_ms = &plan.start_ms;
+    const int* end_ms = &plan.end_ms;
     CutRequest request;
-    request.input_path = o.input;
+    request.input_path = input;
     request.start_ms = *start_ms;
     request.end_ms = *end_ms;
 
@@ -158,6 +158,8 @@ int run_cut_command(const CutOptions& o) {
     }
     NameFields fields;
     fields.stem = *input_title;
+    fields.n = index + 1;
+    fields.count = count;
     fields.start_s = *start_ms / 1000.0;
     fields.end_s = std::min<double>(*end_ms, static_cast<double>(input_duration) / 1000.0) / 1000.0;
     if (input_duration <= 0) fields.end_s = *end_ms / 1000.0;
@@ -175,6 +177,8 @@ int run_cut_command(const CutOptions& o) {
     auto decide = [&](const std::string& extension) {
         fields.ext = extension.empty() ? std::string{} : extension.substr(1);
         wanted = clip_path(*target, fields, *input_title, extension);
+        // Two files of this run never take one name.
+        if (!wanted.empty() && !target->direct()) wanted = claim_name(wanted);
         if (wanted.empty()) {
             report(request.input_path, "--name '" + target->name_template + "' makes no name");
             return false;
@@ -231,9 +235,40 @@ int run_cut_command(const CutOptions& o) {
                : kExitFailed;
 }
 
+int run_cut_command(const CutOptions& o) {
+    set_quiet(o.quiet);
+    CutPlan plan;
+    const auto start_ms = time_option("--start", o.start);
+    if (!start_ms) return kExitUsage;
+    const auto end_ms = time_option("--end", o.end);
+    if (!end_ms) return kExitUsage;
+    if (*end_ms <= *start_ms) {
+        std::fprintf(stderr, "tonvale-cli: --end '%s' must come after --start '%s'\n",
+                     o.end.c_str(), o.start.c_str());
+        return kExitUsage;
+    }
+    plan.start_ms = *start_ms;
+    plan.end_ms = *end_ms;
+    const int files = static_cast<int>(o.inputs.size());
+    const auto jobs = jobs_option(o.jobs, files);
+    if (!jobs) return kExitUsage;
+    const auto target = output_target(o.output, files == 1);
+    if (!target) return kExitUsage;
+    plan.target = *target;
+    const auto settings = encode_settings_option(o.format, o.bit_rate, o.sample_rate, o.reencode);
+    if (!settings) return kExitUsage;
+    plan.params = *settings;
+    const BatchResult result = run_batch(files, *jobs, [&](int i) {
+        return run_cut_file(o, plan, o.inputs[static_cast<std::size_t>(i)], i, files);
+    });
+    print_summary("cut", o.inputs, result, "cut");
+    return result.exit_code();
+}
+
 std::function<int()> attach(CLI::App& app) {
     auto o = std::make_shared<CutOptions>();
-    app.add_option("FILE", o->input, "The audio file to cut (never changed)")
+    app.add_option("FILE", o->inputs,
+                   "The audio files to cut, each into its own clip (never changed)")
         ->required()
         ->type_name("");
     app.add_option("-s,--start", o->start, "Where the clip starts")->required()->type_name("TIME");
@@ -244,8 +279,12 @@ std::function<int()> attach(CLI::App& app) {
                        true);
     add_reencode_options(app, "Re-encode the clip (to --format) instead of copying the audio",
                          o->reencode, o->bit_rate, o->sample_rate, &o->format);
+    add_jobs_option(app, o->jobs);
     app.add_flag("-q,--quiet", o->quiet, "Print nothing on stderr but errors");
     app.footer(
+        "Each FILE is cut into its own clip, up to --jobs at once; a file that fails does not\n"
+        "stop the others, and with several files a summary line ends stderr (exit status 2\n"
+        "when any failed). -o names a file only for one FILE.\n"
         "Prints the path of the clip on stdout. The clip is named after FILE (or by -o's file\n"
         "name, or by --name). When the name is taken: -n/--overwrite never (the default) names\n"
         "it with (0), (1), ...; -y/--overwrite always replaces the old file in one step once\n"

@@ -7,8 +7,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
+#include "cli/batch.h"
 #include "cli/command.h"
 #include "cli/encoder_limits.h"
 #include "cli/job_runner.h"
@@ -28,7 +30,8 @@ namespace tonvale::cli {
 namespace {
 
 struct SplitOptions {
-    std::string input, at, every, cue, cue_file, cue_encoding = "WINDOWS-1252";
+    std::vector<std::string> inputs;
+    std::string input, at, every, cue, cue_file, cue_encoding = "WINDOWS-1252", jobs;
     OutputArgs output;
     std::string threshold = "-40", min_silence = "0.8", bit_rate, sample_rate, format;
     std::string pregap = "first";
@@ -118,34 +121,24 @@ void print_part_json(const SplitPart& p, int index, const std::string& file) {
         json_string(p.performer).c_str(), json_string(file).c_str());
 }
 
-int run_split_command(const SplitOptions& o) {
-    set_quiet(o.quiet);
-    const int sources = !o.at.empty() + !o.every.empty() + !o.cue.empty() + o.silence;
-    if (sources != 1) {
-        std::fprintf(stderr,
-                     "tonvale-cli: split: give exactly one of --at, --every, --cue, --silence\n");
-        return kExitUsage;
-    }
-    const auto target = output_target(o.output, false);
-    if (!target) return kExitUsage;
+// What every file of the command shares, read once.
+struct SplitPlan {
+    OutputTarget target;
     std::optional<std::vector<double>> at;
     std::optional<int> every_ms, min_silence_ms;
     std::optional<double> threshold;
-    if (!o.at.empty() && !(at = time_list(o.at))) return kExitUsage;
-    if (!o.every.empty() && !(every_ms = time_option("--every", o.every))) return kExitUsage;
-    if (o.silence) {
-        if (!(threshold = level_option(o.threshold))) return kExitUsage;
-        if (!(min_silence_ms = time_option("--min-silence", o.min_silence))) return kExitUsage;
-    }
-    if (o.pregap != "first" && o.pregap != "separate") {
-        std::fprintf(stderr, "tonvale-cli: --pregap '%s': give first or separate\n",
-                     o.pregap.c_str());
-        return kExitUsage;
-    }
-    const auto settings = encode_settings_option(o.format, o.bit_rate, o.sample_rate, o.reencode);
-    if (!settings) return kExitUsage;
-    const EncodeParams params = *settings;
+    EncodeParams params;
+};
 
+// One file's split (o.input, with its sheet in o.cue): 0 written, 1 a wrong
+// name template, 2 refused or failed.
+int run_split_file(const SplitOptions& o, const SplitPlan& plan) {
+    const OutputTarget* target = &plan.target;
+    const auto& at = plan.at;
+    const auto& every_ms = plan.every_ms;
+    const auto& min_silence_ms = plan.min_silence_ms;
+    const auto& threshold = plan.threshold;
+    const EncodeParams params = plan.params;
     ConversionJob probed;
     probed.probe_path = o.input;
     const int result = probe(probed, stop_flag());
@@ -270,6 +263,9 @@ int run_split_command(const SplitOptions& o) {
         return kExitOk;
     }
     if (!output_folder_ready(target->folder, total_file_bytes({o.input}))) return kExitFailed;
+    // Two files of this run never take one name.
+    if (!target->direct())
+        for (std::string& path : wanted) path = claim_name(path);
     std::vector<char> replace(static_cast<std::size_t>(count), 0);
     int declined = 0;
     for (const std::string& path : wanted) {
@@ -342,9 +338,65 @@ int run_split_command(const SplitOptions& o) {
     return kExitOk;
 }
 
+int run_split_command(const SplitOptions& o) {
+    set_quiet(o.quiet);
+    const int sources = !o.at.empty() + !o.every.empty() + !o.cue.empty() + o.silence;
+    if (sources != 1) {
+        std::fprintf(stderr,
+                     "tonvale-cli: split: give exactly one of --at, --every, --cue, --silence\n");
+        return kExitUsage;
+    }
+    const int files = static_cast<int>(o.inputs.size());
+    if (files > 1 && !o.cue.empty() && o.cue != "auto") {
+        std::fprintf(stderr,
+                     "tonvale-cli: --cue '%s': one sheet for %d files; give --cue auto to take "
+                     "each file's own sheet (its name with .cue)\n",
+                     o.cue.c_str(), files);
+        return kExitUsage;
+    }
+    const auto jobs = jobs_option(o.jobs, files);
+    if (!jobs) return kExitUsage;
+    SplitPlan plan;
+    const auto target = output_target(o.output, false);
+    if (!target) return kExitUsage;
+    plan.target = *target;
+    if (!o.at.empty() && !(plan.at = time_list(o.at))) return kExitUsage;
+    if (!o.every.empty() && !(plan.every_ms = time_option("--every", o.every))) return kExitUsage;
+    if (o.silence) {
+        if (!(plan.threshold = level_option(o.threshold))) return kExitUsage;
+        if (!(plan.min_silence_ms = time_option("--min-silence", o.min_silence))) return kExitUsage;
+    }
+    if (o.pregap != "first" && o.pregap != "separate") {
+        std::fprintf(stderr, "tonvale-cli: --pregap '%s': give first or separate\n",
+                     o.pregap.c_str());
+        return kExitUsage;
+    }
+    const auto settings = encode_settings_option(o.format, o.bit_rate, o.sample_rate, o.reencode);
+    if (!settings) return kExitUsage;
+    plan.params = *settings;
+    const BatchResult result = run_batch(files, *jobs, [&](int i) {
+        SplitOptions one = o;
+        one.input = o.inputs[static_cast<std::size_t>(i)];
+        if (o.cue == "auto") {
+            // The sheet beside the file, with its name: album.flac -> album.cue.
+            one.cue =
+                one.input.substr(0, one.input.size() - path_extension(one.input).size()) + ".cue";
+            struct stat st;
+            if (stat(one.cue.c_str(), &st) != 0) {
+                report(one.input, "--cue auto: no sheet " + one.cue + " beside it");
+                return kExitFailed;
+            }
+        }
+        return run_split_file(one, plan);
+    });
+    print_summary("split", o.inputs, result, "split");
+    return result.exit_code();
+}
+
 std::function<int()> attach(CLI::App& app) {
     auto o = std::make_shared<SplitOptions>();
-    app.add_option("FILE", o->input, "The audio file to split (never changed)")
+    app.add_option("FILE", o->inputs,
+                   "The audio files to split, each into its parts (never changed)")
         ->required()
         ->type_name("");
     auto* at = app.add_option("-a,--at", o->at, "Split at these times, e.g. 1:30,4:05.5")
@@ -352,7 +404,9 @@ std::function<int()> attach(CLI::App& app) {
     auto* every =
         app.add_option("--every", o->every, "Split into parts of this length (the last shorter)")
             ->type_name("TIME");
-    auto* cue = app.add_option("--cue", o->cue, "Split at the tracks of this cue sheet")
+    auto* cue = app.add_option("--cue", o->cue,
+                               "Split at the tracks of this cue sheet (auto: each FILE's own, "
+                               "its name with .cue)")
                     ->type_name("SHEET");
     app.add_option("--cue-file", o->cue_file,
                    "Which of the sheet's FILE entries FILE stands for (sheets naming several)")
@@ -385,8 +439,12 @@ std::function<int()> attach(CLI::App& app) {
     app.add_flag("-n,--dry-run", o->dry_run,
                  "Print the parts as JSON lines and write nothing (here -n is --dry-run, as it "
                  "always was in split, not --overwrite never)");
+    add_jobs_option(app, o->jobs);
     app.add_flag("-q,--quiet", o->quiet, "Print nothing on stderr but errors");
     app.footer(
+        "Each FILE is split on its own, up to --jobs at once; a file that fails does not stop\n"
+        "the others, and with several files a summary line ends stderr (exit status 2 when any\n"
+        "failed). With several files --cue takes auto: each FILE's own sheet.\n"
         "Give one of --at, --every, --cue, --silence. Prints the path of every part written on\n"
         "stdout; with --dry-run, one JSON object a line per part instead (part, track, start,\n"
         "end and length in seconds, title, performer, file). Parts are named \"NN - Title\" when\n"

@@ -101,7 +101,7 @@ namespace tonvale::cli {
 void run_stoppable(std::atomic<std::uint8_t>& stop, const std::function<void()>& work,
                    const std::function<void()>& show) {
     const StopForwarding forwarding(stop);
-    if (isatty(STDERR_FILENO) && !quiet()) {
+    if (isatty(STDERR_FILENO) && !quiet() && progress_shown()) {
         std::atomic<bool> done{false};
         std::thread worker([&] {
             work();

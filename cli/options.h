@@ -11,6 +11,11 @@ namespace tonvale::cli {
 void set_quiet(bool quiet);
 bool quiet();
 
+// Whether a job's progress line may be shown on a terminal (off while the
+// jobs of a batch run side by side). On unless turned off.
+void set_progress_shown(bool shown);
+bool progress_shown();
+
 // "tonvale-cli: TEXT" on stderr, unless quiet.
 void notice(const std::string& text);
 

@@ -17,6 +17,7 @@ complete -c tonvale-cli -n "__fish_seen_subcommand_from $commands" -F
 complete -c tonvale-cli -n "__fish_seen_subcommand_from $commands" -s h -l help -d 'Print the help of this command'
 complete -c tonvale-cli -n "__fish_seen_subcommand_from cut merge play split" -s q -l quiet -d 'Print nothing on stderr but errors'
 complete -c tonvale-cli -n "__fish_seen_subcommand_from cut merge split" -s o -l out -x -a '(__fish_complete_directories)' -d 'The folder to write in'
+complete -c tonvale-cli -n "__fish_seen_subcommand_from probe cut split" -s j -l jobs -x -d 'Work on up to N files at once'
 complete -c tonvale-cli -n "__fish_seen_subcommand_from cut split" -l name -x -d 'Name the outputs from {stem} {ext} {n} {track} {title} {start} {end}'
 complete -c tonvale-cli -n "__fish_seen_subcommand_from cut split" -l overwrite -x -a 'never ask always' -d 'When an output name is taken'
 complete -c tonvale-cli -n "__fish_seen_subcommand_from cut split" -s y -d 'Replace a taken name (--overwrite always)'

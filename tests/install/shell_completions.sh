@@ -45,6 +45,7 @@ lines=(
     'tonvale-cli merge --format '
     'tonvale-cli split -f '
     'tonvale-cli cut --overwrite '
+    'tonvale-cli probe --'
     'tonvale-cli probe '
     'tonvale-cli merge a.cue '
     'tonvale-cli cut --out '
