@@ -87,7 +87,7 @@ void print_summary(const char* command, const std::vector<std::string>& inputs,
                        done + ", " + std::to_string(bad) + " " + failed;
     if (bad > 0) line += " (" + names + ")";
     if (skipped > 0) line += ", " + std::to_string(skipped) + " not started (stopped)";
-    std::fflush(stdout);
+    flush_stdout();
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 

@@ -292,12 +292,16 @@ int run_split_file(const SplitOptions& o, const SplitPlan& plan) {
     job->output_folder = target->direct() ? target->folder : staging.path();
 
     int ret = 0;
+    const ProgressLine line(length_s);
     run_stoppable(
         job->stop_requested, [&] { ret = run_split(*job); },
         [&] {
             const int part = std::max(job->current_part.load(std::memory_order_acquire), 0);
-            std::fprintf(stderr, "\rsplit part %d/%d: %3d%%", part + 1, count,
-                         job->overall_percent.load(std::memory_order_relaxed));
+            const std::string head =
+                "split part " + std::to_string(part + 1) + "/" + std::to_string(count);
+            std::fprintf(
+                stderr, "\r%s\x1b[K",
+                line.text(head, job->overall_percent.load(std::memory_order_relaxed)).c_str());
             std::fflush(stderr);
         });
     if (job->cover_left_out != CoverLeftOut::No)

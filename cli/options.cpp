@@ -72,6 +72,20 @@ std::string program_folder() {
 
 void set_quiet(bool quiet) { g_quiet = quiet; }
 bool quiet() { return g_quiet; }
+namespace {
+std::atomic<int> g_stdout_error{0};
+}
+
+void flush_stdout() {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        int none = 0;
+        g_stdout_error.compare_exchange_strong(none, errno != 0 ? errno : EIO);
+    }
+}
+
+int stdout_error() { return g_stdout_error.load(); }
+
 void set_progress_shown(bool shown) { g_progress.store(shown); }
 bool progress_shown() { return g_progress.load(); }
 
