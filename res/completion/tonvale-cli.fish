@@ -27,6 +27,7 @@ complete -c tonvale-cli -n "__fish_seen_subcommand_from cut play" -s e -l end -x
 complete -c tonvale-cli -n "__fish_seen_subcommand_from cut split" -l reencode -d 'Re-encode instead of copying the audio'
 # The output formats (engine/output/output_formats.cpp); "copy" joins unchanged.
 complete -c tonvale-cli -n "__fish_seen_subcommand_from cut split" -s f -l format -x -a 'mp3 m4a opus flac wav' -d 'Output format'
+complete -c tonvale-cli -n "__fish_seen_subcommand_from probe" -l format -x -a 'json text' -d 'How to print'
 complete -c tonvale-cli -n "__fish_seen_subcommand_from merge" -s f -l format -x -a 'copy mp3 m4a opus flac wav' -d 'Output format'
 complete -c tonvale-cli -n "__fish_seen_subcommand_from cut merge split" -s b -l bitrate -x -d 'Bit rate (e.g. 192k)'
 complete -c tonvale-cli -n "__fish_seen_subcommand_from cut merge split" -s r -l sample-rate -x -d 'Sample rate in Hz (e.g. 44100)'

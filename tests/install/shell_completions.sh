@@ -46,6 +46,7 @@ lines=(
     'tonvale-cli split -f '
     'tonvale-cli cut --overwrite '
     'tonvale-cli probe --'
+    'tonvale-cli probe --format '
     'tonvale-cli probe '
     'tonvale-cli merge a.cue '
     'tonvale-cli cut --out '
