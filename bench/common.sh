@@ -55,3 +55,20 @@ table_row() {
     printf "$TABLE_FMT" "$label" "${!s_ours}" "${!s_ff}" "$(ratio "${!s_ours}" "${!s_ff}")" \
         "${!c_ours}" "${!c_ff}" "$(ratio "${!c_ours}" "${!c_ff}")" "$(mib "${!k_ours}")" "$(mib "${!k_ff}")"
 }
+
+# floor_copy NAME INPUT BYTES: the floor of a copy job writing BYTES taken
+# from INPUT (from 25 minutes into an hour, as the cut benches cut): dd
+# reading and writing the same bytes, flushed to disk as our outputs are.
+# Sets SECONDS_<NAME> and CPU_<NAME> as measure does.
+floor_copy() {
+    local name=$1 input=$2 bytes=$3 skip
+    skip=$(($(stat -c %s "$input") * 25 / 60))
+    measure "$name" -- dd if="$input" of="$WORK/.floor" bs=1M iflag=skip_bytes,count_bytes \
+        skip="$skip" count="$bytes" conv=fdatasync status=none
+    rm -f "$WORK/.floor"
+}
+floor_row() {
+    local label=$1 key=$2 s c
+    s=SECONDS_${key}_floor c=CPU_${key}_floor
+    printf "$TABLE_FMT" "$label" "${!s}" "" "" "${!c}" "" "" "" ""
+}

@@ -28,10 +28,12 @@ OUT="$WORK/out"
 reset() { rm -rf "$OUT"; mkdir -p "$OUT"; }
 
 measure cut_ours -- "$CLI" cut "$WORK/hour.mp3" --start 00:25:00.010 --end 00:35:00.010 --out "$OUT"
+floor_copy cut_floor "$WORK/hour.mp3" "$(stat -c %s "$OUT"/*)"
 measure cut_ffmpeg -- ffmpeg -hide_banner -loglevel error -nostdin -y -ss 1500.01 -i "$WORK/hour.mp3" \
     -t 600 -c copy "$OUT/hour.mp3"
 measure cutflac_ours -- "$CLI" cut "$WORK/hour.flac" --start 00:25:00.010 --end 00:35:00.010 \
     --out "$OUT"
+floor_copy cutflac_floor "$WORK/hour.flac" "$(stat -c %s "$OUT"/hour*.flac)"
 measure cutflac_ffmpeg -- ffmpeg -hide_banner -loglevel error -nostdin -y -ss 1500.01 \
     -i "$WORK/hour.flac" -t 600 -c copy "$OUT/hour.flac"
 
@@ -46,7 +48,9 @@ reset
 
 table_head 32
 table_row "copy cut 10 min of a 1-hour MP3" cut
+floor_row "  floor: dd, same bytes" cut
 table_row "copy cut 10 min of a 1-hour FLAC" cutflac
+floor_row "  floor: dd, same bytes" cutflac
 table_row "merge 3 x 10 min into MP3" merge600
 table_row "merge 3 x 1 min into MP3" merge60
 echo "targets: copy cut ratio <= 0.5, merge ratio <= 1.0, merge memory <= 64 MiB and flat in length"

@@ -1,43 +1,58 @@
 // tonvale-cli cut: the window's Convert, with its MP3 retry, on the command line.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <strings.h>
 #include <sys/stat.h>
+#include <vector>
 
+#include "cli/batch.h"
 #include "cli/command.h"
 #include "cli/cut_ranges.h"
 #include "cli/encoder_limits.h"
 #include "cli/job_runner.h"
 #include "cli/options.h"
+#include "cli/output_target.h"
 #include "cli/stop_signals.h"
+#include "engine/input/av_input.h"
 #include "engine/input/probe.h"
+#include "engine/output/output_naming.h"
+#include "engine/tags/tags.h"
 #include "engine/time/time_code.h"
 
 namespace tonvale::cli {
 namespace {
 
-// Runs one filled cut; on success prints the output path (the name the
-// output finally took). `format_refused`: the output's format could not take
-// the clip, so another format may.
-bool run_cut(ConversionJob& job, const std::string& input, const char* label, bool& stopped,
+// Runs one filled cut into the staging folder and moves the clip to its
+// final name; on success prints that name. `format_refused`: the output's
+// format could not take the clip, so another format may.
+bool run_cut(ConversionJob& job, const std::string& input, const char* label,
+             const OutputTarget& target, const std::string& wanted, bool replace, bool& stopped,
              bool& format_refused) {
     const RunOutcome outcome = run_job(job, label);
     stopped = outcome.stopped;
     format_refused = outcome.failure.format_refused;
-    const std::string& output_path = job.output_paths[0];
+    const std::string& staged = job.output_paths[0];
     if (outcome.all_done) {
         for (const std::string& n : job.notices) notice(input + ": " + n);
-        std::printf("%s\n", output_path.c_str());
+        const std::string placed = place_output(target, staged, wanted, replace, input);
+        if (placed.empty()) return false;
+        std::printf("%s\n", placed.c_str());
         return true;
     }
     if (outcome.stopped) {
         struct stat st;
-        if (lstat(output_path.c_str(), &st) == 0)
-            report(input, "stopped; the shorter clip is in " + output_path);
+        std::string placed;
+        if (lstat(staged.c_str(), &st) == 0)
+            placed = place_output(target, staged, wanted, replace, input);
+        if (!placed.empty())
+            report(input, "stopped; the shorter clip is in " + placed);
         else
             report(input, "stopped; no output was kept");
         return false;
@@ -47,7 +62,9 @@ bool run_cut(ConversionJob& job, const std::string& input, const char* label, bo
 }
 
 struct CutOptions {
-    std::string input, start, end, out, bit_rate, sample_rate, format;
+    std::vector<std::string> inputs;
+    std::string start, end, bit_rate, sample_rate, format, jobs;
+    OutputArgs output;
     bool reencode = false;
     bool quiet = false;
 };
@@ -70,30 +87,59 @@ bool within_file(const ConversionJob& job, const CutRequest& request, const CutO
     return true;
 }
 
-int run_cut_command(const CutOptions& o) {
-    set_quiet(o.quiet);
-    const auto start_ms = time_option("--start", o.start);
-    if (!start_ms) return kExitUsage;
-    const auto end_ms = time_option("--end", o.end);
-    if (!end_ms) return kExitUsage;
-    if (*end_ms <= *start_ms) {
-        std::fprintf(stderr, "tonvale-cli: --end '%s' must come after --start '%s'\n",
-                     o.end.c_str(), o.start.c_str());
-        return kExitUsage;
-    }
-    if (o.out.empty()) {
-        std::fprintf(stderr, "tonvale-cli: --out '': no output folder given\n");
-        return kExitUsage;
-    }
-    const auto settings = encode_settings_option(o.format, o.bit_rate, o.sample_rate, o.reencode);
-    if (!settings) return kExitUsage;
-    const EncodeParams params = *settings;
+// The input's own title and track tags, for --name.
+void read_input_tags(const std::string& path, NameFields& fields) {
+    InputFormatPtr fmt;
+    if (open_input_file(path, fmt) < 0) return;
+    auto tag = [&](const char* key) -> std::string {
+        const AVDictionaryEntry* e = av_dict_get(fmt->metadata, key, nullptr, 0);
+        for (unsigned i = 0; !e && i < fmt->nb_streams; ++i)
+            if (fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+                e = av_dict_get(fmt->streams[i]->metadata, key, nullptr, 0);
+        return e && e->value ? repaired_utf8(e->value) : std::string{};
+    };
+    fields.title = tag("title");
+    const std::string track = tag("track");  // "3" or "3/12"
+    fields.track = std::atoi(track.c_str());
+    if (fields.track < 0) fields.track = 0;
+}
 
+// The clip's final name: -o's file name takes the clip's real extension
+// when it names another (said on stderr).
+std::string clip_path(const OutputTarget& target, const NameFields& fields,
+                      const std::string& input_title, const std::string& extension) {
+    if (!target.file_name.empty()) {
+        const std::string given = path_extension(target.file_name);
+        if (strcasecmp(given.c_str(), extension.c_str()) != 0) {
+            OutputTarget renamed = target;
+            renamed.file_name = path_title(target.file_name).value_or(target.file_name) + extension;
+            const std::string path = wanted_path(renamed, fields, input_title, extension);
+            notice("the clip is " + extension + ", so it is named " + path + ", not " +
+                   target.file_name);
+            return path;
+        }
+    }
+    return wanted_path(target, fields, input_title, extension);
+}
+
+// What every file of the command shares, read once.
+struct CutPlan {
+    int start_ms = 0, end_ms = 0;
+    OutputTarget target;
+    EncodeParams params;
+};
+
+// One file's cut: 0 written, 1 its times do not fit it, 2 refused or failed.
+int run_cut_file(const CutOptions& o, const CutPlan& plan, const std::string& input, int index,
+                 int count) {
+    const OutputTarget* target = &plan.target;
+    const EncodeParams params = plan.params;
+    const int* start_ms = &plan.start_ms;
+    const int* end_ms = &plan.end_ms;
     CutRequest request;
-    request.input_path = o.input;
+    request.input_path = input;
     request.start_ms = *start_ms;
     request.end_ms = *end_ms;
-    request.output_folder = o.out;
 
     ConversionJob job;
     job.probe_path = request.input_path;
@@ -106,6 +152,47 @@ int run_cut_command(const CutOptions& o) {
     }
     if (!within_file(job, request, o)) return kExitUsage;
     const std::int64_t input_duration = job.media_duration;
+    const auto input_title = path_title(request.input_path);
+    if (!input_title) {
+        report(request.input_path, "its name has no extension, so no output name can be made");
+        return kExitFailed;
+    }
+    NameFields fields;
+    fields.stem = *input_title;
+    fields.n = index + 1;
+    fields.count = count;
+    fields.start_s = *start_ms / 1000.0;
+    fields.end_s = std::min<double>(*end_ms, static_cast<double>(input_duration) / 1000.0) / 1000.0;
+    if (input_duration <= 0) fields.end_s = *end_ms / 1000.0;
+    if (!target->name_template.empty()) read_input_tags(request.input_path, fields);
+    if (fields.title.empty()) fields.title = fields.stem;
+    // The folder itself first (the space the clip needs once it is known).
+    if (!output_folder_ready(target->folder, 0)) return kExitFailed;
+    Staging staging;
+    if (!target->direct() && !staging.create(target->folder)) return kExitFailed;
+    request.output_folder = target->direct() ? target->folder : staging.path();
+
+    // Where the clip goes, decided (asked) before it is made.
+    std::string wanted;
+    bool replace = false;
+    auto decide = [&](const std::string& extension) {
+        fields.ext = extension.empty() ? std::string{} : extension.substr(1);
+        wanted = clip_path(*target, fields, *input_title, extension);
+        // Two files of this run never take one name.
+        if (!wanted.empty() && !target->direct()) wanted = claim_name(wanted);
+        if (wanted.empty()) {
+            report(request.input_path, "--name '" + target->name_template + "' makes no name");
+            return false;
+        }
+        if (target->overwrite != Overwrite::Never && same_file(wanted, request.input_path)) {
+            report(request.input_path, wanted + " is the input itself, which is never replaced");
+            return false;
+        }
+        bool declined = false;
+        replace = replace_decision(*target, wanted, declined);
+        if (declined) report(request.input_path, wanted + " exists and was kept; nothing written");
+        return !declined;
+    };
 
     // The input is never renamed: a mislabelled file gets the container of
     // what it really holds.
@@ -119,11 +206,13 @@ int run_cut_command(const CutOptions& o) {
             report(request.input_path, "its name has no extension, so no output name can be made");
             return kExitFailed;
         }
-        if (!output_folder_ready(request.output_folder,
-                                 estimated_output_bytes(job, input_duration)))
+        if (!output_folder_ready(target->folder, estimated_output_bytes(job, input_duration)))
             return kExitFailed;
+        if (!decide(path_extension(output_path))) return kExitFailed;
         bool format_refused = false;
-        if (run_cut(job, request.input_path, "cut", stopped, format_refused)) return kExitOk;
+        if (run_cut(job, request.input_path, "cut", *target, wanted, replace, stopped,
+                    format_refused))
+            return kExitOk;
         // Only a format that cannot take the clip is worth another format.
         if (stopped || !format_refused) return kExitFailed;
         notice(request.input_path + ": the packet copy failed; writing the clip as " +
@@ -136,33 +225,73 @@ int run_cut_command(const CutOptions& o) {
         report(request.input_path, "its name has no extension, so no output name can be made");
         return kExitFailed;
     }
-    if (!output_folder_ready(request.output_folder, estimated_output_bytes(job, input_duration)))
+    if (!output_folder_ready(target->folder, estimated_output_bytes(job, input_duration)))
         return kExitFailed;
+    if (!decide(path_extension(output_path))) return kExitFailed;
     bool format_refused = false;
     const std::string what = std::string("cut (") + output_format(params.format).label + ")";
-    return run_cut(job, request.input_path, what.c_str(), stopped, format_refused) ? kExitOk
-                                                                                   : kExitFailed;
+    return run_cut(job, request.input_path, what.c_str(), *target, wanted, replace, stopped,
+                   format_refused)
+               ? kExitOk
+               : kExitFailed;
+}
+
+int run_cut_command(const CutOptions& o) {
+    set_quiet(o.quiet);
+    CutPlan plan;
+    const auto start_ms = time_option("--start", o.start);
+    if (!start_ms) return kExitUsage;
+    const auto end_ms = time_option("--end", o.end);
+    if (!end_ms) return kExitUsage;
+    if (*end_ms <= *start_ms) {
+        std::fprintf(stderr, "tonvale-cli: --end '%s' must come after --start '%s'\n",
+                     o.end.c_str(), o.start.c_str());
+        return kExitUsage;
+    }
+    plan.start_ms = *start_ms;
+    plan.end_ms = *end_ms;
+    const int files = static_cast<int>(o.inputs.size());
+    const auto jobs = jobs_option(o.jobs, files);
+    if (!jobs) return kExitUsage;
+    const auto target = output_target(o.output, files == 1);
+    if (!target) return kExitUsage;
+    plan.target = *target;
+    const auto settings = encode_settings_option(o.format, o.bit_rate, o.sample_rate, o.reencode);
+    if (!settings) return kExitUsage;
+    plan.params = *settings;
+    const BatchResult result = run_batch(files, *jobs, [&](int i) {
+        return run_cut_file(o, plan, o.inputs[static_cast<std::size_t>(i)], i, files);
+    });
+    print_summary("cut", o.inputs, result, "cut");
+    return result.exit_code();
 }
 
 std::function<int()> attach(CLI::App& app) {
     auto o = std::make_shared<CutOptions>();
-    app.add_option("FILE", o->input, "The audio file to cut (never changed)")
+    app.add_option("FILE", o->inputs,
+                   "The audio files to cut, each into its own clip (never changed)")
         ->required()
         ->type_name("");
     CLI::Option* start = app.add_option("-s,--start", o->start, "Where the clip starts");
     CLI::Option* end = app.add_option("-e,--end", o->end, "Where the clip ends (after --start)");
     start->type_name("TIME");
     end->type_name("TIME");
-    app.add_option("-o,--out", o->out, "The folder to write the clip in")
-        ->required()
-        ->type_name("DIR");
+    add_output_options(app, o->output, "The folder to write the clip in, or the clip's file name",
+                       true);
     add_reencode_options(app, "Re-encode the clip (to --format) instead of copying the audio",
                          o->reencode, o->bit_rate, o->sample_rate, &o->format);
+    add_jobs_option(app, o->jobs);
     app.add_flag("-q,--quiet", o->quiet, "Print nothing on stderr but errors");
     auto ranges = add_cut_range_options(app);
     app.footer(
-        "Prints the path of the clip on stdout. The clip is named after FILE, with (0), (1), ...\n"
-        "when the name is taken. Without --reencode the clip keeps the input's format and\n"
+        "Each FILE is cut into its own clip, up to --jobs at once; a file that fails does not\n"
+        "stop the others, and with several files a summary line ends stderr (exit status 2\n"
+        "when any failed). -o names a file only for one FILE.\n"
+        "Prints the path of the clip on stdout. The clip is named after FILE (or by -o's file\n"
+        "name, or by --name). When the name is taken: -n/--overwrite never (the default) names\n"
+        "it with (0), (1), ...; -y/--overwrite always replaces the old file in one step once\n"
+        "the clip is complete; --overwrite ask asks on the terminal. Without --reencode the clip "
+        "keeps the input's format and\n"
         "starts and ends at whole packets (PCM, FLAC and MP3: at the sample; Ogg Opus,\n"
         "Ogg Vorbis and m4a: as near the sample as their container's trims and FFmpeg\n"
         "allow, see the README; where an edge cannot be exact, stderr says why); when the\n"
@@ -178,11 +307,20 @@ std::function<int()> attach(CLI::App& app) {
         cut_range_help());
     return [o, ranges, start, end] {
         const bool points = start->count() > 0 || end->count() > 0;
-        if (ranges->given())
-            return run_cut_ranges(
-                *ranges,
-                {o->input, o->out, o->format, o->bit_rate, o->sample_rate, o->reencode, o->quiet},
-                points);
+        if (ranges->given()) {
+            // A cut of stretches writes into a folder, under the input's name.
+            if (o->inputs.size() != 1 || !o->output.name.empty() || !o->output.overwrite.empty() ||
+                o->output.always || o->output.never) {
+                std::fprintf(stderr,
+                             "tonvale-cli: --remove and --keep take one FILE and write into the "
+                             "folder -o names (without --name, --overwrite, -n or -y)\n");
+                return kExitUsage;
+            }
+            return run_cut_ranges(*ranges,
+                                  {o->inputs.front(), o->output.out, o->format, o->bit_rate,
+                                   o->sample_rate, o->reencode, o->quiet},
+                                  points);
+        }
         for (const CLI::Option* point : {start, end})
             if (point->count() == 0) {
                 std::fprintf(stderr, "tonvale-cli: %s is required (or --remove or --keep)\n",

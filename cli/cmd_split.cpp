@@ -7,13 +7,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
+#include "cli/batch.h"
 #include "cli/command.h"
 #include "cli/encoder_limits.h"
 #include "cli/job_runner.h"
 #include "cli/json.h"
 #include "cli/options.h"
+#include "cli/output_target.h"
 #include "cli/stop_signals.h"
 #include "engine/input/probe.h"
 #include "engine/job/failure_cause.h"
@@ -27,7 +30,9 @@ namespace tonvale::cli {
 namespace {
 
 struct SplitOptions {
-    std::string input, at, every, cue, cue_file, cue_encoding = "WINDOWS-1252", out;
+    std::vector<std::string> inputs;
+    std::string input, at, every, cue, cue_file, cue_encoding = "WINDOWS-1252", jobs;
+    OutputArgs output;
     std::string threshold = "-40", min_silence = "0.8", bit_rate, sample_rate, format;
     std::string pregap = "first";
     bool silence = false, reencode = false, dry_run = false, quiet = false;
@@ -116,36 +121,24 @@ void print_part_json(const SplitPart& p, int index, const std::string& file) {
         json_string(p.performer).c_str(), json_string(file).c_str());
 }
 
-int run_split_command(const SplitOptions& o) {
-    set_quiet(o.quiet);
-    const int sources = !o.at.empty() + !o.every.empty() + !o.cue.empty() + o.silence;
-    if (sources != 1) {
-        std::fprintf(stderr,
-                     "tonvale-cli: split: give exactly one of --at, --every, --cue, --silence\n");
-        return kExitUsage;
-    }
-    if (o.out.empty()) {
-        std::fprintf(stderr, "tonvale-cli: --out '': no output folder given\n");
-        return kExitUsage;
-    }
+// What every file of the command shares, read once.
+struct SplitPlan {
+    OutputTarget target;
     std::optional<std::vector<double>> at;
     std::optional<int> every_ms, min_silence_ms;
     std::optional<double> threshold;
-    if (!o.at.empty() && !(at = time_list(o.at))) return kExitUsage;
-    if (!o.every.empty() && !(every_ms = time_option("--every", o.every))) return kExitUsage;
-    if (o.silence) {
-        if (!(threshold = level_option(o.threshold))) return kExitUsage;
-        if (!(min_silence_ms = time_option("--min-silence", o.min_silence))) return kExitUsage;
-    }
-    if (o.pregap != "first" && o.pregap != "separate") {
-        std::fprintf(stderr, "tonvale-cli: --pregap '%s': give first or separate\n",
-                     o.pregap.c_str());
-        return kExitUsage;
-    }
-    const auto settings = encode_settings_option(o.format, o.bit_rate, o.sample_rate, o.reencode);
-    if (!settings) return kExitUsage;
-    const EncodeParams params = *settings;
+    EncodeParams params;
+};
 
+// One file's split (o.input, with its sheet in o.cue): 0 written, 1 a wrong
+// name template, 2 refused or failed.
+int run_split_file(const SplitOptions& o, const SplitPlan& plan) {
+    const OutputTarget* target = &plan.target;
+    const auto& at = plan.at;
+    const auto& every_ms = plan.every_ms;
+    const auto& min_silence_ms = plan.min_silence_ms;
+    const auto& threshold = plan.threshold;
+    const EncodeParams params = plan.params;
     ConversionJob probed;
     probed.probe_path = o.input;
     const int result = probe(probed, stop_flag());
@@ -209,7 +202,6 @@ int run_split_command(const SplitOptions& o) {
     auto job = std::make_unique<SplitJob>();
     job->input_path = o.input;
     job->input_title = path_title(o.input).value_or(std::string(path_file_name(o.input)));
-    job->output_folder = o.out;
     std::string extension = real_format_extension(probed);
     if (extension.empty()) extension = path_extension(o.input);
     job->extension = o.reencode ? output_format(params.format).extension : extension;
@@ -223,6 +215,34 @@ int run_split_command(const SplitOptions& o) {
     job->reset_parts();
 
     const int count = static_cast<int>(job->parts.size());
+    // The name each part wants.
+    std::vector<std::string> wanted;
+    for (int k = 0; k < count; ++k) {
+        const SplitPart& p = job->parts[static_cast<std::size_t>(k)];
+        NameFields fields;
+        fields.stem = job->input_title;
+        fields.ext = job->extension.substr(job->extension.empty() ? 0 : 1);
+        fields.n = k + 1;
+        fields.count = count;
+        fields.track = p.track;
+        fields.title = p.title;
+        fields.start_s = p.start_s;
+        fields.end_s = p.end_s;
+        wanted.push_back(wanted_path(*target, fields, part_file_title(p, job->input_title, count),
+                                     job->extension));
+        if (wanted.back().empty()) {
+            report(o.input, "--name '" + target->name_template + "' makes no name for part " +
+                                std::to_string(k + 1));
+            return kExitUsage;
+        }
+    }
+    if (const auto same = repeated_paths(wanted); !same.empty()) {
+        std::fprintf(stderr,
+                     "tonvale-cli: --name '%s' gives several parts the name %s; add {n} or "
+                     "{track}\n",
+                     target->name_template.c_str(), same[0].c_str());
+        return kExitUsage;
+    }
     if (o.dry_run) {
         // The parts a copy would leave out are found by reading the packets.
         job->find_empty_parts_only = true;
@@ -236,34 +256,69 @@ int run_split_command(const SplitOptions& o) {
         }
         if (!job->empty_parts.empty())
             notice(o.input + ": " + empty_parts_text(*job, job->empty_parts));
-        for (int k = 0; k < count; ++k) {
-            const SplitPart& p = job->parts[static_cast<std::size_t>(k)];
-            print_part_json(p, k,
-                            unique_output_path(o.out, part_file_title(p, job->input_title, count),
-                                               job->extension));
-        }
+        for (int k = 0; k < count; ++k)
+            print_part_json(job->parts[static_cast<std::size_t>(k)], k,
+                            planned_path(wanted[static_cast<std::size_t>(k)],
+                                         target->overwrite == Overwrite::Always));
         return kExitOk;
     }
-    if (!output_folder_ready(o.out, total_file_bytes({o.input}))) return kExitFailed;
+    if (!output_folder_ready(target->folder, total_file_bytes({o.input}))) return kExitFailed;
+    // Two files of this run never take one name.
+    if (!target->direct())
+        for (std::string& path : wanted) path = claim_name(path);
+    std::vector<char> replace(static_cast<std::size_t>(count), 0);
+    int declined = 0;
+    for (const std::string& path : wanted) {
+        if (target->overwrite != Overwrite::Never &&
+            (same_file(path, o.input) || (!o.cue.empty() && same_file(path, o.cue)))) {
+            report(o.input, path + " is an input, which is never replaced");
+            return kExitFailed;
+        }
+    }
+    for (int k = 0; k < count; ++k) {
+        bool no = false;
+        replace[static_cast<std::size_t>(k)] =
+            replace_decision(*target, wanted[static_cast<std::size_t>(k)], no);
+        if (no) ++declined;
+    }
+    if (declined > 0) {
+        report(o.input, std::to_string(declined) +
+                            " of the parts' names are taken and were kept; "
+                            "nothing written");
+        return kExitFailed;
+    }
+    Staging staging;
+    if (!target->direct() && !staging.create(target->folder)) return kExitFailed;
+    job->output_folder = target->direct() ? target->folder : staging.path();
 
     int ret = 0;
+    const ProgressLine line(length_s);
     run_stoppable(
         job->stop_requested, [&] { ret = run_split(*job); },
         [&] {
             const int part = std::max(job->current_part.load(std::memory_order_acquire), 0);
-            std::fprintf(stderr, "\rsplit part %d/%d: %3d%%", part + 1, count,
-                         job->overall_percent.load(std::memory_order_relaxed));
+            const std::string head =
+                "split part " + std::to_string(part + 1) + "/" + std::to_string(count);
+            std::fprintf(
+                stderr, "\r%s\x1b[K",
+                line.text(head, job->overall_percent.load(std::memory_order_relaxed)).c_str());
             std::fflush(stderr);
         });
     if (job->cover_left_out != CoverLeftOut::No)
         notice(o.input + ": " + cover_left_out_text(job->cover_left_out));
     for (const std::string& n : job->notices) notice(o.input + ": " + n);
     int done = 0;
+    bool placed_all = true;
     for (int k = 0; k < count; ++k) {
-        if (job->part_status[static_cast<std::size_t>(k)].load(std::memory_order_acquire) !=
-            kStatusDone)
+        const auto i = static_cast<std::size_t>(k);
+        if (job->part_status[i].load(std::memory_order_acquire) != kStatusDone) continue;
+        const std::string placed =
+            place_output(*target, job->output_paths[i], wanted[i], replace[i] != 0, o.input);
+        if (placed.empty()) {
+            placed_all = false;
             continue;
-        std::printf("%s\n", job->output_paths[static_cast<std::size_t>(k)].c_str());
+        }
+        std::printf("%s\n", placed.c_str());
         ++done;
     }
     if (ret < 0 && !job->empty_parts.empty() && job->failure.error == kErrorNoAudio) {
@@ -278,6 +333,7 @@ int run_split_command(const SplitOptions& o) {
         report(o.input, where + failure_sentence(job->failure));
         return kExitFailed;
     }
+    if (!placed_all) return kExitFailed;
     if (done < count) {
         report(o.input, "stopped after " + std::to_string(done) + " of " + std::to_string(count) +
                             " parts; the unfinished part was removed");
@@ -286,9 +342,65 @@ int run_split_command(const SplitOptions& o) {
     return kExitOk;
 }
 
+int run_split_command(const SplitOptions& o) {
+    set_quiet(o.quiet);
+    const int sources = !o.at.empty() + !o.every.empty() + !o.cue.empty() + o.silence;
+    if (sources != 1) {
+        std::fprintf(stderr,
+                     "tonvale-cli: split: give exactly one of --at, --every, --cue, --silence\n");
+        return kExitUsage;
+    }
+    const int files = static_cast<int>(o.inputs.size());
+    if (files > 1 && !o.cue.empty() && o.cue != "auto") {
+        std::fprintf(stderr,
+                     "tonvale-cli: --cue '%s': one sheet for %d files; give --cue auto to take "
+                     "each file's own sheet (its name with .cue)\n",
+                     o.cue.c_str(), files);
+        return kExitUsage;
+    }
+    const auto jobs = jobs_option(o.jobs, files);
+    if (!jobs) return kExitUsage;
+    SplitPlan plan;
+    const auto target = output_target(o.output, false);
+    if (!target) return kExitUsage;
+    plan.target = *target;
+    if (!o.at.empty() && !(plan.at = time_list(o.at))) return kExitUsage;
+    if (!o.every.empty() && !(plan.every_ms = time_option("--every", o.every))) return kExitUsage;
+    if (o.silence) {
+        if (!(plan.threshold = level_option(o.threshold))) return kExitUsage;
+        if (!(plan.min_silence_ms = time_option("--min-silence", o.min_silence))) return kExitUsage;
+    }
+    if (o.pregap != "first" && o.pregap != "separate") {
+        std::fprintf(stderr, "tonvale-cli: --pregap '%s': give first or separate\n",
+                     o.pregap.c_str());
+        return kExitUsage;
+    }
+    const auto settings = encode_settings_option(o.format, o.bit_rate, o.sample_rate, o.reencode);
+    if (!settings) return kExitUsage;
+    plan.params = *settings;
+    const BatchResult result = run_batch(files, *jobs, [&](int i) {
+        SplitOptions one = o;
+        one.input = o.inputs[static_cast<std::size_t>(i)];
+        if (o.cue == "auto") {
+            // The sheet beside the file, with its name: album.flac -> album.cue.
+            one.cue =
+                one.input.substr(0, one.input.size() - path_extension(one.input).size()) + ".cue";
+            struct stat st;
+            if (stat(one.cue.c_str(), &st) != 0) {
+                report(one.input, "--cue auto: no sheet " + one.cue + " beside it");
+                return kExitFailed;
+            }
+        }
+        return run_split_file(one, plan);
+    });
+    print_summary("split", o.inputs, result, "split");
+    return result.exit_code();
+}
+
 std::function<int()> attach(CLI::App& app) {
     auto o = std::make_shared<SplitOptions>();
-    app.add_option("FILE", o->input, "The audio file to split (never changed)")
+    app.add_option("FILE", o->inputs,
+                   "The audio files to split, each into its parts (never changed)")
         ->required()
         ->type_name("");
     auto* at = app.add_option("-a,--at", o->at, "Split at these times, e.g. 1:30,4:05.5")
@@ -296,7 +408,9 @@ std::function<int()> attach(CLI::App& app) {
     auto* every =
         app.add_option("--every", o->every, "Split into parts of this length (the last shorter)")
             ->type_name("TIME");
-    auto* cue = app.add_option("--cue", o->cue, "Split at the tracks of this cue sheet")
+    auto* cue = app.add_option("--cue", o->cue,
+                               "Split at the tracks of this cue sheet (auto: each FILE's own, "
+                               "its name with .cue)")
                     ->type_name("SHEET");
     app.add_option("--cue-file", o->cue_file,
                    "Which of the sheet's FILE entries FILE stands for (sheets naming several)")
@@ -323,18 +437,24 @@ std::function<int()> attach(CLI::App& app) {
     at->excludes(every)->excludes(cue)->excludes(silence);
     every->excludes(cue)->excludes(silence);
     cue->excludes(silence);
-    app.add_option("-o,--out", o->out, "The folder to write the parts in")
-        ->required()
-        ->type_name("DIR");
+    add_output_options(app, o->output, "The folder to write the parts in", false);
     add_reencode_options(app, "Re-encode the parts (to --format) instead of copying the audio",
                          o->reencode, o->bit_rate, o->sample_rate, &o->format);
-    app.add_flag("-n,--dry-run", o->dry_run, "Print the parts as JSON lines and write nothing");
+    app.add_flag("-n,--dry-run", o->dry_run,
+                 "Print the parts as JSON lines and write nothing (here -n is --dry-run, as it "
+                 "always was in split, not --overwrite never)");
+    add_jobs_option(app, o->jobs);
     app.add_flag("-q,--quiet", o->quiet, "Print nothing on stderr but errors");
     app.footer(
+        "Each FILE is split on its own, up to --jobs at once; a file that fails does not stop\n"
+        "the others, and with several files a summary line ends stderr (exit status 2 when any\n"
+        "failed). With several files --cue takes auto: each FILE's own sheet.\n"
         "Give one of --at, --every, --cue, --silence. Prints the path of every part written on\n"
         "stdout; with --dry-run, one JSON object a line per part instead (part, track, start,\n"
         "end and length in seconds, title, performer, file). Parts are named \"NN - Title\" when\n"
-        "they have a title, else after FILE with their number, with (0), (1), ... when taken.\n"
+        "they have a title, else after FILE with their number (or by --name); a taken name gets\n"
+        "(0), (1), ... unless -y/--overwrite always replaces it (once the part is complete) or\n"
+        "--overwrite ask asks. -n is --dry-run here, not --overwrite never (the default anyway).\n"
         "Without --reencode every packet of FILE goes to exactly one part (PCM is cut at the\n"
         "sample; Ogg Opus, Ogg Vorbis and m4a parts also repeat the packets the next part's\n"
         "start needs, and trim them); a part shorter than one packet where it lies holds none\n"

@@ -239,7 +239,7 @@ std::shared_ptr<CutRangeOptions> add_cut_range_options(CLI::App& app) {
         ->expected(1)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     app.add_flag("--separate", o->separate, "With --keep: each stretch in a file of its own");
-    app.add_flag("-n,--dry-run", o->dry_run,
+    app.add_flag("--dry-run", o->dry_run,
                  "With --remove or --keep: print the stretches kept as JSON lines, write nothing");
     return o;
 }

@@ -61,21 +61,21 @@ RunOutcome run_job(ConversionJob& job, const char* label) {
     RunOutcome outcome;
     prepare_start(job);
     ConversionHooks hooks;
-    int shown = -2, shown_input = -2;
+    double media_s = 0;
+    for (int i = 0; i < job.input_count; ++i)
+        media_s += job.clip_length[static_cast<std::size_t>(i)];
+    const ProgressLine line(media_s);
     run_stoppable(
         job.stop_requested, [&] { run_conversion(job, &hooks); },
         [&] {
             const int percent = job.progress_percent.load(std::memory_order_relaxed);
             const int input = std::min(job.read_current_input(), job.input_count - 1);
-            if (percent == shown && input == shown_input) return;
-            if (job.input_count > 1)
-                std::fprintf(stderr, "\r%s %d/%d: %3d%%", label, input + 1, job.input_count,
-                             percent < 0 ? 0 : percent);
-            else
-                std::fprintf(stderr, "\r%s: %3d%%", label, percent < 0 ? 0 : percent);
+            const std::string head = job.input_count > 1
+                                         ? std::string(label) + " " + std::to_string(input + 1) +
+                                               "/" + std::to_string(job.input_count)
+                                         : std::string(label);
+            std::fprintf(stderr, "\r%s\x1b[K", line.text(head, percent < 0 ? 0 : percent).c_str());
             std::fflush(stderr);
-            shown = percent;
-            shown_input = input;
         });
 
     outcome.stopped = job.stop_is_requested();
@@ -98,10 +98,43 @@ RunOutcome run_job(ConversionJob& job, const char* label) {
 
 namespace tonvale::cli {
 
+std::string clock_text(double seconds) {
+    const long long s = seconds > 0 ? static_cast<long long>(seconds + 0.5) : 0;
+    char text[32];
+    if (s >= 3600)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld", s / 60, s % 60);
+    return text;
+}
+
+ProgressLine::ProgressLine(double media_s)
+    : media_s_(media_s), start_(std::chrono::steady_clock::now()) {}
+
+std::string ProgressLine::text(const std::string& label, int percent) const {
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    percent = std::clamp(percent, 0, 100);
+    char text[160];
+    std::snprintf(text, sizeof text, "%s: %3d%%  %s elapsed", label.c_str(), percent,
+                  clock_text(elapsed).c_str());
+    std::string out = text;
+    // Speed and time left only once there is something to tell them from.
+    if (percent > 0 && elapsed > 0.05) {
+        if (media_s_ > 0) {
+            std::snprintf(text, sizeof text, "  %.1fx real time",
+                          media_s_ * percent / 100.0 / elapsed);
+            out += text;
+        }
+        out += "  " + clock_text(elapsed * (100 - percent) / percent) + " left";
+    }
+    return out;
+}
+
 void run_stoppable(std::atomic<std::uint8_t>& stop, const std::function<void()>& work,
                    const std::function<void()>& show) {
     const StopForwarding forwarding(stop);
-    if (isatty(STDERR_FILENO) && !quiet()) {
+    if (isatty(STDERR_FILENO) && !quiet() && progress_shown()) {
         std::atomic<bool> done{false};
         std::thread worker([&] {
             work();

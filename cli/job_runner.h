@@ -4,6 +4,7 @@
 // terminal (and -q was not given).
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -47,6 +48,23 @@ namespace tonvale::cli {
 // the end.
 void run_stoppable(std::atomic<std::uint8_t>& stop, const std::function<void()>& work,
                    const std::function<void()>& show);
+
+// The progress line of a job on a terminal: "LABEL:  42%  0:03 elapsed
+// 25.3x real time  0:04 left", speed and time left once they can be told.
+// `media_s`: the seconds of audio the whole job goes through.
+class ProgressLine {
+  public:
+    explicit ProgressLine(double media_s);
+    // The line for `percent` (0..100) done, headed by `label`.
+    std::string text(const std::string& label, int percent) const;
+
+  private:
+    double media_s_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+// "M:SS", or "H:MM:SS" from an hour on.
+std::string clock_text(double seconds);
 
 // For the steps before a job (probes, the checks of the inputs): when Ctrl+C
 // or SIGTERM came, says "stopped; nothing was written" and returns true.

@@ -1,6 +1,9 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,28 @@ constexpr const char* kFooter =
     "Run 'tonvale-cli COMMAND --help' for the arguments of a command.\n"
     "Exit status: 0 done; 1 a wrong command line (nothing was written); 2 a file or\n"
     "folder was refused, the work failed or it was stopped.";
+
+// Whether all that was printed on stdout reached it; says why not on stderr.
+// A full disk or a closed file behind stdout (`> /dev/full`) is a failure,
+// not a silent loss of the output's names.
+bool stdout_written() {
+    tonvale::cli::flush_stdout();
+    std::cout.flush();
+    if (!std::ferror(stdout) && std::cout.good()) return true;
+    const int err = tonvale::cli::stdout_error();
+    // The cause is lost when the stream failed in a flush of its own.
+    std::fprintf(stderr, "tonvale-cli: cannot write to standard output%s%s%s\n",
+                 err != 0 && err != EIO ? " (" : "",
+                 err != 0 && err != EIO ? std::strerror(err) : "",
+                 err != 0 && err != EIO ? ")" : "");
+    return false;
+}
+
+// The command's exit status, made a failure when stdout was not written.
+int finished(int status) {
+    if (!stdout_written() && status == tonvale::cli::kExitOk) return tonvale::cli::kExitFailed;
+    return status;
+}
 
 }  // namespace
 
@@ -74,9 +99,9 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
-        return app.exit(e);
+        return finished(app.exit(e));
     } catch (const CLI::CallForVersion& e) {
-        return app.exit(e);
+        return finished(app.exit(e));
     } catch (const CLI::ParseError& e) {
         std::string where = "tonvale-cli";
         for (const auto* sub : app.get_subcommands()) where += " " + sub->get_name();
@@ -85,6 +110,6 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     for (auto& [sub, run] : runners)
-        if (sub->parsed()) return run();
+        if (sub->parsed()) return finished(run());
     return kExitUsage;
 }

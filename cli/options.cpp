@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -17,6 +18,7 @@ namespace tonvale::cli {
 namespace {
 
 bool g_quiet = false;
+std::atomic<bool> g_progress{true};
 
 // The SDL version tonvale-play runs with, asked of it (this program never
 // loads SDL itself); why not, when it cannot be asked.
@@ -70,6 +72,22 @@ std::string program_folder() {
 
 void set_quiet(bool quiet) { g_quiet = quiet; }
 bool quiet() { return g_quiet; }
+namespace {
+std::atomic<int> g_stdout_error{0};
+}
+
+void flush_stdout() {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        int none = 0;
+        g_stdout_error.compare_exchange_strong(none, errno != 0 ? errno : EIO);
+    }
+}
+
+int stdout_error() { return g_stdout_error.load(); }
+
+void set_progress_shown(bool shown) { g_progress.store(shown); }
+bool progress_shown() { return g_progress.load(); }
 
 void notice(const std::string& text) {
     if (!g_quiet) std::fprintf(stderr, "tonvale-cli: %s\n", text.c_str());

@@ -11,8 +11,19 @@ namespace tonvale::cli {
 void set_quiet(bool quiet);
 bool quiet();
 
+// Whether a job's progress line may be shown on a terminal (off while the
+// jobs of a batch run side by side). On unless turned off.
+void set_progress_shown(bool shown);
+bool progress_shown();
+
 // "tonvale-cli: TEXT" on stderr, unless quiet.
 void notice(const std::string& text);
+
+// fflush(stdout), keeping the cause of the first failure for
+// stdout_error(). Any thread.
+void flush_stdout();
+// The errno of the first failed flush_stdout(), or 0.
+int stdout_error();
 
 // A clip point (see engine/time/user_time.h); nullopt after a refusal.
 std::optional<int> time_option(const char* option, const std::string& text);

@@ -6,8 +6,8 @@ namespace tonvale::cli {
 namespace {
 
 std::atomic<std::uint8_t> g_stop{0};
-// The running job's flag, when one runs.
-std::atomic<std::atomic<std::uint8_t>*> g_job_flag{nullptr};
+// The running jobs' flags.
+std::atomic<std::atomic<std::uint8_t>*> g_job_flags[kMaxForwardings] = {};
 
 static_assert(std::atomic<std::uint8_t>::is_always_lock_free &&
                   std::atomic<std::atomic<std::uint8_t>*>::is_always_lock_free,
@@ -15,8 +15,9 @@ static_assert(std::atomic<std::uint8_t>::is_always_lock_free &&
 
 extern "C" void on_stop_signal(int) {
     g_stop.store(1, std::memory_order_relaxed);
-    if (std::atomic<std::uint8_t>* flag = g_job_flag.load(std::memory_order_acquire))
-        flag->store(1, std::memory_order_relaxed);
+    for (auto& slot : g_job_flags)
+        if (std::atomic<std::uint8_t>* flag = slot.load(std::memory_order_acquire))
+            flag->store(1, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -42,11 +43,17 @@ bool stop_requested() { return g_stop.load(std::memory_order_relaxed) != 0; }
 const std::atomic<std::uint8_t>& stop_flag() { return g_stop; }
 
 StopForwarding::StopForwarding(std::atomic<std::uint8_t>& flag) {
-    g_job_flag.store(&flag, std::memory_order_release);
+    for (int i = 0; i < kMaxForwardings && slot_ < 0; ++i) {
+        std::atomic<std::uint8_t>* none = nullptr;
+        if (g_job_flags[i].compare_exchange_strong(none, &flag, std::memory_order_acq_rel))
+            slot_ = i;
+    }
     // A stop asked before this point (or while the pointer was being set).
     if (stop_requested()) flag.store(1, std::memory_order_relaxed);
 }
 
-StopForwarding::~StopForwarding() { g_job_flag.store(nullptr, std::memory_order_release); }
+StopForwarding::~StopForwarding() {
+    if (slot_ >= 0) g_job_flags[slot_].store(nullptr, std::memory_order_release);
+}
 
 }  // namespace tonvale::cli

@@ -26,13 +26,18 @@ bool stop_requested();
 const std::atomic<std::uint8_t>& stop_flag();
 
 // While it lives, a stop also sets `flag` (a job's own stop flag); at once
-// when one was asked before. One at a time.
+// when one was asked before. Up to kMaxForwardings at once (the jobs of a
+// batch run side by side).
+inline constexpr int kMaxForwardings = 64;
 class StopForwarding {
   public:
     explicit StopForwarding(std::atomic<std::uint8_t>& flag);
     ~StopForwarding();
     StopForwarding(const StopForwarding&) = delete;
     StopForwarding& operator=(const StopForwarding&) = delete;
+
+  private:
+    int slot_ = -1;
 };
 
 }  // namespace tonvale::cli

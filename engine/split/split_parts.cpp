@@ -31,6 +31,8 @@ PartList between(const std::vector<double>& points, double length_s) {
     return list;
 }
 
+}  // namespace
+
 std::string clean_name(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos) return {};
@@ -43,8 +45,6 @@ std::string clean_name(std::string_view text) {
     }
     return out;
 }
-
-}  // namespace
 
 std::string seconds_text(double seconds) {
     const long long ms = std::llround(std::max(seconds, 0.0) * 1000.0);

@@ -40,6 +40,10 @@ PartList parts_at_times(const std::vector<double>& times_s, double length_s);
 // makes no part of a few milliseconds).
 PartList parts_every(double every_s, double length_s);
 
+// `text` without its surrounding white space, each character a file name
+// cannot hold ("/", control characters) made "_".
+std::string clean_name(std::string_view text);
+
 // The part's file name without its extension: "NN - Title" when the part has
 // a title, else "<input title> NN". NN has two digits, more when `count`
 // needs them. Characters a file name cannot hold ("/", control characters)
