@@ -183,7 +183,8 @@ void MainWindow::remove_selected_row() { merge_list_->remove_selected(); }
 void MainWindow::remove_file() {
     remove_selected_row();
     Stop();
-    for (int id : {kPosition, kFileEnd}) set_text_if_changed(id, QStringLiteral("00:00:00.000"));
+    for (Control id : {kPosition, kFileEnd})
+        set_text_if_changed(id, QStringLiteral("00:00:00.000"));
     clip_->clear_texts();
 }
 

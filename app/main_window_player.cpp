@@ -9,7 +9,6 @@
 #include "controls/bitmap_slider.h"
 #include "controls/control_button.h"
 #include "engine/time/time_code.h"
-#include "platform/logical_timer.h"
 
 namespace tonvale {
 
@@ -37,17 +36,9 @@ void MainWindow::playback_state_changed(PlaybackController::State state) {
     }
 }
 
-void MainWindow::start_position_timer() {
-    timers_->start(kPositionTimer, 100);
-    player_timer_ = kPositionTimer;
-}
+void MainWindow::start_position_timer() { position_timer_.start(); }
 
-void MainWindow::stop_position_timer() {
-    if (player_timer_ != 0) {
-        timers_->kill(player_timer_);
-        player_timer_ = 0;
-    }
-}
+void MainWindow::stop_position_timer() { position_timer_.stop(); }
 
 void MainWindow::show_whole_file_clip() {
     clip_->show_whole_file();
@@ -76,9 +67,9 @@ void MainWindow::PlaySelection() {
     start_position_timer();
 }
 
-void MainWindow::slider_moving(int control_id) {
+void MainWindow::slider_dragged() {
     playback_->set_selection_playing(false);
-    if (control_id != kSlider || current_file_.isEmpty()) return;
+    if (current_file_.isEmpty()) return;
     // Zoomed, the slider hands the exact time over (seek_requested); its
     // positions are coarser than a pixel then.
     if (position_slider_->zoomed()) return;

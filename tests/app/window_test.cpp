@@ -34,7 +34,6 @@
 #include "engine/job/conversion_job.h"
 #include "engine/time/time_code.h"
 #include "i18n/profile.h"
-#include "platform/notify.h"
 #include "tests/app/window_fixture.h"
 
 namespace tonvale::test {
@@ -396,7 +395,7 @@ TEST_F(WindowTest, ClipPointsSwapAndLengthNeverNegative) {
     w.Stop();
 
     set_time(w.start_time_control(), 60000);
-    w.clip_time_changed(W::kStartTime);  // the position follows the typed start
+    w.take_typed_time(ClipEditor::Point::Start);  // the position follows the typed start
     EXPECT_DOUBLE_EQ(w.playback_position_ms(), 60000.0);
     EXPECT_EQ(w.position_slider()->GetPosition(), 333);
     w.set_start_point();
@@ -406,9 +405,9 @@ TEST_F(WindowTest, ClipPointsSwapAndLengthNeverNegative) {
     EXPECT_EQ(w.position_slider()->GetSelectionMode(), 1);
 
     // A typed end before the start: length 0, the slider follows the end.
-    // (posted by the time control, as after a user's typing)
+    // (announced by the time control, as after a user's typing)
     set_time(w.end_time_control(), 30000);
-    platform::post_notify(&w, W::kMsgClipTimeChanged, W::kEndTime, W::kEndTime);
+    emit w.end_time_control()->time_changed(30000);
     QCoreApplication::sendPostedEvents(&w);
     EXPECT_EQ(w.control_text(W::kClipLength), tc(0));
     EXPECT_EQ(w.position_slider()->GetPosition(), 166);
@@ -674,7 +673,7 @@ TEST_F(WindowTest, PlayPausesAndResumesWithoutANewPlayback) {
     // Switching to the merge mode stops the playback.
     w.mode_tab()->setCurrentIndex(1);
     EXPECT_NE(w.playback().state(), PlaybackState::Playing);
-    EXPECT_EQ(w.player_timer(), 0);
+    EXPECT_FALSE(w.position_timer_running());
     EXPECT_TRUE(wait_until([&] { return !w.playback_active(); }));
     EXPECT_EQ(w.control_text(W::kFileText), QString());
     // Back in the cut mode, it shows the file it acts on.
@@ -691,10 +690,10 @@ TEST_F(WindowTest, PlaySelectionWithEndBeforeStartStopsAtTheFirstTick) {
     set_time(w.end_time_control(), 5000);
     w.PlaySelection();
     EXPECT_EQ(w.playback().state(), PlaybackState::Playing);
-    EXPECT_EQ(w.player_timer(), W::kPositionTimer);
+    EXPECT_TRUE(w.position_timer_running());
     w.position_timer_tick();
     EXPECT_NE(w.playback().state(), PlaybackState::Playing);
-    EXPECT_EQ(w.player_timer(), 0);
+    EXPECT_FALSE(w.position_timer_running());
     // Stopped as Stop stops it; the file's end stays shown.
     EXPECT_EQ(w.control_text(W::kPosition), tc(0));
     EXPECT_EQ(w.control_text(W::kFileEnd), " / " + tc(probed_ms(tone_file(30.0))));
@@ -707,11 +706,11 @@ TEST_F(WindowTest, EndOfFileReturnsToIdle) {
     ASSERT_TRUE(wait_until([&] { return w.playbacks_started() == 1; }));
     ASSERT_TRUE(wait_until([&] { return w.playback().state() != PlaybackState::Playing; }, 15000));
     EXPECT_EQ(w.control_text(W::kPosition), tc(0));
-    EXPECT_EQ(w.player_timer(), 0);
+    EXPECT_FALSE(w.position_timer_running());
     // The waveform still takes clicks: a seek moves the playhead and its text.
     EXPECT_TRUE(w.control(W::kSlider)->isEnabled());
     w.position_slider()->SetPosition(500);
-    w.slider_moving(W::kSlider);
+    w.slider_dragged();
     EXPECT_EQ(w.control_text(W::kPosition), tc(probed_ms(tone_file(0.5)) / 2));
 }
 

@@ -20,7 +20,6 @@
 #include "controls/mode_tab_bar.h"
 #include "controls/time_edit.h"
 #include "engine/time/time_code.h"
-#include "platform/control_id.h"
 #include "tests/app/window_fixture.h"
 
 namespace tonvale::test {
@@ -421,7 +420,7 @@ namespace {
 TEST_F(WindowTest, CaptionsNamesAndTooltipsFollowTheLanguage) {
     install_shipped_settings();
     W& w = open_window();
-    const auto button = [&](int id) { return static_cast<ControlButton*>(w.control(id)); };
+    const auto button = [&](W::Control id) { return static_cast<ControlButton*>(w.control(id)); };
     EXPECT_EQ(button(W::kAdd)->caption(), QStringLiteral("Add"));
     EXPECT_TRUE(button(W::kAdd)->draws_caption());
     EXPECT_EQ(button(W::kAdd)->accessibleName(), QStringLiteral("Add"));
@@ -477,8 +476,8 @@ TEST_F(WindowTest, DarkDesktopPaletteLeavesTheTextsReadable) {
     };
     const QColor ground = w.palette().color(QPalette::Window);
     EXPECT_GT(ground.lightness(), 160);
-    for (const int id : {W::kStartLabel, W::kEndLabel, W::kLengthLabel, W::kClipLength,
-                         W::kPosition, W::kFileEnd, W::kOutputLabel, W::kLanguageLabel}) {
+    for (const W::Control id : {W::kStartLabel, W::kEndLabel, W::kLengthLabel, W::kClipLength,
+                                W::kPosition, W::kFileEnd, W::kOutputLabel, W::kLanguageLabel}) {
         QWidget* label = w.control(id);
         ASSERT_NE(label, nullptr) << id;
         EXPECT_GT(contrast(label->palette().color(QPalette::WindowText), ground), 100) << id;
@@ -500,28 +499,29 @@ TEST_F(WindowTest, ArabicMirrorsTheLayoutButNotTheWaveformOrThePlayerRow) {
     install_shipped_settings();
     W& w = open_window();
     ASSERT_EQ(w.layoutDirection(), Qt::LeftToRight);
-    std::map<int, QRect> english;
+    std::map<W::Control, QRect> english;
     for (QWidget* c : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (const int id = platform::control_id(c)) english[id] = c->geometry();
+        if (const W::Control id = w.control_of(c); id != W::kControlCount)
+            english[id] = c->geometry();
     const int width = w.width();
 
     w.switch_language(int(app::language_file_names().indexOf(QStringLiteral("arabic.ini"))));
     EXPECT_EQ(w.layoutDirection(), Qt::RightToLeft);
-    const auto mirrored = [&](int id) {
+    const auto mirrored = [&](W::Control id) {
         const QRect r = english.at(id);
         return QRect(width - r.x() - r.width(), r.y(), r.width(), r.height());
     };
-    for (int id : {W::kAdd, W::kConvert, W::kSlider, W::kModeTab, W::kOutputBox, W::kBrowse,
-                   W::kStartLabel, W::kStartTime, W::kLanguageCombo, W::kFileList})
+    for (W::Control id : {W::kAdd, W::kConvert, W::kSlider, W::kModeTab, W::kOutputBox, W::kBrowse,
+                          W::kStartLabel, W::kStartTime, W::kLanguageCombo, W::kFileList})
         EXPECT_EQ(w.control(id)->geometry(), mirrored(id)) << "control " << id;
     // The player's row moved as one: its order and spacing are kept.
     const int shift = w.control(W::kGroup)->x() - english.at(W::kGroup).x();
     EXPECT_EQ(w.control(W::kGroup)->geometry(), mirrored(W::kGroup));
-    for (int id : {W::kPlay, W::kStop, W::kStartPoint, W::kEndPoint, W::kPlaySelection,
-                   W::kPosition, W::kFileEnd})
+    for (W::Control id : {W::kPlay, W::kStop, W::kStartPoint, W::kEndPoint, W::kPlaySelection,
+                          W::kPosition, W::kFileEnd})
         EXPECT_EQ(w.control(id)->geometry(), english.at(id).translated(shift, 0)) << id;
     // The waveform, its time axis and the time boxes run left to right.
-    for (int id : {W::kSlider, W::kStartTime, W::kEndTime, W::kPlay})
+    for (W::Control id : {W::kSlider, W::kStartTime, W::kEndTime, W::kPlay})
         EXPECT_EQ(w.control(id)->layoutDirection(), Qt::LeftToRight) << id;
     // A label lies right of the box it names, and reads from the right.
     EXPECT_GT(w.control(W::kStartLabel)->x(), w.control(W::kStartTime)->x());
@@ -542,16 +542,16 @@ TEST_F(WindowTest, ArabicMirrorsTheLayoutButNotTheWaveformOrThePlayerRow) {
 TEST_F(WindowTest, TabOrderFollowsTheLayout) {
     W& w = open_window();
     w.show();
-    QList<int> order;
+    QList<W::Control> order;
     for (QWidget* next = w.nextInFocusChain(); next != &w; next = next->nextInFocusChain())
         if (next->isVisible() && (next->focusPolicy() & Qt::TabFocus) &&
-            platform::control_id(next) != 0)
-            order << platform::control_id(next);
-    const QList<int> expected = {W::kAdd,       W::kRemove, W::kAbout,     W::kStartTime,
-                                 W::kEndTime,   W::kPlay,   W::kStop,      W::kPlaySelection,
-                                 W::kOutputBox, W::kBrowse, W::kFindTarget};
+            w.control_of(next) != W::kControlCount)
+            order << w.control_of(next);
+    const QList<W::Control> expected = {W::kAdd,       W::kRemove, W::kAbout,     W::kStartTime,
+                                        W::kEndTime,   W::kPlay,   W::kStop,      W::kPlaySelection,
+                                        W::kOutputBox, W::kBrowse, W::kFindTarget};
     int last = -1;
-    for (int id : expected) {
+    for (W::Control id : expected) {
         const int at = int(order.indexOf(id));
         EXPECT_GT(at, last) << "control " << id;
         last = at;

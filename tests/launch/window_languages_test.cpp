@@ -109,7 +109,9 @@ class WindowLanguages : public WindowTest {
         names_ << text;
         static_cast<QComboBox*>(w.control(W::kOutputBox))->setEditText(text);
     }
-    static void press(W& w, int id) { static_cast<QAbstractButton*>(w.control(id))->click(); }
+    static void press(W& w, W::Control id) {
+        static_cast<QAbstractButton*>(w.control(id))->click();
+    }
     static void finish(W& w) {
         ASSERT_TRUE(wait_until([&] { return !w.launcher().running(); }, 60000));
     }
@@ -119,7 +121,7 @@ class WindowLanguages : public WindowTest {
         w.Stop();
         set_time(w.start_time_control(), 1000);
         set_time(w.end_time_control(), 3000);
-        w.clip_time_changed(W::kEndTime);
+        w.take_typed_time(ClipEditor::Point::End);
     }
 
     // Drives every message of the window once, in the current language.
