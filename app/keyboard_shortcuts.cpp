@@ -119,7 +119,7 @@ void KeyboardShortcuts::run(const KeyBinding& binding) {
     MainWindow& w = window_;
     switch (binding.action) {
         case KeyAction::PlayPause:
-            w.Play();
+            w.toggle_playback();
             break;
         case KeyAction::GoToStart:
             w.seek_to_ms(w.clip_start_ms());
@@ -137,7 +137,7 @@ void KeyboardShortcuts::run(const KeyBinding& binding) {
             w.seek_to_ms(w.playback_position_ms() + binding.step_ms);
             break;
         case KeyAction::PlaySelection:
-            w.PlaySelection();
+            w.play_selection();
             break;
         case KeyAction::MoveRowUp:
             w.move_row_up();

@@ -48,7 +48,6 @@ namespace {
 // The window's background, and the merge list's.
 const QColor kDialogColour(0xBB, 0xDE, 0xFB);
 const QColor kListColour(0xF1, 0xFA, 0xE9);
-const char* const kFormatEntry = "MP3-MPEG Layer-3 Audio(*.mp3)";
 
 }  // namespace
 
@@ -70,7 +69,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(&monitor_timer_, &QTimer::timeout, this, [this] { launcher_->monitor_conversion(); });
     connect(playback_.get(), &PlaybackController::state_changed, this,
             [this](PlaybackController::State state) { playback_state_changed(state); });
-    OnInitDialog();
+    set_up();
 }
 
 MainWindow::~MainWindow() {
@@ -82,7 +81,7 @@ MainWindow::~MainWindow() {
     playback_.reset();  // stops and joins a running playback
 }
 
-void MainWindow::OnInitDialog() {
+void MainWindow::set_up() {
     create_controls();
     output_folder_ = std::make_unique<OutputFolder>(output_box_, this);
     setAcceptDrops(true);
@@ -101,9 +100,6 @@ void MainWindow::OnInitDialog() {
 
     // Tooltips are looked up at each request (event()/eventFilter()).
     qApp->installEventFilter(this);
-
-    format_combo_->addItem(QString::fromLatin1(kFormatEntry));
-    format_combo_->setCurrentIndex(0);
 
     QPalette pal = palette();
     pal.setColor(QPalette::Window, kDialogColour);
@@ -350,7 +346,7 @@ void MainWindow::done(int result) {
 void MainWindow::save_on_close() {
     emit closing();
     app::write_output_folder(output_folder_->last_read_text());
-    Stop();
+    stop();
     position_timer_.stop();
     monitor_timer_.stop();
 }

@@ -17,12 +17,12 @@
 // the UI thread.
 //
 // The implementation is split by concern:
-//   main_window.cpp           start-up, close, window events, message dispatch
+//   main_window.cpp           set-up, close, window events, the controls' signals
 //   main_window_layout.cpp    the controls of the window at their places, skin
 //   main_window_language.cpp  language texts, the language switch, tooltips
 //   main_window_input.cpp     Add, drops, the merge list's commands
 //   main_window_clip.cpp      the clip's commands, the mode switch
-//   main_window_player.cpp    Play, Stop, Play Selection and seeks as shown,
+//   main_window_player.cpp    Play/Pause, Stop, Play Selection and seeks as shown,
 //                             the position timer
 //   main_window_output.cpp    output folder, Browse, Find Target, About
 
@@ -78,7 +78,6 @@ class MainWindow : public QDialog, public LaunchHost {
         kRemove,
         kAbout,
         kMerge,
-        kFormatCombo,
         kFileList,
         kSetting,
         kStop,
@@ -126,7 +125,7 @@ class MainWindow : public QDialog, public LaunchHost {
     void set_output_folder(const QString& folder) override;
     bool open_folder_when_done() const override;
     void set_open_folder_when_done(bool open) override;
-    void stop_player() override { Stop(); }
+    void stop_player() override { stop(); }
     void start_monitor_timer() override;
     void stop_monitor_timer() override;
     void job_starting() override { emit conversion_starting(); }
@@ -146,11 +145,13 @@ class MainWindow : public QDialog, public LaunchHost {
     void set_end_point();
     // The time box of `point` changed: the clip takes the time it shows.
     void take_typed_time(ClipEditor::Point point);
-    void clip_texts_changed();
     void switch_mode(int tab);
-    void Play();
-    void Stop();
-    void PlaySelection();
+    // Play/Pause: plays from the playhead, pauses, or goes on after a pause.
+    void toggle_playback();
+    // Stops the playback; the playhead goes back to the start.
+    void stop();
+    // Plays the clip from its start point to its end point.
+    void play_selection();
     // The user dragged the slider's thumb: the playhead follows.
     void slider_dragged();
     // Moves the playhead to `ms` (clamped to the file), playing or not: the
@@ -223,7 +224,7 @@ class MainWindow : public QDialog, public LaunchHost {
 
   private:
     // main_window.cpp
-    void OnInitDialog();
+    void set_up();
     void save_on_close();
     // The time box holding `w`, or null.
     TimeEdit* time_box_of(const QWidget* w) const;
@@ -316,7 +317,6 @@ class MainWindow : public QDialog, public LaunchHost {
     TimeEdit* end_time_control_ = nullptr;
     HyperLink* title_link_ = nullptr;
     QComboBox* output_box_ = nullptr;
-    QComboBox* format_combo_ = nullptr;
     QComboBox* language_combo_ = nullptr;
     QLineEdit* clip_start_text_ = nullptr;
     QLineEdit* clip_end_text_ = nullptr;
@@ -340,7 +340,7 @@ class MainWindow : public QDialog, public LaunchHost {
     std::int64_t current_start_us_ = 0;
     std::int64_t current_duration_us_ = 0;
     bool title_link_attached_ = false;
-    bool controls_placed_ = false;  // OnInitDialog has placed every control
+    bool controls_placed_ = false;  // set_up has placed every control
 
     // Add: a long run of probes shows how far it has got.
     bool adding_ = false;

@@ -29,8 +29,6 @@ void MainWindow::set_end_point() {
 
 void MainWindow::take_typed_time(ClipEditor::Point point) { clip_->take_typed_point(point); }
 
-void MainWindow::clip_texts_changed() { clip_->texts_changed(); }
-
 void MainWindow::switch_mode(int tab) {
     const QList<Control> cut_controls = {
         kConvert,     kSlider,     kStartPoint, kEndPoint,      kStartLabel, kEndLabel,
@@ -46,7 +44,7 @@ void MainWindow::switch_mode(int tab) {
         control(kFileText)->show();
         for (Control id : merge_controls) control(id)->hide();
     } else if (tab == 1) {
-        Stop();
+        stop();
         for (Control id : merge_controls + both) control(id)->show();
         for (Control id : cut_controls) control(id)->hide();
         if (auto* text = qobject_cast<QLabel*>(control(kFileText))) text->clear();

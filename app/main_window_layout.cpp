@@ -114,8 +114,6 @@ void MainWindow::create_template_controls() {
     place(output_box_, kOutputBox, 49, 231, 248, 12);
     create_label(kFileText, QString(), 7, 249, 440, 8)->setTextFormat(Qt::PlainText);
     convert_button_ = create_button(kConvert, 394, 184, 53, 64);
-    format_combo_ = new QComboBox(this);
-    place(format_combo_, kFormatCombo, 399, 163, 48, 30, false);
     create_label(kLanguageLabel, QString(), 360, 4, 35, 8);
     language_combo_ = new QComboBox(this);
     place(language_combo_, kLanguageCombo, 399, 2, 48, 30);
@@ -128,8 +126,8 @@ void MainWindow::create_template_controls() {
 
 void MainWindow::fit_one_line_heights() {
     // One-line controls take their font's height, not the template's box.
-    for (QWidget* w : {static_cast<QWidget*>(output_box_), static_cast<QWidget*>(language_combo_),
-                       static_cast<QWidget*>(format_combo_)}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(output_box_), static_cast<QWidget*>(language_combo_)}) {
         QRect r = w->geometry();
         r.setHeight(w->sizeHint().height());
         w->setGeometry(r);
@@ -153,11 +151,11 @@ void MainWindow::button_clicked(Control control) {
         {kRemove, &MainWindow::remove_file},
         {kAbout, &MainWindow::open_home_page},
         {kSetting, &MainWindow::open_format_settings},
-        {kPlay, &MainWindow::Play},
-        {kStop, &MainWindow::Stop},
+        {kPlay, &MainWindow::toggle_playback},
+        {kStop, &MainWindow::stop},
         {kEndPoint, &MainWindow::set_end_point},
         {kStartPoint, &MainWindow::set_start_point},
-        {kPlaySelection, &MainWindow::PlaySelection},
+        {kPlaySelection, &MainWindow::play_selection},
         {kRemoveAll, &MainWindow::remove_all_rows},
         {kUp, &MainWindow::move_row_up},
         {kDown, &MainWindow::move_row_down},
@@ -264,8 +262,6 @@ void MainWindow::create_time_controls() {
     };
     start_time_control_ = create(kStartLabel, kStartTime);
     end_time_control_ = create(kEndLabel, kEndTime);
-    if (!start_time_control_ || !end_time_control_)
-        platform::services().message_box(this, QStringLiteral("Error"), QString());
 }
 
 void MainWindow::set_play_look() {

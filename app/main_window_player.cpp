@@ -45,7 +45,7 @@ void MainWindow::show_whole_file_clip() {
     set_text_if_changed(kFileEnd, QStringLiteral(" / ") + time_code(current_duration_us_ / 1000));
 }
 
-void MainWindow::Play() {
+void MainWindow::toggle_playback() {
     if (!cut_file_or_tell()) return;
     // A new playback starts at the playhead (0 after Stop, or where a click
     // on the waveform put it); the clip stays as the user marked it.
@@ -53,14 +53,14 @@ void MainWindow::Play() {
     start_position_timer();
 }
 
-void MainWindow::Stop() {
+void MainWindow::stop() {
     stop_position_timer();
     playback_->stop();
     position_slider_->SetPosition(0);
     set_text_if_changed(kPosition, QStringLiteral("00:00:00.000"));
 }
 
-void MainWindow::PlaySelection() {
+void MainWindow::play_selection() {
     if (!cut_file_or_tell()) return;
     stop_position_timer();
     playback_->play_selection(current_file_, clip_start_ms());
@@ -104,10 +104,10 @@ void MainWindow::position_timer_tick() {
         if (position_slider_->GetPosition() != slider) position_slider_->SetPosition(slider);
     }
     if (playback_->state() == PlaybackController::State::Playing) page_view_to(position);
-    if (playback_->ended()) Stop();
+    if (playback_->ended()) stop();
     // The selection played to its end point stops as Stop does; the file's
     // end stays shown.
-    if (playback_->selection_playing() && clip_end_ms() <= playback_->position_ms()) Stop();
+    if (playback_->selection_playing() && clip_end_ms() <= playback_->position_ms()) stop();
 }
 
 void MainWindow::note_view_change() {

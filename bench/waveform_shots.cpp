@@ -117,7 +117,7 @@ void window_shots(const fs::path& out, const char* name, const std::string& path
         [&] { return !presenter || (presenter->current() && presenter->current()->finished()); },
         30000);
     run_events_for(1300);  // the playback starts 1000 ms after the load
-    window.Stop();
+    window.stop();
     run_events_for(200);
     const QString base = QString::fromStdString((out / name).string());
     window.grab().save(base + QStringLiteral("_window.png"));

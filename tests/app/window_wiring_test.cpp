@@ -60,7 +60,7 @@ class WindowKeysTest : public WindowTest {
         file_ = tone_file(180.0);
         add({QString::fromStdString(file_)});
         EXPECT_TRUE(wait_until([&] { return w.playbacks_started() == 1; }));
-        w.Stop();
+        w.stop();
         w.seek_to_ms(0);
         return w;
     }
@@ -141,7 +141,7 @@ TEST_F(WindowKeysTest, EachCutKeyDoesWhatItSaysButNotInATimeBox) {
     for (const bool in_time_box : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "key " << c.key << " in a time box " << in_time_box);
-            w.Stop();
+            w.stop();
             ASSERT_TRUE(wait_until([&] { return !w.playback_active(); }));
             w.clip().set_clip_ms(30000, 90000);
             w.seek_to_ms(60000);
@@ -161,11 +161,11 @@ TEST_F(WindowKeysTest, EachCutKeyDoesWhatItSaysButNotInATimeBox) {
         }
     }
     // Play's tooltip (and description) follow the playback's state.
-    w.Play();
+    w.toggle_playback();
     ASSERT_TRUE(
         wait_until([&] { return w.playback().state() == PlaybackController::State::Playing; }));
     EXPECT_TRUE(w.control(W::kPlay)->toolTip().startsWith(QStringLiteral("Pause")));
-    w.Stop();
+    w.stop();
 }
 
 // Stopped, and again after a playback has run to its end: a click on the
@@ -222,7 +222,7 @@ TEST_F(WindowKeysTest, TheWaveformSeeksSelectsAndZoomsWhileNothingPlays) {
     }
     SCOPED_TRACE("after the end of the playback");
     w.seek_to_ms(179000);
-    w.Play();
+    w.toggle_playback();
     ASSERT_TRUE(
         wait_until([&] { return w.playback().state() == PlaybackController::State::Idle; }, 15000));
     expect_waveform_works_while_idle(w);
@@ -342,7 +342,7 @@ TEST_F(WindowKeysTest, AZoomedViewFollowsThePlayback) {
     BitmapSlider* s = w.position_slider();
     s->set_view(0, 4000);
     w.seek_to_ms(3500);
-    w.Play();
+    w.toggle_playback();
     ASSERT_TRUE(wait_until([&] { return w.playback_position_ms() > 4200; }, 10000));
     // (The test's own set_view counts as the user's: the view waits a while.)
     ASSERT_TRUE(wait_until([&] { return s->view_start_ms() > 0; }, W::kViewFollowPauseMs + 2000))
@@ -357,7 +357,7 @@ TEST_F(WindowKeysTest, AZoomedViewFollowsThePlayback) {
     ASSERT_EQ(s->view_start_ms(), scrolled_to);
     run_events_for(600);
     EXPECT_EQ(s->view_start_ms(), scrolled_to);
-    w.Stop();
+    w.stop();
 }
 
 TEST_F(WindowKeysTest, SpaceAtStartOpensNoDialogAndEnterStillPressesAButton) {

@@ -118,7 +118,7 @@ class WindowLanguages : public WindowTest {
     void load(W& w, const QString& file) {
         add({file});
         ASSERT_TRUE(wait_until([&] { return w.current_file() == file; }));
-        w.Stop();
+        w.stop();
         set_time(w.start_time_control(), 1000);
         set_time(w.end_time_control(), 3000);
         w.take_typed_time(ClipEditor::Point::End);
@@ -127,7 +127,7 @@ class WindowLanguages : public WindowTest {
     // Drives every message of the window once, in the current language.
     void drive_every_message(W& w) {
         // The cut mode without a file.
-        w.Play();
+        w.toggle_playback();
         // A file that is not audio.
         const std::string junk = (in_ / "notes.mp3").string();
         write_file(junk, "this is not audio at all");

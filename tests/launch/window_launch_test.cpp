@@ -130,7 +130,8 @@ TEST_F(WindowLaunch, WholeCutRoad) {
 
         EXPECT_EQ(texts(services_), QStringList{text("TISHI", "jqcg")});
         ASSERT_TRUE(fs::exists(expected)) << expected;
-        EXPECT_NEAR(std::atof(ffprobe(expected)["duration"].c_str()), 3.0, 0.1);
+        // A copy cut of an MP3 decodes to the asked stretch, to the sample.
+        EXPECT_NEAR(test::decoded_seconds(expected), 3.0, 1.0 / 44100);
         if (std::string(open_setting) == "1")
             EXPECT_EQ(services_.shell_opened, QStringList{QString::fromStdString(out_.string())});
         else
@@ -371,7 +372,7 @@ TEST_F(WindowLaunch, ARefusedCutLeavesTheWaveformSelectionAndZoomAsTheyWere) {
         QApplication::sendEvent(w.focusWidget() ? w.focusWidget() : static_cast<QWidget*>(&w),
                                 &press);
     };
-    w.Stop();
+    w.stop();
     w.seek_to_ms(10000);
     key(Qt::Key_BracketLeft);
     w.seek_to_ms(15000);

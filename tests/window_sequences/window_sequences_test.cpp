@@ -123,13 +123,13 @@ class WindowSequences : public WindowTest, public testing::WithParamInterface<in
                 break;
             case 3:
             case 4:  // Play, or Pause while playing
-                w.Play();
+                w.toggle_playback();
                 break;
             case 5:
-                w.Stop();
+                w.stop();
                 break;
             case 6:
-                w.PlaySelection();
+                w.play_selection();
                 break;
             case 7: {  // drag the position slider
                 BitmapSlider* s = w.position_slider();
