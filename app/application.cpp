@@ -80,7 +80,7 @@ Application::Application(int& argc, char** argv) : app_(argc, argv) {
 
 Application::~Application() { SDL_Quit(); }
 
-int Application::InitInstance() {
+int Application::run() {
     // `tonvale [FILE...]`: besides Qt's own options (taken by QApplication),
     // only --help and --version; a junk option is refused before any window.
     QCommandLineParser parser;

@@ -1,6 +1,7 @@
 #pragma once
 // The application object: sets up the process and runs the main window until
 // it closes. One instance, in main().
+// Threads: the main thread (Qt's user-interface thread).
 
 #include <QApplication>
 
@@ -20,7 +21,7 @@ class Application {
 
     // Builds the main window, runs it modally and returns the process's exit
     // code once it has closed.
-    int InitInstance();
+    int run();
 
   private:
     QApplication app_;

@@ -205,7 +205,7 @@ void ConversionLauncher::stop_for_close() {
     State& s = *state_;
     s.quiet = true;
     if (!s.running) return;
-    // As the progress window's stop button: the flag, timer 1, the window.
+    // As the progress window's stop button: the flag, the monitor timer, the window.
     if (s.progress_window && s.progress_window->isVisible())
         s.progress_window->stop_button()->click();
     else

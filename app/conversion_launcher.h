@@ -1,7 +1,7 @@
 #pragma once
 // The window's side of a conversion: the three launches (Convert, the MP3
 // retry of a failed copy cut, Merge) and the monitor that follows the worker
-// on timer 1. UI thread only.
+// on the window's monitor timer. UI thread only.
 
 #include <QString>
 
@@ -20,7 +20,7 @@ class ConversionLauncher {
     void launch_reencode_cut();
     void launch_merge();
 
-    // Body of timer 1.
+    // Body of the monitor timer (every 500 ms while a job runs).
     void monitor_conversion();
 
     // The program is closing: a running job is stopped as its Stop button

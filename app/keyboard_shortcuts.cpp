@@ -47,7 +47,7 @@ namespace {
 
 // The command of a control and the table's action it shares.
 struct ControlKeys {
-    int control_id;
+    MainWindow::Control control;
     KeyAction action;
 };
 const ControlKeys kControlKeys[] = {
@@ -61,16 +61,16 @@ const ControlKeys kControlKeys[] = {
 
 }  // namespace
 
-QString shortcut_keys_of_control(int control_id) {
+QString shortcut_keys_of_control(MainWindow::Control control) {
     QStringList keys;
     for (const ControlKeys& c : kControlKeys) {
-        if (c.control_id != control_id) continue;
+        if (c.control != control) continue;
         for (const KeyBinding& b : key_bindings())
             if (b.action == c.action)
                 keys << QKeySequence(QKeyCombination(b.modifiers, Qt::Key(b.key)))
                             .toString(QKeySequence::NativeText);
     }
-    if (control_id == MainWindow::kSlider)
+    if (control == MainWindow::kSlider)
         for (const KeyBinding& b : key_bindings())
             if (b.action == KeyAction::MovePlayhead && b.step_ms > 0)
                 keys << QKeySequence(QKeyCombination(b.modifiers, Qt::Key(b.key)))
@@ -78,8 +78,8 @@ QString shortcut_keys_of_control(int control_id) {
     return keys.join(QStringLiteral(", "));
 }
 
-QString tooltip_with_keys(int control_id, const QString& tooltip) {
-    const QString keys = shortcut_keys_of_control(control_id);
+QString tooltip_with_keys(MainWindow::Control control, const QString& tooltip) {
+    const QString keys = shortcut_keys_of_control(control);
     if (tooltip.isEmpty() || keys.isEmpty()) return tooltip;
     return tooltip + QStringLiteral(" (") + keys + QLatin1Char(')');
 }
@@ -119,7 +119,7 @@ void KeyboardShortcuts::run(const KeyBinding& binding) {
     MainWindow& w = window_;
     switch (binding.action) {
         case KeyAction::PlayPause:
-            w.Play();
+            w.toggle_playback();
             break;
         case KeyAction::GoToStart:
             w.seek_to_ms(w.clip_start_ms());
@@ -137,7 +137,7 @@ void KeyboardShortcuts::run(const KeyBinding& binding) {
             w.seek_to_ms(w.playback_position_ms() + binding.step_ms);
             break;
         case KeyAction::PlaySelection:
-            w.PlaySelection();
+            w.play_selection();
             break;
         case KeyAction::MoveRowUp:
             w.move_row_up();

@@ -16,11 +16,11 @@
 #include <QObject>
 #include <QString>
 
+#include "app/main_window.h"
+
 class QWidget;
 
 namespace tonvale {
-
-class MainWindow;
 
 enum class KeyAction {
     PlayPause,
@@ -47,11 +47,11 @@ struct KeyBinding {
 const std::vector<KeyBinding>& key_bindings();
 // The binding of `key` with exactly `modifiers` (keypad ignored) in a mode, or null.
 const KeyBinding* find_key_binding(int key, Qt::KeyboardModifiers modifiers, bool cut_mode);
-// The keys of the control `control_id`'s command, as shown in its tooltip
-// ("Space", "I, ["), empty when it has none.
-QString shortcut_keys_of_control(int control_id);
+// The keys of the control's command, as shown in its tooltip ("Space",
+// "I, ["), empty when it has none.
+QString shortcut_keys_of_control(MainWindow::Control control);
 // `tooltip` with the control's keys after it in brackets.
-QString tooltip_with_keys(int control_id, const QString& tooltip);
+QString tooltip_with_keys(MainWindow::Control control, const QString& tooltip);
 
 // Runs the table for the window: a key pressed while a control of the window
 // has the focus (or the window itself) does what the table says.

@@ -26,14 +26,6 @@ namespace tonvale {
 
 QString ui_text(const LanguageKey& key) { return QString::fromStdString(language_text(key)); }
 
-QString format_entry_extension(const QString& entry) {
-    const qsizetype star = entry.lastIndexOf(QLatin1Char('*'));
-    if (star < 0) return QString();
-    const QString rest = entry.mid(star + 1);
-    const qsizetype paren = rest.indexOf(QLatin1Char(')'));
-    return paren < 0 ? rest : rest.left(paren);
-}
-
 QString shell_target(const QString& folder_or_url) {
     const QUrl url(folder_or_url);
     if (url.scheme().size() >= 2 || folder_or_url.isEmpty()) return folder_or_url;

@@ -24,10 +24,6 @@ QString ui_text(const LanguageKey& key);
 inline std::string utf8(const QString& s) { return s.toStdString(); }
 inline QString from_utf8(const std::string& s) { return QString::fromStdString(s); }
 
-// The extension of an output format list entry: the text after its last "*"
-// up to its first ")" ("MP3-MPEG Layer-3 Audio(*.mp3)" gives ".mp3").
-QString format_entry_extension(const QString& entry);
-
 // Why an input failed: the input and the cause the worker recorded for it
 // (step, code, detail), or, from the window's own checks, a phrase in the
 // user's language that the cause's code completes. `input` is -1 when

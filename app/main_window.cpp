@@ -39,9 +39,6 @@
 #include "dialogs/output_format.h"
 #include "engine/job/conversion_job.h"
 #include "engine/time/time_code.h"
-#include "platform/control_id.h"
-#include "platform/logical_timer.h"
-#include "platform/notify.h"
 #include "platform/resources.h"
 
 namespace tonvale {
@@ -51,15 +48,12 @@ namespace {
 // The window's background, and the merge list's.
 const QColor kDialogColour(0xBB, 0xDE, 0xFB);
 const QColor kListColour(0xF1, 0xFA, 0xE9);
-const char* const kFormatEntry = "MP3-MPEG Layer-3 Audio(*.mp3)";
 
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent)
-    : QDialog(parent),
-      timers_(std::make_unique<platform::LogicalTimers>([this](int id) { on_timer(id); })),
-      playback_(std::make_unique<PlaybackController>()) {
-    setWindowIcon(platform::icon(266));
+    : QDialog(parent), playback_(std::make_unique<PlaybackController>()) {
+    setWindowIcon(platform::icon(platform::Artwork::WindowIcon));
     // The platform's close shortcut (Ctrl+W) and Ctrl+Q close the window as
     // its close box does; Enter and Escape never do.
     for (const QKeySequence& key :
@@ -68,20 +62,26 @@ MainWindow::MainWindow(QWidget* parent)
         connect(shortcut, &QShortcut::activated, this, &QWidget::close);
     }
     launcher_ = std::make_unique<ConversionLauncher>(*this);
+    for (QTimer* timer : {&position_timer_, &monitor_timer_}) timer->setTimerType(Qt::PreciseTimer);
+    position_timer_.setInterval(100);
+    monitor_timer_.setInterval(500);
+    connect(&position_timer_, &QTimer::timeout, this, [this] { position_timer_tick(); });
+    connect(&monitor_timer_, &QTimer::timeout, this, [this] { launcher_->monitor_conversion(); });
     connect(playback_.get(), &PlaybackController::state_changed, this,
             [this](PlaybackController::State state) { playback_state_changed(state); });
-    OnInitDialog();
+    set_up();
 }
 
 MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
-    timers_->kill_all();
+    position_timer_.stop();
+    monitor_timer_.stop();
     // The launcher may still reference the job; it goes first.
     launcher_.reset();
     playback_.reset();  // stops and joins a running playback
 }
 
-void MainWindow::OnInitDialog() {
+void MainWindow::set_up() {
     create_controls();
     output_folder_ = std::make_unique<OutputFolder>(output_box_, this);
     setAcceptDrops(true);
@@ -101,9 +101,6 @@ void MainWindow::OnInitDialog() {
     // Tooltips are looked up at each request (event()/eventFilter()).
     qApp->installEventFilter(this);
 
-    format_combo_->addItem(QString::fromLatin1(kFormatEntry));
-    format_combo_->setCurrentIndex(0);
-
     QPalette pal = palette();
     pal.setColor(QPalette::Window, kDialogColour);
     setPalette(pal);
@@ -114,6 +111,7 @@ void MainWindow::OnInitDialog() {
     attach_waveform(*this);
     create_time_controls();
     create_clip_editor();
+    connect_control_signals();
     attach_waveform_editing(*this);
     attach_keyboard_shortcuts(*this);
     keep_labels_current(*this);
@@ -144,6 +142,20 @@ void MainWindow::create_clip_editor() {
     clip_->clear_texts();
 }
 
+// What the user does on the time boxes and the slider reaches the window
+// once the control's own event has ended (queued).
+void MainWindow::connect_control_signals() {
+    connect(
+        start_time_control_, &TimeEdit::time_changed, this,
+        [this] { take_typed_time(ClipEditor::Point::Start); }, Qt::QueuedConnection);
+    connect(
+        end_time_control_, &TimeEdit::time_changed, this,
+        [this] { take_typed_time(ClipEditor::Point::End); }, Qt::QueuedConnection);
+    connect(
+        position_slider_, &BitmapSlider::position_dragged, this, [this] { slider_dragged(); },
+        Qt::QueuedConnection);
+}
+
 // Every colour from the skin, whatever the desktop's theme; the list's own
 // background again on top.
 void MainWindow::apply_skin_colours() {
@@ -158,57 +170,30 @@ ConversionJob& MainWindow::job() {
     return *job_;
 }
 
-QWidget* MainWindow::control(int id) const {
-    return platform::find_control(const_cast<MainWindow*>(this), id);
+MainWindow::Control MainWindow::control_of(const QWidget* w) const {
+    for (int c = 0; c < kControlCount; ++c)
+        if (controls_[c] == w) return static_cast<Control>(c);
+    return kControlCount;
 }
 
-QString MainWindow::control_text(int id) const {
-    QWidget* w = control(id);
+QString MainWindow::control_text(Control control) const {
+    QWidget* w = this->control(control);
     if (auto* l = qobject_cast<QLabel*>(w)) return l->text();
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
     if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
     return {};
 }
 
-void MainWindow::start_monitor_timer() { timers_->start(kMonitorTimer, 500); }
+void MainWindow::start_monitor_timer() { monitor_timer_.start(); }
 
-void MainWindow::stop_monitor_timer() { timers_->kill(kMonitorTimer); }
+void MainWindow::stop_monitor_timer() { monitor_timer_.stop(); }
 
-void MainWindow::on_timer(int id) {
-    if (id == kPositionTimer && player_timer_ == kPositionTimer)
-        position_timer_tick();
-    else if (id == kPositionTimer)
-        playback_->tick();  // only waiting for a playback to close
-    else
-        launcher_->monitor_conversion();
-}
-
-void MainWindow::customEvent(QEvent* event) {
-    if (event->type() != platform::NotifyEvent::kType) return QDialog::customEvent(event);
-    const auto* n = static_cast<platform::NotifyEvent*>(event);
-    switch (n->message()) {
-        case kMsgClipTimeChanged:
-            clip_time_changed(static_cast<int>(n->wparam() ? n->wparam() : n->control_id()));
-            break;
-        case kMsgSliderMoving:
-            slider_moving(n->control_id());
-            break;
-        case kMsgStop:
-            Stop();
-            break;
-        default:
-            break;
-    }
-}
-
-bool MainWindow::event(QEvent* event) { return QDialog::event(event); }
-
-int MainWindow::time_control_of(const QWidget* w) const {
+TimeEdit* MainWindow::time_box_of(const QWidget* w) const {
     for (; w && w != this; w = w->parentWidget()) {
-        if (w == start_time_control_) return kStartTime;
-        if (w == end_time_control_) return kEndTime;
+        if (w == start_time_control_) return start_time_control_;
+        if (w == end_time_control_) return end_time_control_;
     }
-    return 0;
+    return nullptr;
 }
 
 bool MainWindow::editable_text(const QWidget* w) {
@@ -231,9 +216,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             // Enter confirms what was typed and goes no further.
-            if (const int time_control = time_control_of(widget)) {
-                static_cast<TimeEdit*>(control(time_control))->keep_typed();
-                clip_time_changed(time_control);
+            if (TimeEdit* time_box = time_box_of(widget)) {
+                time_box->keep_typed();
+                take_typed_time(time_box == start_time_control_ ? ClipEditor::Point::Start
+                                                                : ClipEditor::Point::End);
                 return true;
             }
             if (output_folder_->holds(widget)) {
@@ -243,10 +229,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     if (ours && event->type() == QEvent::ToolTip) {
-        // The nearest control with an id answers; texts follow a language switch.
+        // The nearest named control answers; texts follow a language switch.
         for (QWidget* w = widget; w && w != this; w = w->parentWidget()) {
-            const int id = platform::control_id(w);
-            if (id == 0) continue;
+            const Control id = control_of(w);
+            if (id == kControlCount) continue;
             const QString text = tooltip_with_keys(id, tooltip_text(id));
             if (text.isEmpty()) {
                 // Controls without a text of their own (the title link shows
@@ -360,8 +346,9 @@ void MainWindow::done(int result) {
 void MainWindow::save_on_close() {
     emit closing();
     app::write_output_folder(output_folder_->last_read_text());
-    Stop();
-    timers_->kill_all();
+    stop();
+    position_timer_.stop();
+    monitor_timer_.stop();
 }
 
 }  // namespace tonvale

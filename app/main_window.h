@@ -11,42 +11,44 @@
 //   OutputFolder        the output folder box, Browse, Find Target
 // The window follows the playback's state_changed signal for the Play button
 // and the clip editor's position_follows for the playback position; it polls
-// the playback position and a conversion on its two logical timers (100:
-// playback position, 1: conversion monitor). Its public commands and the
+// the playback position and a conversion on its two timers (position_timer_,
+// monitor_timer_). Its public commands and the
 // LaunchHost calls forward to those objects. Every member function runs on
 // the UI thread.
 //
 // The implementation is split by concern:
-//   main_window.cpp           start-up, close, window events, message dispatch
+//   main_window.cpp           set-up, close, window events, the controls' signals
 //   main_window_layout.cpp    the controls of the window at their places, skin
 //   main_window_language.cpp  language texts, the language switch, tooltips
 //   main_window_input.cpp     Add, drops, the merge list's commands
 //   main_window_clip.cpp      the clip's commands, the mode switch
-//   main_window_player.cpp    Play, Stop, Play Selection and seeks as shown,
+//   main_window_player.cpp    Play/Pause, Stop, Play Selection and seeks as shown,
 //                             the position timer
 //   main_window_output.cpp    output folder, Browse, Find Target, About
 
+#include <array>
 #include <memory>
 
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
+#include "app/clip_editor.h"
 #include "app/launch_host.h"
 #include "app/playback_controller.h"
+#include "platform/artwork.h"
 
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QTimer;
 
 namespace tonvale {
 
 class BitmapSlider;
 class CheckList;
-class ClipEditor;
 class MergeList;
 class OutputFolder;
 class ControlButton;
@@ -57,63 +59,51 @@ class ConversionLauncher;
 class SplitLaunch;
 struct ConversionJob;
 
-namespace platform {
-class LogicalTimers;
-}
-
 class MainWindow : public QDialog, public LaunchHost {
     Q_OBJECT
   public:
-    // Control ids of the window's template.
-    enum ControlId : int {
-        kAdd = 1000,
-        kRemoveAll = 1001,
-        kRemoveSelected = 1002,  // command only: the Delete key
-        kPlay = 1003,
-        kConvert = 1004,
-        kFindTarget = 1005,
-        kStartLabel = 1018,
-        kEndLabel = 1019,
-        kFileEnd = 1022,
-        kClipLength = 1025,
-        kBrowse = 1076,
-        kOutputBox = 1077,
-        kRemove = 1092,
-        kAbout = 1098,
-        kMerge = 1099,
-        kFormatCombo = 1105,
-        kFileList = 1114,
-        kSetting = 1115,
-        kStop = 1135,
-        kSlider = 1140,
-        kEndPoint = 1149,
-        kStartPoint = 1154,
-        kPosition = 1155,
-        kOutputLabel = 1156,
-        kLengthLabel = 1157,
-        kModeTab = 1160,
-        kGroup = 1172,
-        kPlaySelection = 1177,
-        kTitleLink = 1180,
-        kClipStartText = 1187,
-        kClipEndText = 1188,
-        kHint = 1189,
-        kFileText = 1195,
-        kLanguageCombo = 1202,
-        kLanguageLabel = 1203,
-        kDown = 1210,
-        kStartTime = 1981,
-        kEndTime = 1982,
-        kUp = 10002,
-        kSplit = 10003,
+    // The window's controls by name; control() gives each one's widget.
+    enum Control : int {
+        kAdd,
+        kRemoveAll,
+        kPlay,
+        kConvert,
+        kFindTarget,
+        kStartLabel,
+        kEndLabel,
+        kFileEnd,
+        kClipLength,
+        kBrowse,
+        kOutputBox,
+        kRemove,
+        kAbout,
+        kMerge,
+        kFileList,
+        kSetting,
+        kStop,
+        kSlider,
+        kEndPoint,
+        kStartPoint,
+        kPosition,
+        kOutputLabel,
+        kLengthLabel,
+        kModeTab,
+        kGroup,
+        kPlaySelection,
+        kTitleLink,
+        kClipStartText,
+        kClipEndText,
+        kHint,
+        kFileText,
+        kLanguageCombo,
+        kLanguageLabel,
+        kDown,
+        kStartTime,
+        kEndTime,
+        kUp,
+        kSplit,
+        kControlCount
     };
-    // Window messages posted to the window (NotifyEvent).
-    enum Message : int {
-        kMsgStop = 0x401,
-        kMsgClipTimeChanged = 1074,
-        kMsgSliderMoving = 10449,
-    };
-    enum TimerId : int { kMonitorTimer = 1, kPositionTimer = 100 };
 
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -135,7 +125,7 @@ class MainWindow : public QDialog, public LaunchHost {
     void set_output_folder(const QString& folder) override;
     bool open_folder_when_done() const override;
     void set_open_folder_when_done(bool open) override;
-    void stop_player() override { Stop(); }
+    void stop_player() override { stop(); }
     void start_monitor_timer() override;
     void stop_monitor_timer() override;
     void job_starting() override { emit conversion_starting(); }
@@ -153,13 +143,17 @@ class MainWindow : public QDialog, public LaunchHost {
     void move_row_down();
     void set_start_point();
     void set_end_point();
-    void clip_time_changed(int control_id);
-    void clip_texts_changed();
+    // The time box of `point` changed: the clip takes the time it shows.
+    void take_typed_time(ClipEditor::Point point);
     void switch_mode(int tab);
-    void Play();
-    void Stop();
-    void PlaySelection();
-    void slider_moving(int control_id);
+    // Play/Pause: plays from the playhead, pauses, or goes on after a pause.
+    void toggle_playback();
+    // Stops the playback; the playhead goes back to the start.
+    void stop();
+    // Plays the clip from its start point to its end point.
+    void play_selection();
+    // The user dragged the slider's thumb: the playhead follows.
+    void slider_dragged();
     // Moves the playhead to `ms` (clamped to the file), playing or not: the
     // playback seeks, the slider's thumb and the position text follow.
     void seek_to_ms(double ms);
@@ -175,12 +169,12 @@ class MainWindow : public QDialog, public LaunchHost {
     void switch_language(int position);
     void load_language();
     // The tooltip text of a control, looked up at each request.
-    QString tooltip_text(int control_id) const;
+    QString tooltip_text(Control control) const;
     // SIGTERM or SIGINT: a running job is stopped as its Stop button stops it,
     // open dialogs and message boxes close, and the window closes as by its
     // close box (settings written).
     void close_for_signal();
-    // Timer 100's body (public so tests can run ticks without waiting).
+    // The position timer's body (public so tests can run ticks without waiting).
     void position_timer_tick();
     // While playing, a zoomed view pages along with the playhead, unless the
     // pointer is busy on the slider or the user changed the view less than
@@ -193,10 +187,12 @@ class MainWindow : public QDialog, public LaunchHost {
     TimeEdit* start_time_control() const { return start_time_control_; }
     TimeEdit* end_time_control() const { return end_time_control_; }
     ModeTabBar* mode_tab() const { return mode_tab_; }
-    QWidget* control(int id) const;
-    QString control_text(int id) const;
+    QWidget* control(Control control) const { return controls_[control]; }
+    QString control_text(Control control) const;
+    // The named control that is `w` or holds it, or kControlCount for none.
+    Control control_of(const QWidget* w) const;
     const PlaybackController& playback() const { return *playback_; }
-    int player_timer() const { return player_timer_; }
+    bool position_timer_running() const { return position_timer_.isActive(); }
     double playback_position_ms() const;
     // True while a playback runs or is still closing.
     bool playback_active() const;
@@ -216,11 +212,9 @@ class MainWindow : public QDialog, public LaunchHost {
     void closing();
 
   protected:
-    bool event(QEvent* event) override;
     // The close box, Ctrl+Q and Ctrl+W: while a merge list holds rows that
     // were not merged, or a job runs, the user is asked first.
     void closeEvent(QCloseEvent* event) override;
-    void customEvent(QEvent* event) override;
     void done(int result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -230,11 +224,10 @@ class MainWindow : public QDialog, public LaunchHost {
 
   private:
     // main_window.cpp
-    void OnInitDialog();
-    void on_timer(int id);
+    void set_up();
     void save_on_close();
-    // The time entry control (kStartTime / kEndTime) holding `w`, or 0.
-    int time_control_of(const QWidget* w) const;
+    // The time box holding `w`, or null.
+    TimeEdit* time_box_of(const QWidget* w) const;
     // True when `w` is a text box the user can type into.
     static bool editable_text(const QWidget* w);
     // Whether closing needs the user's word, and asks it; true to close.
@@ -244,25 +237,28 @@ class MainWindow : public QDialog, public LaunchHost {
     // The window's size and font, then every control at its template place.
     void create_controls();
     void create_template_controls();
-    ControlButton* create_button(int id, int x, int y, int cx, int cy, bool visible = true);
-    QLabel* create_label(int id, const QString& text, int x, int y, int cx, int cy);
-    // Gives `w` its control id and its template rectangle (dialog units).
-    void place(QWidget* w, int id, int x, int y, int cx, int cy, bool visible = true);
+    ControlButton* create_button(Control control, int x, int y, int cx, int cy,
+                                 bool visible = true);
+    QLabel* create_label(Control control, const QString& text, int x, int y, int cx, int cy);
+    // Names `w` as `control` and gives it its template rectangle (dialog units).
+    void place(QWidget* w, Control control, int x, int y, int cx, int cy, bool visible = true);
     void fit_one_line_heights();
-    // Runs the command of the button `id` (one table for every button).
-    void button_clicked(int id);
+    // Runs the command of the button `control` (one table for every button).
+    void button_clicked(Control control);
     void launch_cut();
     void launch_merge();
     void skin_controls();
     void place_output_row();
     void create_time_controls();
     void create_clip_editor();
+    void connect_control_signals();
     void apply_skin_colours();
-    void set_button_images(ControlButton* button, int hover, int normal, int pressed, int spare);
+    void set_button_images(ControlButton* button, platform::Artwork normal,
+                           platform::Artwork hover);
     void set_play_look();
     void set_pause_look();
     void set_loaded_looks();
-    void set_text_if_changed(int id, const QString& text);
+    void set_text_if_changed(Control control, const QString& text);
     // Mirrors the window for a right-to-left language (and back).
     void apply_language_direction();
 
@@ -295,7 +291,8 @@ class MainWindow : public QDialog, public LaunchHost {
     // to the page that begins at it.
     void page_view_to(double position_ms);
 
-    // Controls (owned by the Qt parent chain).
+    // Controls (owned by the Qt parent chain), each also under its name.
+    std::array<QWidget*, kControlCount> controls_{};
     ControlButton* add_button_ = nullptr;
     ControlButton* convert_button_ = nullptr;
     ControlButton* remove_button_ = nullptr;
@@ -320,13 +317,15 @@ class MainWindow : public QDialog, public LaunchHost {
     TimeEdit* end_time_control_ = nullptr;
     HyperLink* title_link_ = nullptr;
     QComboBox* output_box_ = nullptr;
-    QComboBox* format_combo_ = nullptr;
     QComboBox* language_combo_ = nullptr;
     QLineEdit* clip_start_text_ = nullptr;
     QLineEdit* clip_end_text_ = nullptr;
     QGroupBox* group_box_ = nullptr;
 
-    std::unique_ptr<platform::LogicalTimers> timers_;
+    // While playing: the position shown follows the playback (every 100 ms).
+    QTimer position_timer_;
+    // While a job runs: its progress is shown (every 500 ms).
+    QTimer monitor_timer_;
     std::unique_ptr<ConversionJob> job_;
     std::unique_ptr<ConversionLauncher> launcher_;
     std::unique_ptr<PlaybackController> playback_;
@@ -341,9 +340,7 @@ class MainWindow : public QDialog, public LaunchHost {
     std::int64_t current_start_us_ = 0;
     std::int64_t current_duration_us_ = 0;
     bool title_link_attached_ = false;
-    bool controls_placed_ = false;  // OnInitDialog has placed every control
-
-    int player_timer_ = 0;  // the position timer's id while it runs
+    bool controls_placed_ = false;  // set_up has placed every control
 
     // Add: a long run of probes shows how far it has got.
     bool adding_ = false;

@@ -27,33 +27,26 @@ void MainWindow::set_end_point() {
     clip_->set_end_at(playback_->position_ms());
 }
 
-void MainWindow::clip_time_changed(int control_id) {
-    if (control_id == kStartTime)
-        clip_->take_typed_point(ClipEditor::Point::Start);
-    else if (control_id == kEndTime)
-        clip_->take_typed_point(ClipEditor::Point::End);
-}
-
-void MainWindow::clip_texts_changed() { clip_->texts_changed(); }
+void MainWindow::take_typed_time(ClipEditor::Point point) { clip_->take_typed_point(point); }
 
 void MainWindow::switch_mode(int tab) {
-    const QList<int> cut_controls = {
+    const QList<Control> cut_controls = {
         kConvert,     kSlider,     kStartPoint, kEndPoint,      kStartLabel, kEndLabel,
         kLengthLabel, kClipLength, kFileEnd,    kPosition,      kGroup,      kStartTime,
         kEndTime,     kPlay,       kStop,       kPlaySelection, kHint,       kAbout};
-    const QList<int> merge_controls = {kFileList, kMerge, kSetting, kRemoveAll, kUp, kDown};
-    const QList<int> both = {kAdd, kRemove, kOutputLabel, kOutputBox, kBrowse, kFindTarget};
+    const QList<Control> merge_controls = {kFileList, kMerge, kSetting, kRemoveAll, kUp, kDown};
+    const QList<Control> both = {kAdd, kRemove, kOutputLabel, kOutputBox, kBrowse, kFindTarget};
     if (tab == 0) {
-        for (int id : cut_controls + both) control(id)->show();
+        for (Control id : cut_controls + both) control(id)->show();
         // The cut mode shows the file it acts on (a drop in the merge mode
         // may have made another file the current one).
         set_text_if_changed(kFileText, current_file_);
         control(kFileText)->show();
-        for (int id : merge_controls) control(id)->hide();
+        for (Control id : merge_controls) control(id)->hide();
     } else if (tab == 1) {
-        Stop();
-        for (int id : merge_controls + both) control(id)->show();
-        for (int id : cut_controls) control(id)->hide();
+        stop();
+        for (Control id : merge_controls + both) control(id)->show();
+        for (Control id : cut_controls) control(id)->hide();
         if (auto* text = qobject_cast<QLabel*>(control(kFileText))) text->clear();
     }
 }

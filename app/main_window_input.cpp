@@ -58,6 +58,10 @@ QString without_double_slashes(QString path) {
     return path;
 }
 
+// What the merge list's format column says of every row (the merged file's
+// format is chosen in the format settings).
+const char* const kFormatEntry = "MP3-MPEG Layer-3 Audio(*.mp3)";
+
 QString refusal_text(const QString& path) {
     const int slash = path.lastIndexOf(QLatin1Char('/'));
     const QString name = slash < 0 ? path : path.mid(slash + 1);
@@ -69,8 +73,8 @@ QString refusal_text(const QString& path) {
 
 void MainWindow::append_row(const QString& path) {
     const ConversionJob& j = job();
-    merge_list_->append(path, j.probe_start_time, j.media_duration, format_combo_->currentText(),
-                        app::text(texts::status_ready));
+    merge_list_->append(path, j.probe_start_time, j.media_duration,
+                        QString::fromLatin1(kFormatEntry), app::text(texts::status_ready));
 }
 
 void MainWindow::remember_loaded_file(const QString& path) {
@@ -172,9 +176,9 @@ void MainWindow::add_paths(const QStringList& paths, bool dropped) {
         platform::services().message_box(this, refused.join(QLatin1Char('\n')), QString());
 
     if (cut && load) {
-        Stop();
+        stop();
         if (!split_launch_->open_pending_cue(current_file_))
-            Play();  // starts once the previous playback has closed
+            toggle_playback();  // starts once the previous playback has closed
     }
 }
 
@@ -182,8 +186,9 @@ void MainWindow::remove_selected_row() { merge_list_->remove_selected(); }
 
 void MainWindow::remove_file() {
     remove_selected_row();
-    Stop();
-    for (int id : {kPosition, kFileEnd}) set_text_if_changed(id, QStringLiteral("00:00:00.000"));
+    stop();
+    for (Control id : {kPosition, kFileEnd})
+        set_text_if_changed(id, QStringLiteral("00:00:00.000"));
     clip_->clear_texts();
 }
 

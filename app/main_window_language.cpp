@@ -47,7 +47,7 @@ void MainWindow::load_language() {
     }
 
     const struct {
-        int id;
+        Control id;
         const LanguageKey& text;
     } labels[] = {
         {kStartLabel, texts::start_time_label},   {kEndLabel, texts::end_time_label},
@@ -80,14 +80,14 @@ void MainWindow::load_language() {
     // the control the template gives them).
     mode_tab_->SetItemSize(QSize(mode_tab_->width() / 2, mode_tab_->height()));
     mode_tab_->SetBackgroundColour(QColor(0xBB, 0xDE, 0xFB));
-    mode_tab_->SetPaintMode(2);
+    mode_tab_->SetPaintMode(ModeTabBar::PaintMode::Everything);
 
     setWindowTitle(text(texts::app_name) + QLatin1Char(' ') + text(texts::app_version));
     label_controls(*this);
     if (controls_placed_) apply_language_direction();
 }
 
-QString MainWindow::tooltip_text(int id) const {
+QString MainWindow::tooltip_text(Control id) const {
     using app::text;
     switch (id) {
         case kAdd:

@@ -18,12 +18,13 @@
 #include "controls/hyper_link.h"
 #include "controls/mode_tab_bar.h"
 #include "controls/time_edit.h"
-#include "platform/control_id.h"
 #include "platform/dialog_units.h"
 #include "platform/resources.h"
 #include "platform/services.h"
 
 namespace tonvale {
+
+using platform::Artwork;
 
 namespace {
 
@@ -43,25 +44,27 @@ void MainWindow::create_controls() {
     fit_one_line_heights();
 }
 
-void MainWindow::place(QWidget* w, int id, int x, int y, int cx, int cy, bool visible) {
-    platform::set_control_id(w, id);
+void MainWindow::place(QWidget* w, Control control, int x, int y, int cx, int cy, bool visible) {
+    controls_[control] = w;
     w->setGeometry(platform::DialogUnits(font()).rect(x, y, cx, cy));
     w->setVisible(visible);
 }
 
-ControlButton* MainWindow::create_button(int id, int x, int y, int cx, int cy, bool visible) {
+ControlButton* MainWindow::create_button(Control control, int x, int y, int cx, int cy,
+                                         bool visible) {
     auto* b = new ControlButton(this);
-    place(b, id, x, y, cx, cy, visible);
-    connect(b, &ControlButton::clicked, this, [this, id] { button_clicked(id); });
+    place(b, control, x, y, cx, cy, visible);
+    connect(b, &ControlButton::clicked, this, [this, control] { button_clicked(control); });
     return b;
 }
 
-QLabel* MainWindow::create_label(int id, const QString& text, int x, int y, int cx, int cy) {
+QLabel* MainWindow::create_label(Control control, const QString& text, int x, int y, int cx,
+                                 int cy) {
     auto* l = new QLabel(text, this);
     // At the start of the line: the left, or the right in a right-to-left
     // language, where the layout is mirrored and the fields lie to its left.
     l->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
-    place(l, id, x, y, cx, cy);
+    place(l, control, x, y, cx, cy);
     return l;
 }
 
@@ -111,8 +114,6 @@ void MainWindow::create_template_controls() {
     place(output_box_, kOutputBox, 49, 231, 248, 12);
     create_label(kFileText, QString(), 7, 249, 440, 8)->setTextFormat(Qt::PlainText);
     convert_button_ = create_button(kConvert, 394, 184, 53, 64);
-    format_combo_ = new QComboBox(this);
-    place(format_combo_, kFormatCombo, 399, 163, 48, 30, false);
     create_label(kLanguageLabel, QString(), 360, 4, 35, 8);
     language_combo_ = new QComboBox(this);
     place(language_combo_, kLanguageCombo, 399, 2, 48, 30);
@@ -125,8 +126,8 @@ void MainWindow::create_template_controls() {
 
 void MainWindow::fit_one_line_heights() {
     // One-line controls take their font's height, not the template's box.
-    for (QWidget* w : {static_cast<QWidget*>(output_box_), static_cast<QWidget*>(language_combo_),
-                       static_cast<QWidget*>(format_combo_)}) {
+    for (QWidget* w :
+         {static_cast<QWidget*>(output_box_), static_cast<QWidget*>(language_combo_)}) {
         QRect r = w->geometry();
         r.setHeight(w->sizeHint().height());
         w->setGeometry(r);
@@ -139,9 +140,9 @@ void MainWindow::fit_one_line_heights() {
     }
 }
 
-void MainWindow::button_clicked(int id) {
+void MainWindow::button_clicked(Control control) {
     static const struct {
-        int id;
+        Control button;
         void (MainWindow::*command)();
     } commands[] = {
         {kAdd, &MainWindow::add_files},
@@ -150,11 +151,11 @@ void MainWindow::button_clicked(int id) {
         {kRemove, &MainWindow::remove_file},
         {kAbout, &MainWindow::open_home_page},
         {kSetting, &MainWindow::open_format_settings},
-        {kPlay, &MainWindow::Play},
-        {kStop, &MainWindow::Stop},
+        {kPlay, &MainWindow::toggle_playback},
+        {kStop, &MainWindow::stop},
         {kEndPoint, &MainWindow::set_end_point},
         {kStartPoint, &MainWindow::set_start_point},
-        {kPlaySelection, &MainWindow::PlaySelection},
+        {kPlaySelection, &MainWindow::play_selection},
         {kRemoveAll, &MainWindow::remove_all_rows},
         {kUp, &MainWindow::move_row_up},
         {kDown, &MainWindow::move_row_down},
@@ -163,58 +164,60 @@ void MainWindow::button_clicked(int id) {
         {kSplit, &MainWindow::split_file},
     };
     for (const auto& c : commands)
-        if (c.id == id) return (this->*c.command)();
+        if (c.button == control) return (this->*c.command)();
 }
 
 void MainWindow::launch_cut() { launcher_->launch_cut(); }
 
 void MainWindow::launch_merge() { launcher_->launch_merge(); }
 
-void MainWindow::set_button_images(ControlButton* button, int hover, int normal, int pressed,
-                                   int spare) {
+void MainWindow::set_button_images(ControlButton* button, Artwork normal, Artwork hover) {
     button->setEnabled(false);
-    button->SetImages(hover, normal, pressed, spare);
+    button->SetImages(hover, normal, normal, hover);
     button->setEnabled(true);
 }
 
 void MainWindow::skin_controls() {
+    // Each button's outline is its normal picture's; pressed, it looks normal.
     struct Skin {
         ControlButton* button;
-        int shape, hover, normal, pressed, spare;
+        Artwork normal, hover;
     };
     const Skin skins[] = {
-        {convert_button_, 186, 333, 186, 186, 333},
-        {add_button_, 178, 331, 178, 178, 331},
-        {remove_button_, 188, 334, 188, 188, 334},
-        {browse_button_, 199, 332, 199, 199, 332},
-        {find_target_button_, 204, 336, 204, 204, 336},
-        {setting_button_, 326, 339, 326, 326, 339},
-        {about_button_, 254, 330, 254, 254, 330},
-        {merge_button_, 186, 333, 186, 186, 333},
-        {play_button_, 301, 301, 301, 301, 301},
-        {stop_button_, 303, 303, 303, 303, 303},
-        {start_point_button_, 320, 340, 320, 320, 340},
-        {end_point_button_, 321, 335, 321, 321, 335},
-        {play_selection_button_, 325, 337, 325, 325, 337},
-        {remove_all_button_, 328, 338, 328, 328, 338},
-        {up_button_, 344, 345, 344, 344, 345},
-        {down_button_, 346, 347, 346, 346, 347},
-        {split_button_, 326, 339, 326, 326, 339},
+        {convert_button_, Artwork::StartButton, Artwork::StartButtonHover},
+        {add_button_, Artwork::AddButton, Artwork::AddButtonHover},
+        {remove_button_, Artwork::RemoveButton, Artwork::RemoveButtonHover},
+        {browse_button_, Artwork::BrowseButton, Artwork::BrowseButtonHover},
+        {find_target_button_, Artwork::OpenFolderButton, Artwork::OpenFolderButtonHover},
+        {setting_button_, Artwork::SettingsButton, Artwork::SettingsButtonHover},
+        {about_button_, Artwork::AboutButton, Artwork::AboutButtonHover},
+        {merge_button_, Artwork::StartButton, Artwork::StartButtonHover},
+        {play_button_, Artwork::PlayButtonDisabled, Artwork::PlayButtonDisabled},
+        {stop_button_, Artwork::StopButtonDisabled, Artwork::StopButtonDisabled},
+        {start_point_button_, Artwork::StartPointButton, Artwork::StartPointButtonHover},
+        {end_point_button_, Artwork::EndPointButton, Artwork::EndPointButtonHover},
+        {play_selection_button_, Artwork::PlaySelectionButton, Artwork::PlaySelectionButtonHover},
+        {remove_all_button_, Artwork::ClearButton, Artwork::ClearButtonHover},
+        {up_button_, Artwork::UpButton, Artwork::UpButtonHover},
+        {down_button_, Artwork::DownButton, Artwork::DownButtonHover},
+        {split_button_, Artwork::SettingsButton, Artwork::SettingsButtonHover},
     };
     for (const Skin& s : skins) {
         // A button is as large as its picture, at its template place.
         const QSize picture = platform::bitmap(s.normal).size();
         if (!picture.isEmpty()) s.button->resize(picture);
-        s.button->SetShapeFromImage(s.shape, 1);
-        s.button->SetShapeImage(s.shape, 0);
-        s.button->SetImages(s.hover, s.normal, s.pressed, s.spare);
+        s.button->SetShapeFromImage(s.normal, 1);
+        s.button->SetShapeImage(s.normal, 0);
+        s.button->SetImages(s.hover, s.normal, s.normal, s.hover);
     }
     place_output_row();
     play_button_->setEnabled(false);
     stop_button_->setEnabled(false);
 
-    position_slider_->LoadChannelBitmaps(306, 307, false, QColor(0, 0, 0, 0), 0, 0);
-    position_slider_->LoadThumbBitmaps(308, 308, true, QColor(), 0, 0);
+    position_slider_->LoadChannelBitmaps(Artwork::SliderChannel, Artwork::SliderChannelSelected,
+                                         false, QColor(0, 0, 0, 0), 0, 0);
+    position_slider_->LoadThumbBitmaps(Artwork::SliderThumb, Artwork::SliderThumb, true, QColor(),
+                                       0, 0);
     position_slider_->ShowFocusFrame(false, false);
     position_slider_->SetLimits(0, 10000, false);
     position_slider_->SetPosition(0);
@@ -246,10 +249,10 @@ void MainWindow::place_output_row() {
 
 void MainWindow::create_time_controls() {
     // Each control sits right of its label, 3 pixels above the label's top.
-    auto create = [this](int label_id, int id) -> TimeEdit* {
-        QWidget* label = control(label_id);
+    auto create = [this](Control label_control, Control time_control) -> TimeEdit* {
+        QWidget* label = control(label_control);
         auto* t = new TimeEdit(this);
-        platform::set_control_id(t, id);
+        controls_[time_control] = t;
         const QRect r = label->geometry();
         t->setGeometry(r.right() + 1, r.top() - 3, 125, 25);
         t->SetFont(font(), false);
@@ -259,17 +262,19 @@ void MainWindow::create_time_controls() {
     };
     start_time_control_ = create(kStartLabel, kStartTime);
     end_time_control_ = create(kEndLabel, kEndTime);
-    if (!start_time_control_ || !end_time_control_)
-        platform::services().message_box(this, QStringLiteral("Error"), QString());
 }
 
-void MainWindow::set_play_look() { set_button_images(play_button_, 342, 302, 302, 342); }
+void MainWindow::set_play_look() {
+    set_button_images(play_button_, Artwork::PlayButton, Artwork::PlayButtonHover);
+}
 
-void MainWindow::set_pause_look() { set_button_images(play_button_, 341, 310, 310, 341); }
+void MainWindow::set_pause_look() {
+    set_button_images(play_button_, Artwork::PauseButton, Artwork::PauseButtonHover);
+}
 
 void MainWindow::set_loaded_looks() {
-    set_button_images(play_button_, 342, 302, 302, 342);
-    set_button_images(stop_button_, 343, 304, 304, 343);
+    set_play_look();
+    set_button_images(stop_button_, Artwork::StopButton, Artwork::StopButtonHover);
 }
 
 // A right-to-left language mirrors the window: each control takes the
@@ -282,9 +287,9 @@ void MainWindow::apply_language_direction() {
     const Qt::LayoutDirection direction =
         app::text(texts::cut_tab).isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
     // These read left to right in every language.
-    const int player_row[] = {kGroup,    kPlay,          kStop,     kStartPoint,
-                              kEndPoint, kPlaySelection, kPosition, kFileEnd};
-    for (int id : player_row) control(id)->setLayoutDirection(Qt::LeftToRight);
+    const Control player_row[] = {kGroup,    kPlay,          kStop,     kStartPoint,
+                                  kEndPoint, kPlaySelection, kPosition, kFileEnd};
+    for (Control id : player_row) control(id)->setLayoutDirection(Qt::LeftToRight);
     for (QWidget* w :
          {static_cast<QWidget*>(position_slider_), static_cast<QWidget*>(start_time_control_),
           static_cast<QWidget*>(end_time_control_)})
@@ -305,11 +310,11 @@ void MainWindow::apply_language_direction() {
 
     const int width = this->width();
     QRect row;
-    for (int id : player_row) row |= control(id)->geometry();
+    for (Control id : player_row) row |= control(id)->geometry();
     const int row_shift = (width - row.x() - row.width()) - row.x();
     for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        const int id = platform::control_id(w);
-        if (id == 0) continue;
+        const Control id = control_of(w);
+        if (id == kControlCount) continue;
         QRect r = w->geometry();
         if (std::find(std::begin(player_row), std::end(player_row), id) != std::end(player_row))
             r.moveLeft(r.x() + row_shift);
@@ -321,8 +326,8 @@ void MainWindow::apply_language_direction() {
     order_tabs_by_layout(*this);
 }
 
-void MainWindow::set_text_if_changed(int id, const QString& text) {
-    QWidget* w = control(id);
+void MainWindow::set_text_if_changed(Control control, const QString& text) {
+    QWidget* w = this->control(control);
     if (auto* l = qobject_cast<QLabel*>(w)) {
         if (l->text() != text) l->setText(text);
     } else if (auto* e = qobject_cast<QLineEdit*>(w)) {

@@ -9,7 +9,6 @@
 #include "controls/bitmap_slider.h"
 #include "controls/control_button.h"
 #include "engine/time/time_code.h"
-#include "platform/logical_timer.h"
 
 namespace tonvale {
 
@@ -37,24 +36,16 @@ void MainWindow::playback_state_changed(PlaybackController::State state) {
     }
 }
 
-void MainWindow::start_position_timer() {
-    timers_->start(kPositionTimer, 100);
-    player_timer_ = kPositionTimer;
-}
+void MainWindow::start_position_timer() { position_timer_.start(); }
 
-void MainWindow::stop_position_timer() {
-    if (player_timer_ != 0) {
-        timers_->kill(player_timer_);
-        player_timer_ = 0;
-    }
-}
+void MainWindow::stop_position_timer() { position_timer_.stop(); }
 
 void MainWindow::show_whole_file_clip() {
     clip_->show_whole_file();
     set_text_if_changed(kFileEnd, QStringLiteral(" / ") + time_code(current_duration_us_ / 1000));
 }
 
-void MainWindow::Play() {
+void MainWindow::toggle_playback() {
     if (!cut_file_or_tell()) return;
     // A new playback starts at the playhead (0 after Stop, or where a click
     // on the waveform put it); the clip stays as the user marked it.
@@ -62,23 +53,23 @@ void MainWindow::Play() {
     start_position_timer();
 }
 
-void MainWindow::Stop() {
+void MainWindow::stop() {
     stop_position_timer();
     playback_->stop();
     position_slider_->SetPosition(0);
     set_text_if_changed(kPosition, QStringLiteral("00:00:00.000"));
 }
 
-void MainWindow::PlaySelection() {
+void MainWindow::play_selection() {
     if (!cut_file_or_tell()) return;
     stop_position_timer();
     playback_->play_selection(current_file_, clip_start_ms());
     start_position_timer();
 }
 
-void MainWindow::slider_moving(int control_id) {
+void MainWindow::slider_dragged() {
     playback_->set_selection_playing(false);
-    if (control_id != kSlider || current_file_.isEmpty()) return;
+    if (current_file_.isEmpty()) return;
     // Zoomed, the slider hands the exact time over (seek_requested); its
     // positions are coarser than a pixel then.
     if (position_slider_->zoomed()) return;
@@ -113,10 +104,10 @@ void MainWindow::position_timer_tick() {
         if (position_slider_->GetPosition() != slider) position_slider_->SetPosition(slider);
     }
     if (playback_->state() == PlaybackController::State::Playing) page_view_to(position);
-    if (playback_->ended()) Stop();
+    if (playback_->ended()) stop();
     // The selection played to its end point stops as Stop does; the file's
     // end stays shown.
-    if (playback_->selection_playing() && clip_end_ms() <= playback_->position_ms()) Stop();
+    if (playback_->selection_playing() && clip_end_ms() <= playback_->position_ms()) stop();
 }
 
 void MainWindow::note_view_change() {

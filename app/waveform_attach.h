@@ -1,6 +1,8 @@
 #pragma once
 // Gives the main window's position slider the waveform of the cut mode's
 // file. Called once from the window's set-up, after the slider is skinned.
+// Threads: user-interface thread (the peaks are built in the background by
+// the engine's waveform builder; see waveform_presenter.h).
 
 namespace tonvale {
 

@@ -29,13 +29,13 @@ WaveformPresenter::WaveformPresenter(const WaveformGeometry& geometry, Target ta
 WaveformPresenter::~WaveformPresenter() { builder_.cancel(); }
 
 WaveformPresenter* WaveformPresenter::for_slider(BitmapSlider* slider) {
-    constexpr int kChannelArtwork = 306, kSelectedArtwork = 307;
     Target target;
     target.show = [slider](const QImage& channel, const QImage& active) {
         slider->set_channel_images(channel, active);
     };
     target.restore_artwork = [slider] {
-        slider->LoadChannelBitmaps(kChannelArtwork, kSelectedArtwork, false, QColor(), 0, 0);
+        slider->LoadChannelBitmaps(platform::Artwork::SliderChannel,
+                                   platform::Artwork::SliderChannelSelected, false, QColor(), 0, 0);
     };
     target.geometry = [slider] {
         WaveformGeometry g = WaveformGeometry::for_slider(slider->channel_width(),

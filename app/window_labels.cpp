@@ -16,7 +16,7 @@ namespace {
 
 // The caption of each skinned button that has one (the others show icons).
 struct Caption {
-    int control_id;
+    MainWindow::Control control;
     const LanguageKey& text;
 };
 const Caption kCaptions[] = {
@@ -29,8 +29,8 @@ const Caption kCaptions[] = {
 
 // Controls named by the label beside them.
 struct Labelled {
-    int control_id;
-    int label_id;
+    MainWindow::Control control;
+    MainWindow::Control label;
 };
 const Labelled kLabelled[] = {
     {MainWindow::kStartTime, MainWindow::kStartLabel},
@@ -41,7 +41,7 @@ const Labelled kLabelled[] = {
 };
 
 // Every control that takes the focus or tells something.
-const int kControls[] = {
+const MainWindow::Control kControls[] = {
     MainWindow::kAdd,           MainWindow::kRemove,        MainWindow::kAbout,
     MainWindow::kSetting,       MainWindow::kRemoveAll,     MainWindow::kUp,
     MainWindow::kDown,          MainWindow::kConvert,       MainWindow::kMerge,
@@ -52,8 +52,8 @@ const int kControls[] = {
     MainWindow::kOutputBox,     MainWindow::kLanguageCombo, MainWindow::kModeTab,
 };
 
-QString label_text(const MainWindow& window, int label_id) {
-    const auto* label = qobject_cast<const QLabel*>(window.control(label_id));
+QString label_text(const MainWindow& window, MainWindow::Control control) {
+    const auto* label = qobject_cast<const QLabel*>(window.control(control));
     return label ? label->text().remove(QLatin1Char(':')).remove(QChar(0xFF1A)).trimmed()
                  : QString();
 }
@@ -62,18 +62,18 @@ QString label_text(const MainWindow& window, int label_id) {
 
 void label_controls(MainWindow& window) {
     for (const Caption& c : kCaptions)
-        if (auto* button = qobject_cast<ControlButton*>(window.control(c.control_id)))
+        if (auto* button = qobject_cast<ControlButton*>(window.control(c.control)))
             button->set_caption(app::text(c.text));
-    for (const int id : kControls) {
+    for (const MainWindow::Control id : kControls) {
         QWidget* w = window.control(id);
         if (!w) continue;
         const QString tip = tooltip_with_keys(id, window.tooltip_text(id));
         w->setToolTip(tip);
         QString name;
         for (const Caption& c : kCaptions)
-            if (c.control_id == id) name = app::text(c.text);
+            if (c.control == id) name = app::text(c.text);
         for (const Labelled& l : kLabelled)
-            if (l.control_id == id) name = label_text(window, l.label_id);
+            if (l.control == id) name = label_text(window, l.label);
         if (name.isEmpty()) name = window.tooltip_text(id);
         w->setAccessibleName(name);
         w->setAccessibleDescription(tip.isEmpty() ? name : tip);

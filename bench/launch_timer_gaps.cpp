@@ -1,13 +1,13 @@
 // Responsiveness of the window while a merge runs: drives a merge through
 // the real launches, worker and progress window (over a stand-in main
-// window whose timer 1 has the program's 500 ms period) and reports the
-// longest gap between two timer-1 ticks, and between two ticks of a 10 ms
+// window whose monitor timer has the program's 500 ms period) and reports the
+// longest gap between two monitor-timer ticks, and between two ticks of a 10 ms
 // heartbeat timer (finer: any stall of the event loop shows there).
 //
 //   launch_timer_gaps [--window] OUTPUT_FOLDER INPUT... [--shot PNG] [--settings-shot PNG]
 //
 // With --window the merge runs in the real main window (its list, its Merge
-// button, its timer 1); timer 1's ticks are then read off the window's
+// button, its monitor timer); its ticks are then read off the window's
 // timer object (the Qt timer whose ticks come about 500 ms apart).
 // With --shot, the progress window is saved as PNG once it shows the first
 // input finished; with --settings-shot, the encode settings dialog. Messages are recorded, not
@@ -34,7 +34,6 @@
 #include "engine/input/probe.h"
 #include "engine/time/time_code.h"
 #include "i18n/language.h"
-#include "platform/logical_timer.h"
 #include "tests/launch/stand_in_host.h"
 #include "tests/support/test_services.h"
 
@@ -60,14 +59,13 @@ int duration_ms(const std::string& path) {
     return static_cast<int>(job.media_duration / 1000);
 }
 
-// Records the Qt timer events of the window's logical timers, by Qt timer id.
+// Records the timer events of every QTimer (the window's among them), by Qt timer id.
 class TimerTaps : public QObject {
   public:
     QElapsedTimer clock;
     std::map<int, std::vector<qint64>> times;
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Timer &&
-            qobject_cast<tonvale::platform::LogicalTimers*>(watched))
+        if (event->type() == QEvent::Timer && qobject_cast<QTimer*>(watched))
             times[static_cast<QTimerEvent*>(event)->timerId()].push_back(clock.elapsed());
         return false;
     }
@@ -113,7 +111,7 @@ int main(int argc, char** argv) {
     const QString folder = QString::fromLocal8Bit(argv[1]);
     QString shot;
     tonvale::test::StandInHost host;
-    host.timer1.setInterval(500);
+    host.monitor_timer.setInterval(500);
     host.cut = false;
     host.folder_text = folder;
     int total_ms = 0;
@@ -161,7 +159,7 @@ int main(int argc, char** argv) {
     timer1.clock.start();
     heartbeat.clock.start();
     // Counted alongside the monitor: the launcher's own connection runs first.
-    QObject::connect(&host.timer1, &QTimer::timeout, [&] { timer1.tick(); });
+    QObject::connect(&host.monitor_timer, &QTimer::timeout, [&] { timer1.tick(); });
     QTimer beat;
     beat.setInterval(10);
     QObject::connect(&beat, &QTimer::timeout, [&] { heartbeat.tick(); });

@@ -167,8 +167,10 @@ int zoom_mode(const fs::path& dir, int argc, char** argv) {
     QWidget window;
     window.resize(700, 300);
     auto* slider = new BitmapSlider(&window);
-    slider->LoadChannelBitmaps(306, 307, false, QColor(), 0, 0);
-    slider->LoadThumbBitmaps(308, 308, true, QColor(), 0, 0);
+    slider->LoadChannelBitmaps(platform::Artwork::SliderChannel,
+                               platform::Artwork::SliderChannelSelected, false, QColor(), 0, 0);
+    slider->LoadThumbBitmaps(platform::Artwork::SliderThumb, platform::Artwork::SliderThumb, true,
+                             QColor(), 0, 0);
     slider->SetMargins(0, -1, 2, 0);
     slider->SetLimits(0, 10000, false);
     auto* presenter = WaveformPresenter::for_slider(slider);
@@ -289,8 +291,10 @@ int main(int argc, char** argv) {
     QWidget window;
     window.resize(700, 300);
     auto* slider = new BitmapSlider(&window);
-    slider->LoadChannelBitmaps(306, 307, false, QColor(), 0, 0);
-    slider->LoadThumbBitmaps(308, 308, true, QColor(), 0, 0);
+    slider->LoadChannelBitmaps(platform::Artwork::SliderChannel,
+                               platform::Artwork::SliderChannelSelected, false, QColor(), 0, 0);
+    slider->LoadThumbBitmaps(platform::Artwork::SliderThumb, platform::Artwork::SliderThumb, true,
+                             QColor(), 0, 0);
     slider->SetMargins(0, -1, 2, 0);
     slider->SetLimits(0, 1000, false);
     window.show();

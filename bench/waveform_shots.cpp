@@ -94,12 +94,12 @@ QImage compose(const WaveformImages& im, int x0, int x1) {
 }
 
 // Types `ms` into a time entry control as the user would, then tells the window.
-void type_time(MainWindow& window, TimeEdit* control, int id, int ms) {
+void type_time(MainWindow& window, TimeEdit* control, ClipEditor::Point point, int ms) {
     control->SetFieldValue(0, ms / 3600000);
     control->SetFieldValue(1, ms / 60000 % 60);
     control->SetFieldValue(2, ms / 1000 % 60);
     control->SetFieldValue(3, ms % 1000);
-    window.clip_time_changed(id);
+    window.take_typed_time(point);
 }
 
 void window_shots(const fs::path& out, const char* name, const std::string& path, double from,
@@ -117,13 +117,13 @@ void window_shots(const fs::path& out, const char* name, const std::string& path
         [&] { return !presenter || (presenter->current() && presenter->current()->finished()); },
         30000);
     run_events_for(1300);  // the playback starts 1000 ms after the load
-    window.Stop();
+    window.stop();
     run_events_for(200);
     const QString base = QString::fromStdString((out / name).string());
     window.grab().save(base + QStringLiteral("_window.png"));
-    type_time(window, window.start_time_control(), MainWindow::kStartTime,
+    type_time(window, window.start_time_control(), ClipEditor::Point::Start,
               static_cast<int>(from * duration_s * 1000));
-    type_time(window, window.end_time_control(), MainWindow::kEndTime,
+    type_time(window, window.end_time_control(), ClipEditor::Point::End,
               static_cast<int>(to * duration_s * 1000));
     run_events_for(200);
     window.grab().save(base + QStringLiteral("_window_selected.png"));

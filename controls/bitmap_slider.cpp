@@ -13,8 +13,6 @@
 
 #include "controls/offscreen_surface.h"
 #include "controls/waveform_renderer.h"
-#include "platform/control_id.h"
-#include "platform/notify.h"
 #include "platform/resources.h"
 
 namespace tonvale {
@@ -44,17 +42,18 @@ QImage BitmapSlider::keyed(const QImage& image, bool transparent, const QColor& 
     return out;
 }
 
-bool BitmapSlider::LoadChannelBitmaps(int channel_id, int second_channel_id, bool transparent,
+bool BitmapSlider::LoadChannelBitmaps(platform::Artwork channel_id,
+                                      platform::Artwork second_channel_id, bool transparent,
                                       const QColor& transparent_colour, int x, int y) {
     channel_ = second_channel_ = QImage();
-    if (channel_id == 0) {
+    if (channel_id == platform::Artwork::None) {
         update();
         return true;
     }
     const QImage channel = platform::bitmap_image(channel_id);
     if (channel.isNull()) return false;
     QImage second;
-    if (second_channel_id != 0) {
+    if (second_channel_id != platform::Artwork::None) {
         second = platform::bitmap_image(second_channel_id);
         if (second.isNull()) return false;
     }
@@ -84,18 +83,19 @@ bool BitmapSlider::set_channel_images(const QImage& channel, const QImage& activ
     return true;
 }
 
-bool BitmapSlider::LoadThumbBitmaps(int thumb_id, int second_thumb_id, bool transparent,
-                                    const QColor& transparent_colour, int x, int y) {
+bool BitmapSlider::LoadThumbBitmaps(platform::Artwork thumb_id, platform::Artwork second_thumb_id,
+                                    bool transparent, const QColor& transparent_colour, int x,
+                                    int y) {
     thumb_ = second_thumb_ = QImage();
     thumb_width_ = thumb_height_ = 0;
-    if (thumb_id == 0) {
+    if (thumb_id == platform::Artwork::None) {
         update();
         return true;
     }
     const QImage thumb = platform::bitmap_image(thumb_id);
     if (thumb.isNull()) return false;
     QImage second;
-    if (second_thumb_id != 0) {
+    if (second_thumb_id != platform::Artwork::None) {
         second = platform::bitmap_image(second_thumb_id);
         if (second.isNull()) return false;
     }
@@ -287,11 +287,6 @@ int BitmapSlider::PositionFromX(int centre_x) const {
                             (range_max_ - range_min_));
 }
 
-void BitmapSlider::post(int message) {
-    const int id = platform::control_id(this);
-    platform::post_notify(parentWidget(), message, id, id, position_);
-}
-
 void BitmapSlider::DragTo(int pointer_x) {
     if (zoomed()) {
         // Positions are coarser than a zoomed pixel: the time goes out exactly
@@ -300,7 +295,7 @@ void BitmapSlider::DragTo(int pointer_x) {
         const int before = position_;
         SetPosition(position_of_ms(ms));
         emit seek_requested(ms, false);
-        if (position_ != before) post(kDragMessage);
+        if (position_ != before) announce_drag();
         return;
     }
     const int lo = margin_left_ + thumb_width_ / 2;
@@ -312,7 +307,7 @@ void BitmapSlider::DragTo(int pointer_x) {
         const int before = position_;
         SetPosition(PositionFromX(x));
         if (position_ != before) {
-            post(kDragMessage);
+            announce_drag();
             emit seek_requested(ms_of_position(position_), false);
         }
     }
@@ -405,7 +400,7 @@ void BitmapSlider::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     update();
-    post(kReleaseMessage);
+    announce_release();
     emit seek_requested(zoomed() ? ms_at_x(x) : ms_of_position(position_), true);
 }
 
@@ -464,7 +459,7 @@ void BitmapSlider::keyPressEvent(QKeyEvent* event) {
         default:
             return QWidget::keyPressEvent(event);
     }
-    post(kReleaseMessage);
+    announce_release();
 }
 
 void BitmapSlider::cancel_drag() {
@@ -473,8 +468,8 @@ void BitmapSlider::cancel_drag() {
     grab_ = Grab::None;
     if (grab == Grab::Seek) {
         SetPosition(press_position_);
-        post(kDragMessage);
-        post(kReleaseMessage);
+        announce_drag();
+        announce_release();
         emit seek_requested(ms_of_position(position_), true);
     } else if (grab != Grab::MaybeSelect) {
         sel_start_ms_ = press_sel_start_ms_;

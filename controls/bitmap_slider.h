@@ -7,10 +7,10 @@
 //   mode 1: from the start mark to the right end (everything when the start is 0);
 //   mode 2: from the start mark to the end mark (to the right end when the end
 //           mark is the range's maximum).
-// Notifications posted to the parent (control id and wparam = this control's
-// id, lparam = the position):
-//   10449 while the thumb is dragged, each time the position changes;
-//   10450 when the mouse button is released, and after each keyboard move.
+// Signals of the position (in ms, ms_of_position of the new position):
+//   position_dragged while the thumb is dragged, each time the position changes;
+//   position_released when the mouse button is released, and after each
+//   keyboard move.
 // Disabling the widget (setEnabled(false)) disables input and hides the thumb.
 // Escape during a drag puts back the position the drag started from
 // (announced as the drag's own moves are), or the marks, announced by
@@ -18,7 +18,7 @@
 //
 // Time, selection and zoom. The range spans a length of time (set_duration_ms;
 // without one, one position counts as one unit of time). On top of the
-// position notifications above:
+// position signals above:
 //   - a plain press or drag in the wave area seeks exactly as before;
 //   - a drag with Shift held, or a drag on the ruler strip at the bottom
 //     (set_ruler_strip), selects the stretch between the press and the
@@ -44,13 +44,13 @@
 #include <QImage>
 #include <QWidget>
 
+#include "platform/artwork.h"
+
 namespace tonvale {
 
 class BitmapSlider : public QWidget {
     Q_OBJECT
   public:
-    static constexpr int kDragMessage = 10449;
-    static constexpr int kReleaseMessage = 10450;
     // A press this close (pixels) to a mark grabs it.
     static constexpr int kGrabDistance = 4;
     // The finest zoom: one millisecond of sound per pixel.
@@ -60,19 +60,19 @@ class BitmapSlider : public QWidget {
 
     explicit BitmapSlider(QWidget* parent = nullptr);
 
-    // Loads the channel pictures by bitmap id (0 unloads both). When
+    // Loads the channel pictures (Artwork::None unloads both). When
     // `transparent`, pixels of `transparent_colour` are left out (an invalid
-    // QColor means: the colour of the picture's pixel (x, y)). A second id of 0
-    // means no second channel. Resizes the control to the channel picture.
+    // QColor means: the colour of the picture's pixel (x, y)). A second picture
+    // of Artwork::None means no second channel. Resizes the control to the channel picture.
     // Returns false (both unloaded) when a picture is missing.
-    bool LoadChannelBitmaps(int channel_id, int second_channel_id, bool transparent,
-                            const QColor& transparent_colour, int x, int y);
+    bool LoadChannelBitmaps(platform::Artwork channel_id, platform::Artwork second_channel_id,
+                            bool transparent, const QColor& transparent_colour, int x, int y);
     // The same from images (opaque): `active` is the second channel. A null
     // `channel` unloads both; a null `active` means no second channel.
     bool set_channel_images(const QImage& channel, const QImage& active);
     // The same for the thumb; the control is not resized.
-    bool LoadThumbBitmaps(int thumb_id, int second_thumb_id, bool transparent,
-                          const QColor& transparent_colour, int x, int y);
+    bool LoadThumbBitmaps(platform::Artwork thumb_id, platform::Artwork second_thumb_id,
+                          bool transparent, const QColor& transparent_colour, int x, int y);
 
     void SetLimits(int min, int max, bool redraw);
     int GetRangeMin() const { return range_min_; }
@@ -150,6 +150,10 @@ class BitmapSlider : public QWidget {
     void show_whole();
 
   signals:
+    // The thumb was dragged to a new position (its time, ms).
+    void position_dragged(qint64 ms);
+    // The mouse button was released, or a key moved the thumb (its time, ms).
+    void position_released(qint64 ms);
     // The user changed the selection with the mouse: start ≤ end, ms.
     void selection_edited(qint64 start_ms, qint64 end_ms, bool final);
     // Escape ended a selection drag: the selection is what it was before it.
@@ -176,7 +180,8 @@ class BitmapSlider : public QWidget {
     int travel() const;
     void DragTo(int pointer_x);
     void cancel_drag();
-    void post(int message);
+    void announce_drag() { emit position_dragged(ms_of_position(position_)); }
+    void announce_release() { emit position_released(ms_of_position(position_)); }
     qint64 span_ms() const;
     int wave_left() const { return margin_left_ + thumb_width_ / 2; }
     void edit_selection(int pointer_x, bool final);

@@ -124,7 +124,7 @@ CheckList::CheckList(QWidget* parent) : QTreeWidget(parent) {
 
 bool CheckList::SetupHeaderCheckBox() {
     if (header_ready_) return true;
-    header_->SetImageList(cut_strip(platform::bitmap_image(kHeaderBitmapId)));
+    header_->SetImageList(cut_strip(platform::bitmap_image(platform::Artwork::HeaderCheckBoxes)));
     header_->SetHeaderImage(kUnchecked);
     header_ready_ = true;
     return true;

@@ -40,7 +40,6 @@ class CheckHeader : public QHeaderView {
 class CheckList : public QTreeWidget {
     Q_OBJECT
   public:
-    static constexpr int kHeaderBitmapId = 292;
     static constexpr int kUnchecked = 1;
     static constexpr int kChecked = 2;
 

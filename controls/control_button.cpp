@@ -18,27 +18,37 @@ namespace {
 // The hover notification the button asks for on the first mouse move.
 const QEvent::Type kHoverNotify = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-// The pictures with words, their icon-only counterparts (id + 1000, drawn by
+// The pictures with words, their icon-only counterparts (drawn by
 // tools/make_artwork.cpp) and the caption's box.
 constexpr QRect kLargeCaption(44, 6, 63, 40);
+using platform::Artwork;
 const ButtonCaptionFace kFaces[] = {
-    {178, 1178, kLargeCaption, 15, false},        {331, 1331, kLargeCaption, 15, true},  // Add
-    {188, 1188, kLargeCaption, 15, false},        {334, 1334, kLargeCaption, 15, true},  // Remove
-    {254, 1254, kLargeCaption, 15, false},        {330, 1330, kLargeCaption, 15, true},  // About
-    {326, 1326, kLargeCaption, 15, false},        {339, 1339, kLargeCaption, 15, true},  // Settings
-    {328, 1328, kLargeCaption, 15, false},        {338, 1338, kLargeCaption, 15, true},  // Clear
-    {344, 1344, kLargeCaption, 15, false},        {345, 1345, kLargeCaption, 15, true},  // Up
-    {346, 1346, kLargeCaption, 15, false},        {347, 1347, kLargeCaption, 15, true},  // Down
-    {186, 1186, QRect(4, 58, 82, 26), 17, false},                                        // Start
-    {333, 1333, QRect(4, 58, 82, 26), 17, true},  {204, 1204, QRect(33, 4, 57, 27), 12, false},
-    {336, 1336, QRect(33, 4, 57, 27), 12, true},  // Open
+    {Artwork::AddButton, Artwork::AddButtonIcon, kLargeCaption, 15, false},
+    {Artwork::AddButtonHover, Artwork::AddButtonHoverIcon, kLargeCaption, 15, true},
+    {Artwork::RemoveButton, Artwork::RemoveButtonIcon, kLargeCaption, 15, false},
+    {Artwork::RemoveButtonHover, Artwork::RemoveButtonHoverIcon, kLargeCaption, 15, true},
+    {Artwork::AboutButton, Artwork::AboutButtonIcon, kLargeCaption, 15, false},
+    {Artwork::AboutButtonHover, Artwork::AboutButtonHoverIcon, kLargeCaption, 15, true},
+    {Artwork::SettingsButton, Artwork::SettingsButtonIcon, kLargeCaption, 15, false},
+    {Artwork::SettingsButtonHover, Artwork::SettingsButtonHoverIcon, kLargeCaption, 15, true},
+    {Artwork::ClearButton, Artwork::ClearButtonIcon, kLargeCaption, 15, false},
+    {Artwork::ClearButtonHover, Artwork::ClearButtonHoverIcon, kLargeCaption, 15, true},
+    {Artwork::UpButton, Artwork::UpButtonIcon, kLargeCaption, 15, false},
+    {Artwork::UpButtonHover, Artwork::UpButtonHoverIcon, kLargeCaption, 15, true},
+    {Artwork::DownButton, Artwork::DownButtonIcon, kLargeCaption, 15, false},
+    {Artwork::DownButtonHover, Artwork::DownButtonHoverIcon, kLargeCaption, 15, true},
+    {Artwork::StartButton, Artwork::StartButtonIcon, QRect(4, 58, 82, 26), 17, false},
+    {Artwork::StartButtonHover, Artwork::StartButtonHoverIcon, QRect(4, 58, 82, 26), 17, true},
+    {Artwork::OpenFolderButton, Artwork::OpenFolderButtonIcon, QRect(33, 4, 57, 27), 12, false},
+    {Artwork::OpenFolderButtonHover, Artwork::OpenFolderButtonHoverIcon, QRect(33, 4, 57, 27), 12,
+     true},
 };
 constexpr int kMinCaptionPixels = 7;
 }  // namespace
 
-const ButtonCaptionFace* button_caption_face(int picture_id) {
+const ButtonCaptionFace* button_caption_face(platform::Artwork picture) {
     for (const ButtonCaptionFace& f : kFaces)
-        if (f.picture_id == picture_id) return &f;
+        if (f.picture == picture) return &f;
     return nullptr;
 }
 
@@ -57,14 +67,15 @@ QSize ControlButton::sizeHint() const {
     return normal_image_.isNull() ? QSize(32, 32) : normal_image_.size();
 }
 
-void ControlButton::SetImages(int hover_id, int normal_id, int pressed_id, int spare_id) {
-    hover_id_ = hover_id;
-    normal_id_ = normal_id;
-    pressed_id_ = pressed_id;
-    normal_image_ = platform::bitmap(normal_id);
-    pressed_image_ = platform::bitmap(pressed_id);
-    spare_image_ = platform::bitmap(spare_id);
-    hover_image_ = platform::bitmap(hover_id);
+void ControlButton::SetImages(platform::Artwork hover, platform::Artwork normal,
+                              platform::Artwork pressed, platform::Artwork spare) {
+    hover_id_ = hover;
+    normal_id_ = normal;
+    pressed_id_ = pressed;
+    normal_image_ = platform::bitmap(normal);
+    pressed_image_ = platform::bitmap(pressed);
+    spare_image_ = platform::bitmap(spare);
+    hover_image_ = platform::bitmap(hover);
 }
 
 void ControlButton::set_images(const QPixmap& hover, const QPixmap& normal,
@@ -72,7 +83,7 @@ void ControlButton::set_images(const QPixmap& hover, const QPixmap& normal,
     hover_image_ = hover;
     normal_image_ = normal;
     pressed_image_ = pressed;
-    hover_id_ = normal_id_ = pressed_id_ = 0;
+    hover_id_ = normal_id_ = pressed_id_ = platform::Artwork::None;
 }
 
 void ControlButton::set_caption(const QString& caption) {
@@ -112,7 +123,7 @@ void ControlButton::changeEvent(QEvent* event) {
     QAbstractButton::changeEvent(event);
 }
 
-void ControlButton::draw_face(QPainter& p, const QPixmap& picture, int picture_id) {
+void ControlButton::draw_face(QPainter& p, const QPixmap& picture, platform::Artwork picture_id) {
     const QRect r = rect();
     const qreal ratio = devicePixelRatioF();
     // A picture drawn at its own size; on a 2× screen its 2× drawing when there is one.
@@ -126,10 +137,9 @@ void ControlButton::draw_face(QPainter& p, const QPixmap& picture, int picture_i
                      QRectF(0, 0, part.width() * dpr, part.height() * dpr));
     };
     const ButtonCaptionFace* face = caption_.isEmpty() ? nullptr : button_caption_face(picture_id);
-    const QPixmap icon_only =
-        face ? platform::bitmap_for_ratio(face->icon_only_id, ratio) : QPixmap();
+    const QPixmap icon_only = face ? platform::bitmap_for_ratio(face->icon_only, ratio) : QPixmap();
     if (icon_only.isNull()) {
-        const QPixmap sharp = ratio > 1.0 && picture_id > 0
+        const QPixmap sharp = ratio > 1.0 && picture_id != platform::Artwork::None
                                   ? platform::bitmap_for_ratio(picture_id, ratio)
                                   : QPixmap();
         draw(sharp.isNull() ? picture : sharp);
@@ -164,8 +174,8 @@ void ControlButton::draw_face(QPainter& p, const QPixmap& picture, int picture_i
     p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, caption_);
 }
 
-bool ControlButton::SetShapeFromImage(int bitmap_id, int apply) {
-    return set_shape_from_pixmap(platform::bitmap(bitmap_id), apply == 1);
+bool ControlButton::SetShapeFromImage(platform::Artwork picture, int apply) {
+    return set_shape_from_pixmap(platform::bitmap(picture), apply == 1);
 }
 
 bool ControlButton::set_shape_from_pixmap(const QPixmap& pixmap, bool apply) {
@@ -178,8 +188,8 @@ bool ControlButton::set_shape_from_pixmap(const QPixmap& pixmap, bool apply) {
     return true;
 }
 
-void ControlButton::SetShapeImage(int bitmap_id, int flag) {
-    shape_image_ = platform::bitmap(bitmap_id);
+void ControlButton::SetShapeImage(platform::Artwork picture, int flag) {
+    shape_image_ = platform::bitmap(picture);
     use_shape_ = flag != 0;
 }
 

@@ -35,35 +35,38 @@
 #include <QRect>
 #include <QRegion>
 
+#include "platform/artwork.h"
+
 namespace tonvale {
 
 // Where a button picture with words has its icon-only counterpart and where
-// its caption goes. One table entry per picture id (normal and hover alike).
+// its caption goes. One table entry per picture (normal and hover alike).
 struct ButtonCaptionFace {
-    int picture_id = 0;    // the picture with its words
-    int icon_only_id = 0;  // the same picture without them
-    QRect caption;         // the caption's box in the picture, left-to-right
+    platform::Artwork picture = platform::Artwork::None;    // the picture with its words
+    platform::Artwork icon_only = platform::Artwork::None;  // the same picture without them
+    QRect caption;  // the caption's box in the picture, left-to-right
     int max_pixel_size = 0;
     bool hover = false;  // the hover look (light ink)
 };
-// The entry of `picture_id`, or nullptr when its picture has no words.
-const ButtonCaptionFace* button_caption_face(int picture_id);
+// The entry of `picture`, or nullptr when it has no words.
+const ButtonCaptionFace* button_caption_face(platform::Artwork picture);
 
 class ControlButton : public QAbstractButton {
     Q_OBJECT
   public:
     explicit ControlButton(QWidget* parent = nullptr);
 
-    // Replaces the four pictures by bitmap ids (a missing id leaves that slot
-    // empty). The caller redraws.
-    void SetImages(int hover_id, int normal_id, int pressed_id, int spare_id);
+    // Replaces the four pictures (a missing one leaves that slot empty). The
+    // caller redraws.
+    void SetImages(platform::Artwork hover, platform::Artwork normal, platform::Artwork pressed,
+                   platform::Artwork spare);
     // The same from pictures (for tests and generated looks).
     void set_images(const QPixmap& hover, const QPixmap& normal, const QPixmap& pressed);
-    // Makes the region of the bitmap's non-white pixels the button's shape when
-    // `apply` is 1. Returns false when the bitmap is missing.
-    bool SetShapeFromImage(int bitmap_id, int apply);
+    // Makes the region of the picture's non-white pixels the button's shape when
+    // `apply` is 1. Returns false when the picture is missing.
+    bool SetShapeFromImage(platform::Artwork picture, int apply);
     bool set_shape_from_pixmap(const QPixmap& pixmap, bool apply);
-    void SetShapeImage(int bitmap_id, int flag);
+    void SetShapeImage(platform::Artwork picture, int flag);
 
     // The caption drawn over the icon-only pictures; empty = the pictures as
     // they are. Also sets text().
@@ -106,11 +109,12 @@ class ControlButton : public QAbstractButton {
     bool tracking_ = false;
     bool focused_ = false;
     bool keyboard_focus_ = false;
-    int normal_id_ = 0, hover_id_ = 0, pressed_id_ = 0;
+    platform::Artwork normal_id_ = platform::Artwork::None, hover_id_ = platform::Artwork::None,
+                      pressed_id_ = platform::Artwork::None;
     QString caption_;
     int caption_px_ = 0;
 
-    void draw_face(QPainter& p, const QPixmap& picture, int picture_id);
+    void draw_face(QPainter& p, const QPixmap& picture, platform::Artwork picture_id);
 };
 
 }  // namespace tonvale

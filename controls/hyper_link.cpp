@@ -13,11 +13,11 @@ namespace tonvale {
 
 HyperLink::HyperLink(QWidget* parent) : HyperLink(QString(), parent) {}
 
-HyperLink::HyperLink(const QString& text, QWidget* parent)
-    : QLabel(text, parent), timers_([this](int id) {
-          if (id == kHoverTimer) OnHoverTimer();
-      }) {
+HyperLink::HyperLink(const QString& text, QWidget* parent) : QLabel(text, parent) {
     setMouseTracking(true);
+    hover_timer_.setTimerType(Qt::PreciseTimer);
+    hover_timer_.setInterval(kHoverPeriodMs);
+    connect(&hover_timer_, &QTimer::timeout, this, &HyperLink::OnHoverTimer);
 }
 
 void HyperLink::Attach() {
@@ -101,7 +101,7 @@ void HyperLink::mouseMoveEvent(QMouseEvent* event) {
         pointer_over_ = true;
         if (underline_mode_ == -1) underlined_ = true;
         update();
-        timers_.start(kHoverTimer, kHoverPeriodMs);
+        hover_timer_.start();
     }
     QLabel::mouseMoveEvent(event);
 }
@@ -109,7 +109,7 @@ void HyperLink::mouseMoveEvent(QMouseEvent* event) {
 void HyperLink::OnHoverTimer() {
     if (rect().contains(mapFromGlobal(QCursor::pos()))) return;
     pointer_over_ = false;
-    timers_.kill(kHoverTimer);
+    hover_timer_.stop();
     if (underline_mode_ != 1) underlined_ = false;
     update();
 }

@@ -8,20 +8,19 @@
 // message box with the text for the result code.
 //
 // The pointer-over state starts at the first mouse move over the control and
-// ends at the first tick of timer 100 (100 ms) that finds the pointer outside.
+// ends at the first tick of the hover timer (every 100 ms) that finds the
+// pointer outside.
 // Threads: user-interface thread only.
 
 #include <QColor>
 #include <QLabel>
-
-#include "platform/logical_timer.h"
+#include <QTimer>
 
 namespace tonvale {
 
 class HyperLink : public QLabel {
     Q_OBJECT
   public:
-    static constexpr int kHoverTimer = 100;
     static constexpr int kHoverPeriodMs = 100;
     static constexpr int kShowNormal = 1;
 
@@ -54,7 +53,7 @@ class HyperLink : public QLabel {
     bool pointer_over() const { return pointer_over_; }
     QColor CurrentTextColour() const;
     bool CurrentlyUnderlined() const;
-    bool hover_timer_active() const { return timers_.is_active(kHoverTimer); }
+    bool hover_timer_active() const { return hover_timer_.isActive(); }
 
     // One tick of the hover timer: ends the hover state when the pointer is
     // outside the control.
@@ -82,7 +81,7 @@ class HyperLink : public QLabel {
     int underline_mode_ = -1;
     bool attached_ = false;
     bool underlined_ = false;  // the selected font: underline_font (true) or plain_font
-    platform::LogicalTimers timers_;
+    QTimer hover_timer_;
 };
 
 }  // namespace tonvale

@@ -8,8 +8,15 @@
 
 namespace tonvale {
 
-PaintedTabBar::PaintedTabBar(int paint_mode, QWidget* parent)
-    : QTabBar(parent), paint_mode_(paint_mode >= 0 && paint_mode <= 2 ? paint_mode : 0) {
+namespace {
+bool known(PaintedTabBar::PaintMode mode) {
+    return mode == PaintedTabBar::PaintMode::Style || mode == PaintedTabBar::PaintMode::OwnTabs ||
+           mode == PaintedTabBar::PaintMode::Everything;
+}
+}  // namespace
+
+PaintedTabBar::PaintedTabBar(PaintMode paint_mode, QWidget* parent)
+    : QTabBar(parent), paint_mode_(known(paint_mode) ? paint_mode : PaintMode::Style) {
     setDrawBase(false);
     setExpanding(false);
     setElideMode(Qt::ElideRight);
@@ -20,8 +27,8 @@ void PaintedTabBar::SetBackgroundColour(const QColor& colour) {
     update();
 }
 
-bool PaintedTabBar::SetPaintMode(int mode) {
-    if (mode < 0 || mode > 2) return false;
+bool PaintedTabBar::SetPaintMode(PaintMode mode) {
+    if (!known(mode)) return false;
     paint_mode_ = mode;
     update();
     return true;
@@ -90,7 +97,7 @@ void PaintedTabBar::EraseBackground(QPainter& p) {
 }
 
 void PaintedTabBar::paintEvent(QPaintEvent* event) {
-    if (paint_mode_ == 0) {
+    if (paint_mode_ == PaintMode::Style) {
         QPainter p(this);
         EraseBackground(p);
         p.end();
@@ -100,7 +107,7 @@ void PaintedTabBar::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setFont(font());
     EraseBackground(p);
-    if (paint_mode_ == 1) {
+    if (paint_mode_ == PaintMode::OwnTabs) {
         for (int i = 0; i < count(); ++i) DrawTab(p, tabRect(i), i, i == currentIndex());
         return;
     }
@@ -119,7 +126,7 @@ void PaintedTabBar::paintEvent(QPaintEvent* event) {
     }
 }
 
-ModeTabBar::ModeTabBar(QWidget* parent) : PaintedTabBar(0, parent) {}
+ModeTabBar::ModeTabBar(QWidget* parent) : PaintedTabBar(PaintMode::Style, parent) {}
 
 QColor ModeTabBar::TabColour(bool selected) const {
     return selected ? ButtonFace() : Darken(ButtonFace(), 0.9);

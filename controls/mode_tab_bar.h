@@ -1,8 +1,8 @@
 #pragma once
-// PaintedTabBar: a tab bar that can paint itself. Paint modes: 0 the style
-// paints; 1 the style paints the frame and each tab is drawn by DrawTab; 2 the
-// control paints everything itself (frame, tabs, borders), the selected tab
-// last so that it overlaps its neighbours. The area around the tabs takes the
+// PaintedTabBar: a tab bar that can paint itself (PaintMode): the style
+// paints; or the style paints the frame and each tab is drawn by DrawTab; or
+// the control paints everything itself (frame, tabs, borders), the selected
+// tab last so that it overlaps its neighbours. The area around the tabs takes the
 // background colour (invalid colour = the button-face colour).
 // ModeTabBar supplies the drawing: the selected tab in the button-face colour
 // with window-text text, the others 10 % darker with grey text, texts that do
@@ -18,13 +18,19 @@ namespace tonvale {
 class PaintedTabBar : public QTabBar {
     Q_OBJECT
   public:
-    explicit PaintedTabBar(int paint_mode, QWidget* parent = nullptr);
+    enum class PaintMode : int {
+        Style,       // the style paints everything
+        OwnTabs,     // the style paints the frame, DrawTab each tab
+        Everything,  // the control paints frame, tabs and borders itself
+    };
+
+    explicit PaintedTabBar(PaintMode paint_mode, QWidget* parent = nullptr);
 
     void SetBackgroundColour(const QColor& colour);
     QColor background_colour() const { return background_colour_; }
-    // Refuses (false, nothing changed) a mode outside 0..2.
-    bool SetPaintMode(int mode);
-    int paint_mode() const { return paint_mode_; }
+    // Refuses (false, nothing changed) a value that is none of the modes.
+    bool SetPaintMode(PaintMode mode);
+    PaintMode paint_mode() const { return paint_mode_; }
     // Every tab's size (0 × 0 = the style's own size).
     void SetItemSize(const QSize& size);
 
@@ -52,7 +58,7 @@ class PaintedTabBar : public QTabBar {
     void EraseBackground(QPainter& p);
 
     QColor background_colour_;
-    int paint_mode_;
+    PaintMode paint_mode_;
     QSize item_size_;
 };
 

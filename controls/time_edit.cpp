@@ -10,9 +10,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "platform/control_id.h"
-#include "platform/notify.h"
-
 namespace tonvale {
 
 namespace {
@@ -31,7 +28,6 @@ TimeEdit::TimeEdit(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 
     spin_ = new QWidget(this);
-    platform::set_control_id(spin_, kSpinId);
     auto* layout = new QVBoxLayout(spin_);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -113,10 +109,7 @@ bool TimeEdit::Clamp() {
     return true;
 }
 
-void TimeEdit::Notify() {
-    const int id = platform::control_id(this);
-    platform::post_notify(parentWidget(), kChangedMessage, id, id, static_cast<qint64>(GetValue()));
-}
+void TimeEdit::Notify() { emit time_changed(std::llround(GetValue() * 1000.0)); }
 
 void TimeEdit::Step(int amount) {
     if (current_field_ == -1) current_field_ = last_field_;

@@ -1,13 +1,12 @@
 #pragma once
 // TimeEdit: a time entry of four fields (hours, minutes, seconds, milliseconds)
-// shown as 00:00:00.000, with a spin button (control id 1051) at its right.
+// shown as 00:00:00.000, with a spin button at its right.
 // The user picks a field with the mouse or Left/Right and changes it by digits,
 // Up/Down or the spin button; every user change is clamped to
-// [minimum, maximum] and posted to the parent as NotifyEvent 1074 with
-// control id and wparam = this control's id and lparam = the value in whole seconds
-// (truncated). Setters clamp but never notify. Escape puts back the value the
-// control had before the user's changes (when it got the focus, or was last
-// set or kept) and notifies that; without such changes it goes to the parent.
+// [minimum, maximum] and announced by time_changed. Setters clamp but never
+// announce. Escape puts back the value the control had before the user's
+// changes (when it got the focus, or was last set or kept) and announces
+// that; without such changes it goes to the parent.
 // Threads: user-interface thread only.
 
 #include <array>
@@ -23,9 +22,6 @@ namespace tonvale {
 class TimeEdit : public QWidget {
     Q_OBJECT
   public:
-    static constexpr int kChangedMessage = 1074;
-    static constexpr int kSpinId = 1051;
-
     explicit TimeEdit(QWidget* parent = nullptr);
 
     // Index 0..3 (h, m, s, ms). Negative values and bad indices are ignored;
@@ -55,6 +51,11 @@ class TimeEdit : public QWidget {
     QWidget* spin() const { return spin_; }
 
     QSize sizeHint() const override;
+
+  signals:
+    // The user changed the time (a digit, Up/Down, the spin button, Escape):
+    // the new value in milliseconds.
+    void time_changed(qint64 ms);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -5,6 +5,7 @@
 // the common causes (the file system's, the program's own and FFmpeg's usual
 // ones) come from the language texts; a rarer FFmpeg error keeps FFmpeg's
 // own words. Reads the kept language texts (load_language).
+// Threads: user-interface thread (after the worker has delivered its record).
 
 #include <QString>
 

@@ -16,7 +16,6 @@
 #include "dialogs/program_files.h"
 #include "dialogs/rate_text.h"
 #include "i18n/language.h"
-#include "platform/control_id.h"
 #include "platform/dialog_units.h"
 
 namespace tonvale {
@@ -69,16 +68,15 @@ MergeFormatDialog::MergeFormatDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(text(texts::format_dialog_title));
     setFixedSize(du.size(177, 177));
 
-    auto place = [&](QWidget* w, int id, int x, int y, int cx, int cy) {
-        platform::set_control_id(w, id);
+    auto place = [&](QWidget* w, int x, int y, int cx, int cy) {
         w->setGeometry(du.rect(x, y, cx, cy));
     };
     auto* preview_label = new QLabel(text(texts::format_label), this);
-    place(preview_label, kPreviewLabel, 7, 2, 161, 13);
+    place(preview_label, 7, 2, 161, 13);
     auto* preview = new QPushButton(preview_text(output_format(kDefaultOutputFormat)), this);
     preview_ = preview;
     lossless_text_ = text(texts::format_lossless);
-    place(preview, kPreviewLine, 7, 15, 161, 16);
+    place(preview, 7, 15, 161, 16);
     preview->setEnabled(false);
     preview->setAutoDefault(false);
     {
@@ -89,32 +87,32 @@ MergeFormatDialog::MergeFormatDialog(QWidget* parent) : QDialog(parent) {
         preview->setPalette(p);
     }
     auto* group = new QGroupBox(text(texts::audio_parameters), this);
-    place(group, kParameterGroup, 7, 36, 161, 107);
+    place(group, 7, 36, 161, 107);
 
     // Labels run from x 17 to the lists at x 73; the template's narrower
     // label widths would cut longer translations.
-    auto label = [&](int id, const LanguageKey& key, int y) {
+    auto label = [&](const LanguageKey& key, int y) {
         auto* l = new QLabel(text(key), this);
-        place(l, id, 17, y - 2, 55, 12);
+        place(l, 17, y - 2, 55, 12);
     };
-    auto list = [&](int id, int y) {
+    auto list = [&](int y) {
         auto* c = new QComboBox(this);
-        place(c, id, 73, y, 80, 14);
+        place(c, 73, y, 80, 14);
         return c;
     };
-    label(kEncoderLabel, texts::encoder_label, 52);
-    encoder_list_ = list(kEncoderList, 49);
-    label(kBitRateLabel, texts::bit_rate_label, 76);
-    bit_rate_list_ = list(kBitRateList, 73);
-    label(kSampleRateLabel, texts::sample_rate_label, 99);
-    sample_rate_list_ = list(kSampleRateList, 97);
-    label(kChannelLabel, texts::channels_label, 124);
-    channel_list_ = list(kChannelList, 121);
+    label(texts::encoder_label, 52);
+    encoder_list_ = list(49);
+    label(texts::bit_rate_label, 76);
+    bit_rate_list_ = list(73);
+    label(texts::sample_rate_label, 99);
+    sample_rate_list_ = list(97);
+    label(texts::channels_label, 124);
+    channel_list_ = list(121);
 
     ok_button_ = new QPushButton(text(texts::ok), this);
-    place(ok_button_, kOk, 72, 155, 45, 19);
+    place(ok_button_, 72, 155, 45, 19);
     cancel_button_ = new QPushButton(text(texts::cancel), this);
-    place(cancel_button_, kCancel, 122, 155, 46, 19);
+    place(cancel_button_, 122, 155, 46, 19);
     // Enter must not press OK (see keyPressEvent), so no button is default.
     ok_button_->setAutoDefault(false);
     cancel_button_->setAutoDefault(false);

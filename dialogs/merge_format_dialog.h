@@ -16,23 +16,6 @@ namespace tonvale {
 class MergeFormatDialog : public QDialog {
     Q_OBJECT
   public:
-    // Control ids of the dialog's template.
-    enum : int {
-        kPreviewLabel = 1196,
-        kPreviewLine = 1134,
-        kParameterGroup = 1197,
-        kEncoderLabel = 1198,
-        kEncoderList = 1069,
-        kBitRateLabel = 1199,
-        kBitRateList = 1070,
-        kSampleRateLabel = 1200,
-        kSampleRateList = 1067,
-        kChannelLabel = 1201,
-        kChannelList = 1068,
-        kOk = 1,
-        kCancel = 2,
-    };
-
     // The encoder list's entry data of the join without re-encoding; every
     // other entry holds its OutputFormatId as an int.
     static constexpr int kCopyEntry = -1;

@@ -14,7 +14,6 @@
 #include "dialogs/program_files.h"
 #include "i18n/language.h"
 #include "i18n/settings_file.h"
-#include "platform/control_id.h"
 #include "platform/dialog_units.h"
 
 namespace tonvale {
@@ -23,9 +22,8 @@ namespace {
 
 QString text_of(const LanguageKey& key) { return QString::fromStdString(language_text(key)); }
 
-QProgressBar* make_bar(QWidget* parent, int id, const QRect& at) {
+QProgressBar* make_bar(QWidget* parent, const QRect& at) {
     auto* bar = new QProgressBar(parent);
-    platform::set_control_id(bar, id);
     bar->setRange(0, 100);
     bar->setValue(0);
     bar->setTextVisible(false);
@@ -42,36 +40,30 @@ ProgressDialog::ProgressDialog(QWidget* parent, std::string settings_file)
     setFixedSize(du.size(319, 90));
 
     file_label_ = new QLabel(this);
-    platform::set_control_id(file_label_, 1158);
     file_label_->setGeometry(du.rect(14, 5, 60, 8));
 
     file_line_ = new SolidLabel(this);
-    platform::set_control_id(file_line_, 1018);
     file_line_->setGeometry(du.rect(79, 5, 218, 8));
     file_line_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    input_bar_ = make_bar(this, 1011, du.rect(13, 17, 289, 14));
+    input_bar_ = make_bar(this, du.rect(13, 17, 289, 14));
 
     count_label_ = new QLabel(this);
-    platform::set_control_id(count_label_, 1159);
     count_label_->setGeometry(du.rect(13, 36, 64, 8));
 
     count_line_ = new SolidLabel(this);
-    platform::set_control_id(count_line_, 1019);
     count_line_->setGeometry(du.rect(79, 36, 183, 8));
     count_line_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    overall_bar_ = make_bar(this, 1012, du.rect(13, 47, 289, 14));
+    overall_bar_ = make_bar(this, du.rect(13, 47, 289, 14));
 
     open_box_ = new QCheckBox(this);
-    platform::set_control_id(open_box_, 1148);
     open_box_->setGeometry(du.rect(16, 66, 175, 13));
     connect(open_box_, &QCheckBox::clicked, this, [this](bool checked) {
         if (owner_.set_open_folder_when_done) owner_.set_open_folder_when_done(checked);
     });
 
     stop_button_ = new QPushButton(this);
-    platform::set_control_id(stop_button_, 1000);
     stop_button_->setGeometry(du.rect(253, 66, 50, 19));
     // Not a default button: Enter must not press it.
     stop_button_->setAutoDefault(false);

@@ -35,7 +35,7 @@ class ProgressDialog : public QDialog {
     // What the window needs from its owner (the main window's launch side).
     struct Owner {
         std::function<void()> request_stop;                   // sets the job's stop flag
-        std::function<void()> stop_monitor_timer;             // kills timer 1
+        std::function<void()> stop_monitor_timer;             // stops the monitor timer
         std::function<void(bool)> set_open_folder_when_done;  // box 1148 clicked
     };
 

@@ -1,5 +1,6 @@
 #pragma once
 // Reading the format dialogs' list texts ("128 kbps", "44100 Hz") as numbers.
+// Threads: any (a pure function).
 
 #include <string_view>
 

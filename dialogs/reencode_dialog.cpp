@@ -8,7 +8,6 @@
 #include "dialogs/output_format.h"
 #include "dialogs/rate_text.h"
 #include "i18n/language.h"
-#include "platform/control_id.h"
 #include "platform/dialog_units.h"
 
 namespace tonvale {
@@ -19,16 +18,14 @@ QString text(const LanguageKey& key) { return QString::fromStdString(language_te
 
 // A drop-down list's template height includes its open list; the closed box
 // keeps the style's own height.
-QComboBox* make_list(QWidget* parent, int id, const QRect& at) {
+QComboBox* make_list(QWidget* parent, const QRect& at) {
     auto* list = new QComboBox(parent);
-    platform::set_control_id(list, id);
     list->setGeometry(at.x(), at.y(), at.width(), list->sizeHint().height());
     return list;
 }
 
-QLabel* make_label(QWidget* parent, int id, const QString& text, const QRect& at) {
+QLabel* make_label(QWidget* parent, const QString& text, const QRect& at) {
     auto* label = new QLabel(text, parent);
-    platform::set_control_id(label, id);
     label->setGeometry(at);
     return label;
 }
@@ -47,19 +44,17 @@ ReencodeDialog::ReencodeDialog(QWidget* parent) : QDialog(parent) {
     setFixedSize(du.size(176, 155));
 
     auto* group = new QGroupBox(text(texts::encode_group), this);
-    platform::set_control_id(group, 1197);
     group->setGeometry(du.rect(7, 7, 158, 107));
 
     // Labels and lists sit on the dialog (not in the group) at template positions.
-    make_label(this, 1198, text(texts::encode_encoder), du.rect(15, 29, 45, 8));
-    encoder_list_ = make_list(this, 1208, du.rect(71, 27, 80, 25));
-    make_label(this, 1199, text(texts::encode_bit_rate), du.rect(15, 62, 50, 8));
-    bit_rate_list_ = make_list(this, 1207, du.rect(71, 60, 80, 62));
-    make_label(this, 1200, text(texts::encode_sample_rate), du.rect(15, 96, 41, 8));
-    sample_list_ = make_list(this, 1206, du.rect(71, 92, 80, 69));
+    make_label(this, text(texts::encode_encoder), du.rect(15, 29, 45, 8));
+    encoder_list_ = make_list(this, du.rect(71, 27, 80, 25));
+    make_label(this, text(texts::encode_bit_rate), du.rect(15, 62, 50, 8));
+    bit_rate_list_ = make_list(this, du.rect(71, 60, 80, 62));
+    make_label(this, text(texts::encode_sample_rate), du.rect(15, 96, 41, 8));
+    sample_list_ = make_list(this, du.rect(71, 92, 80, 69));
 
     begin_cut_ = new QPushButton(text(texts::encode_begin), this);
-    platform::set_control_id(begin_cut_, 3);
     begin_cut_->setGeometry(du.rect(105, 121, 60, 19));
     begin_cut_->setDefault(true);
     begin_cut_->setAutoDefault(true);

@@ -3,6 +3,7 @@
 // templates: the horizontal base is the average width of "A".."Z" "a".."z"
 // (rounded as (width / 26 + 1) / 2), the vertical base the font's height;
 // x pixels = x * base_x / 4 and y pixels = y * base_y / 8, rounded.
+// Threads: user-interface thread (font metrics).
 
 #include <QFont>
 #include <QRect>

@@ -18,25 +18,29 @@ static void ensure_artwork_registered() {
 namespace tonvale::platform {
 
 namespace {
-QString resource_path(int id) { return QStringLiteral(":/artwork/%1.png").arg(id); }
+QString resource_path(Artwork picture, const char* suffix = "") {
+    return QStringLiteral(":/artwork/%1%2.png")
+        .arg(artwork_number(picture))
+        .arg(QLatin1String(suffix));
+}
 }  // namespace
 
-QImage bitmap_image(int id) {
+QImage bitmap_image(Artwork picture) {
     ensure_artwork_registered();
-    const QString path = resource_path(id);
-    if (id <= 0 || !QFile::exists(path)) return {};
+    const QString path = resource_path(picture);
+    if (artwork_number(picture) <= 0 || !QFile::exists(path)) return {};
     return QImage(path);
 }
 
-QPixmap bitmap(int id) {
-    const QImage image = bitmap_image(id);
+QPixmap bitmap(Artwork picture) {
+    const QImage image = bitmap_image(picture);
     return image.isNull() ? QPixmap{} : QPixmap::fromImage(image);
 }
 
-QPixmap bitmap_for_ratio(int id, qreal ratio) {
-    if (ratio > 1.0 && id > 0) {
+QPixmap bitmap_for_ratio(Artwork picture, qreal ratio) {
+    if (ratio > 1.0 && artwork_number(picture) > 0) {
         ensure_artwork_registered();
-        const QString path = QStringLiteral(":/artwork/%1@2x.png").arg(id);
+        const QString path = resource_path(picture, "@2x");
         if (QFile::exists(path)) {
             QPixmap sharp = QPixmap::fromImage(QImage(path));
             if (!sharp.isNull()) {
@@ -45,11 +49,11 @@ QPixmap bitmap_for_ratio(int id, qreal ratio) {
             }
         }
     }
-    return bitmap(id);
+    return bitmap(picture);
 }
 
-QIcon icon(int id) {
-    const QPixmap pixmap = bitmap(id);
+QIcon icon(Artwork picture) {
+    const QPixmap pixmap = bitmap(picture);
     return pixmap.isNull() ? QIcon{} : QIcon(pixmap);
 }
 

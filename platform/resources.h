@@ -1,7 +1,7 @@
 #pragma once
-// The program's compiled-in bitmaps and icons, by the numeric ids of the
-// resource table (a bitmap id N is the resource ":/artwork/N.png"), regions
-// from bitmaps and the hand cursor. Threads: user-interface thread (QPixmap).
+// The program's compiled-in pictures and icons, by their names in the
+// artwork table (platform/artwork.h), regions from pictures and the hand
+// cursor. Threads: user-interface thread (QPixmap).
 
 #include <QColor>
 #include <QCursor>
@@ -10,20 +10,22 @@
 #include <QPixmap>
 #include <QRegion>
 
+#include "platform/artwork.h"
+
 namespace tonvale::platform {
 
-// The bitmap with this id; a null pixmap/image when there is none.
-QPixmap bitmap(int id);
-QImage bitmap_image(int id);
+// The picture; a null pixmap/image when there is none (Artwork::None).
+QPixmap bitmap(Artwork picture);
+QImage bitmap_image(Artwork picture);
 
 // The bitmap for a screen of device pixel ratio `ratio`: above 1, its
-// picture drawn at twice the pixels (<id>@2x) when there is one, with the
-// pixmap's device pixel ratio set to 2 (the same size in device-independent
-// pixels); else bitmap(id).
-QPixmap bitmap_for_ratio(int id, qreal ratio);
+// picture drawn at twice the pixels when there is one, with the pixmap's
+// device pixel ratio set to 2 (the same size in device-independent pixels);
+// else bitmap(picture).
+QPixmap bitmap_for_ratio(Artwork picture, qreal ratio);
 
-// The icon with this id; a null icon when there is none.
-QIcon icon(int id);
+// The picture as an icon; a null icon when there is none.
+QIcon icon(Artwork picture);
 
 // The region of the pixels whose colour is not `transparent` (alpha ignored),
 // made through a mask. An empty region for a null pixmap.

@@ -23,6 +23,11 @@
 
 namespace {
 
+// The pictures by the numbers of their files (this tool reviews the files).
+tonvale::platform::Artwork art(int number) {
+    return static_cast<tonvale::platform::Artwork>(number);
+}
+
 const QColor kWindow = tonvale::tools::kWindowBlue;
 
 void save(QWidget& w, const QString& name) {
@@ -85,9 +90,9 @@ void buttons() {
         QWidget* h = host(s.size + QSize(16, 16));
         auto* b = new tonvale::ControlButton(h);
         b->setGeometry(QRect(QPoint(8, 8), s.size));
-        b->SetShapeFromImage(s.shape, 1);
-        b->SetShapeImage(s.shape, 0);
-        b->SetImages(s.hover, s.normal, s.pressed, s.spare);
+        b->SetShapeFromImage(art(s.shape), 1);
+        b->SetShapeImage(art(s.shape), 0);
+        b->SetImages(art(s.hover), art(s.normal), art(s.pressed), art(s.spare));
         h->show();
         const QString base = QStringLiteral("button_%1_").arg(QLatin1String(s.name));
         save(*h, base + QStringLiteral("normal"));
@@ -128,8 +133,8 @@ void sliders() {
     QWidget* h = host(QSize(676, 252));
     auto* s = new tonvale::BitmapSlider(h);
     s->move(8, 8);
-    s->LoadChannelBitmaps(306, 307, false, QColor(), 0, 0);
-    s->LoadThumbBitmaps(308, 308, true, QColor(), 0, 0);
+    s->LoadChannelBitmaps(art(306), art(307), false, QColor(), 0, 0);
+    s->LoadThumbBitmaps(art(308), art(308), true, QColor(), 0, 0);
     s->ShowFocusFrame(false, false);
     s->SetLimits(0, 1000, false);
     s->SetMargins(0, -1, 2, 0);
@@ -176,7 +181,7 @@ void tabs() {
     t->addTab(QStringLiteral("Merge files"));
     t->SetItemSize(QSize(309, 32));
     t->SetBackgroundColour(kWindow);
-    t->SetPaintMode(2);
+    t->SetPaintMode(tonvale::ModeTabBar::PaintMode::Everything);
     t->setGeometry(4, 4, 630, 40);
     h->show();
     t->setCurrentIndex(0);

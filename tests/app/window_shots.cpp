@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
     // The cut mode first: the merge mode empties the file name text.
     for (int position : languages) {
         const QString tag = choose(position);
-        if (window.playback().state() != tonvale::PlaybackController::State::Playing) window.Play();
+        if (window.playback().state() != tonvale::PlaybackController::State::Playing)
+            window.toggle_playback();
         run_events_for(300);
         select(0.18, 0.62);
         run_events_for(900);

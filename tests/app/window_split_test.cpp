@@ -33,7 +33,7 @@ TEST_F(WindowTest, SplitButtonShowsInTheCutModeWithTheLanguagesCaption) {
     EXPECT_EQ(b->caption(), shipped_text("english.ini", "SPLIT", "button"));
     EXPECT_EQ(w.tooltip_text(W::kSplit), shipped_text("english.ini", "SPLIT", "tip"));
     // Beside the other buttons, over none of them.
-    for (int id : {W::kAdd, W::kRemove, W::kAbout, W::kConvert})
+    for (W::Control id : {W::kAdd, W::kRemove, W::kAbout, W::kConvert})
         EXPECT_FALSE(b->geometry().intersects(w.control(id)->geometry())) << id;
 
     add({QString::fromStdString(tone_file(1.0))});

@@ -34,7 +34,6 @@
 #include "engine/job/conversion_job.h"
 #include "engine/time/time_code.h"
 #include "i18n/profile.h"
-#include "platform/notify.h"
 #include "tests/app/window_fixture.h"
 
 namespace tonvale::test {
@@ -269,7 +268,7 @@ TEST_F(WindowTest, EnterAndEscapeNeverCloseTheWindowTheCloseKeysDo) {
     const std::string file = tone_file(180.0);
     add({QString::fromStdString(file)});
     ASSERT_TRUE(wait_until([&] { return w.playbacks_started() == 1; }));
-    w.Stop();
+    w.stop();
 
     const auto enter = [](QWidget* target, int key) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -393,10 +392,10 @@ TEST_F(WindowTest, ClipPointsSwapAndLengthNeverNegative) {
     add({QString::fromStdString(file)});
     ASSERT_EQ(w.current_file(), QString::fromStdString(file));
     ASSERT_TRUE(wait_until([&] { return w.playbacks_started() == 1; }));
-    w.Stop();
+    w.stop();
 
     set_time(w.start_time_control(), 60000);
-    w.clip_time_changed(W::kStartTime);  // the position follows the typed start
+    w.take_typed_time(ClipEditor::Point::Start);  // the position follows the typed start
     EXPECT_DOUBLE_EQ(w.playback_position_ms(), 60000.0);
     EXPECT_EQ(w.position_slider()->GetPosition(), 333);
     w.set_start_point();
@@ -406,9 +405,9 @@ TEST_F(WindowTest, ClipPointsSwapAndLengthNeverNegative) {
     EXPECT_EQ(w.position_slider()->GetSelectionMode(), 1);
 
     // A typed end before the start: length 0, the slider follows the end.
-    // (posted by the time control, as after a user's typing)
+    // (announced by the time control, as after a user's typing)
     set_time(w.end_time_control(), 30000);
-    platform::post_notify(&w, W::kMsgClipTimeChanged, W::kEndTime, W::kEndTime);
+    emit w.end_time_control()->time_changed(30000);
     QCoreApplication::sendPostedEvents(&w);
     EXPECT_EQ(w.control_text(W::kClipLength), tc(0));
     EXPECT_EQ(w.position_slider()->GetPosition(), 166);
@@ -488,8 +487,8 @@ TEST_F(WindowTest, CutCommandsActOnTheFileTheCutModeShowsOrAskForOne) {
     W& w = open_window();
     const QString add_first = shipped_text("english.ini", "TISHI", "qxtjsp");
     const std::vector<std::pair<const char*, std::function<void()>>> commands = {
-        {"Play", [&] { w.Play(); }},
-        {"Play Selection", [&] { w.PlaySelection(); }},
+        {"Play", [&] { w.toggle_playback(); }},
+        {"Play Selection", [&] { w.play_selection(); }},
         {"Set Start", [&] { w.set_start_point(); }},
         {"Set End", [&] { w.set_end_point(); }},
         {"Split", [&] { w.split_file(); }},
@@ -606,10 +605,10 @@ TEST_F(WindowTest, PlayAndPauseWriteNothingOnStandardError) {
         dup2(file, 2);
         ::close(file);
         for (int i = 0; i < 4; ++i) {
-            w.Play();  // pause, play, pause, play
+            w.toggle_playback();  // pause, play, pause, play
             run_events_for(50);
         }
-        w.Stop();
+        w.stop();
         EXPECT_TRUE(wait_until([&] { return !w.playback_active(); }));
         std::fflush(stderr);
         dup2(saved, 2);
@@ -638,7 +637,7 @@ TEST_F(WindowTest, PlayAndPauseWriteNothingOnStandardError) {
 TEST_F(WindowTest, PlayPausesAndResumesWithoutANewPlayback) {
     install_shipped_settings();
     W& w = open_window();
-    w.Play();  // no file: nothing plays, the user is told to add one
+    w.toggle_playback();  // no file: nothing plays, the user is told to add one
     EXPECT_NE(w.playback().state(), PlaybackState::Playing);
     EXPECT_EQ(w.playbacks_started(), 0);
     ASSERT_EQ(services_.messages.size(), 1);
@@ -651,22 +650,22 @@ TEST_F(WindowTest, PlayPausesAndResumesWithoutANewPlayback) {
     EXPECT_EQ(w.clip_end_ms(), probed_ms(tone_file(30.0)));
     EXPECT_EQ(w.control_text(W::kFileEnd), " / " + tc(probed_ms(tone_file(30.0))));
 
-    w.Play();
+    w.toggle_playback();
     EXPECT_NE(w.playback().state(), PlaybackState::Playing);
     EXPECT_EQ(w.playback().state(), PlaybackState::Paused);
     EXPECT_EQ(w.tooltip_text(W::kPlay), shipped_text("english.ini", "HINT", "bf"));
-    w.Play();
+    w.toggle_playback();
     EXPECT_EQ(w.playback().state(), PlaybackState::Playing);
     EXPECT_NE(w.playback().state(), PlaybackState::Paused);
     EXPECT_EQ(w.playbacks_started(), 1);
 
     // Stop while paused, then Play: a new playback from the start.
-    w.Play();
-    w.Stop();
+    w.toggle_playback();
+    w.stop();
     EXPECT_EQ(w.playback().state(), PlaybackState::Idle);
     EXPECT_NE(w.playback().state(), PlaybackState::Paused);
     EXPECT_EQ(w.control_text(W::kPosition), tc(0));
-    w.Play();
+    w.toggle_playback();
     ASSERT_TRUE(wait_until([&] { return w.playbacks_started() == 2; }));
     EXPECT_EQ(w.playback().state(), PlaybackState::Playing);
     EXPECT_LT(w.playback_position_ms(), 5000.0);
@@ -674,7 +673,7 @@ TEST_F(WindowTest, PlayPausesAndResumesWithoutANewPlayback) {
     // Switching to the merge mode stops the playback.
     w.mode_tab()->setCurrentIndex(1);
     EXPECT_NE(w.playback().state(), PlaybackState::Playing);
-    EXPECT_EQ(w.player_timer(), 0);
+    EXPECT_FALSE(w.position_timer_running());
     EXPECT_TRUE(wait_until([&] { return !w.playback_active(); }));
     EXPECT_EQ(w.control_text(W::kFileText), QString());
     // Back in the cut mode, it shows the file it acts on.
@@ -689,12 +688,12 @@ TEST_F(WindowTest, PlaySelectionWithEndBeforeStartStopsAtTheFirstTick) {
     ASSERT_TRUE(wait_until([&] { return w.playbacks_started() == 1; }));
     set_time(w.start_time_control(), 5000);
     set_time(w.end_time_control(), 5000);
-    w.PlaySelection();
+    w.play_selection();
     EXPECT_EQ(w.playback().state(), PlaybackState::Playing);
-    EXPECT_EQ(w.player_timer(), W::kPositionTimer);
+    EXPECT_TRUE(w.position_timer_running());
     w.position_timer_tick();
     EXPECT_NE(w.playback().state(), PlaybackState::Playing);
-    EXPECT_EQ(w.player_timer(), 0);
+    EXPECT_FALSE(w.position_timer_running());
     // Stopped as Stop stops it; the file's end stays shown.
     EXPECT_EQ(w.control_text(W::kPosition), tc(0));
     EXPECT_EQ(w.control_text(W::kFileEnd), " / " + tc(probed_ms(tone_file(30.0))));
@@ -707,11 +706,11 @@ TEST_F(WindowTest, EndOfFileReturnsToIdle) {
     ASSERT_TRUE(wait_until([&] { return w.playbacks_started() == 1; }));
     ASSERT_TRUE(wait_until([&] { return w.playback().state() != PlaybackState::Playing; }, 15000));
     EXPECT_EQ(w.control_text(W::kPosition), tc(0));
-    EXPECT_EQ(w.player_timer(), 0);
+    EXPECT_FALSE(w.position_timer_running());
     // The waveform still takes clicks: a seek moves the playhead and its text.
     EXPECT_TRUE(w.control(W::kSlider)->isEnabled());
     w.position_slider()->SetPosition(500);
-    w.slider_moving(W::kSlider);
+    w.slider_dragged();
     EXPECT_EQ(w.control_text(W::kPosition), tc(probed_ms(tone_file(0.5)) / 2));
 }
 

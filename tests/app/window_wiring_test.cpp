@@ -20,7 +20,6 @@
 #include "controls/mode_tab_bar.h"
 #include "controls/time_edit.h"
 #include "engine/time/time_code.h"
-#include "platform/control_id.h"
 #include "tests/app/window_fixture.h"
 
 namespace tonvale::test {
@@ -61,7 +60,7 @@ class WindowKeysTest : public WindowTest {
         file_ = tone_file(180.0);
         add({QString::fromStdString(file_)});
         EXPECT_TRUE(wait_until([&] { return w.playbacks_started() == 1; }));
-        w.Stop();
+        w.stop();
         w.seek_to_ms(0);
         return w;
     }
@@ -142,7 +141,7 @@ TEST_F(WindowKeysTest, EachCutKeyDoesWhatItSaysButNotInATimeBox) {
     for (const bool in_time_box : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "key " << c.key << " in a time box " << in_time_box);
-            w.Stop();
+            w.stop();
             ASSERT_TRUE(wait_until([&] { return !w.playback_active(); }));
             w.clip().set_clip_ms(30000, 90000);
             w.seek_to_ms(60000);
@@ -162,11 +161,11 @@ TEST_F(WindowKeysTest, EachCutKeyDoesWhatItSaysButNotInATimeBox) {
         }
     }
     // Play's tooltip (and description) follow the playback's state.
-    w.Play();
+    w.toggle_playback();
     ASSERT_TRUE(
         wait_until([&] { return w.playback().state() == PlaybackController::State::Playing; }));
     EXPECT_TRUE(w.control(W::kPlay)->toolTip().startsWith(QStringLiteral("Pause")));
-    w.Stop();
+    w.stop();
 }
 
 // Stopped, and again after a playback has run to its end: a click on the
@@ -223,7 +222,7 @@ TEST_F(WindowKeysTest, TheWaveformSeeksSelectsAndZoomsWhileNothingPlays) {
     }
     SCOPED_TRACE("after the end of the playback");
     w.seek_to_ms(179000);
-    w.Play();
+    w.toggle_playback();
     ASSERT_TRUE(
         wait_until([&] { return w.playback().state() == PlaybackController::State::Idle; }, 15000));
     expect_waveform_works_while_idle(w);
@@ -343,7 +342,7 @@ TEST_F(WindowKeysTest, AZoomedViewFollowsThePlayback) {
     BitmapSlider* s = w.position_slider();
     s->set_view(0, 4000);
     w.seek_to_ms(3500);
-    w.Play();
+    w.toggle_playback();
     ASSERT_TRUE(wait_until([&] { return w.playback_position_ms() > 4200; }, 10000));
     // (The test's own set_view counts as the user's: the view waits a while.)
     ASSERT_TRUE(wait_until([&] { return s->view_start_ms() > 0; }, W::kViewFollowPauseMs + 2000))
@@ -358,7 +357,7 @@ TEST_F(WindowKeysTest, AZoomedViewFollowsThePlayback) {
     ASSERT_EQ(s->view_start_ms(), scrolled_to);
     run_events_for(600);
     EXPECT_EQ(s->view_start_ms(), scrolled_to);
-    w.Stop();
+    w.stop();
 }
 
 TEST_F(WindowKeysTest, SpaceAtStartOpensNoDialogAndEnterStillPressesAButton) {
@@ -421,7 +420,7 @@ namespace {
 TEST_F(WindowTest, CaptionsNamesAndTooltipsFollowTheLanguage) {
     install_shipped_settings();
     W& w = open_window();
-    const auto button = [&](int id) { return static_cast<ControlButton*>(w.control(id)); };
+    const auto button = [&](W::Control id) { return static_cast<ControlButton*>(w.control(id)); };
     EXPECT_EQ(button(W::kAdd)->caption(), QStringLiteral("Add"));
     EXPECT_TRUE(button(W::kAdd)->draws_caption());
     EXPECT_EQ(button(W::kAdd)->accessibleName(), QStringLiteral("Add"));
@@ -477,8 +476,8 @@ TEST_F(WindowTest, DarkDesktopPaletteLeavesTheTextsReadable) {
     };
     const QColor ground = w.palette().color(QPalette::Window);
     EXPECT_GT(ground.lightness(), 160);
-    for (const int id : {W::kStartLabel, W::kEndLabel, W::kLengthLabel, W::kClipLength,
-                         W::kPosition, W::kFileEnd, W::kOutputLabel, W::kLanguageLabel}) {
+    for (const W::Control id : {W::kStartLabel, W::kEndLabel, W::kLengthLabel, W::kClipLength,
+                                W::kPosition, W::kFileEnd, W::kOutputLabel, W::kLanguageLabel}) {
         QWidget* label = w.control(id);
         ASSERT_NE(label, nullptr) << id;
         EXPECT_GT(contrast(label->palette().color(QPalette::WindowText), ground), 100) << id;
@@ -500,28 +499,29 @@ TEST_F(WindowTest, ArabicMirrorsTheLayoutButNotTheWaveformOrThePlayerRow) {
     install_shipped_settings();
     W& w = open_window();
     ASSERT_EQ(w.layoutDirection(), Qt::LeftToRight);
-    std::map<int, QRect> english;
+    std::map<W::Control, QRect> english;
     for (QWidget* c : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (const int id = platform::control_id(c)) english[id] = c->geometry();
+        if (const W::Control id = w.control_of(c); id != W::kControlCount)
+            english[id] = c->geometry();
     const int width = w.width();
 
     w.switch_language(int(app::language_file_names().indexOf(QStringLiteral("arabic.ini"))));
     EXPECT_EQ(w.layoutDirection(), Qt::RightToLeft);
-    const auto mirrored = [&](int id) {
+    const auto mirrored = [&](W::Control id) {
         const QRect r = english.at(id);
         return QRect(width - r.x() - r.width(), r.y(), r.width(), r.height());
     };
-    for (int id : {W::kAdd, W::kConvert, W::kSlider, W::kModeTab, W::kOutputBox, W::kBrowse,
-                   W::kStartLabel, W::kStartTime, W::kLanguageCombo, W::kFileList})
+    for (W::Control id : {W::kAdd, W::kConvert, W::kSlider, W::kModeTab, W::kOutputBox, W::kBrowse,
+                          W::kStartLabel, W::kStartTime, W::kLanguageCombo, W::kFileList})
         EXPECT_EQ(w.control(id)->geometry(), mirrored(id)) << "control " << id;
     // The player's row moved as one: its order and spacing are kept.
     const int shift = w.control(W::kGroup)->x() - english.at(W::kGroup).x();
     EXPECT_EQ(w.control(W::kGroup)->geometry(), mirrored(W::kGroup));
-    for (int id : {W::kPlay, W::kStop, W::kStartPoint, W::kEndPoint, W::kPlaySelection,
-                   W::kPosition, W::kFileEnd})
+    for (W::Control id : {W::kPlay, W::kStop, W::kStartPoint, W::kEndPoint, W::kPlaySelection,
+                          W::kPosition, W::kFileEnd})
         EXPECT_EQ(w.control(id)->geometry(), english.at(id).translated(shift, 0)) << id;
     // The waveform, its time axis and the time boxes run left to right.
-    for (int id : {W::kSlider, W::kStartTime, W::kEndTime, W::kPlay})
+    for (W::Control id : {W::kSlider, W::kStartTime, W::kEndTime, W::kPlay})
         EXPECT_EQ(w.control(id)->layoutDirection(), Qt::LeftToRight) << id;
     // A label lies right of the box it names, and reads from the right.
     EXPECT_GT(w.control(W::kStartLabel)->x(), w.control(W::kStartTime)->x());
@@ -542,16 +542,16 @@ TEST_F(WindowTest, ArabicMirrorsTheLayoutButNotTheWaveformOrThePlayerRow) {
 TEST_F(WindowTest, TabOrderFollowsTheLayout) {
     W& w = open_window();
     w.show();
-    QList<int> order;
+    QList<W::Control> order;
     for (QWidget* next = w.nextInFocusChain(); next != &w; next = next->nextInFocusChain())
         if (next->isVisible() && (next->focusPolicy() & Qt::TabFocus) &&
-            platform::control_id(next) != 0)
-            order << platform::control_id(next);
-    const QList<int> expected = {W::kAdd,       W::kRemove, W::kAbout,     W::kStartTime,
-                                 W::kEndTime,   W::kPlay,   W::kStop,      W::kPlaySelection,
-                                 W::kOutputBox, W::kBrowse, W::kFindTarget};
+            w.control_of(next) != W::kControlCount)
+            order << w.control_of(next);
+    const QList<W::Control> expected = {W::kAdd,       W::kRemove, W::kAbout,     W::kStartTime,
+                                        W::kEndTime,   W::kPlay,   W::kStop,      W::kPlaySelection,
+                                        W::kOutputBox, W::kBrowse, W::kFindTarget};
     int last = -1;
-    for (int id : expected) {
+    for (W::Control id : expected) {
         const int at = int(order.indexOf(id));
         EXPECT_GT(at, last) << "control " << id;
         last = at;

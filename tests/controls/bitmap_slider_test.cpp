@@ -5,12 +5,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "platform/control_id.h"
 #include "platform/resources.h"
 #include "tests/controls/control_test_support.h"
 #include "tests/controls/position_slider.h"
 
 using tonvale::BitmapSlider;
+using A = tonvale::platform::Artwork;
 using namespace tonvale::test;
 
 namespace {
@@ -24,7 +24,7 @@ class SliderTest : public ::testing::Test, protected WithQtApp {
     void SetUp() override {
         parent.resize(700, 200);
         slider = new BitmapSlider(&parent);
-        tonvale::platform::set_control_id(slider, 1140);
+        parent.watch(slider);
         QImage channel(kW, kH, QImage::Format_RGB32), active(kW, kH, QImage::Format_RGB32);
         channel.fill(kChannel);
         active.fill(kActive);
@@ -53,9 +53,9 @@ class SliderTest : public ::testing::Test, protected WithQtApp {
     BitmapSlider* slider = nullptr;
 };
 
-std::vector<int> messages(const std::vector<Notice>& notes) {
-    std::vector<int> out;
-    for (const auto& n : notes) out.push_back(n.message);
+std::vector<Notice::Kind> kinds(const std::vector<Notice>& notes) {
+    std::vector<Notice::Kind> out;
+    for (const auto& n : notes) out.push_back(n.kind);
     return out;
 }
 
@@ -77,24 +77,23 @@ TEST_F(SliderTest, ResizesToTheChannelAndMapsPositionsBothWays) {
     EXPECT_EQ(slider->GetPosition(), 0);
 }
 
-TEST_F(SliderTest, PressFarFromTheThumbJumpsAndPostsOnlyDragMessagesUntilRelease) {
+TEST_F(SliderTest, PressFarFromTheThumbJumpsAndSignalsOnlyDragsUntilRelease) {
     mouse(QEvent::MouseButtonPress, 300);
     const int jumped = slider->PositionFromX(300);
     EXPECT_EQ(slider->GetPosition(), jumped);
     EXPECT_TRUE(slider->dragging());
     EXPECT_TRUE(slider->hasFocus());
     mouse(QEvent::MouseMove, 400);
-    mouse(QEvent::MouseMove, 400);  // same position again (x round trip truncates): no message
+    mouse(QEvent::MouseMove, 400);  // same position again (x round trip truncates): no signal
     const auto during = parent.take();
-    ASSERT_EQ(messages(during), (std::vector<int>{10449, 10449}));
-    EXPECT_EQ(during[0].lparam, jumped);
-    EXPECT_EQ(during[0].id, 1140);
-    EXPECT_EQ(during[0].wparam, 1140);
-    EXPECT_EQ(during[1].lparam, slider->PositionFromX(400));
+    ASSERT_EQ(kinds(during),
+              (std::vector<Notice::Kind>{Notice::PositionDragged, Notice::PositionDragged}));
+    EXPECT_EQ(during[0].ms, jumped);
+    EXPECT_EQ(during[1].ms, slider->PositionFromX(400));
     mouse(QEvent::MouseButtonRelease, 400);
     const auto after = parent.take();
-    ASSERT_EQ(messages(after), (std::vector<int>{10450}));
-    EXPECT_EQ(after[0].lparam, slider->GetPosition());
+    ASSERT_EQ(kinds(after), (std::vector<Notice::Kind>{Notice::PositionReleased}));
+    EXPECT_EQ(after[0].ms, slider->GetPosition());
     EXPECT_FALSE(slider->dragging());
 }
 
@@ -120,11 +119,11 @@ TEST_F(SliderTest, DragsStopAtTheEndsOfTheTravel) {
     mouse(QEvent::MouseButtonRelease, 5000);
     const auto notes = parent.take();
     ASSERT_FALSE(notes.empty());
-    EXPECT_EQ(notes.back().message, 10450);
-    EXPECT_EQ(notes.back().lparam, 1000);
+    EXPECT_EQ(notes.back().kind, Notice::PositionReleased);
+    EXPECT_EQ(notes.back().ms, 1000);
 }
 
-TEST_F(SliderTest, KeyboardMovesPostOnlyReleaseMessages) {
+TEST_F(SliderTest, KeyboardMovesSignalOnlyReleases) {
     slider->setFocus();
     struct Case {
         Qt::Key key;
@@ -141,8 +140,9 @@ TEST_F(SliderTest, KeyboardMovesPostOnlyReleaseMessages) {
         QTest::keyClick(slider, c.key);
         EXPECT_EQ(slider->GetPosition(), c.to) << "key " << c.key << " from " << c.from;
         const auto notes = parent.take();
-        ASSERT_EQ(messages(notes), (std::vector<int>{10450})) << "key " << c.key;
-        EXPECT_EQ(notes[0].lparam, c.to);
+        ASSERT_EQ(kinds(notes), (std::vector<Notice::Kind>{Notice::PositionReleased}))
+            << "key " << c.key;
+        EXPECT_EQ(notes[0].ms, c.to);
     }
     QTest::keyClick(slider, Qt::Key_A);
     EXPECT_TRUE(parent.take().empty());
@@ -197,7 +197,8 @@ TEST_F(SliderTest, ThumbIsDrawnThroughItsKeyColourAtItsPosition) {
     slider->SetLimits(0, 1000, true);
     slider->SetPosition(500);
     const QImage img = render(*slider);
-    const QImage thumb = tonvale::platform::bitmap_image(308).convertToFormat(QImage::Format_RGB32);
+    const QImage thumb =
+        tonvale::platform::bitmap_image(A::SliderThumb).convertToFormat(QImage::Format_RGB32);
     const int left = slider->ThumbCentreX(500) - 1;
     // Row 0 of the picture lies at y = -1 (top margin); row 1 at y = 0.
     EXPECT_EQ(pixel(img, left + 1, 10), QColor(thumb.pixel(1, 11)));
@@ -215,9 +216,11 @@ TEST_F(SliderTest, DisablingDuringADragEndsIt) {
 }
 
 TEST_F(SliderTest, MissingBitmapsAreRefusedAndUnloadWorks) {
-    EXPECT_FALSE(slider->LoadChannelBitmaps(99999, 0, false, QColor(), 0, 0));
-    EXPECT_FALSE(slider->LoadThumbBitmaps(308, 99999, true, QColor(), 0, 0));
-    EXPECT_TRUE(slider->LoadChannelBitmaps(306, 307, false, QColor(), 0, 0));
-    EXPECT_EQ(slider->size(), tonvale::platform::bitmap(306).size());
-    EXPECT_TRUE(slider->LoadChannelBitmaps(0, 0, false, QColor(), 0, 0));
+    EXPECT_FALSE(slider->LoadChannelBitmaps(static_cast<A>(99999), A::None, false, QColor(), 0, 0));
+    EXPECT_FALSE(
+        slider->LoadThumbBitmaps(A::SliderThumb, static_cast<A>(99999), true, QColor(), 0, 0));
+    EXPECT_TRUE(slider->LoadChannelBitmaps(A::SliderChannel, A::SliderChannelSelected, false,
+                                           QColor(), 0, 0));
+    EXPECT_EQ(slider->size(), tonvale::platform::bitmap(A::SliderChannel).size());
+    EXPECT_TRUE(slider->LoadChannelBitmaps(A::None, A::None, false, QColor(), 0, 0));
 }

@@ -10,6 +10,7 @@
 #include "tests/controls/control_test_support.h"
 
 using tonvale::ControlButton;
+using A = tonvale::platform::Artwork;
 using namespace tonvale::test;
 
 namespace {
@@ -32,8 +33,8 @@ class ButtonCaption : public ::testing::Test, protected WithQtApp {
         other = new ControlButton(&window);
         other->move(0, 120);
         // The Add button as the window skins it.
-        button->resize(tonvale::platform::bitmap(178).size());
-        button->SetImages(331, 178, 178, 331);
+        button->resize(tonvale::platform::bitmap(A::AddButton).size());
+        button->SetImages(A::AddButtonHover, A::AddButton, A::AddButton, A::AddButtonHover);
         window.show();
         QApplication::setActiveWindow(&window);
         other->setFocus(Qt::OtherFocusReason);  // no focus mark on the button under test
@@ -76,13 +77,13 @@ TEST_F(ButtonCaption, KeyboardFocusShowsAMarkAndAMouseClickDoesNot) {
 // shrinking to fit; a new caption (a language switch) redraws it.
 TEST_F(ButtonCaption, CaptionIsDrawnOverTheIconAndFollowsChanges) {
     const QImage words = render(*button);
-    EXPECT_EQ(differing(words, tonvale::platform::bitmap_image(178)), 0);
+    EXPECT_EQ(differing(words, tonvale::platform::bitmap_image(A::AddButton)), 0);
     EXPECT_FALSE(button->draws_caption());
 
-    const auto* face = tonvale::button_caption_face(178);
+    const auto* face = tonvale::button_caption_face(A::AddButton);
     ASSERT_NE(face, nullptr);
     const QImage icon =
-        tonvale::platform::bitmap_image(face->icon_only_id).convertToFormat(QImage::Format_RGB32);
+        tonvale::platform::bitmap_image(face->icon_only).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(icon.isNull());
     struct Case {
         QString caption;
@@ -164,17 +165,49 @@ namespace {
 // that shows the same picture (scaled down, it differs only by smoothing).
 TEST(ButtonPictures, EachHasASharpTwinForRatioTwo) {
     qt_app();
-    std::vector<int> ids = {186, 333, 178, 331, 188, 334, 199, 332, 204, 336, 326, 339,
-                            254, 330, 301, 302, 303, 304, 310, 320, 340, 321, 335, 325,
-                            337, 328, 338, 344, 345, 346, 347, 341, 342, 343};
-    for (const int id : std::vector<int>(ids))
-        if (const auto* face = tonvale::button_caption_face(id)) ids.push_back(face->icon_only_id);
-    for (const int id : ids) {
+    std::vector<A> ids = {A::StartButton,
+                          A::StartButtonHover,
+                          A::AddButton,
+                          A::AddButtonHover,
+                          A::RemoveButton,
+                          A::RemoveButtonHover,
+                          A::BrowseButton,
+                          A::BrowseButtonHover,
+                          A::OpenFolderButton,
+                          A::OpenFolderButtonHover,
+                          A::SettingsButton,
+                          A::SettingsButtonHover,
+                          A::AboutButton,
+                          A::AboutButtonHover,
+                          A::PlayButtonDisabled,
+                          A::PlayButton,
+                          A::StopButtonDisabled,
+                          A::StopButton,
+                          A::PauseButton,
+                          A::StartPointButton,
+                          A::StartPointButtonHover,
+                          A::EndPointButton,
+                          A::EndPointButtonHover,
+                          A::PlaySelectionButton,
+                          A::PlaySelectionButtonHover,
+                          A::ClearButton,
+                          A::ClearButtonHover,
+                          A::UpButton,
+                          A::UpButtonHover,
+                          A::DownButton,
+                          A::DownButtonHover,
+                          A::PauseButtonHover,
+                          A::PlayButtonHover,
+                          A::StopButtonHover};
+    for (const A id : std::vector<A>(ids))
+        if (const auto* face = tonvale::button_caption_face(id)) ids.push_back(face->icon_only);
+    for (const A id : ids) {
         const QPixmap plain = tonvale::platform::bitmap(id);
         const QPixmap sharp = tonvale::platform::bitmap_for_ratio(id, 2.0);
-        ASSERT_FALSE(plain.isNull()) << id;
-        EXPECT_EQ(sharp.devicePixelRatio(), 2.0) << id;
-        EXPECT_EQ(sharp.deviceIndependentSize().toSize(), plain.size()) << id;
+        ASSERT_FALSE(plain.isNull()) << tonvale::platform::artwork_number(id);
+        EXPECT_EQ(sharp.devicePixelRatio(), 2.0) << tonvale::platform::artwork_number(id);
+        EXPECT_EQ(sharp.deviceIndependentSize().toSize(), plain.size())
+            << tonvale::platform::artwork_number(id);
         const QImage down =
             sharp.toImage()
                 .scaled(plain.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
@@ -184,8 +217,10 @@ TEST(ButtonPictures, EachHasASharpTwinForRatioTwo) {
         for (int y = 0; y < one.height(); ++y)
             for (int x = 0; x < one.width(); ++x)
                 total += std::abs(qGray(down.pixel(x, y)) - qGray(one.pixel(x, y)));
-        EXPECT_LT(total / (one.width() * one.height()), 12.0) << id;
-        EXPECT_EQ(tonvale::platform::bitmap_for_ratio(id, 1.0).devicePixelRatio(), 1.0) << id;
+        EXPECT_LT(total / (one.width() * one.height()), 12.0)
+            << tonvale::platform::artwork_number(id);
+        EXPECT_EQ(tonvale::platform::bitmap_for_ratio(id, 1.0).devicePixelRatio(), 1.0)
+            << tonvale::platform::artwork_number(id);
     }
 }
 

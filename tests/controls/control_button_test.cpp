@@ -10,6 +10,7 @@
 #include "tests/controls/control_test_support.h"
 
 using tonvale::ControlButton;
+using A = tonvale::platform::Artwork;
 using namespace tonvale::test;
 
 namespace {
@@ -123,11 +124,11 @@ TEST_F(ButtonTest, ClicksOutsideTheShapeFallThroughToTheWindow) {
 
 TEST_F(ButtonTest, ImagesAndShapesFromResourcesByIdUseTheTopLeftCorner) {
     button->setGeometry(10, 10, 34, 34);
-    EXPECT_TRUE(button->SetShapeFromImage(301, 1));
-    button->SetShapeImage(301, 0);
-    button->SetImages(342, 302, 302, 342);
+    EXPECT_TRUE(button->SetShapeFromImage(A::PlayButtonDisabled, 1));
+    button->SetShapeImage(A::PlayButtonDisabled, 0);
+    button->SetImages(A::PlayButtonHover, A::PlayButton, A::PlayButton, A::PlayButtonHover);
     const QImage normal =
-        tonvale::platform::bitmap_image(302).convertToFormat(QImage::Format_RGB32);
+        tonvale::platform::bitmap_image(A::PlayButton).convertToFormat(QImage::Format_RGB32);
     const QImage shown = render(*button);
     EXPECT_EQ(pixel(shown, 17, 17), QColor(normal.pixel(17, 17)));
     EXPECT_EQ(pixel(shown, 8, 17), QColor(normal.pixel(8, 17)));
@@ -135,5 +136,5 @@ TEST_F(ButtonTest, ImagesAndShapesFromResourcesByIdUseTheTopLeftCorner) {
     EXPECT_EQ(QColor(normal.pixel(0, 0)), QColor(Qt::white));
     EXPECT_FALSE(button->mask().contains(QPoint(0, 0)));
     EXPECT_TRUE(button->mask().contains(QPoint(17, 17)));
-    EXPECT_FALSE(button->SetShapeFromImage(99999, 1));
+    EXPECT_FALSE(button->SetShapeFromImage(A::None, 1));
 }

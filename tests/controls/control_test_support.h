@@ -1,6 +1,7 @@
 #pragma once
-// Shared by the control tests: a parent widget that records the notifications
-// its children post, pixel helpers and printers for Qt colours.
+// Shared by the control tests: a parent widget that records the position and
+// time signals of the controls it watches, pixel helpers and printers for Qt
+// colours.
 
 #include <ostream>
 #include <vector>
@@ -10,7 +11,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "platform/notify.h"
+#include "controls/bitmap_slider.h"
+#include "controls/time_edit.h"
 #include "tests/support/qt_app.h"
 
 QT_BEGIN_NAMESPACE
@@ -26,30 +28,36 @@ struct WithQtApp {
 };
 
 struct Notice {
-    int message;
-    int id;
-    qint64 wparam;
-    qint64 lparam;
+    enum Kind { PositionDragged, PositionReleased, TimeChanged };
+    Kind kind;
+    qint64 ms;  // what the signal carried
 };
 
 class NotifyRecorder : public QWidget {
   public:
     std::vector<Notice> seen;
 
-    // Delivers what is queued and returns it, clearing the record.
+    // Records the signals of a control (usually a child of this widget).
+    void watch(BitmapSlider* slider) {
+        QObject::connect(slider, &BitmapSlider::position_dragged, this, [this](qint64 ms) {
+            seen.push_back({Notice::PositionDragged, ms});
+        });
+        QObject::connect(slider, &BitmapSlider::position_released, this, [this](qint64 ms) {
+            seen.push_back({Notice::PositionReleased, ms});
+        });
+    }
+    void watch(TimeEdit* time) {
+        QObject::connect(time, &TimeEdit::time_changed, this, [this](qint64 ms) {
+            seen.push_back({Notice::TimeChanged, ms});
+        });
+    }
+
+    // Delivers what is queued and returns what was recorded, clearing the record.
     std::vector<Notice> take() {
         drain_events();
         std::vector<Notice> out;
         out.swap(seen);
         return out;
-    }
-
-  protected:
-    void customEvent(QEvent* e) override {
-        if (e->type() == platform::NotifyEvent::kType) {
-            auto* n = static_cast<platform::NotifyEvent*>(e);
-            seen.push_back({n->message(), n->control_id(), n->wparam(), n->lparam()});
-        }
     }
 };
 

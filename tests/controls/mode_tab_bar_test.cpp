@@ -17,7 +17,7 @@ class TabTest : public ::testing::Test, protected WithQtApp {
         tabs.addTab(QStringLiteral("Merge"));
         tabs.SetItemSize(QSize(120, 32));
         tabs.SetBackgroundColour(QColor(187, 222, 251));
-        ASSERT_TRUE(tabs.SetPaintMode(2));
+        ASSERT_TRUE(tabs.SetPaintMode(ModeTabBar::PaintMode::Everything));
         tabs.resize(300, 40);
         tabs.show();
     }
@@ -27,13 +27,14 @@ class TabTest : public ::testing::Test, protected WithQtApp {
 }  // namespace
 
 TEST_F(TabTest, PaintModeOutsideTheRangeIsRefused) {
+    using Mode = ModeTabBar::PaintMode;
     for (int bad : {-1, 3, 100}) {
-        EXPECT_FALSE(tabs.SetPaintMode(bad));
-        EXPECT_EQ(tabs.paint_mode(), 2);
+        EXPECT_FALSE(tabs.SetPaintMode(static_cast<Mode>(bad)));
+        EXPECT_EQ(tabs.paint_mode(), Mode::Everything);
     }
-    EXPECT_TRUE(tabs.SetPaintMode(0));
-    EXPECT_EQ(tabs.paint_mode(), 0);
-    EXPECT_EQ(ModeTabBar().paint_mode(), 0);
+    EXPECT_TRUE(tabs.SetPaintMode(Mode::Style));
+    EXPECT_EQ(tabs.paint_mode(), Mode::Style);
+    EXPECT_EQ(ModeTabBar().paint_mode(), Mode::Style);
 }
 
 TEST_F(TabTest, ColourArithmeticTruncatesAndSaturates) {

@@ -6,7 +6,6 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include "platform/control_id.h"
 #include "tests/controls/control_test_support.h"
 
 using tonvale::TimeEdit;
@@ -20,7 +19,7 @@ class TimeWndTest : public ::testing::Test, protected WithQtApp {
         qt_app();
         parent.resize(300, 80);
         time = new TimeEdit(&parent);
-        tonvale::platform::set_control_id(time, 1981);
+        parent.watch(time);
         time->SetPlacement(QRect(5, 5, 125, 25));
         other = new QLineEdit(&parent);
         other->setGeometry(5, 40, 100, 25);
@@ -57,10 +56,8 @@ TEST_F(TimeWndTest, UpOnMinutesIsClampedToTheMaximumAndNotified) {
     EXPECT_DOUBLE_EQ(time->GetValue(), 90.0);
     const auto notes = parent.take();
     ASSERT_EQ(notes.size(), 1u);
-    EXPECT_EQ(notes[0].message, 1074);
-    EXPECT_EQ(notes[0].wparam, 1981) << "first parameter: the control id";
-    EXPECT_EQ(notes[0].id, 1981);
-    EXPECT_EQ(notes[0].lparam, 90) << "value in whole seconds";
+    EXPECT_EQ(notes[0].kind, Notice::TimeChanged);
+    EXPECT_EQ(notes[0].ms, 90000) << "the new value in milliseconds";
 }
 
 TEST_F(TimeWndTest, NewMinimumRaisesTheValueAtOnceWithoutNotifying) {
@@ -162,7 +159,6 @@ TEST_F(TimeWndTest, SpinButtonStepsTheCurrentFieldAndTakesTheFocus) {
     ASSERT_EQ(buttons.size(), 2);
     QToolButton* up = buttons[0]->arrowType() == Qt::UpArrow ? buttons[0] : buttons[1];
     QToolButton* down = up == buttons[0] ? buttons[1] : buttons[0];
-    EXPECT_EQ(tonvale::platform::control_id(time->spin()), 1051);
     EXPECT_EQ(time->spin()->geometry(), QRect(125 - 19, 1, 18, 23));
     click_field(1);
     other->setFocus();

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "controls/bitmap_slider.h"
-#include "platform/control_id.h"
 #include "tests/controls/control_test_support.h"
 #include "tests/controls/position_slider.h"
 
@@ -26,7 +25,7 @@ class WaveformEdit : public ::testing::Test, protected WithQtApp {
     void SetUp() override {
         parent.resize(700, 200);
         slider = new BitmapSlider(&parent);
-        tonvale::platform::set_control_id(slider, 1140);
+        parent.watch(slider);
         QImage channel(kW, kH, QImage::Format_RGB32), active(kW, kH, QImage::Format_RGB32);
         channel.fill(kChannel);
         active.fill(kActive);
@@ -138,7 +137,7 @@ TEST_F(WaveformEdit, PlainPressAndRulerClickStillSeek) {
         EXPECT_EQ(slider->GetPosition(), slider->PositionFromX(x));
         const auto notes = parent.take();
         ASSERT_FALSE(notes.empty());
-        EXPECT_EQ(notes.back().message, BitmapSlider::kReleaseMessage);
+        EXPECT_EQ(notes.back().kind, Notice::PositionReleased);
     }
     EXPECT_EQ(edits.count(), 0);
     EXPECT_EQ(slider->selection_start_ms(), 1'000'000);

@@ -134,7 +134,7 @@ TEST_F(Launch, CutWritesTheClipUnderAUniqueNameAndReports) {
         else
             EXPECT_TRUE(services.shell_opened.isEmpty())
                 << services.shell_opened.join(", ").toStdString();
-        EXPECT_FALSE(host.timer1.isActive());
+        EXPECT_FALSE(host.monitor_timer.isActive());
         EXPECT_EQ(services.modal_dialogs, QStringList{"tonvale::ProgressDialog"});
         services.modal_dialogs.clear();
     }
@@ -371,7 +371,7 @@ TEST_F(Merge, StopSaysSoAndGivesTheRowsBack) {
     host.wait_until_idle();
 
     EXPECT_EQ(texts(services), QStringList{marked("TISHI", "hbtz")});
-    EXPECT_FALSE(host.timer1.isActive());
+    EXPECT_FALSE(host.monitor_timer.isActive());
     EXPECT_EQ(host.job_.read_status(1), kStatusPending);
     EXPECT_TRUE(host.rows[1].checked);
     EXPECT_TRUE(host.rows[0].checked);

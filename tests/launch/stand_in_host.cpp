@@ -10,9 +10,9 @@
 namespace tonvale::test {
 
 StandInHost::StandInHost() {
-    timer1.setInterval(10);
+    monitor_timer.setInterval(10);
     launcher = std::make_unique<ConversionLauncher>(*this);
-    QObject::connect(&timer1, &QTimer::timeout, [this] { launcher->monitor_conversion(); });
+    QObject::connect(&monitor_timer, &QTimer::timeout, [this] { launcher->monitor_conversion(); });
 }
 
 StandInHost::~StandInHost() { launcher.reset(); }
@@ -55,10 +55,10 @@ void StandInHost::set_merge_row_text(int row, int column, const QString& text) {
 
 void StandInHost::start_monitor_timer() {
     ++timer_starts;
-    timer1.start();
+    monitor_timer.start();
 }
 
-void StandInHost::stop_monitor_timer() { timer1.stop(); }
+void StandInHost::stop_monitor_timer() { monitor_timer.stop(); }
 
 void StandInHost::wait_until_idle() {
     QElapsedTimer clock;

@@ -74,7 +74,7 @@ class StandInHost : public LaunchHost {
     bool open_when_done = false;
     int player_stops = 0;
     int timer_starts = 0;
-    QTimer timer1;
+    QTimer monitor_timer;
     std::unique_ptr<ConversionLauncher> launcher;
 };
 

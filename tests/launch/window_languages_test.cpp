@@ -109,23 +109,25 @@ class WindowLanguages : public WindowTest {
         names_ << text;
         static_cast<QComboBox*>(w.control(W::kOutputBox))->setEditText(text);
     }
-    static void press(W& w, int id) { static_cast<QAbstractButton*>(w.control(id))->click(); }
+    static void press(W& w, W::Control id) {
+        static_cast<QAbstractButton*>(w.control(id))->click();
+    }
     static void finish(W& w) {
         ASSERT_TRUE(wait_until([&] { return !w.launcher().running(); }, 60000));
     }
     void load(W& w, const QString& file) {
         add({file});
         ASSERT_TRUE(wait_until([&] { return w.current_file() == file; }));
-        w.Stop();
+        w.stop();
         set_time(w.start_time_control(), 1000);
         set_time(w.end_time_control(), 3000);
-        w.clip_time_changed(W::kEndTime);
+        w.take_typed_time(ClipEditor::Point::End);
     }
 
     // Drives every message of the window once, in the current language.
     void drive_every_message(W& w) {
         // The cut mode without a file.
-        w.Play();
+        w.toggle_playback();
         // A file that is not audio.
         const std::string junk = (in_ / "notes.mp3").string();
         write_file(junk, "this is not audio at all");

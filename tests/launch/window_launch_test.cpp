@@ -87,16 +87,18 @@ class WindowLaunch : public WindowTest {
         ASSERT_EQ(w.current_file(), file);
         ASSERT_TRUE(wait_until([&] { return w.playbacks_started() == 1; }));
         set_time(w.start_time_control(), start_ms);
-        w.clip_time_changed(W::kStartTime);
+        w.take_typed_time(ClipEditor::Point::Start);
         w.set_start_point();
         set_time(w.end_time_control(), end_ms);
-        w.clip_time_changed(W::kEndTime);
+        w.take_typed_time(ClipEditor::Point::End);
         w.set_end_point();
         ASSERT_EQ(w.clip_start_ms(), start_ms);
         ASSERT_EQ(w.clip_end_ms(), end_ms);
     }
 
-    static void press(W& w, int id) { static_cast<QAbstractButton*>(w.control(id))->click(); }
+    static void press(W& w, W::Control id) {
+        static_cast<QAbstractButton*>(w.control(id))->click();
+    }
 
     // Runs the event loop until the launcher has seen its job end.
     static void finish(W& w) {
@@ -370,7 +372,7 @@ TEST_F(WindowLaunch, ARefusedCutLeavesTheWaveformSelectionAndZoomAsTheyWere) {
         QApplication::sendEvent(w.focusWidget() ? w.focusWidget() : static_cast<QWidget*>(&w),
                                 &press);
     };
-    w.Stop();
+    w.stop();
     w.seek_to_ms(10000);
     key(Qt::Key_BracketLeft);
     w.seek_to_ms(15000);

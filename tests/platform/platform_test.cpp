@@ -3,95 +3,17 @@
 #include <QDialog>
 #include <QFont>
 #include <QFontMetrics>
-#include <QLabel>
 #include <QPainter>
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "platform/control_id.h"
 #include "platform/dialog_units.h"
-#include "platform/logical_timer.h"
-#include "platform/notify.h"
 #include "platform/resources.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/test_services.h"
 
 namespace tp = tonvale::platform;
-using tonvale::test::drain_events;
 using tonvale::test::qt_app;
-
-namespace {
-
-class Receiver : public QWidget {
-  public:
-    struct Seen {
-        int message, id;
-        qint64 w, l;
-    };
-    std::vector<Seen> seen;
-
-  protected:
-    void customEvent(QEvent* e) override {
-        if (e->type() == tp::NotifyEvent::kType) {
-            auto* n = static_cast<tp::NotifyEvent*>(e);
-            seen.push_back({n->message(), n->control_id(), n->wparam(), n->lparam()});
-        }
-    }
-};
-
-}  // namespace
-
-TEST(ControlId, FindsByIdInSubtreeAndByType) {
-    qt_app();
-    QWidget root;
-    auto* box = new QWidget(&root);
-    auto* label = new QLabel(box);
-    tp::set_control_id(box, 1172);
-    tp::set_control_id(label, 1155);
-    EXPECT_EQ(tp::control_id(label), 1155);
-    EXPECT_EQ(tp::control_id(&root), 0);
-    EXPECT_EQ(tp::find_control(&root, 1155), label);
-    EXPECT_EQ(tp::find_control<QLabel>(&root, 1155), label);
-    EXPECT_EQ(tp::find_control<QLabel>(&root, 1172), nullptr) << "wrong type answers null";
-    EXPECT_EQ(tp::find_control(&root, 9999), nullptr);
-    EXPECT_EQ(tp::find_control(&root, 0), nullptr);
-}
-
-TEST(Notify, IsQueuedNotDeliveredDuringTheCall) {
-    qt_app();
-    Receiver r;
-    tp::post_notify(&r, 1074, 1981, 7, -3);
-    tp::post_notify(&r, 10450, 1140, 12);
-    EXPECT_TRUE(r.seen.empty());
-    drain_events();
-    ASSERT_EQ(r.seen.size(), 2u);
-    EXPECT_EQ(r.seen[0].message, 1074);
-    EXPECT_EQ(r.seen[0].id, 1981);
-    EXPECT_EQ(r.seen[0].w, 7);
-    EXPECT_EQ(r.seen[0].l, -3);
-    EXPECT_EQ(r.seen[1].message, 10450);
-    EXPECT_EQ(r.seen[1].w, 12);
-}
-
-TEST(LogicalTimers, CallsBackWithLogicalIdAndKills) {
-    qt_app();
-    std::vector<int> ticks;
-    tp::LogicalTimers timers([&](int id) {
-        ticks.push_back(id);
-        timers.kill(id);
-    });
-    timers.start(100, 0);
-    timers.start(1, 0);
-    timers.start(7, 0);
-    timers.kill(7);
-    EXPECT_TRUE(timers.is_active(100));
-    EXPECT_FALSE(timers.is_active(7));
-    for (int i = 0; i < 1000 && ticks.size() < 2; ++i) QCoreApplication::processEvents();
-    std::sort(ticks.begin(), ticks.end());
-    EXPECT_EQ(ticks, (std::vector<int>{1, 100}));
-    EXPECT_FALSE(timers.is_active(1));
-    EXPECT_FALSE(timers.is_active(100));
-}
 
 TEST(DialogUnits, FollowsTheAverageCharacterWidthAndHeight) {
     qt_app();
@@ -115,12 +37,13 @@ TEST(DialogUnits, FollowsTheAverageCharacterWidthAndHeight) {
 
 TEST(Resources, BitmapsByIdAndMissingIds) {
     qt_app();
-    const QPixmap thumb = tp::bitmap(308);
+    const QPixmap thumb = tp::bitmap(tp::Artwork::SliderThumb);
     ASSERT_FALSE(thumb.isNull());
     EXPECT_EQ(thumb.size(), QSize(3, 236));
-    EXPECT_TRUE(tp::bitmap(99999).isNull());
-    EXPECT_TRUE(tp::bitmap(-1).isNull());
-    EXPECT_TRUE(tp::icon(99999).isNull());
+    EXPECT_TRUE(tp::bitmap(tp::Artwork::None).isNull());
+    EXPECT_TRUE(tp::bitmap(static_cast<tp::Artwork>(99999)).isNull()) << "no such file";
+    EXPECT_TRUE(tp::bitmap(static_cast<tp::Artwork>(-1)).isNull());
+    EXPECT_TRUE(tp::icon(tp::Artwork::None).isNull());
     EXPECT_EQ(tp::hand_cursor().shape(), Qt::PointingHandCursor);
 }
 

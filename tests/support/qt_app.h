@@ -25,7 +25,7 @@ inline QApplication& qt_app() {
     return *app;
 }
 
-// Delivers every posted event (NotifyEvent included) now.
+// Delivers every posted event now.
 inline void drain_events() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();

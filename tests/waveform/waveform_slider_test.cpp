@@ -25,7 +25,9 @@ class WaveformSlider : public ::testing::Test {
         parent.resize(700, 300);
         slider = new BitmapSlider(&parent);
         // Set up as the main window does.
-        ASSERT_TRUE(slider->LoadChannelBitmaps(306, 307, false, QColor(), 0, 0));
+        ASSERT_TRUE(slider->LoadChannelBitmaps(platform::Artwork::SliderChannel,
+                                               platform::Artwork::SliderChannelSelected, false,
+                                               QColor(), 0, 0));
         ASSERT_NO_FATAL_FAILURE(test::set_up_like_position_slider(*slider));
         parent.show();
     }

@@ -123,19 +123,19 @@ class WindowSequences : public WindowTest, public testing::WithParamInterface<in
                 break;
             case 3:
             case 4:  // Play, or Pause while playing
-                w.Play();
+                w.toggle_playback();
                 break;
             case 5:
-                w.Stop();
+                w.stop();
                 break;
             case 6:
-                w.PlaySelection();
+                w.play_selection();
                 break;
             case 7: {  // drag the position slider
                 BitmapSlider* s = w.position_slider();
                 const int span = s->GetRangeMax() - s->GetRangeMin();
                 s->SetPosition(s->GetRangeMin() + (span > 0 ? pick(span + 1) : 0));
-                w.slider_moving(W::kSlider);
+                w.slider_dragged();
                 break;
             }
             case 8: {  // type a time and take it as the start or the end point
@@ -143,7 +143,7 @@ class WindowSequences : public WindowTest, public testing::WithParamInterface<in
                 // Mostly a start before the end; now and then the other way.
                 const int ms = start ? pick(900) : 700 + pick(1300);
                 set_time(start ? w.start_time_control() : w.end_time_control(), ms);
-                w.clip_time_changed(start ? W::kStartTime : W::kEndTime);
+                w.take_typed_time(start ? ClipEditor::Point::Start : ClipEditor::Point::End);
                 if (start)
                     w.set_start_point();
                 else
@@ -181,7 +181,7 @@ class WindowSequences : public WindowTest, public testing::WithParamInterface<in
                 break;
             case 13:
             case 14: {  // Convert or Merge, as the mode shows
-                const int id = w.cut_mode() ? W::kConvert : W::kMerge;
+                const W::Control id = w.cut_mode() ? W::kConvert : W::kMerge;
                 static_cast<QAbstractButton*>(w.control(id))->click();
                 ASSERT_TRUE(wait_until([&] { return !w.launcher().running(); }, 60000))
                     << where << ": the job never ends";
