@@ -6,8 +6,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "engine/cut/ogg_edges.h"
 #include "engine/bitstream/mpeg_audio_seek.h"
+#include "engine/cut/ogg_edges.h"
 #include "engine/input/av_input.h"
 #include "engine/output/file_ops.h"
 #include "engine/output/output_naming.h"
