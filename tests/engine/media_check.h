@@ -159,7 +159,9 @@ struct Placement {
 
 // Tries every offset in [expected - search, expected + search] for the
 // clip's window [from, from + count) (clipped to both signals) and keeps the
-// one with the least mean squared difference.
+// one with the least mean squared difference (the nearer to `expected` on a
+// tie). The expected offset is tried first: its small difference lets every
+// wrong offset be given up after a few samples.
 inline Placement locate_clip(const std::vector<float>& input, const std::vector<float>& clip,
                              std::int64_t expected, std::int64_t search, std::size_t from,
                              std::size_t count) {
@@ -167,21 +169,25 @@ inline Placement locate_clip(const std::vector<float>& input, const std::vector<
     double best_ms = 0;
     count = std::min(count, clip.size() > from ? clip.size() - from : 0);
     if (count == 0) return best;
-    for (std::int64_t off = std::max<std::int64_t>(expected - search, 0); off <= expected + search;
-         ++off) {
-        if (off + static_cast<std::int64_t>(from + count) > static_cast<std::int64_t>(input.size()))
-            break;
+    const std::int64_t lowest = std::max<std::int64_t>(expected - search, 0);
+    const auto fits = [&](std::int64_t off) {
+        return off >= lowest &&
+               off + static_cast<std::int64_t>(from + count) <= static_cast<std::int64_t>(input.size());
+    };
+    const auto consider = [&](std::int64_t off) {
         double sum = 0;
         for (std::size_t i = from; i < from + count; ++i) {
             const double d = clip[i] - input[static_cast<std::size_t>(off) + i];
             sum += d * d;
-            if (best.offset >= 0 && sum > best_ms * count) break;
+            if (best.offset >= 0 && sum >= best_ms * count) return;
         }
-        const double ms = sum / count;
-        if (best.offset < 0 || ms < best_ms) {
-            best_ms = ms;
-            best.offset = off;
-        }
+        best_ms = sum / count;
+        best.offset = off;
+    };
+    // Outwards from the expected offset, so that a tie keeps the nearer one.
+    for (std::int64_t step = 0; step <= search; ++step) {
+        if (fits(expected - step)) consider(expected - step);
+        if (step > 0 && fits(expected + step)) consider(expected + step);
     }
     best.rms_error = std::sqrt(best_ms);
     return best;
