@@ -171,8 +171,8 @@ inline Placement locate_clip(const std::vector<float>& input, const std::vector<
     if (count == 0) return best;
     const std::int64_t lowest = std::max<std::int64_t>(expected - search, 0);
     const auto fits = [&](std::int64_t off) {
-        return off >= lowest &&
-               off + static_cast<std::int64_t>(from + count) <= static_cast<std::int64_t>(input.size());
+        return off >= lowest && off + static_cast<std::int64_t>(from + count) <=
+                                    static_cast<std::int64_t>(input.size());
     };
     const auto consider = [&](std::int64_t off) {
         double sum = 0;
