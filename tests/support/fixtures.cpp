@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -134,17 +136,37 @@ bool make_with_ffmpeg(const std::vector<std::string>& args, const std::string& o
     return true;
 }
 
+namespace {
+
+// A digest of the arguments that make a fixture: the fixture lives in a
+// folder of that name, so one made with other arguments is another file
+// (under the same file name, which tests may see in output names), and one
+// cache can serve every build tree and every version of the tests.
+std::string arguments_digest(const std::vector<std::string>& args) {
+    std::uint64_t h = 14695981039346656037ull;  // FNV-1a, 64 bits
+    for (const auto& a : args) {
+        for (const unsigned char ch : a) h = (h ^ ch) * 1099511628211ull;
+        h *= 1099511628211ull;  // the argument's end, as a zero byte
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    return hex;
+}
+
+}  // namespace
+
 std::string fixture(const std::string& name, const std::vector<std::string>& ffmpeg_args) {
     const char* dir_env = std::getenv("TONVALE_FIXTURE_DIR");
     const fs::path dir =
         dir_env ? fs::path(dir_env) : fs::temp_directory_path() / "tonvale-fixtures";
+    const fs::path folder = dir / arguments_digest(ffmpeg_args);
     std::error_code ec;
-    fs::create_directories(dir, ec);
-    const fs::path target = dir / name;
+    fs::create_directories(folder, ec);
+    const fs::path target = folder / name;
     if (fs::exists(target)) return target.string();
     // Make it under a private name, then link it into place; link() never
     // replaces, so two test processes racing for the same fixture are safe.
-    const fs::path temp = dir / (".tmp-" + std::to_string(getpid()) + "-" + name);
+    const fs::path temp = folder / (".tmp-" + std::to_string(getpid()) + "-" + name);
     if (!make_with_ffmpeg(ffmpeg_args, temp.string())) return target.string();
     if (link(temp.c_str(), target.c_str()) != 0 && errno != EEXIST)
         ADD_FAILURE() << "cannot place fixture " << target;

@@ -1,8 +1,9 @@
 #pragma once
 // Test fixtures: temporary folders and audio files made with the FFmpeg
 // command line. Files made by fixture() are cached across test processes in
-// $TONVALE_FIXTURE_DIR (set by ctest), keyed by name; the name must change
-// whenever the arguments do.
+// $TONVALE_FIXTURE_DIR (the build tree's fixtures folder unless the
+// environment names another), keyed by name and by the arguments that make
+// them, so several build trees can share one cache.
 
 #include <chrono>
 #include <filesystem>
@@ -47,7 +48,8 @@ CommandResult run_command(const std::vector<std::string>& argv, double timeout_s
 bool make_with_ffmpeg(const std::vector<std::string>& args, const std::string& out_path);
 
 // The cached fixture `name` (a file name with extension), made on first use
-// with ffmpeg ARGS... into that path. Returns its absolute path.
+// with ffmpeg ARGS... (in a folder named by a digest of ARGS). Returns its
+// absolute path.
 std::string fixture(const std::string& name, const std::vector<std::string>& ffmpeg_args);
 
 // Common generated inputs. A tone of `freq` Hz for `seconds`, at `rate` Hz and
