@@ -144,12 +144,11 @@ int run_split_file(const SplitOptions& o, const SplitPlan& plan) {
     const EncodeParams params = plan.params;
     ConversionJob probed;
     probed.probe_path = o.input;
-    const int result = probe(probed, stop_flag());
+    FailureCause refused;
+    const int result = probe(probed, stop_flag(), &refused);
     if (stopped_before_start()) return kExitFailed;
     if (!probe_accepted(result, probed)) {
-        report(o.input, result == -1
-                            ? "cannot be opened as audio, or holds video"
-                            : "not a usable audio file (code " + std::to_string(result) + ")");
+        report_refused_input(o.input, refused);
         return kExitFailed;
     }
     double length_s = static_cast<double>(probed.media_duration) / 1e6;

@@ -140,7 +140,8 @@ TEST(CliProbeDetails, ARefusedFileSaysWhyInWords) {
     } cases[] = {
         {dir.file("missing.mp3"), "no such file or directory"},
         {dir.file("junk.mp3"), "not an audio file FFmpeg can read"},
-        {dir.file("empty.flac"), "its length cannot be read"},
+        // The FLAC reader, chosen by the name, finds no frame in it.
+        {dir.file("empty.flac"), "not an audio file FFmpeg can read"},
         {dir.path().string(), "Opening the input failed"},
     };
     for (const auto& c : cases) {
