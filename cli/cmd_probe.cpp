@@ -14,9 +14,9 @@
 #include "cli/command.h"
 #include "cli/job_runner.h"
 #include "cli/json.h"
-#include "cli/probe_details.h"
 #include "cli/stop_signals.h"
 #include "engine/input/probe.h"
+#include "engine/input/probe_details.h"
 #include "engine/job/failure_cause.h"
 
 namespace tonvale::cli {
@@ -43,7 +43,7 @@ Fields probe_fields(const std::string& path, bool& accepted,
     const int result = probe(job, stop_flag(), &cause);
     if (stop_requested()) return {};
     accepted = probe_accepted(result, job);
-    const ProbeDetails d = read_probe_details(path);
+    const ProbeDetails d = read_probe_details(path, stop_flag());
     if (stop_requested()) return {};
     auto flag = [](bool b) { return std::string(b ? "true" : "false"); };
     Fields f;
