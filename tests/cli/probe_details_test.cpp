@@ -6,22 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/cli/cli_helpers.h"
 #include "tests/support/fixtures.h"
 
 using namespace tonvale;
 using test::fixture;
 using test::run_command;
 
+using tonvale::test::cli;
+using tonvale::test::contains;
+
 namespace {
-
-test::CommandResult cli(std::vector<std::string> args) {
-    args.insert(args.begin(), test::built_program("tonvale-cli"));
-    return run_command(args, 60);
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // ffprobe's own values for the first audio stream and the file, by name.
 std::map<std::string, std::string> ffprobe_values(const std::string& path) {
