@@ -1,7 +1,6 @@
 // tonvale-cli probe FILE...: one JSON line per file, as the window would judge it.
 
 #include <CLI/CLI.hpp>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -13,15 +12,12 @@
 
 #include "cli/batch.h"
 #include "cli/command.h"
+#include "cli/job_runner.h"
 #include "cli/json.h"
-#include "cli/probe_details.h"
 #include "cli/stop_signals.h"
 #include "engine/input/probe.h"
+#include "engine/input/probe_details.h"
 #include "engine/job/failure_cause.h"
-
-extern "C" {
-#include <libavutil/error.h>
-}
 
 namespace tonvale::cli {
 namespace {
@@ -47,7 +43,7 @@ Fields probe_fields(const std::string& path, bool& accepted,
     const int result = probe(job, stop_flag(), &cause);
     if (stop_requested()) return {};
     accepted = probe_accepted(result, job);
-    const ProbeDetails d = read_probe_details(path);
+    const ProbeDetails d = read_probe_details(path, stop_flag());
     if (stop_requested()) return {};
     auto flag = [](bool b) { return std::string(b ? "true" : "false"); };
     Fields f;
@@ -62,14 +58,9 @@ Fields probe_fields(const std::string& path, bool& accepted,
     f.emplace_back("pcm_in_mp3", flag(job.pcm_in_mp3));
     f.emplace_back("flac_in_mp3", flag(job.flac_in_mp3));
     if (!accepted) {
-        // What FFmpeg cannot make sense of is said as such, with FFmpeg's words.
-        const bool unreadable = cause.failed() && (cause.error == AVERROR_INVALIDDATA ||
-                                                   cause.error == AVERROR(EINVAL));
-        const std::string why =
-            unreadable       ? "not an audio file FFmpeg can read (" + failure_sentence(cause) + ")"
-            : cause.failed() ? failure_sentence(cause)
-            : d.opened && d.codec.empty() ? std::string("it holds no audio stream")
-                                          : std::string("not a usable audio file");
+        const std::string why = !cause.failed() && d.opened && d.codec.empty()
+                                    ? std::string("it holds no audio stream")
+                                    : refused_input_text(cause);
         f.emplace_back("error", json_string(why));
     }
     if (!d.opened) return f;

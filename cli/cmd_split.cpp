@@ -31,7 +31,7 @@ namespace {
 
 struct SplitOptions {
     std::vector<std::string> inputs;
-    std::string input, at, every, cue, cue_file, cue_encoding = "WINDOWS-1252", jobs;
+    std::string input, at, every, cue, cue_file, cue_encoding, jobs;
     OutputArgs output;
     std::string threshold = "-40", min_silence = "0.8", bit_rate, sample_rate, format;
     std::string pregap = "first";
@@ -113,12 +113,15 @@ std::string empty_parts_text(const SplitJob& job, const std::vector<int>& which)
 }
 
 void print_part_json(const SplitPart& p, int index, const std::string& file) {
+    std::string tags;
+    for (const auto& [key, value] : p.tags)
+        tags += (tags.empty() ? "" : ",") + json_string(key) + ":" + json_string(value);
     std::printf(
         "{\"part\":%d,\"track\":%d,\"start\":%s,\"end\":%s,\"length\":%s,\"title\":%s,"
-        "\"performer\":%s,\"file\":%s}\n",
+        "\"performer\":%s,\"file\":%s,\"tags\":{%s}}\n",
         index + 1, p.track, number_text(p.start_s).c_str(), number_text(p.end_s).c_str(),
         number_text(p.end_s - p.start_s).c_str(), json_string(p.title).c_str(),
-        json_string(p.performer).c_str(), json_string(file).c_str());
+        json_string(p.performer).c_str(), json_string(file).c_str(), tags.c_str());
 }
 
 // What every file of the command shares, read once.
@@ -141,12 +144,11 @@ int run_split_file(const SplitOptions& o, const SplitPlan& plan) {
     const EncodeParams params = plan.params;
     ConversionJob probed;
     probed.probe_path = o.input;
-    const int result = probe(probed, stop_flag());
+    FailureCause refused;
+    const int result = probe(probed, stop_flag(), &refused);
     if (stopped_before_start()) return kExitFailed;
     if (!probe_accepted(result, probed)) {
-        report(o.input, result == -1
-                            ? "cannot be opened as audio, or holds video"
-                            : "not a usable audio file (code " + std::to_string(result) + ")");
+        report_refused_input(o.input, refused);
         return kExitFailed;
     }
     double length_s = static_cast<double>(probed.media_duration) / 1e6;
@@ -422,8 +424,8 @@ std::function<int()> attach(CLI::App& app) {
         ->type_name("first|separate")
         ->needs(cue);
     app.add_option("--cue-encoding", o->cue_encoding,
-                   "Encoding of a sheet that is not UTF-8 (default WINDOWS-1252; e.g. "
-                   "WINDOWS-1251, SHIFT_JIS, GBK)")
+                   "Encoding of a sheet that is not UTF-8 (e.g. WINDOWS-1251, SHIFT_JIS, GBK; "
+                   "default: a guess of a non-Latin script's encoding, else WINDOWS-1252)")
         ->type_name("NAME")
         ->needs(cue);
     auto* silence = app.add_flag("--silence", o->silence,

@@ -10,6 +10,7 @@
 
 #include "cli/options.h"
 #include "cli/stop_signals.h"
+#include "engine/input/probe.h"
 #include "engine/job/conversion_worker.h"
 
 namespace tonvale::cli {
@@ -45,9 +46,13 @@ void report(const std::string& path, const std::string& cause) {
     std::fprintf(stderr, "tonvale-cli: %s: %s\n", path.c_str(), cause.c_str());
 }
 
+std::string refused_input_text(const FailureCause& cause) {
+    if (unreadable_as_audio(cause)) return kNotReadableAudio;
+    return cause.failed() ? failure_sentence(cause) : "not a usable audio file";
+}
+
 void report_refused_input(const std::string& path, const FailureCause& cause) {
-    report(path, cause.failed() ? "not usable audio. " + failure_sentence(cause)
-                                : "not a usable audio file");
+    report(path, refused_input_text(cause));
 }
 
 bool output_folder_ready(const std::string& folder, std::uint64_t needed_bytes) {

@@ -17,6 +17,10 @@
 namespace tonvale::cli {
 
 // Prints "tonvale-cli: PATH: CAUSE" on stderr.
+// Why a probe refused a file, in words: "not an audio file FFmpeg can read"
+// for bytes FFmpeg makes nothing of, else the step and the cause ("Opening
+// the input failed: no such file or directory.").
+std::string refused_input_text(const FailureCause& cause);
 // A probe's refusal of `path`, as report() prints it.
 void report_refused_input(const std::string& path, const FailureCause& cause);
 void report(const std::string& path, const std::string& cause);

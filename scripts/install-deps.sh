@@ -17,6 +17,8 @@ packages=(
   libsdl2-dev
   libcli11-dev
   libcue-dev
+  # Guesses the encoding of a cue sheet that is not UTF-8.
+  libuchardet-dev
   libgtest-dev libgmock-dev
   ffmpeg
   time

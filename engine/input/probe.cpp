@@ -84,6 +84,7 @@ int probe(ConversionJob& job, const InterruptSource* interrupt, FailureCause* ca
 
     bool has_video = false;
     int decoded_streams = 0;
+    bool described_audio = false;  // an audio stream whose rate and channels FFmpeg read
     for (unsigned i = 0; i < fmt->nb_streams; ++i) {
         const AVCodecParameters* par = fmt->streams[i]->codecpar;
         // A cover picture is no video, whatever image it holds (or fails to hold).
@@ -98,6 +99,9 @@ int probe(ConversionJob& job, const InterruptSource* interrupt, FailureCause* ca
         if (!ctx) continue;
         decoders[i] = std::move(ctx);
         ++decoded_streams;
+        if (par->codec_type == AVMEDIA_TYPE_AUDIO && par->sample_rate > 0 &&
+            par->ch_layout.nb_channels > 0)
+            described_audio = true;
 
         job.media_duration = heard_duration(fmt.get());
         job.probe_start_time = 0;
@@ -122,11 +126,15 @@ int probe(ConversionJob& job, const InterruptSource* interrupt, FailureCause* ca
     }
     if (has_video) return refuse(kErrorHoldsVideo, -1);
     // Opened, but nothing in it could be decoded: say so where the caller
-    // would refuse it.
+    // would refuse it. A reader chosen by the file's name that found no
+    // frame in it (no rate, no channels) was given bytes that are not its
+    // format: invalid data, not a length it could not read.
     if (job.media_duration <= 0)
-        why =
-            FailureCause{FailureStep::Open,
-                         decoded_streams == 0 ? AVERROR_DECODER_NOT_FOUND : kErrorNoLength, false};
+        why = FailureCause{FailureStep::Open,
+                           decoded_streams == 0 ? AVERROR_DECODER_NOT_FOUND
+                           : !described_audio   ? AVERROR_INVALIDDATA
+                                                : kErrorNoLength,
+                           false};
     return 0;
 }
 
@@ -134,6 +142,14 @@ int probe(ConversionJob& job, const std::atomic<std::uint8_t>& stop, FailureCaus
     InterruptSource interrupt;
     interrupt.stop = &stop;
     return probe(job, &interrupt, cause);
+}
+
+bool unreadable_as_audio(const FailureCause& cause) {
+    // A demuxer that cannot parse what it was given says "invalid data";
+    // FFmpeg's MP3 reader, chosen by a ".mp3" name, says "invalid argument"
+    // of bytes that are no MP3 ("Failed to read frame size").
+    return cause.step == FailureStep::Open &&
+           (cause.error == AVERROR_INVALIDDATA || cause.error == AVERROR(EINVAL));
 }
 
 bool probe_accepted(int probe_result, const ConversionJob& job) {

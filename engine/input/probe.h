@@ -40,4 +40,11 @@ int probe(ConversionJob& job, const std::atomic<std::uint8_t>& stop, FailureCaus
 // The rule by which the window and the command line accept a probed file.
 bool probe_accepted(int probe_result, const ConversionJob& job);
 
+// Whether a probe's refusal means that FFmpeg could make nothing of the
+// file's bytes (text, junk, a header it cannot parse), not that the file
+// could not be reached (missing, not permitted) or holds something else
+// (video). Such a file is reported as kNotReadableAudio.
+bool unreadable_as_audio(const FailureCause& cause);
+inline constexpr const char* kNotReadableAudio = "not an audio file FFmpeg can read";
+
 }  // namespace tonvale

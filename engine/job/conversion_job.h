@@ -64,8 +64,8 @@ struct ConversionJob {
     std::vector<std::string> input_paths;   // UTF-8, input_count entries
     std::vector<std::string> output_paths;  // UTF-8, input_count entries; only [0] is written
     // The output carries the first input's tags and cover (engine/tags/tags.h);
-    // "title", "artist" and "track" given here are set over them (a split's
-    // parts).
+    // the tags given here by TagOverrides' keys ("title", "artist", "track",
+    // "album", ...) are set over them (a split's parts).
     std::vector<std::pair<std::string, std::string>> output_tags;
     // Why the output has no cover although the first input has a picture (a
     // picture that is no JPEG or PNG, or too large); the job goes on without

@@ -34,7 +34,6 @@ struct CueAudio {
 // Reads the sheet and finds the one audio file it names beside it. The
 // sheet's parts for that file follow from cue_parts(result.sheet, length,
 // result.file_entry) once the file's length is known.
-CueAudio find_cue_audio(const std::string& cue_path,
-                        const std::string& legacy_encoding = "WINDOWS-1252");
+CueAudio find_cue_audio(const std::string& cue_path, const std::string& legacy_encoding = {});
 
 }  // namespace tonvale

@@ -7,11 +7,14 @@
 #include <iconv.h>
 #include <memory>
 #include <sys/stat.h>
+#include <type_traits>
 #include <unistd.h>
+#include <utility>
 
 extern "C" {
 #include <libcue.h>
 }
+#include <uchardet/uchardet.h>
 
 namespace tonvale {
 namespace {
@@ -22,6 +25,25 @@ struct CdDeleter {
     void operator()(Cd* cd) const { cd_delete(cd); }
 };
 using CdPtr = std::unique_ptr<Cd, CdDeleter>;
+
+struct UchardetDeleter {
+    void operator()(uchardet_t detector) const { uchardet_delete(detector); }
+};
+using UchardetPtr = std::unique_ptr<std::remove_pointer_t<uchardet_t>, UchardetDeleter>;
+
+// The guesses of uchardet that are taken: legacy encodings of scripts other
+// than the Latin one, which it tells apart well even on the few words of a
+// sheet. Its guesses among the Latin encodings (ISO-8859-2 for "Café", say)
+// are not: such a sheet is read as Windows-1252.
+constexpr const char* kGuessesTaken[] = {
+    // Cyrillic
+    "WINDOWS-1251", "KOI8-R", "IBM866", "ISO-8859-5", "MAC-CYRILLIC", "IBM855",
+    // Greek, Hebrew, Arabic, Thai
+    "WINDOWS-1253", "ISO-8859-7", "WINDOWS-1255", "ISO-8859-8", "WINDOWS-1256", "ISO-8859-6",
+    "TIS-620", "ISO-8859-11",
+    // Japanese, Chinese, Korean
+    "SHIFT_JIS", "EUC-JP", "ISO-2022-JP", "GB18030", "HZ-GB-2312", "ISO-2022-CN", "BIG5", "EUC-TW",
+    "EUC-KR", "ISO-2022-KR"};
 
 struct IconvCloser {
     void operator()(iconv_t* cd) const {
@@ -82,30 +104,131 @@ std::string text_of(const Cdtext* cdtext, Pti what) {
     return s ? s : "";
 }
 
-// The TRACK lines of the sheet's text: a line whose first word is TRACK.
-int track_lines(std::string_view text) {
-    int count = 0;
+// `line` without the blanks around it.
+std::string_view trim(std::string_view line) {
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) return {};
+    const std::size_t last = line.find_last_not_of(" \t\r");
+    return line.substr(first, last - first + 1);
+}
+
+// Takes the first word off `line` (blank separated) and returns it.
+std::string_view take_word(std::string_view& line) {
+    line = trim(line);
+    std::size_t end = line.find_first_of(" \t");
+    if (end == std::string_view::npos) end = line.size();
+    const std::string_view word = line.substr(0, end);
+    line.remove_prefix(end);
+    line = trim(line);
+    return word;
+}
+
+bool same_word(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if ((a[i] & ~0x20) != (b[i] & ~0x20)) return false;
+    return true;
+}
+
+// The REM lines' values libcue does not give (whole), by key, for the album
+// (the lines before the first TRACK) and for each track, counted by its TRACK
+// line. A value is what stands between quotes, or the rest of the line.
+struct RemValues {
+    struct Values {
+        std::string genre, comment, disc_number, total_discs;
+        std::string* of(std::string_view key) {
+            if (same_word(key, "GENRE")) return &genre;
+            if (same_word(key, "COMMENT")) return &comment;
+            if (same_word(key, "DISCNUMBER")) return &disc_number;
+            if (same_word(key, "TOTALDISCS")) return &total_discs;
+            return nullptr;
+        }
+    };
+    Values album;
+    std::vector<Values> tracks;  // in the order of the TRACK lines
+    int track_lines = 0;
+};
+
+RemValues read_rem_lines(std::string_view text) {
+    RemValues rem;
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t end = text.find('\n', at);
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(at, end - at);
-        const std::size_t first = line.find_first_not_of(" \t\r");
-        if (first != std::string_view::npos) {
-            line.remove_prefix(first);
-            if (line.size() > 5 && (line[5] == ' ' || line[5] == '\t')) {
-                bool word = true;
-                for (std::size_t i = 0; i < 5; ++i) word = word && (line[i] & ~0x20) == "TRACK"[i];
-                if (word) ++count;
-            }
-        }
         at = end + 1;
+        const std::string_view word = take_word(line);
+        if (same_word(word, "TRACK") && !line.empty()) {
+            ++rem.track_lines;
+            rem.tracks.emplace_back();
+            continue;
+        }
+        if (!same_word(word, "REM")) continue;
+        RemValues::Values& scope = rem.tracks.empty() ? rem.album : rem.tracks.back();
+        std::string* value = scope.of(take_word(line));
+        if (!value) continue;
+        if (line.size() >= 2 && line.front() == '"') {
+            const std::size_t close = line.find('"', 1);
+            line = line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1);
+        }
+        value->assign(line);
     }
-    return count;
+    return rem;
+}
+
+const char* rem_of(Rem* rem, unsigned what) {
+    if (!rem) return "";
+    const char* s = rem_get(what, rem);
+    return s ? s : "";
+}
+
+const std::string& either(const std::string& own, const std::string& album) {
+    return own.empty() ? album : own;
+}
+
+// The album's tags every part of the sheet carries, then the track's own
+// (none for the part before the first track).
+std::vector<std::pair<std::string, std::string>> part_tags(const CueSheet& sheet,
+                                                           const CueTrack* track) {
+    const CueTrack none;
+    const CueTrack& t = track ? *track : none;
+    std::string disc = sheet.disc_number;
+    if (!disc.empty() && !sheet.total_discs.empty()) disc += "/" + sheet.total_discs;
+    const std::pair<const char*, const std::string&> fields[] = {
+        {"album", sheet.title},
+        {"album_artist", sheet.performer},
+        {"date", either(t.date, sheet.date)},
+        {"genre", either(t.genre, sheet.genre)},
+        {"disc", disc},
+        {"comment", either(t.comment, sheet.comment)},
+        {"composer", either(t.songwriter, track ? sheet.songwriter : none.songwriter)},
+        {"isrc", t.isrc},
+    };
+    std::vector<std::pair<std::string, std::string>> tags;
+    for (const auto& [key, value] : fields)
+        if (!value.empty()) tags.emplace_back(key, value);
+    return tags;
 }
 
 std::string track_name(const CueTrack& t) {
     return "track " + std::to_string(t.number) + (t.title.empty() ? "" : " (" + t.title + ")");
+}
+
+}  // namespace
+
+namespace {
+
+// uchardet's guess for `bytes` when it is one of kGuessesTaken, else nullptr.
+const char* guessed_cue_encoding(std::string_view bytes) {
+    const UchardetPtr detector(uchardet_new());
+    if (!detector) return nullptr;
+    if (uchardet_handle_data(detector.get(), bytes.data(), bytes.size()) != 0) return nullptr;
+    uchardet_data_end(detector.get());
+    const char* guess = uchardet_get_charset(detector.get());
+    if (!guess) return nullptr;
+    for (const char* name : kGuessesTaken)
+        if (same_word(guess, name)) return name;
+    return nullptr;
 }
 
 }  // namespace
@@ -128,9 +251,17 @@ bool cue_text_to_utf8(std::string_view bytes, const std::string& legacy_encoding
         utf8.assign(bytes);
         return true;
     }
-    encoding = legacy_encoding;
-    if (!convert(bytes, legacy_encoding.c_str(), utf8)) {
-        error = "the sheet is neither UTF-8 nor " + legacy_encoding + " text";
+    if (legacy_encoding.empty()) {
+        if (const char* guess = guessed_cue_encoding(bytes); guess && convert(bytes, guess, utf8)) {
+            encoding = guess;
+            return true;
+        }
+        encoding = kFallbackCueEncoding;
+    } else {
+        encoding = legacy_encoding;
+    }
+    if (!convert(bytes, encoding.c_str(), utf8)) {
+        error = "the sheet is neither UTF-8 nor " + encoding + " text";
         return false;
     }
     return true;
@@ -154,13 +285,22 @@ CueSheet parse_cue_sheet(std::string_view bytes, const std::string& legacy_encod
         sheet.error = "libcue cannot read it as a cue sheet";
         return sheet;
     }
-    sheet.title = text_of(cd_get_cdtext(cd.get()), PTI_TITLE);
-    sheet.performer = text_of(cd_get_cdtext(cd.get()), PTI_PERFORMER);
+    const RemValues rem = read_rem_lines(text);
+    const Cdtext* album = cd_get_cdtext(cd.get());
+    sheet.title = text_of(album, PTI_TITLE);
+    sheet.performer = text_of(album, PTI_PERFORMER);
+    sheet.songwriter = text_of(album, PTI_SONGWRITER);
+    sheet.date = rem_of(cd_get_rem(cd.get()), REM_DATE);
+    // libcue keeps only the first word of an unquoted REM GENRE.
+    sheet.genre = either(rem.album.genre, text_of(album, PTI_GENRE));
+    sheet.comment = rem.album.comment;
+    sheet.disc_number = rem.album.disc_number;
+    sheet.total_discs = rem.album.total_discs;
     const int count = cd_get_ntrack(cd.get());
     // libcue holds at most 99 tracks (a CD's); past them it says "too many
     // tracks" on stderr and writes the next ones over the last, so a sheet
     // it did not take whole is refused rather than split wrongly.
-    if (const int listed = track_lines(text); listed != count) {
+    if (const int listed = rem.track_lines; listed != count) {
         sheet.error = "the sheet lists " + std::to_string(listed) + " tracks, and libcue took " +
                       std::to_string(count) +
                       (listed > 99 ? " (a cue sheet holds at most 99 tracks)" : "");
@@ -174,7 +314,16 @@ CueSheet parse_cue_sheet(std::string_view bytes, const std::string& legacy_encod
         const char* file = track_get_filename(track);
         t.file = file ? file : "";
         t.title = text_of(track_get_cdtext(track), PTI_TITLE);
-        t.performer = text_of(track_get_cdtext(track), PTI_PERFORMER);
+        const Cdtext* own = track_get_cdtext(track);
+        t.performer = text_of(own, PTI_PERFORMER);
+        t.songwriter = text_of(own, PTI_SONGWRITER);
+        const char* isrc = track_get_isrc(track);
+        t.isrc = isrc ? isrc : "";
+        if (t.isrc.empty()) t.isrc = text_of(own, PTI_UPC_ISRC);
+        t.date = rem_of(track_get_rem(track), REM_DATE);
+        const RemValues::Values& lines = rem.tracks[static_cast<std::size_t>(i - 1)];
+        t.genre = either(lines.genre, text_of(own, PTI_GENRE));
+        t.comment = lines.comment;
         const long start = track_get_index(track, 1);
         if (start < 0) {
             sheet.error = track_name(t) + " has no INDEX 01";
@@ -265,6 +414,7 @@ PartList cue_parts(const CueSheet& sheet, double length_s, const std::string& fi
                 before.end_s = start;
                 before.track = 0;
                 before.performer = sheet.performer;
+                before.tags = part_tags(sheet, nullptr);
                 list.parts.push_back(std::move(before));
             } else {
                 start = 0.0;
@@ -276,6 +426,7 @@ PartList cue_parts(const CueSheet& sheet, double length_s, const std::string& fi
         part.title = t.title;
         part.track = t.number;
         part.performer = t.performer.empty() ? sheet.performer : t.performer;
+        part.tags = part_tags(sheet, &t);
         list.parts.push_back(std::move(part));
     }
     if (list.parts.empty()) list.error = "the sheet lists no track for \"" + wanted + "\"";

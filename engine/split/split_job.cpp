@@ -63,12 +63,14 @@ std::size_t track_total(const SplitJob& job) {
     return n;
 }
 
-// The part's own title, track ("k/n") and performer, over the input's tags.
-TagOverrides part_tags(const SplitPart& part, std::size_t count) {
-    TagOverrides tags;
-    tags.title = part.title;
-    tags.artist = part.performer;
-    tags.track = std::to_string(part.track) + "/" + std::to_string(count);
+// The part's own title, track ("k/n"), performer and further tags, as
+// (key, value) pairs to set over the input's tags.
+std::vector<std::pair<std::string, std::string>> part_tags(const SplitPart& part,
+                                                           std::size_t count) {
+    std::vector<std::pair<std::string, std::string>> tags = part.tags;
+    tags.emplace_back("track", std::to_string(part.track) + "/" + std::to_string(count));
+    if (!part.title.empty()) tags.emplace_back("title", part.title);
+    if (!part.performer.empty()) tags.emplace_back("artist", part.performer);
     return tags;
 }
 
@@ -245,7 +247,8 @@ int CopySplit::open_part(std::size_t k) {
         ret = part_->trimmed->attach(ctx, 0);
         if (ret < 0) return ret;
     }
-    ret = tags_.apply(input_.get(), ctx, part_tags(job_.parts[k], track_total(job_)));
+    ret = tags_.apply(input_.get(), ctx,
+                      TagOverrides::from_pairs(part_tags(job_.parts[k], track_total(job_))));
     if (ret < 0) return ret;
     job_.cover_left_out = tags_.left_out();
     if (!(ctx->oformat->flags & AVFMT_NOFILE)) {
@@ -658,10 +661,7 @@ int reencode_split(SplitJob& job) {
         cut->audio_bit_rate = job.params.bit_rate;
         cut->audio_sample_rate = job.params.sample_rate;
         cut->audio_channels = job.params.channels;
-        cut->output_tags.emplace_back(
-            "track", std::to_string(p.track) + "/" + std::to_string(track_total(job)));
-        if (!p.title.empty()) cut->output_tags.emplace_back("title", p.title);
-        if (!p.performer.empty()) cut->output_tags.emplace_back("artist", p.performer);
+        cut->output_tags = part_tags(p, track_total(job));
         prepare_start(*cut);
         job.current_part.store(static_cast<int>(k), std::memory_order_release);
         ConversionHooks hooks;

@@ -25,7 +25,8 @@
 // through the conversion worker.
 //
 // Each part carries the input's tags with its own title, track number
-// ("k/total") and, when the part has one, performer. A part's file is named
+// ("k/total") and, when the part has them, performer and further tags
+// (SplitPart::tags). A part's file is named
 // part_file_title(...) + extension in the output folder, made unique like
 // every output: it is written under a hidden temporary name and renamed,
 // never replacing, when complete (the next "(n)" name when another program

@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tonvale {
@@ -22,6 +23,10 @@ struct SplitPart {
     std::string title;      // UTF-8; empty: the part is named after the input
     int track = 0;          // 1-based number of the part (a cue sheet's own)
     std::string performer;  // UTF-8; empty: the input's own tag is kept
+    // Further tags of the part (a cue sheet's), UTF-8, by FFmpeg's generic
+    // keys: "album", "album_artist", "date", "genre", "disc" ("1/2"),
+    // "comment", "composer" and "isrc". Each is set over the input's own.
+    std::vector<std::pair<std::string, std::string>> tags;
 };
 
 struct PartList {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -44,19 +45,26 @@ struct MuxerTags {
     const char* muxer;  // AVOutputFormat::name
     CoverWay cover;
     bool tags_on_stream;  // Ogg writes each stream's own comments
+    // The key the muxer writes an ISRC under: ID3's own frame, or the
+    // Vorbis comment's name; nullptr where it would only be dropped.
+    const char* isrc_key;
 };
 constexpr MuxerTags kMuxers[] = {
-    {"mp3", CoverWay::PictureStream, false},  {"flac", CoverWay::PictureStream, false},
-    {"ipod", CoverWay::PictureStream, false}, {"mp4", CoverWay::PictureStream, false},
-    {"mov", CoverWay::PictureStream, false},  {"ogg", CoverWay::VorbisComment, true},
-    {"opus", CoverWay::VorbisComment, true},  {"oga", CoverWay::VorbisComment, true},
-    {"spx", CoverWay::VorbisComment, true},
+    {"mp3", CoverWay::PictureStream, false, "TSRC"},
+    {"flac", CoverWay::PictureStream, false, "ISRC"},
+    {"ipod", CoverWay::PictureStream, false, nullptr},
+    {"mp4", CoverWay::PictureStream, false, nullptr},
+    {"mov", CoverWay::PictureStream, false, nullptr},
+    {"ogg", CoverWay::VorbisComment, true, "ISRC"},
+    {"opus", CoverWay::VorbisComment, true, "ISRC"},
+    {"oga", CoverWay::VorbisComment, true, "ISRC"},
+    {"spx", CoverWay::VorbisComment, true, "ISRC"},
 };
 
 MuxerTags muxer_tags(const AVOutputFormat* format) {
     for (const MuxerTags& m : kMuxers)
         if (format && std::strcmp(format->name, m.muxer) == 0) return m;
-    return {"", CoverWay::None, false};
+    return {"", CoverWay::None, false, nullptr};
 }
 
 // The ID3 picture types, by number, as FFmpeg names them.
@@ -170,14 +178,34 @@ void put_u32(std::string& out, std::uint32_t v) {
 
 }  // namespace
 
+std::string* TagOverrides::field(std::string_view key) {
+    return const_cast<std::string*>(std::as_const(*this).field(key));
+}
+
+const std::string* TagOverrides::field(std::string_view key) const {
+    const std::pair<const char*, const std::string*> fields[] = {
+        {"title", &title},
+        {"artist", &artist},
+        {"track", &track},
+        {"album", &album},
+        {"album_artist", &album_artist},
+        {"disc", &disc},
+        {"date", &date},
+        {"genre", &genre},
+        {"comment", &comment},
+        {"composer", &composer},
+        {"isrc", &isrc},
+    };
+    for (const auto& [name, value] : fields)
+        if (key == name) return value;
+    return nullptr;
+}
+
 TagOverrides TagOverrides::from_pairs(
     const std::vector<std::pair<std::string, std::string>>& pairs) {
     TagOverrides o;
-    for (const auto& [key, value] : pairs) {
-        if (key == "title") o.title = value;
-        if (key == "artist") o.artist = value;
-        if (key == "track") o.track = value;
-    }
+    for (const auto& [key, value] : pairs)
+        if (std::string* f = o.field(key)) *f = value;
     return o;
 }
 
@@ -238,13 +266,21 @@ int OutputTags::apply(const AVFormatContext* in, AVFormatContext* out,
         if (!value.empty() && value.find('/') == std::string::npos && field.totals[0])
             if (const char* total = find_tag(in, in_audio, field.totals))
                 value += std::string("/") + total;
-        const std::string* over = nullptr;
-        if (std::strcmp(field.key, "title") == 0) over = &overrides.title;
-        if (std::strcmp(field.key, "artist") == 0) over = &overrides.artist;
-        if (std::strcmp(field.key, "track") == 0) over = &overrides.track;
+        const std::string* over = overrides.field(field.key);
         if (over && !over->empty()) value = *over;
         if (value.empty()) continue;
         const int ret = av_dict_set(&tags, field.key, repaired_utf8(value).c_str(), 0);
+        if (ret < 0) {
+            av_dict_free(&tags);
+            return ret;
+        }
+    }
+    // Set only by a part, never copied from the input.
+    for (const auto& [key, value] :
+         {std::pair<const char*, const std::string*>{"composer", &overrides.composer},
+          {muxer.isrc_key, &overrides.isrc}}) {
+        if (!key || value->empty()) continue;
+        const int ret = av_dict_set(&tags, key, repaired_utf8(*value).c_str(), 0);
         if (ret < 0) {
             av_dict_free(&tags);
             return ret;

@@ -2,12 +2,13 @@
 // Tags and the cover picture an output takes over from its input: title,
 // artist, album, album artist, track, disc, date, genre and comment, and one
 // cover picture (JPEG or PNG). Nothing else is copied and nothing is made up;
-// each output muxer stores what it can hold and drops the rest:
-//   mp3          ID3v2.4 text frames, the cover as an APIC frame
+// a split's part may set these and a composer and an ISRC of its own (from
+// its cue sheet). Each output muxer stores what it can hold and drops the rest:
+//   mp3          ID3v2.4 text frames (the ISRC as TSRC), the cover as an APIC frame
 //   flac         Vorbis comments, the cover as a PICTURE block
 //   ogg, opus    Vorbis comments, the cover as a METADATA_BLOCK_PICTURE comment
-//   ipod/mp4/mov the iTunes atoms, the cover as covr
-//   wav          the RIFF INFO chunk (no album artist, no disc, no cover)
+//   ipod/mp4/mov the iTunes atoms (no ISRC), the cover as covr
+//   wav          the RIFF INFO chunk (no album artist, disc, composer, ISRC or cover)
 // Text that is not valid UTF-8 is repaired: every bad byte sequence becomes
 // U+FFFD. A cover larger than kMaxCoverBytes is left out (with a warning in
 // FFmpeg's log): a FLAC metadata block cannot hold more, and one limit for
@@ -46,9 +47,22 @@ struct TagOverrides {
     std::string title;
     std::string artist;
     std::string track;  // "3" or "3/12"
+    std::string album;
+    std::string album_artist;
+    std::string disc;  // "1" or "1/2"
+    std::string date;
+    std::string genre;
+    std::string comment;
+    std::string composer;  // none is taken from the input
+    std::string isrc;      // none is taken from the input
 
-    // From (key, value) pairs with FFmpeg's generic keys "title", "artist"
-    // and "track"; other keys are ignored.
+    // The field of FFmpeg's generic `key` ("title", "album_artist", ...;
+    // "isrc" for the ISRC), or nullptr for a key that is none of them.
+    std::string* field(std::string_view key);
+    const std::string* field(std::string_view key) const;
+
+    // From (key, value) pairs with the keys field() knows; other keys are
+    // ignored.
     static TagOverrides from_pairs(const std::vector<std::pair<std::string, std::string>>& pairs);
 };
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/cli/cli_helpers.h"
 #include "tests/engine/media_check.h"
 #include "tests/support/fixtures.h"
 
@@ -13,17 +14,10 @@ using namespace tonvale;
 using test::fixture;
 using test::tone_args;
 
+using tonvale::test::cli;
+using tonvale::test::trimmed;
+
 namespace {
-
-test::CommandResult cli(std::vector<std::string> args) {
-    args.insert(args.begin(), test::built_program("tonvale-cli"));
-    return test::run_command(args, 60);
-}
-
-std::string trimmed(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-    return s;
-}
 
 std::vector<std::string> cut(const std::string& in, const std::string& out,
                              std::vector<std::string> more) {

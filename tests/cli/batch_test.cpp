@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/cli/cli_helpers.h"
 #include "tests/engine/media_check.h"
 #include "tests/support/fixtures.h"
 
@@ -16,24 +17,12 @@ namespace fs = std::filesystem;
 using test::fixture;
 using test::run_command;
 
+using tonvale::test::contains;
+using tonvale::test::lines;
+
 namespace {
 
-test::CommandResult cli(std::vector<std::string> args) {
-    args.insert(args.begin(), test::built_program("tonvale-cli"));
-    return run_command(args, 120);
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::size_t from = 0;
-    for (std::size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1)
-        out.push_back(text.substr(from, nl - from));
-    return out;
-}
+test::CommandResult cli(std::vector<std::string> args) { return test::cli(std::move(args), 120); }
 
 // A sweep from `from_hz`: no two inputs (and no two stretches of one) sound
 // alike, so each clip is found at one place of its own input only.

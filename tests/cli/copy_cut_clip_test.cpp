@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/cli/cli_helpers.h"
 #include "tests/engine/media_check.h"
 #include "tests/support/fixtures.h"
 
@@ -13,14 +14,7 @@ using test::fixture;
 using test::run_command;
 using test::tone_args;
 
-namespace {
-
-std::string trimmed(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-    return s;
-}
-
-}  // namespace
+using tonvale::test::trimmed;
 
 TEST(CliCopyCut, ClipsStartAtZeroAndPcmEndsOnTheSample) {
     struct Case {

@@ -16,6 +16,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "tests/cli/cli_helpers.h"
 #include "tests/engine/media_check.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/picture_fixtures.h"
@@ -26,22 +27,12 @@ using test::fixture;
 using test::Picture;
 using test::PictureKind;
 
+using tonvale::test::cli;
+using tonvale::test::lines;
+
 namespace {
 
 constexpr double kInputSeconds = 2.0;
-
-test::CommandResult cli(std::vector<std::string> args) {
-    args.insert(args.begin(), test::built_program("tonvale-cli"));
-    return test::run_command(args, 60);
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::size_t from = 0;
-    for (std::size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1)
-        out.push_back(text.substr(from, nl - from));
-    return out;
-}
 
 // Where the picture sits: an MP3's ID3v2 APIC frame, a FLAC PICTURE block,
 // an Ogg (Opus) file's METADATA_BLOCK_PICTURE comment.

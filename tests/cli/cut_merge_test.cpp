@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/input/probe.h"
+#include "tests/cli/cli_helpers.h"
 #include "tests/engine/media_check.h"
 #include "tests/support/fixtures.h"
 
@@ -16,19 +17,8 @@ using test::fixture;
 using test::run_command;
 using test::tone_args;
 
-namespace {
-
-test::CommandResult cli(std::vector<std::string> args) {
-    args.insert(args.begin(), test::built_program("tonvale-cli"));
-    return run_command(args, 60);
-}
-
-std::string trimmed(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-    return s;
-}
-
-}  // namespace
+using tonvale::test::cli;
+using tonvale::test::trimmed;
 
 TEST(CliCut, UsageErrorsExitWithOne) {
     test::TempDir dir;

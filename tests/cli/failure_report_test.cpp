@@ -4,6 +4,7 @@
 // runs never lose their format; the free-space check counts what the job
 // writes.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/cli/cli_helpers.h"
+#include "tests/engine/media_check.h"
 #include "tests/support/fixtures.h"
 
 namespace fs = std::filesystem;
@@ -21,23 +24,9 @@ using tonvale::test::fixture;
 using tonvale::test::tone_args;
 namespace test = tonvale::test;
 
-namespace {
-
-test::CommandResult cli(std::vector<std::string> args) {
-    args.insert(args.begin(), test::built_program("tonvale-cli"));
-    return test::run_command(args, 60);
-}
-
-std::string trimmed(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-    return s;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-}  // namespace
+using tonvale::test::cli;
+using tonvale::test::contains;
+using tonvale::test::trimmed;
 
 TEST(CliFailure, NamesTheFileTheStepAndThePlainCause) {
     test::TempDir dir;
@@ -101,6 +90,89 @@ TEST(CliFailure, AJoinWithoutReencodingOfMismatchedFilesNamesTheRowAndTheWayOut)
         << mid.err;
     EXPECT_FALSE(contains(mid.err, "Reading the input failed")) << mid.err;
     EXPECT_TRUE(test::names_in(out).empty());
+}
+
+// A file FFmpeg makes nothing of is said to be that, by every command, and
+// a file that cannot be reached keeps its own cause.
+TEST(CliFailure, AFileThatIsNoAudioIsSaidToBeNone) {
+    test::TempDir dir;
+    const std::string good = fixture("clifail-3s.mp3", tone_args(440, 3, 44100, 2));
+    test::write_file(dir.file("text.mp3"), "This is a shopping list, not a song.\n");
+    test::write_file(dir.file("text.txt"), "eggs\nmilk\n");
+    std::string noise(4096, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 7919) >> 3);
+    test::write_file(dir.file("noise.flac"), noise);
+    const std::string out = (dir.path() / "out").string();
+    fs::create_directory(out);
+    const struct {
+        const char* name;
+        const char* said;
+    } inputs[] = {
+        {"text.mp3", "not an audio file FFmpeg can read"},
+        {"text.txt", "not an audio file FFmpeg can read"},
+        {"noise.flac", "not an audio file FFmpeg can read"},
+        {"missing.mp3", "Opening the input failed: no such file or directory."},
+    };
+    const std::vector<std::vector<std::string>> commands = {
+        {"cut", "@", "-s", "0", "-e", "1", "-o", out},
+        {"merge", good, "@", "-o", out},
+        {"merge", good, "@", "-f", "copy", "-o", out},
+        {"split", "@", "--at", "1", "-o", out},
+    };
+    for (const auto& input : inputs) {
+        const std::string path = dir.file(input.name);
+        for (std::vector<std::string> args : commands) {
+            SCOPED_TRACE(args[0] + " " + args[2] + " of " + input.name);
+            std::replace(args.begin(), args.end(), std::string("@"), path);
+            const auto r = cli(args);
+            EXPECT_EQ(r.exit_code, 2);
+            EXPECT_EQ(trimmed(r.err), "tonvale-cli: " + path + ": " + input.said);
+            EXPECT_TRUE(test::names_in(out).empty());
+        }
+        const auto probed = cli({"probe", path});
+        EXPECT_EQ(probed.exit_code, 2) << input.name;
+        EXPECT_TRUE(contains(probed.out, std::string("\"error\":\"") + input.said + "\""))
+            << probed.out;
+    }
+}
+
+// A join without re-encoding of rows that differ says which rows differ and
+// in what, whichever row it is.
+TEST(CliFailure, AMismatchInAJoinNamesTheRowsAndTheParameter) {
+    test::TempDir dir;
+    const std::string base = fixture("clifail-1s-44k-st.flac", tone_args(440, 1, 44100, 2, "flac"));
+    const struct {
+        const char* what;
+        std::string odd;  // the odd row's file
+        const char* said;
+    } cases[] = {
+        {"sample rate", fixture("clifail-1s-48k-st.flac", tone_args(440, 1, 48000, 2, "flac")),
+         "row 3: sample rate 48000 Hz, row 1 has 44100 Hz"},
+        {"channels", fixture("clifail-1s-44k-mono.flac", tone_args(440, 1, 44100, 1, "flac")),
+         "row 3: channel count 1, row 1 has 2"},
+        {"codec", fixture("clifail-1s-44k-st.wav", tone_args(440, 1, 44100, 2)),
+         "row 3: codec pcm_s16le, row 1 has flac"},
+    };
+    const std::string out = (dir.path() / "out").string();
+    fs::create_directory(out);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto r = cli({"merge", base, base, c.odd, base, "-f", "copy", "-o", out});
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_TRUE(contains(r.err, "tonvale-cli: " + c.odd +
+                                        ": Checking the rows failed: the "
+                                        "inputs cannot be joined without re-encoding (" +
+                                        c.said + ")."))
+            << r.err;
+        EXPECT_TRUE(test::names_in(out).empty());
+        // The merge that re-encodes joins the same rows: 4 s of audio.
+        const auto joined = cli({"merge", base, base, c.odd, base, "-f", "flac", "-o", out});
+        ASSERT_EQ(joined.exit_code, 0) << joined.err;
+        const test::DecodedAudio audio = test::decode_audio(trimmed(joined.out));
+        ASSERT_TRUE(audio.ok);
+        EXPECT_NEAR(static_cast<double>(audio.samples) / audio.sample_rate, 4.0, 0.01);
+        fs::remove(trimmed(joined.out));
+    }
 }
 
 TEST(CliFailure, AFullDiskIsReportedAndNotRetriedAsMp3) {

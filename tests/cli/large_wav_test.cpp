@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/cli/cli_helpers.h"
 #include "tests/support/fixtures.h"
 
 using namespace tonvale;
@@ -30,10 +31,7 @@ constexpr std::uint64_t kSecondBytes = std::uint64_t{kRate} * kFrameBytes;
 constexpr std::uint64_t kInputBytes = 2'200'000'000;  // of samples, in each joined input
 constexpr std::uint64_t k4GiB = std::uint64_t{1} << 32;
 
-test::CommandResult cli(std::vector<std::string> args) {
-    args.insert(args.begin(), test::built_program("tonvale-cli"));
-    return test::run_command(args, 600);
-}
+test::CommandResult cli(std::vector<std::string> args) { return test::cli(std::move(args), 600); }
 
 std::string le(std::uint64_t v, int bytes) {
     std::string s;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/cli/cli_helpers.h"
 #include "tests/engine/media_check.h"
 #include "tests/support/fixtures.h"
 
@@ -22,21 +23,11 @@ namespace fs = std::filesystem;
 using test::fixture;
 using test::run_command;
 
+using tonvale::test::cli;
+using tonvale::test::contains;
+using tonvale::test::trimmed;
+
 namespace {
-
-test::CommandResult cli(std::vector<std::string> args) {
-    args.insert(args.begin(), test::built_program("tonvale-cli"));
-    return run_command(args, 60);
-}
-
-std::string trimmed(std::string s) {
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-    return s;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // A rising sweep never repeats itself, so a clip's samples sit at exactly one
 // place of it. 8 kHz mono PCM: a copy cut is exact at the sample.

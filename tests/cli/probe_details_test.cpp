@@ -6,22 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/cli/cli_helpers.h"
 #include "tests/support/fixtures.h"
 
 using namespace tonvale;
 using test::fixture;
 using test::run_command;
 
+using tonvale::test::cli;
+using tonvale::test::contains;
+
 namespace {
-
-test::CommandResult cli(std::vector<std::string> args) {
-    args.insert(args.begin(), test::built_program("tonvale-cli"));
-    return run_command(args, 60);
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // ffprobe's own values for the first audio stream and the file, by name.
 std::map<std::string, std::string> ffprobe_values(const std::string& path) {
@@ -140,7 +135,8 @@ TEST(CliProbeDetails, ARefusedFileSaysWhyInWords) {
     } cases[] = {
         {dir.file("missing.mp3"), "no such file or directory"},
         {dir.file("junk.mp3"), "not an audio file FFmpeg can read"},
-        {dir.file("empty.flac"), "its length cannot be read"},
+        // The FLAC reader, chosen by the name, finds no frame in it.
+        {dir.file("empty.flac"), "not an audio file FFmpeg can read"},
         {dir.path().string(), "Opening the input failed"},
     };
     for (const auto& c : cases) {

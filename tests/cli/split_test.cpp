@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/cli/cli_helpers.h"
 #include "tests/engine/media_check.h"
 #include "tests/support/fixtures.h"
 
@@ -14,20 +15,10 @@ using test::fixture;
 using test::run_command;
 using test::tone_args;
 
+using tonvale::test::cli;
+using tonvale::test::lines;
+
 namespace {
-
-test::CommandResult cli(std::vector<std::string> args) {
-    args.insert(args.begin(), test::built_program("tonvale-cli"));
-    return run_command(args, 60);
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::size_t from = 0;
-    for (std::size_t nl; (nl = text.find('\n', from)) != std::string::npos; from = nl + 1)
-        out.push_back(text.substr(from, nl - from));
-    return out;
-}
 
 // A Windows-1252 sheet of 12 tracks, 1 s apart, each titled "Café k".
 std::string legacy_sheet() {

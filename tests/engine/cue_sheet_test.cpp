@@ -1,9 +1,12 @@
 // Cue sheets read through libcue: track lists, pregaps, tracks past the end,
-// multi-file sheets and the encodings sheets come in.
+// multi-file sheets, the tags they give their parts and the encodings sheets
+// come in (named or guessed).
 
 #include "engine/split/cue_sheet.h"
 
 #include <cstdio>
+#include <iconv.h>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -259,6 +262,180 @@ TEST(CueSheet, ReadFromAFile) {
     EXPECT_FALSE(read_cue_sheet(dir.file("missing.cue")).ok());
     EXPECT_NE(read_cue_sheet(dir.path().string()).error.find("not a regular file"),
               std::string::npos);
+}
+
+// A sheet giving every tag it can: the album's, a track's own in place of
+// the album's, and none where neither gives one.
+TEST(CueSheet, EveryTagReachesItsParts) {
+    const CueSheet sheet = parse_cue_sheet(
+        "REM GENRE \"Progressive Rock\"\n"
+        "REM DATE 1999\n"
+        "REM DISCID 1A2B3C4D\n"
+        "REM DISCNUMBER 2\n"
+        "REM TOTALDISCS 3\n"
+        "REM COMMENT \"Ripped twice\"\n"
+        "PERFORMER \"The Band\"\n"
+        "TITLE \"The Album\"\n"
+        "SONGWRITER \"House Writer\"\n"
+        "FILE \"a.flac\" WAVE\n"
+        "  TRACK 01 AUDIO\n"
+        "    TITLE \"One\"\n    PERFORMER \"Guest\"\n    SONGWRITER \"Guest Writer\"\n"
+        "    ISRC USRC17607839\n"
+        "    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n"
+        "  TRACK 02 AUDIO\n"
+        "    TITLE \"Two\"\n    REM DATE 2001\n    REM GENRE Free Jazz\n"
+        "    REM COMMENT \"Live take\"\n    FLAGS DCP\n"
+        "    INDEX 01 00:10:00\n");
+    ASSERT_TRUE(sheet.ok()) << sheet.error;
+    using Tags = std::map<std::string, std::string>;
+    const Tags album = {{"album", "The Album"}, {"album_artist", "The Band"},
+                        {"date", "1999"},       {"genre", "Progressive Rock"},
+                        {"disc", "2/3"},        {"comment", "Ripped twice"}};
+    Tags one = album;
+    one["composer"] = "Guest Writer";
+    one["isrc"] = "USRC17607839";
+    Tags two = album;
+    two["composer"] = "House Writer";
+    two["date"] = "2001";
+    two["genre"] = "Free Jazz";
+    two["comment"] = "Live take";
+    struct Case {
+        CuePregap pregap;
+        std::vector<int> tracks;
+        std::vector<std::string> performers;
+        std::vector<Tags> tags;
+    };
+    const Case cases[] = {
+        {CuePregap::InFirstTrack, {1, 2}, {"Guest", "The Band"}, {one, two}},
+        // The part before the first track has the album's tags only.
+        {CuePregap::Separate, {0, 1, 2}, {"The Band", "Guest", "The Band"}, {album, one, two}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pregap == CuePregap::Separate ? "separate" : "in the first track");
+        const PartList list = cue_parts(sheet, 20.0, {}, c.pregap);
+        ASSERT_TRUE(list.ok()) << list.error;
+        ASSERT_EQ(list.parts.size(), c.tracks.size());
+        for (std::size_t k = 0; k < list.parts.size(); ++k) {
+            EXPECT_EQ(list.parts[k].track, c.tracks[k]) << k;
+            EXPECT_EQ(list.parts[k].performer, c.performers[k]) << k;
+            const Tags got(list.parts[k].tags.begin(), list.parts[k].tags.end());
+            EXPECT_EQ(got.size(), list.parts[k].tags.size()) << k << ": a key given twice";
+            EXPECT_EQ(got, c.tags[k]) << k;
+        }
+    }
+    // A disc number without a total, and a sheet without tags.
+    const CueSheet bare = parse_cue_sheet(
+        "REM DISCNUMBER 1\nFILE \"a.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    ASSERT_TRUE(bare.ok()) << bare.error;
+    const PartList bare_parts = cue_parts(bare, 5.0);
+    ASSERT_EQ(bare_parts.parts.size(), 1u);
+    EXPECT_EQ(Tags(bare_parts.parts[0].tags.begin(), bare_parts.parts[0].tags.end()),
+              (Tags{{"disc", "1"}}));
+}
+
+// `utf8` in the legacy encoding `to`, by iconv.
+std::string encoded(const std::string& utf8, const char* to) {
+    const iconv_t cd = iconv_open(to, "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        ADD_FAILURE() << "iconv has no " << to;
+        return {};
+    }
+    std::string out(utf8.size() * 4, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t in_left = utf8.size();
+    char* dst = out.data();
+    std::size_t dst_left = out.size();
+    const std::size_t done = iconv(cd, &in, &in_left, &dst, &dst_left);
+    iconv_close(cd);
+    EXPECT_NE(done, static_cast<std::size_t>(-1)) << utf8 << " in " << to;
+    out.resize(out.size() - dst_left);
+    return out;
+}
+
+// A sheet of one performer and `titles` as its tracks, 1 s apart.
+std::string titled_sheet(const std::string& performer, const std::vector<std::string>& titles) {
+    std::string s = "PERFORMER \"" + performer + "\"\r\nFILE \"a.flac\" WAVE\r\n";
+    for (std::size_t k = 0; k < titles.size(); ++k) {
+        char head[64];
+        std::snprintf(head, sizeof head, "  TRACK %02zu AUDIO\r\n", k + 1);
+        s += head + ("    TITLE \"" + titles[k] + "\"\r\n") + "    INDEX 01 " +
+             frames(static_cast<int>(k) * 75) + "\r\n";
+    }
+    return s;
+}
+
+// A sheet in a legacy encoding, without a byte order mark and without the
+// encoding named: a non-Latin script's encoding is guessed; Latin text, which
+// a guess on a few words gets wrong, is read as Windows-1252; a named
+// encoding wins over the guess.
+TEST(CueSheet, TheEncodingOfASheetIsGuessedUnlessNamed) {
+    struct Case {
+        const char* name;
+        const char* written_in;
+        const char* named;      // "" to guess
+        const char* read_as;    // what the sheet says it was read as
+        std::string performer;  // UTF-8
+        std::vector<std::string> titles;
+    };
+    const Case cases[] = {
+        {"Russian album in Windows-1251",
+         "WINDOWS-1251",
+         "",
+         "WINDOWS-1251",
+         "Кино",
+         {"Группа крови",
+          "Закрой за мной "
+          "дверь",
+          "Война"}},
+        {"one short Cyrillic title in Windows-1251",
+         "WINDOWS-1251",
+         "",
+         "WINDOWS-1251",
+         "Band",
+         {"Мир"}},
+        {"Russian album in KOI8-R",
+         "KOI8-R",
+         "",
+         "KOI8-R",
+         "Кино",
+         {"Группа крови", "Война и мир"}},
+        {"one French word", "WINDOWS-1252", "", "WINDOWS-1252", "Band", {"Café"}},
+        {"German", "WINDOWS-1252", "", "WINDOWS-1252", "Bänd", {"Größe", "Über den Flüssen"}},
+        {"Spanish and Danish",
+         "WINDOWS-1252",
+         "",
+         "WINDOWS-1252",
+         "Corazón",
+         {"Canción española", "Ærø"}},
+        {"Windows-1252's own quotes and euro",
+         "WINDOWS-1252",
+         "",
+         "WINDOWS-1252",
+         "Band",
+         {"“Quoted” €5", "Noël"}},
+        {"Windows-1251 named", "WINDOWS-1251", "WINDOWS-1251", "WINDOWS-1251", "Band", {"Мир"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string utf8 = titled_sheet(c.performer, c.titles);
+        const std::string bytes = encoded(utf8, c.written_in);
+        ASSERT_NE(bytes, utf8) << "the sheet must not be plain ASCII";
+        const CueSheet sheet = parse_cue_sheet(bytes, c.named);
+        ASSERT_TRUE(sheet.ok()) << sheet.error;
+        EXPECT_EQ(sheet.encoding, c.read_as);
+        EXPECT_EQ(sheet.performer, c.performer);
+        ASSERT_EQ(sheet.tracks.size(), c.titles.size());
+        for (std::size_t k = 0; k < c.titles.size(); ++k)
+            EXPECT_EQ(sheet.tracks[k].title, c.titles[k]) << k;
+    }
+    // A named encoding wins over what a guess would say: Windows-1251 bytes
+    // named Windows-1252 are read as Windows-1252 ("Мир" as "Ìèð").
+    const CueSheet named =
+        parse_cue_sheet(encoded(titled_sheet("Band", {"Мир"}), "WINDOWS-1251"), "WINDOWS-1252");
+    ASSERT_TRUE(named.ok()) << named.error;
+    EXPECT_EQ(named.encoding, "WINDOWS-1252");
+    ASSERT_EQ(named.tracks.size(), 1u);
+    EXPECT_EQ(named.tracks[0].title, "Ìèð");
 }
 
 }  // namespace

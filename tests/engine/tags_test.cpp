@@ -451,18 +451,26 @@ TEST(TagsRemuxKeys, ForeignKeysAreMappedAndBadTextRepaired) {
     }
 }
 
-// A split's part sets its own title, artist and track over the input's.
+// A split's part sets its own title, artist, track, album, composer and ISRC
+// over the input's (the last two it never takes from the input).
 TEST(TagsRemuxKeys, OverridesReplaceOnlyTheirFields) {
     TempDir dir;
     const std::string out = dir.file("out.flac");
-    ASSERT_EQ(remux_with_tags(tagged_input("mp3"), plain_audio("flac"), out,
-                              TagOverrides{"Part two", "Guest", "2/5"})
-                  .error,
-              0);
+    const TagOverrides overrides = TagOverrides::from_pairs({{"title", "Part two"},
+                                                             {"artist", "Guest"},
+                                                             {"track", "2/5"},
+                                                             {"album", "Other album"},
+                                                             {"composer", "Writer"},
+                                                             {"isrc", "USRC17607839"},
+                                                             {"no such key", "x"}});
+    ASSERT_EQ(remux_with_tags(tagged_input("mp3"), plain_audio("flac"), out, overrides).error, 0);
     std::map<std::string, std::string> expected = kTags;
     expected["title"] = "Part two";
     expected["artist"] = "Guest";
     expected["track"] = "2/5";
+    expected["album"] = "Other album";
+    expected["composer"] = "Writer";
+    expected["isrc"] = "USRC17607839";  // read back in lower case
     ReadBack r = read_back(out);
     for (const auto& key : kBookkeeping) r.tags.erase(key);
     EXPECT_EQ(r.tags, expected);

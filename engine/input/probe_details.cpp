@@ -1,8 +1,7 @@
-#include "cli/probe_details.h"
+#include "engine/input/probe_details.h"
 
 #include <algorithm>
 
-#include "cli/stop_signals.h"
 #include "engine/input/av_input.h"
 #include "engine/tags/tags.h"
 
@@ -13,7 +12,7 @@ extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
-namespace tonvale::cli {
+namespace tonvale {
 namespace {
 
 void add_tags(const AVDictionary* dict, std::vector<std::pair<std::string, std::string>>& tags) {
@@ -28,10 +27,10 @@ void add_tags(const AVDictionary* dict, std::vector<std::pair<std::string, std::
 
 }  // namespace
 
-ProbeDetails read_probe_details(const std::string& path) {
+ProbeDetails read_probe_details(const std::string& path, const std::atomic<std::uint8_t>& stop) {
     ProbeDetails d;
     InterruptSource interrupt;
-    interrupt.stop = &stop_flag();
+    interrupt.stop = &stop;
     InputFormatPtr fmt;
     if (open_input_file(path, fmt, &interrupt) < 0 || read_stream_info(fmt.get()) < 0) return d;
     d.opened = true;
@@ -63,4 +62,4 @@ ProbeDetails read_probe_details(const std::string& path) {
     return d;
 }
 
-}  // namespace tonvale::cli
+}  // namespace tonvale

@@ -1,13 +1,16 @@
 #pragma once
-// What `probe` tells about a file beyond the window's verdict, read with
-// FFmpeg as ffprobe reads it: the container, the audio stream's codec and
-// its parameters, the tags and whether a cover picture is there.
+// What the command line's `probe` tells about a file beyond the window's
+// verdict (probe.h), read with FFmpeg as ffprobe reads it: the container,
+// the audio stream's codec and its parameters, the tags and whether a cover
+// picture is there. Plain values: the caller formats them.
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
-namespace tonvale::cli {
+namespace tonvale {
 
 struct ProbeDetails {
     bool opened = false;    // the rest is set only when it opened
@@ -24,7 +27,8 @@ struct ProbeDetails {
     bool cover = false;
 };
 
-// Reads `path` (stopped with the process's stop flag). Never throws.
-ProbeDetails read_probe_details(const std::string& path);
+// Reads `path`, given up (opened false) as soon as `stop` reads non-zero.
+// Any thread; nothing is shared. Never throws.
+ProbeDetails read_probe_details(const std::string& path, const std::atomic<std::uint8_t>& stop);
 
-}  // namespace tonvale::cli
+}  // namespace tonvale
