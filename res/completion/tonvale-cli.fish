@@ -39,7 +39,7 @@ complete -c tonvale-cli -n "__fish_seen_subcommand_from merge" -s c -l channels 
 complete -c tonvale-cli -n "__fish_seen_subcommand_from split" -s a -l at -x -d 'Split at these times (1:30,4:05.5)'
 complete -c tonvale-cli -n "__fish_seen_subcommand_from split" -l every -x -d 'Split into parts of this length'
 # Cue sheets and folders only, as bash's _filedir cue offers them.
-complete -c tonvale-cli -n "__fish_seen_subcommand_from split" -l cue -x -a "(__fish_complete_path (commandline -ct | string replace -r -- '^--cue=' '') | string match -ir -- '^[^\t]*(?:\.cue|/)(?=\t|\$)')" -d 'Split at the tracks of this cue sheet'
+complete -c tonvale-cli -n "__fish_seen_subcommand_from split" -l cue -x -a "auto (__fish_complete_path (commandline -ct | string replace -r -- '^--cue=' '') | string match -ir -- '^[^\t]*(?:\.cue|/)(?=\t|\$)')" -d 'Split at the tracks of this cue sheet (auto: each file'\''s own)'
 complete -c tonvale-cli -n "__fish_seen_subcommand_from split" -l cue-file -x -d "Which of the sheet's FILE entries the file stands for"
 complete -c tonvale-cli -n "__fish_seen_subcommand_from split" -l cue-encoding -x -d 'Encoding of a sheet that is not UTF-8 (e.g. WINDOWS-1251)'
 complete -c tonvale-cli -n "__fish_seen_subcommand_from split" -l silence -d 'Split in the middle of every silence'

@@ -51,6 +51,7 @@ lines=(
     'tonvale-cli merge a.cue '
     'tonvale-cli cut --out '
     'tonvale-cli split --cue '
+    'tonvale-cli split --cue a'
 )
 
 # Each shell prints "<Q>LINE" and then what it offers there, one a line.
