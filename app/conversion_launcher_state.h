@@ -30,7 +30,7 @@
 
 namespace tonvale {
 
-enum class LaunchKind { cut, reencode_cut, merge };
+enum class LaunchKind { cut, reencode_cut, merge, cut_out };
 
 // Columns of the merge list that the launch reads and writes.
 constexpr int kPathColumn = MergeList::kPath;
@@ -56,8 +56,11 @@ struct ConversionLauncher::State {
     int finished_count = 0;
     QString output_folder;  // the folder the running job writes into
 
-    bool running = false;        // a worker started; the monitor has not seen its end
-    bool merge_job = false;      // the running (or last) job is a merge
+    bool running = false;    // a worker started; the monitor has not seen its end
+    bool merge_job = false;  // the running (or last) job is a merge of the list's rows
+    // The running (or last) job writes the loaded file without the selection
+    // (a join of the stretches left, or a cut of the one left).
+    bool stretch_job = false;
     bool modal_open = false;     // a launch waits in run_modal for the progress window
     bool retry_pending = false;  // a failed copy cut asks for launch_reencode_cut
     // A join without re-encoding refused for its files offers the merge that
@@ -80,7 +83,9 @@ struct ConversionLauncher::State {
     // folder that cannot be written. `needed_bytes`: what the job will write
     // (the engine's estimate, estimated_output_bytes).
     bool shared_checks(LaunchKind kind, std::uint64_t needed_bytes, const std::string& extension);
-    void shared_start(bool merge, bool reencode);
+    // `merge`: the job runs in the worker's merge mode; `stretches`: it is a
+    // cut out of the loaded file, not a merge of the list's rows.
+    void shared_start(bool merge, bool reencode, bool stretches = false);
     void settle_after_stop();
     void merge_ended(bool stop_seen);
     bool merge_inputs_readable(const std::vector<int>& ticked);
@@ -99,6 +104,10 @@ struct ConversionLauncher::State {
     void monitor();
     void show_progress(int total, int current, int percent);
     void cut_finished();
+    // conversion_cut_out.cpp
+    void cut_out();
+    void monitor_cut_out();
+    void cut_out_ended(int failed_input);
     void input_failed(int current);
 };
 
