@@ -296,6 +296,8 @@ TEST_F(WindowStretches, CaptionsTooltipsAndKeysInEveryLanguage) {
             EXPECT_EQ(w.control(id)->accessibleName(), shipped_caption);
             EXPECT_TRUE(w.control(id)->toolTip().startsWith(shipped_tip));
         }
+        // Cut out never reads as Remove (which takes a file off the list).
+        EXPECT_NE(shipped_text(f, "CAPTION", "cutout"), shipped_text(f, "CAPTION", "remove"));
         EXPECT_TRUE(w.control(W::kCutOut)->toolTip().contains(QStringLiteral("Del")))
             << w.control(W::kCutOut)->toolTip().toStdString();
         EXPECT_TRUE(w.control(W::kToMergeList)->toolTip().endsWith(QStringLiteral("(M)")));
