@@ -154,7 +154,7 @@ inline constexpr LanguageKey to_merge_list_tip{"STRETCH", "tolisttip", "Add the 
 inline constexpr LanguageKey stretch_count{"STRETCH", "count", "Stretches in the merge list: %1"};
 inline constexpr LanguageKey cut_out_done{"STRETCH", "done", "The selection was cut out: the rest of the file was written as \"%1\"."};
 inline constexpr LanguageKey cut_out_whole_file{"STRETCH", "whole", "The selection covers the whole file, so nothing would be left. Select a shorter stretch."};
-inline constexpr LanguageKey cut_out_needs_reencoding{"STRETCH", "nocopy", "The selection cannot be cut out of \"%1\" without re-encoding: %2 audio cannot be joined as it is. Cut the stretches before and after it as clips, or merge them in another format."};
+inline constexpr LanguageKey cut_out_needs_reencoding{"STRETCH", "nocopy", "The selection cannot be cut out of \"%1\" without re-encoding: %2 audio cannot be joined as it is. Choose the format the rest of the file is written in."};
 inline constexpr LanguageKey cut_out_failed{"STRETCH", "failed", "The selection could not be cut out of \"%1\": %2."};
 inline constexpr LanguageKey stretches_need_copy_join{"STRETCH", "needcopy", "The ticked rows include stretches of files, which are joined only without re-encoding. Choose \"Same as the inputs (no re-encoding)\" in Settings, or untick the stretches."};
 inline constexpr LanguageKey clip_time_wrong{"MESSAGES", "clip_time_wrong", "Set clip time is not correct! End Point must more than Start Point, please reset clip time!"};

@@ -4,6 +4,7 @@
 // (counted in the cut mode and marked on the waveform), and those rows merge
 // without re-encoding. Outputs are judged by their decoded samples against
 // the input's.
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 
 #include "app/app_settings.h"
 #include "app/conversion_launcher.h"
@@ -22,6 +24,8 @@
 #include "controls/mode_tab_bar.h"
 #include "controls/time_edit.h"
 #include "dialogs/output_format.h"
+#include "dialogs/reencode_dialog.h"
+#include "engine/output/output_formats.h"
 #include "tests/app/window_fixture.h"
 #include "tests/engine/media_check.h"
 #include "tests/launch/launch_support.h"
@@ -181,7 +185,6 @@ TEST_F(WindowStretches, CutOutWritesTheFileWithoutTheSelection) {
 // What cannot be done is refused with its reason, and nothing is written.
 TEST_F(WindowStretches, RefusedCommandsSayWhyAndWriteNothing) {
     const QString flac = input(noise("flac", {"-c:a", "flac"}), "talk.flac");
-    const QString opus = input(noise("opus", {"-c:a", "libopus"}), "talk.opus");
     const struct Case {
         const char* name;
         QString file;  // empty: nothing loaded
@@ -196,8 +199,6 @@ TEST_F(WindowStretches, RefusedCommandsSayWhyAndWriteNothing) {
         {"to list, empty selection", flac, 3000, 3000, W::kToMergeList,
          text("MESSAGES", "clip_time_wrong")},
         {"cut out, the whole file", flac, 0, 6000, W::kCutOut, text("STRETCH", "whole")},
-        {"cut out, Opus cannot be joined as it is", opus, 1000, 2000, W::kCutOut,
-         text("STRETCH", "nocopy").arg(QStringLiteral("talk.opus"), QStringLiteral("opus"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,6 +213,76 @@ TEST_F(WindowStretches, RefusedCommandsSayWhyAndWriteNothing) {
         EXPECT_EQ(texts(services_), QStringList{c.said});
         EXPECT_TRUE(names_in(out_).empty());
         EXPECT_EQ(w.merge_row_count(), 0);
+        window_.reset();
+    }
+}
+
+// Opus is not joined as it is: Cut out says so and offers the encode
+// settings, as a copy cut that fails does. Escape there writes nothing; with
+// WAV chosen, the output decodes to the input's two sides, to the sample,
+// and the working folder of the chain is gone.
+TEST_F(WindowStretches, CutOutOfOpusOffersReencodingAndKeepsBothSides) {
+    const std::string source = noise("opus", {"-c:a", "libopus", "-b:a", "128k"});
+    const DecodedAudio in = decode_audio(source, true);
+    ASSERT_TRUE(in.ok);
+    ASSERT_EQ(in.sample_rate, 48000);
+    for (const bool begin : {false, true}) {
+        SCOPED_TRACE(begin ? "WAV, 48000 Hz" : "Escape");
+        services_.messages.clear();
+        services_.modal_dialogs.clear();
+        fs::remove_all(out_);
+        fs::create_directories(out_);
+        services_.on_modal("tonvale::ReencodeDialog", [begin](QDialog& d) {
+            auto& dlg = static_cast<ReencodeDialog&>(d);
+            if (!begin) {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(&dlg, &escape);
+                return dlg.result();
+            }
+            dlg.encoder_list()->setCurrentIndex(
+                dlg.encoder_list()->findData(static_cast<int>(OutputFormatId::Wav)));
+            dlg.sample_list()->setCurrentText(QStringLiteral("48000 Hz"));
+            dlg.begin_cut_button()->click();
+            return dlg.result();
+        });
+        W& w = open();
+        const QString file = input(source, "talk.opus");
+        const std::string before = read_file(file.toStdString());
+        load(w, file);
+        select(w, 1000, 2000);
+
+        press(w, W::kCutOut);
+        finish(w);
+
+        const QString refusal =
+            text("STRETCH", "nocopy").arg(QStringLiteral("talk.opus"), QStringLiteral("opus"));
+        EXPECT_EQ(read_file(file.toStdString()), before);
+        if (!begin) {
+            EXPECT_EQ(texts(services_), QStringList{refusal});
+            EXPECT_TRUE(names_in(out_).empty());
+            window_.reset();
+            continue;
+        }
+        EXPECT_EQ(texts(services_),
+                  QStringList({refusal, text("STRETCH", "done").arg(QStringLiteral("talk.wav"))}));
+        ASSERT_EQ(names_in(out_), std::vector<std::string>{"talk.wav"});
+        const DecodedAudio out = decode_audio((out_ / "talk.wav").string(), true);
+        ASSERT_TRUE(out.ok);
+        ASSERT_EQ(out.sample_rate, 48000);
+        EXPECT_EQ(out.samples, in.samples - 48000);
+        // Each side decodes as the input does there (16-bit rounding, and
+        // the decoder settling in the first milliseconds after the seam).
+        const auto rms_error = [&](std::size_t from, std::size_t to, std::int64_t shift) {
+            double sum = 0;
+            for (std::size_t o = from; o < to; ++o) {
+                const double d = out.mono[o] - in.mono[static_cast<std::size_t>(o + shift)];
+                sum += d * d;
+            }
+            return std::sqrt(sum / double(to - from));
+        };
+        const std::size_t seam = 48000;
+        EXPECT_LT(rms_error(0, seam, 0), 0.002);
+        EXPECT_LT(rms_error(seam + 960, static_cast<std::size_t>(out.samples), 48000), 0.002);
         window_.reset();
     }
 }
