@@ -24,6 +24,7 @@
 #include "controls/mode_tab_bar.h"
 #include "controls/time_edit.h"
 #include "dialogs/output_format.h"
+#include "dialogs/progress_dialog.h"
 #include "dialogs/reencode_dialog.h"
 #include "engine/output/output_formats.h"
 #include "tests/app/window_fixture.h"
@@ -226,8 +227,19 @@ TEST_F(WindowStretches, CutOutOfOpusOffersReencodingAndKeepsBothSides) {
     const DecodedAudio in = decode_audio(source, true);
     ASSERT_TRUE(in.ok);
     ASSERT_EQ(in.sample_rate, 48000);
-    for (const bool begin : {false, true}) {
-        SCOPED_TRACE(begin ? "WAV, 48000 Hz" : "Escape");
+    enum class Answer { Escape, Stop, Wav };
+    for (const Answer answer : {Answer::Escape, Answer::Stop, Answer::Wav}) {
+        const bool begin = answer != Answer::Escape;
+        SCOPED_TRACE(answer == Answer::Escape ? "Escape"
+                     : answer == Answer::Stop ? "WAV, stopped at once"
+                                              : "WAV, 48000 Hz");
+        if (answer == Answer::Stop)
+            services_.on_modal("tonvale::ProgressDialog", [](QDialog& d) {
+                static_cast<ProgressDialog&>(d).stop_button()->click();
+                return d.result();
+            });
+        else
+            services_.on_modal("tonvale::ProgressDialog", [](QDialog& d) { return d.exec(); });
         services_.messages.clear();
         services_.modal_dialogs.clear();
         fs::remove_all(out_);
@@ -257,7 +269,8 @@ TEST_F(WindowStretches, CutOutOfOpusOffersReencodingAndKeepsBothSides) {
         const QString refusal =
             text("STRETCH", "nocopy").arg(QStringLiteral("talk.opus"), QStringLiteral("opus"));
         EXPECT_EQ(read_file(file.toStdString()), before);
-        if (!begin) {
+        if (answer != Answer::Wav) {
+            // Nothing written, and the working folder of a stopped chain is gone.
             EXPECT_EQ(texts(services_), QStringList{refusal});
             EXPECT_TRUE(names_in(out_).empty());
             window_.reset();
