@@ -183,6 +183,46 @@ TEST_F(WindowStretches, CutOutWritesTheFileWithoutTheSelection) {
     }
 }
 
+// An MP3 has one seam, where whole frames meet: the output starts as the
+// input does and ends as it does, each side decoding as the input there, and
+// is at most two frames longer than the sides.
+TEST_F(WindowStretches, CutOutOfAnMp3KeepsBothSidesWithWholeFramesAtTheSeam) {
+    const std::string source = noise("mp3", {"-c:a", "libmp3lame", "-b:a", "192k"});
+    const DecodedAudio in = decode_audio(source, true);
+    ASSERT_TRUE(in.ok);
+    W& w = open();
+    const QString file = input(source, "talk.mp3");
+    load(w, file);
+    select(w, 1500, 2750);
+
+    press(w, W::kCutOut);
+    finish(w);
+
+    EXPECT_EQ(texts(services_),
+              QStringList{text("STRETCH", "done").arg(QStringLiteral("talk.mp3"))});
+    ASSERT_EQ(names_in(out_), std::vector<std::string>{"talk.mp3"});
+    const DecodedAudio out = decode_audio((out_ / "talk.mp3").string(), true);
+    ASSERT_TRUE(out.ok);
+    const int rate = in.sample_rate;
+    const std::int64_t sides = in.samples - (sample_at(2750, rate) - sample_at(1500, rate));
+    EXPECT_GE(out.samples, sides);
+    EXPECT_LE(out.samples, sides + 2 * 1152);
+    // The first side from the file's start, up to two frames before the seam.
+    const std::size_t before = static_cast<std::size_t>(sample_at(1500, rate) - 2 * 1152);
+    const Placement head = locate_clip(in.mono, out.mono, 0, 0, 0, before);
+    EXPECT_EQ(head.offset, 0);
+    EXPECT_LT(head.rms_error, 0.01);
+    // The second side up to the file's end, from two frames after the seam.
+    const std::int64_t tail_offset = in.samples - out.samples;
+    const std::size_t after = static_cast<std::size_t>(
+        out.samples - (sample_at(6000, rate) - sample_at(2750, rate)) + 2 * 1152);
+    const Placement tail = locate_clip(in.mono, out.mono, tail_offset, 2304, after,
+                                       static_cast<std::size_t>(out.samples) - after);
+    EXPECT_EQ(tail.offset, tail_offset);
+    EXPECT_LT(tail.rms_error, 0.01);
+    window_.reset();
+}
+
 // What cannot be done is refused with its reason, and nothing is written.
 TEST_F(WindowStretches, RefusedCommandsSayWhyAndWriteNothing) {
     const QString flac = input(noise("flac", {"-c:a", "flac"}), "talk.flac");
