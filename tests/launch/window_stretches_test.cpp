@@ -401,6 +401,14 @@ TEST_F(WindowStretches, SelectionsSentToTheMergeListJoinWithoutReencoding) {
     w.mode_tab()->setCurrentIndex(0);
     EXPECT_EQ(count_text(), text("STRETCH", "count").arg(1));
     EXPECT_EQ(w.position_slider()->marked_bands(), (Bands{{1000, 2250}}));
+    // Clear leaves none; a whole file added in the merge mode is no stretch.
+    w.remove_all_rows();
+    w.mode_tab()->setCurrentIndex(1);
+    add({file});
+    ASSERT_EQ(w.merge_row_count(), 1);
+    w.mode_tab()->setCurrentIndex(0);
+    EXPECT_EQ(count_text(), text("STRETCH", "count").arg(0));
+    EXPECT_TRUE(w.position_slider()->marked_bands().empty());
 }
 
 // The new controls say what they do, with their keys, in every language.
