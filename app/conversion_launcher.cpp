@@ -151,10 +151,11 @@ void ConversionLauncher::State::settle_after_stop() {
     settle_timer.stop();
     running = false;
     if (merge_job) merge_ended(true);
+    if (stretch_job) end_chain();
     host.job_ended();
 }
 
-void ConversionLauncher::State::shared_start(bool merge, bool reencode) {
+void ConversionLauncher::State::shared_start(bool merge, bool reencode, bool stretches) {
     // Only a launch that passed every check stops the player and tells the
     // window; a refused one leaves everything as it was.
     host.stop_player();
@@ -163,7 +164,8 @@ void ConversionLauncher::State::shared_start(bool merge, bool reencode) {
     prepare_start(job);
     job.merge_mode = merge ? 1 : 0;
     job.reencode = reencode ? 1 : 0;
-    merge_job = merge;
+    merge_job = merge && !stretches;
+    stretch_job = stretches;
     worker.start(job);
     running = true;
     host.start_monitor_timer();
@@ -215,6 +217,7 @@ void ConversionLauncher::stop_for_close() {
 void ConversionLauncher::launch_cut() { state_->cut(); }
 void ConversionLauncher::launch_reencode_cut() { state_->reencode_cut(); }
 void ConversionLauncher::launch_merge() { state_->merge(); }
+void ConversionLauncher::launch_cut_out() { state_->cut_out(); }
 void ConversionLauncher::monitor_conversion() { state_->monitor(); }
 
 }  // namespace tonvale

@@ -1,7 +1,8 @@
 #pragma once
-// The window's side of a conversion: the three launches (Convert, the MP3
-// retry of a failed copy cut, Merge) and the monitor that follows the worker
-// on the window's monitor timer. UI thread only.
+// The window's side of a conversion: the launches (Convert, the MP3 retry of
+// a failed copy cut, Merge, and Cut out: the loaded file without the
+// selection) and the monitor that follows the worker on the window's monitor
+// timer. UI thread only.
 
 #include <QString>
 
@@ -19,6 +20,10 @@ class ConversionLauncher {
     void launch_cut();
     void launch_reencode_cut();
     void launch_merge();
+    // The loaded file without the clip's stretch: what lies before and after
+    // it joined without re-encoding (engine/join/stretch_join.h), or the one
+    // side that is left copied as a clip.
+    void launch_cut_out();
 
     // Body of the monitor timer (every 500 ms while a job runs).
     void monitor_conversion();

@@ -24,13 +24,14 @@
 #include "engine/job/conversion_job.h"
 #include "engine/job/failure_cause.h"
 #include "engine/job/launch_checks.h"
+#include "engine/join/stretch_join.h"
 #include "engine/output/output_naming.h"
 #include "engine/time/time_code.h"
 #include "platform/services.h"
 
 namespace tonvale {
 
-enum class LaunchKind { cut, reencode_cut, merge };
+enum class LaunchKind { cut, reencode_cut, merge, cut_out };
 
 // Columns of the merge list that the launch reads and writes.
 constexpr int kPathColumn = MergeList::kPath;
@@ -56,8 +57,26 @@ struct ConversionLauncher::State {
     int finished_count = 0;
     QString output_folder;  // the folder the running job writes into
 
-    bool running = false;        // a worker started; the monitor has not seen its end
-    bool merge_job = false;      // the running (or last) job is a merge
+    bool running = false;    // a worker started; the monitor has not seen its end
+    bool merge_job = false;  // the running (or last) job is a merge of the list's rows
+    // The running (or last) job writes the loaded file without the selection
+    // (a join of the stretches left, or a cut of the one left).
+    bool stretch_job = false;
+    // A cut out that re-encodes runs as a chain of jobs: each stretch left is
+    // cut to WAV in a working folder inside the output folder, then the WAVs
+    // are merged into the chosen format. The folder and its WAVs go when the
+    // chain ends, however it ends.
+    struct CutOutChain {
+        std::string input;                // the loaded file
+        std::vector<Stretch> kept;        // the stretches left, in order
+        std::int64_t length_us = 0;       // the input's length
+        EncodeParams params;              // the output's format and settings
+        std::string output;               // the output's final path
+        std::string work;                 // the working folder; empty: no chain runs
+        std::vector<std::string> pieces;  // the WAVs written so far
+        bool active() const { return !work.empty(); }
+    };
+    CutOutChain chain;
     bool modal_open = false;     // a launch waits in run_modal for the progress window
     bool retry_pending = false;  // a failed copy cut asks for launch_reencode_cut
     // A join without re-encoding refused for its files offers the merge that
@@ -80,7 +99,9 @@ struct ConversionLauncher::State {
     // folder that cannot be written. `needed_bytes`: what the job will write
     // (the engine's estimate, estimated_output_bytes).
     bool shared_checks(LaunchKind kind, std::uint64_t needed_bytes, const std::string& extension);
-    void shared_start(bool merge, bool reencode);
+    // `merge`: the job runs in the worker's merge mode; `stretches`: it is a
+    // cut out of the loaded file, not a merge of the list's rows.
+    void shared_start(bool merge, bool reencode, bool stretches = false);
     void settle_after_stop();
     void merge_ended(bool stop_seen);
     bool merge_inputs_readable(const std::vector<int>& ticked);
@@ -99,6 +120,16 @@ struct ConversionLauncher::State {
     void monitor();
     void show_progress(int total, int current, int percent);
     void cut_finished();
+    // conversion_cut_out.cpp
+    void cut_out();
+    void monitor_cut_out();
+    void cut_out_ended(int failed_input);
+    void cut_out_reencoding(const std::string& path, const StretchPlan& plan,
+                            std::int64_t length_us);
+    // Starts the chain's next job: the next stretch's WAV, or the merge.
+    void start_chain_step();
+    // Removes the chain's WAVs and working folder.
+    void end_chain();
     void input_failed(int current);
 };
 

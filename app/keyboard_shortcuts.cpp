@@ -29,6 +29,8 @@ const std::vector<KeyBinding>& key_bindings() {
         {Qt::Key_Left, Qt::ControlModifier, true, KeyAction::MovePlayhead, -10},
         {Qt::Key_Right, Qt::ControlModifier, true, KeyAction::MovePlayhead, 10},
         {Qt::Key_P, Qt::NoModifier, true, KeyAction::PlaySelection},
+        {Qt::Key_Delete, Qt::ControlModifier, true, KeyAction::CutOutSelection},
+        {Qt::Key_M, Qt::NoModifier, true, KeyAction::SelectionToMergeList},
         {Qt::Key_Up, Qt::ControlModifier, false, KeyAction::MoveRowUp},
         {Qt::Key_Down, Qt::ControlModifier, false, KeyAction::MoveRowDown},
         {Qt::Key_Space, Qt::NoModifier, false, KeyAction::TickRow},
@@ -55,6 +57,8 @@ const ControlKeys kControlKeys[] = {
     {MainWindow::kStartPoint, KeyAction::SetStart},
     {MainWindow::kEndPoint, KeyAction::SetEnd},
     {MainWindow::kPlaySelection, KeyAction::PlaySelection},
+    {MainWindow::kCutOut, KeyAction::CutOutSelection},
+    {MainWindow::kToMergeList, KeyAction::SelectionToMergeList},
     {MainWindow::kUp, KeyAction::MoveRowUp},
     {MainWindow::kDown, KeyAction::MoveRowDown},
 };
@@ -138,6 +142,12 @@ void KeyboardShortcuts::run(const KeyBinding& binding) {
             break;
         case KeyAction::PlaySelection:
             w.play_selection();
+            break;
+        case KeyAction::CutOutSelection:
+            w.cut_out_selection();
+            break;
+        case KeyAction::SelectionToMergeList:
+            w.add_selection_to_merge_list();
             break;
         case KeyAction::MoveRowUp:
             w.move_row_up();

@@ -3,7 +3,8 @@
 //   cut mode:   Space play/pause, Home/End the playhead to the clip's start/
 //               end, I or [ set the start and O or ] the end at the playhead,
 //               Left/Right move the playhead 1 s (Shift 0.1 s, Ctrl 10 ms),
-//               P plays the selection;
+//               P plays the selection, Ctrl+Delete cuts the selection out of
+//               the file, M adds it to the merge list;
 //   merge mode: Ctrl+Up/Down move the selected row, Space ticks it.
 // The table wins over the focused control: Space never presses a button (Enter
 // does), so Space at start plays instead of opening the Add dialog. No key of
@@ -30,6 +31,8 @@ enum class KeyAction {
     SetEnd,
     MovePlayhead,  // by the binding's step_ms
     PlaySelection,
+    CutOutSelection,
+    SelectionToMergeList,
     MoveRowUp,
     MoveRowDown,
     TickRow,

@@ -38,6 +38,12 @@ class LaunchHost {
     virtual void set_merge_row_checked(int row, bool checked) = 0;
     virtual QString merge_row_text(int row, int column) const = 0;
     virtual void set_merge_row_text(int row, int column, const QString& text) = 0;
+    // True for a row that holds a stretch of a file (sent from the cut mode),
+    // not a whole file.
+    virtual bool merge_row_is_stretch(int row) const {
+        (void)row;
+        return false;
+    }
 
     // The text of the output folder box, and the folder the window keeps.
     virtual QString output_folder_text() const = 0;

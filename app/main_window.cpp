@@ -96,6 +96,9 @@ void MainWindow::set_up() {
     mode_tab_->setCurrentIndex(0);
     connect(mode_tab_, &ModeTabBar::currentChanged, this, [this](int tab) { switch_mode(tab); });
     merge_list_ = std::make_unique<MergeList>(file_list_);
+    // The cut mode counts the list's stretches and marks the loaded file's.
+    connect(merge_list_.get(), &MergeList::rows_changed, this, [this] { show_merge_stretches(); });
+    connect(this, &MainWindow::current_file_loaded, this, [this] { show_merge_stretches(); });
     load_language();
 
     // Tooltips are looked up at each request (event()/eventFilter()).
@@ -206,9 +209,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     const bool ours = widget && (widget == this || isAncestorOf(widget));
     if (ours && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && !editable_text(widget)) {
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
+        !(static_cast<QKeyEvent*>(event)->modifiers() & Qt::ControlModifier) &&
+        !editable_text(widget)) {
         // The Delete key removes the selected merge row whichever control has
-        // the focus, except a text box, where it edits the text.
+        // the focus, except a text box, where it edits the text (Ctrl+Delete
+        // is the cut mode's Cut out, in the keyboard table).
         remove_selected_row();
         return true;
     }

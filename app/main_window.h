@@ -102,6 +102,9 @@ class MainWindow : public QDialog, public LaunchHost {
         kEndTime,
         kUp,
         kSplit,
+        kCutOut,
+        kToMergeList,
+        kStretchCount,
         kControlCount
     };
 
@@ -121,6 +124,7 @@ class MainWindow : public QDialog, public LaunchHost {
     void set_merge_row_checked(int row, bool checked) override;
     QString merge_row_text(int row, int column) const override;
     void set_merge_row_text(int row, int column, const QString& text) override;
+    bool merge_row_is_stretch(int row) const override;
     QString output_folder_text() const override;
     void set_output_folder(const QString& folder) override;
     bool open_folder_when_done() const override;
@@ -166,6 +170,11 @@ class MainWindow : public QDialog, public LaunchHost {
     void open_format_settings();
     // Split…: the loaded file into parts (see split_launch.h).
     void split_file();
+    // Cut out: writes the loaded file without the clip's stretch.
+    void cut_out_selection();
+    // To list: the clip's stretch of the loaded file becomes a ticked row of
+    // the merge list, with its start and end.
+    void add_selection_to_merge_list();
     void switch_language(int position);
     void load_language();
     // The tooltip text of a control, looked up at each request.
@@ -248,6 +257,9 @@ class MainWindow : public QDialog, public LaunchHost {
     void launch_cut();
     void launch_merge();
     void skin_controls();
+    // The stretch count's text and the waveform's bands of the loaded file's
+    // stretches in the merge list, as the list holds them now.
+    void show_merge_stretches();
     void place_output_row();
     void create_time_controls();
     void create_clip_editor();
@@ -310,6 +322,8 @@ class MainWindow : public QDialog, public LaunchHost {
     ControlButton* up_button_ = nullptr;
     ControlButton* down_button_ = nullptr;
     ControlButton* split_button_ = nullptr;
+    ControlButton* cut_out_button_ = nullptr;
+    ControlButton* to_merge_list_button_ = nullptr;
     CheckList* file_list_ = nullptr;
     BitmapSlider* position_slider_ = nullptr;
     ModeTabBar* mode_tab_ = nullptr;

@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "app/clip_editor.h"
+#include "app/conversion_launcher.h"
 #include "app/main_window.h"
 #include "app/playback_controller.h"
 #include "controls/mode_tab_bar.h"
@@ -27,13 +28,19 @@ void MainWindow::set_end_point() {
     clip_->set_end_at(playback_->position_ms());
 }
 
+void MainWindow::cut_out_selection() {
+    if (!cut_file_or_tell()) return;
+    launcher_->launch_cut_out();
+}
+
 void MainWindow::take_typed_time(ClipEditor::Point point) { clip_->take_typed_point(point); }
 
 void MainWindow::switch_mode(int tab) {
     const QList<Control> cut_controls = {
-        kConvert,     kSlider,     kStartPoint, kEndPoint,      kStartLabel, kEndLabel,
-        kLengthLabel, kClipLength, kFileEnd,    kPosition,      kGroup,      kStartTime,
-        kEndTime,     kPlay,       kStop,       kPlaySelection, kHint,       kAbout};
+        kConvert,     kSlider,      kStartPoint,  kEndPoint,      kStartLabel, kEndLabel,
+        kLengthLabel, kClipLength,  kFileEnd,     kPosition,      kGroup,      kStartTime,
+        kEndTime,     kPlay,        kStop,        kPlaySelection, kHint,       kAbout,
+        kCutOut,      kToMergeList, kStretchCount};
     const QList<Control> merge_controls = {kFileList, kMerge, kSetting, kRemoveAll, kUp, kDown};
     const QList<Control> both = {kAdd, kRemove, kOutputLabel, kOutputBox, kBrowse, kFindTarget};
     if (tab == 0) {

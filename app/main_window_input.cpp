@@ -21,11 +21,13 @@ namespace tonvale {
 namespace {
 
 // The extensions of the audio files the probe accepts, as the Add dialog's
-// filter offers them. Playlists, cue sheets and CD track stubs (.ram, .cue,
-// .cda) hold no audio and are refused, so they are not offered.
+// filter offers them: those of every audio type the desktop entry names
+// (res/desktop). Playlists, cue sheets and CD track stubs (.ram, .cue, .cda)
+// hold no audio and are refused, so they are not offered; nor is .mp4 or
+// .webm, which mostly hold video.
 const char* const kAudioExtensions[] = {
-    "aac", "ac3", "aif", "aiff", "ape", "au",   "flac", "m4a", "mka",
-    "mp2", "mp3", "mpa", "oga",  "ogg", "opus", "ra",   "wav", "wma",
+    "aac", "ac3", "aif", "aifc", "aiff", "ape", "au",  "flac", "m4a", "m4b",  "mka", "mp2", "mp3",
+    "mpa", "oga", "ogg", "opus", "ra",   "snd", "spx", "tta",  "wav", "weba", "wma", "wv",
 };
 
 // An Add of more files than this shows how far it has got (after a moment).
@@ -182,6 +184,29 @@ void MainWindow::add_paths(const QStringList& paths, bool dropped) {
     }
 }
 
+void MainWindow::add_selection_to_merge_list() {
+    if (!cut_file_or_tell()) return;
+    const int start = clip_start_ms();
+    const int end = clip_end_ms();
+    if (end <= start) {
+        platform::services().message_box(this, app::text(texts::clip_time_wrong),
+                                         app::text(texts::app_name));
+        return;
+    }
+    merge_list_->append_stretch(current_file_, start, end, QString::fromLatin1(kFormatEntry),
+                                app::text(texts::status_ready));
+}
+
+void MainWindow::show_merge_stretches() {
+    set_text_if_changed(kStretchCount,
+                        app::text(texts::stretch_count).arg(merge_list_->stretch_count()));
+    std::vector<std::pair<qint64, qint64>> bands;
+    if (!current_file_.isEmpty())
+        for (const MergeList::Span& s : merge_list_->stretches_of(current_file_))
+            bands.emplace_back(s.start_ms, s.end_ms);
+    position_slider_->set_marked_bands(std::move(bands));
+}
+
 void MainWindow::remove_selected_row() { merge_list_->remove_selected(); }
 
 void MainWindow::remove_file() {
@@ -215,6 +240,8 @@ QString MainWindow::merge_row_text(int row, int column) const {
 void MainWindow::set_merge_row_text(int row, int column, const QString& text) {
     merge_list_->set_text(row, column, text);
 }
+
+bool MainWindow::merge_row_is_stretch(int row) const { return merge_list_->is_stretch(row); }
 
 void MainWindow::set_current_file(const QString& path) {
     // A launch renames a mislabelled input and back: the same file, so the

@@ -74,6 +74,7 @@ void MainWindow::load_language() {
                               text(texts::column_status)});
 
     split_button_->set_caption(text(texts::split_button));
+    show_merge_stretches();
     mode_tab_->setTabText(0, text(texts::cut_tab));
     mode_tab_->setTabText(1, text(texts::merge_tab));
     // Both tabs share the control's width (two 309-pixel tabs would not fit
@@ -129,6 +130,10 @@ QString MainWindow::tooltip_text(Control id) const {
             return text(texts::move_up_tip);
         case kSplit:
             return text(texts::split_tip);
+        case kCutOut:
+            return text(texts::cut_out_tip);
+        case kToMergeList:
+            return text(texts::to_merge_list_tip);
         default:
             return {};
     }

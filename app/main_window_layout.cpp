@@ -122,6 +122,11 @@ void MainWindow::create_template_controls() {
     down_button_ = create_button(kDown, 210, 200, 70, 30, false);
     // Below About, where the merge mode shows Settings.
     split_button_ = create_button(kSplit, 384, 120, 63, 31);
+    // Under the waveform: the selection's own commands and the count of
+    // stretches the merge list holds.
+    cut_out_button_ = create_button(kCutOut, 7, 128, 63, 25);
+    to_merge_list_button_ = create_button(kToMergeList, 75, 128, 63, 25);
+    create_label(kStretchCount, QString(), 145, 137, 220, 8);
 }
 
 void MainWindow::fit_one_line_heights() {
@@ -162,6 +167,8 @@ void MainWindow::button_clicked(Control control) {
         {kConvert, &MainWindow::launch_cut},
         {kMerge, &MainWindow::launch_merge},
         {kSplit, &MainWindow::split_file},
+        {kCutOut, &MainWindow::cut_out_selection},
+        {kToMergeList, &MainWindow::add_selection_to_merge_list},
     };
     for (const auto& c : commands)
         if (c.button == control) return (this->*c.command)();
@@ -201,6 +208,8 @@ void MainWindow::skin_controls() {
         {up_button_, Artwork::UpButton, Artwork::UpButtonHover},
         {down_button_, Artwork::DownButton, Artwork::DownButtonHover},
         {split_button_, Artwork::SettingsButton, Artwork::SettingsButtonHover},
+        {cut_out_button_, Artwork::RemoveButton, Artwork::RemoveButtonHover},
+        {to_merge_list_button_, Artwork::AddButton, Artwork::AddButtonHover},
     };
     for (const Skin& s : skins) {
         // A button is as large as its picture, at its template place.

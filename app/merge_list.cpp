@@ -11,6 +11,9 @@ QString time_code(std::int64_t ms) {
     return QString::fromStdString(format_time_code(static_cast<int>(ms)));
 }
 
+// Marks a stretch row (on its number column, so it travels with the row).
+constexpr int kStretchRole = Qt::UserRole + 1;
+
 }  // namespace
 
 MergeList::MergeList(CheckList* list, QObject* parent) : QObject(parent), list_(list) {
@@ -27,6 +30,11 @@ MergeList::MergeList(CheckList* list, QObject* parent) : QObject(parent), list_(
     }
     list_->headerItem()->setText(kDurationMs, QStringLiteral("Duration"));
     list_->SetupHeaderCheckBox();
+    QAbstractItemModel* model = list_->model();
+    connect(model, &QAbstractItemModel::rowsInserted, this, &MergeList::rows_changed);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &MergeList::rows_changed);
+    connect(model, &QAbstractItemModel::modelReset, this, &MergeList::rows_changed);
+    connect(model, &QAbstractItemModel::dataChanged, this, &MergeList::rows_changed);
 }
 
 void MergeList::set_headers(const QStringList& texts) {
@@ -41,6 +49,39 @@ void MergeList::append(const QString& path, std::int64_t start_us, std::int64_t 
         {QString::number(row + 1), path, time_code(start_us / 1000), time_code(duration_us / 1000),
          format, status, QString::number(duration_us / 1000)},
         true);
+}
+
+void MergeList::append_stretch(const QString& path, int start_ms, int end_ms, const QString& format,
+                               const QString& status) {
+    const int row = list_->topLevelItemCount();
+    if (row > 0) list_->topLevelItem(0)->setSelected(false);
+    QTreeWidgetItem* item =
+        list_->AddRow({QString::number(row + 1), path, time_code(start_ms), time_code(end_ms),
+                       format, status, QString::number(end_ms - start_ms)},
+                      true);
+    item->setData(kNumber, kStretchRole, true);
+}
+
+bool MergeList::is_stretch(int row) const {
+    const QTreeWidgetItem* item = list_->topLevelItem(row);
+    return item && item->data(kNumber, kStretchRole).toBool();
+}
+
+int MergeList::stretch_count() const {
+    int count = 0;
+    for (int r = 0; r < row_count(); ++r) count += is_stretch(r) ? 1 : 0;
+    return count;
+}
+
+std::vector<MergeList::Span> MergeList::stretches_of(const QString& path) const {
+    std::vector<Span> spans;
+    for (int r = 0; r < row_count(); ++r) {
+        if (!is_stretch(r) || text(r, kPath) != path) continue;
+        const int start = parse_time_code(text(r, kStart).toStdString());
+        const int end = parse_time_code(text(r, kEnd).toStdString());
+        if (end > start) spans.push_back({start, end});
+    }
+    return spans;
 }
 
 int MergeList::row_count() const { return list_->topLevelItemCount(); }

@@ -1,7 +1,9 @@
 #pragma once
 // The merge mode's list of files: one row per file, numbered 1..n in column
 // 0 (with its check box), then the path, the clip start and end, the format,
-// the status and the duration in milliseconds (hidden). Rows are appended,
+// the status and the duration in milliseconds (hidden). A row is a whole
+// file (Add, drops) or a stretch of one (the cut mode's selection sent to
+// the list); a stretch row keeps that mark when it moves. Rows are appended,
 // removed, moved up and down with their texts and ticks; the numbers always
 // read 1..n. The conversion launcher reads and writes rows through the
 // window's LaunchHost calls, which come here.
@@ -10,6 +12,7 @@
 // up and keeps its rows. UI thread only.
 
 #include <cstdint>
+#include <vector>
 
 #include <QObject>
 #include <QString>
@@ -46,6 +49,22 @@ class MergeList : public QObject {
     void append(const QString& path, std::int64_t start_us, std::int64_t duration_us,
                 const QString& format, const QString& status);
 
+    // A ticked row for the stretch [start_ms, end_ms) of the file `path`.
+    void append_stretch(const QString& path, int start_ms, int end_ms, const QString& format,
+                        const QString& status);
+
+    // True for a row that append_stretch() made.
+    bool is_stretch(int row) const;
+    // The rows that are stretches, of any file.
+    int stretch_count() const;
+    // The stretches of `path` as the rows' start and end times say now (ms),
+    // in list order.
+    struct Span {
+        std::int64_t start_ms = 0;
+        std::int64_t end_ms = 0;
+    };
+    std::vector<Span> stretches_of(const QString& path) const;
+
     int row_count() const;
     bool checked(int row) const;
     void set_checked(int row, bool checked);
@@ -65,6 +84,10 @@ class MergeList : public QObject {
     // nothing at the list's ends.
     void move_up();
     void move_down();
+
+  signals:
+    // Rows were added, removed, moved or their texts changed.
+    void rows_changed();
 
   private:
     void renumber(int from);

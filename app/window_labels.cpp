@@ -20,11 +20,18 @@ struct Caption {
     const LanguageKey& text;
 };
 const Caption kCaptions[] = {
-    {MainWindow::kAdd, texts::caption_add},         {MainWindow::kRemove, texts::caption_remove},
-    {MainWindow::kAbout, texts::caption_about},     {MainWindow::kSetting, texts::caption_settings},
-    {MainWindow::kRemoveAll, texts::caption_clear}, {MainWindow::kUp, texts::caption_up},
-    {MainWindow::kDown, texts::caption_down},       {MainWindow::kConvert, texts::caption_start},
-    {MainWindow::kMerge, texts::caption_start},     {MainWindow::kFindTarget, texts::caption_open},
+    {MainWindow::kAdd, texts::caption_add},
+    {MainWindow::kRemove, texts::caption_remove},
+    {MainWindow::kAbout, texts::caption_about},
+    {MainWindow::kSetting, texts::caption_settings},
+    {MainWindow::kRemoveAll, texts::caption_clear},
+    {MainWindow::kUp, texts::caption_up},
+    {MainWindow::kDown, texts::caption_down},
+    {MainWindow::kConvert, texts::caption_start},
+    {MainWindow::kMerge, texts::caption_start},
+    {MainWindow::kFindTarget, texts::caption_open},
+    {MainWindow::kCutOut, texts::caption_cut_out},
+    {MainWindow::kToMergeList, texts::caption_to_merge_list},
 };
 
 // Controls named by the label beside them.
@@ -50,6 +57,7 @@ const MainWindow::Control kControls[] = {
     MainWindow::kPlaySelection, MainWindow::kSlider,        MainWindow::kFileList,
     MainWindow::kStartTime,     MainWindow::kEndTime,       MainWindow::kClipLength,
     MainWindow::kOutputBox,     MainWindow::kLanguageCombo, MainWindow::kModeTab,
+    MainWindow::kCutOut,        MainWindow::kToMergeList,
 };
 
 QString label_text(const MainWindow& window, MainWindow::Control control) {

@@ -199,6 +199,12 @@ void BitmapSlider::set_selection_ms(qint64 start_ms, qint64 end_ms) {
     set_selection_quiet(start_ms, end_ms);
 }
 
+void BitmapSlider::set_marked_bands(std::vector<std::pair<qint64, qint64>> stretches_ms) {
+    if (stretches_ms == marked_bands_) return;
+    marked_bands_ = std::move(stretches_ms);
+    update();
+}
+
 void BitmapSlider::set_boundary_marks(std::vector<qint64> times_ms) {
     boundary_marks_ = std::move(times_ms);
     update();
@@ -558,6 +564,14 @@ void BitmapSlider::paintEvent(QPaintEvent*) {
         }
     }
 
+    // The stretches sent to the merge list: tinted bands over the wave area.
+    if (!marked_bands_.empty() && input) {
+        std::vector<std::pair<std::int64_t, std::int64_t>> stretches(marked_bands_.begin(),
+                                                                     marked_bands_.end());
+        const std::vector<BandSpan> bands =
+            band_spans(stretches, view_start_ms(), view_end_ms(), wave_left(), travel());
+        draw_marked_bands(p, bands, 0, height_ - ruler_strip_);
+    }
     // Split boundaries: thin dark lines over the wave area.
     if (!boundary_marks_.empty()) {
         p.setPen(QColor(0x20, 0x30, 0x48));

@@ -119,6 +119,11 @@ class BitmapSlider : public QWidget {
     void set_boundary_marks(std::vector<qint64> times_ms);
     const std::vector<qint64>& boundary_marks() const { return boundary_marks_; }
 
+    // Stretches [start, end) (ms) drawn as marked bands over the wave area
+    // (waveform_renderer's draw_marked_bands); empty = none.
+    void set_marked_bands(std::vector<std::pair<qint64, qint64>> stretches_ms);
+    const std::vector<std::pair<qint64, qint64>>& marked_bands() const { return marked_bands_; }
+
     // The visible stretch of time (ms). The whole length unless zoomed.
     qint64 view_start_ms() const { return view_start_ms_; }
     qint64 view_end_ms() const { return zoomed() ? view_end_ms_ : span_ms(); }
@@ -225,6 +230,7 @@ class BitmapSlider : public QWidget {
     qint64 view_start_ms_ = 0, view_end_ms_ = 0;  // equal: not zoomed
     int ruler_strip_ = 0;
     std::vector<qint64> boundary_marks_;
+    std::vector<std::pair<qint64, qint64>> marked_bands_;
     QImage view_channel_, view_active_;
     qint64 view_img_start_ms_ = 0, view_img_end_ms_ = 0;
 };

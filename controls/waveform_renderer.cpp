@@ -208,4 +208,42 @@ WaveformImages render_waveform(std::span<const PeakColumn> done, int total_colum
     return images;
 }
 
+std::vector<BandSpan> band_spans(
+    std::span<const std::pair<std::int64_t, std::int64_t>> stretches_ms, std::int64_t view_start_ms,
+    std::int64_t view_end_ms, int left, int travel) {
+    std::vector<BandSpan> bands;
+    const std::int64_t length = view_end_ms - view_start_ms;
+    if (length <= 0 || travel <= 0) return bands;
+    const auto x_of = [&](std::int64_t ms) {
+        const double dx = static_cast<double>(ms - view_start_ms) / length * travel;
+        return left + static_cast<int>(std::lround(std::clamp(dx, 0.0, double(travel))));
+    };
+    for (const auto& [start, end] : stretches_ms) {
+        if (end <= start || end <= view_start_ms || start >= view_end_ms) continue;
+        BandSpan band{x_of(start), x_of(end)};
+        if (band.right_x <= band.left_x) band.right_x = band.left_x + 1;
+        bands.push_back(band);
+    }
+    return bands;
+}
+
+QColor marked_band_tint() { return QColor(0x2E, 0x9E, 0x4F, 0x48); }
+
+QColor marked_band_bar() { return QColor(0x1F, 0x7A, 0x3A); }
+
+void draw_marked_bands(QPainter& painter, std::span<const BandSpan> bands, int top, int bottom,
+                       int bar_height) {
+    if (bottom <= top) return;
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    for (const BandSpan& b : bands) {
+        const int width = b.right_x - b.left_x;
+        if (width <= 0) continue;
+        painter.fillRect(QRect(b.left_x, top, width, bottom - top), marked_band_tint());
+        painter.fillRect(QRect(b.left_x, top, width, std::min(bar_height, bottom - top)),
+                         marked_band_bar());
+    }
+    painter.restore();
+}
+
 }  // namespace tonvale

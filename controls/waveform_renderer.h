@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include <QImage>
 #include <QPainter>
@@ -71,6 +73,27 @@ void draw_waveform_ruler(QPainter& painter, std::int64_t start_us, std::int64_t 
                          const WaveformGeometry& geometry, bool active);
 void draw_waveform_columns(WaveformImages& images, std::span<const PeakColumn> done, int from,
                            int total_columns, const WaveformGeometry& geometry = {});
+
+// Stretches marked on the waveform (those sent to the merge list): each
+// stretch [start_ms, end_ms) as the pixel columns [left_x, right_x) it
+// covers in a view of [view_start_ms, view_end_ms) drawn over `travel`
+// pixels from x = `left`, cut to the view; stretches outside it are left
+// out, and a stretch narrower than a pixel still gets one column.
+struct BandSpan {
+    int left_x = 0;
+    int right_x = 0;
+    friend bool operator==(const BandSpan&, const BandSpan&) = default;
+};
+std::vector<BandSpan> band_spans(
+    std::span<const std::pair<std::int64_t, std::int64_t>> stretches_ms, std::int64_t view_start_ms,
+    std::int64_t view_end_ms, int left, int travel);
+// Draws each band from y = `top` down to `bottom` (exclusive): a light
+// green tint over the waveform and a solid bar of `bar_height` along its top.
+void draw_marked_bands(QPainter& painter, std::span<const BandSpan> bands, int top, int bottom,
+                       int bar_height = 3);
+// The bands' inks (for tests and the legend of the help page).
+QColor marked_band_tint();
+QColor marked_band_bar();
 
 // Time ruler spacing that suits a file of `duration_s` seconds spread over
 // `pixels` pixels: labelled ticks every `major_s` seconds, at least about 70

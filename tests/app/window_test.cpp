@@ -222,10 +222,14 @@ TEST_F(WindowTest, AddFilterOffersWhatTheProbeAccepts) {
 
     // How ffmpeg makes each type; "ape" and "ra" it cannot write.
     const std::map<std::string, std::string> make = {
-        {"aac", ""}, {"ac3", ""},  {"aif", "-f aiff"}, {"aiff", ""},
-        {"au", ""},  {"flac", ""}, {"m4a", ""},        {"mka", ""},
-        {"mp2", ""}, {"mp3", ""},  {"mpa", "-f mp2"},  {"oga", "-c:a flac"},
-        {"ogg", ""}, {"opus", ""}, {"wav", ""},        {"wma", ""},
+        {"aac", ""},         {"ac3", ""},          {"aif", "-f aiff"},
+        {"aifc", "-f aiff"}, {"aiff", ""},         {"au", ""},
+        {"flac", ""},        {"m4a", ""},          {"m4b", "-f ipod"},
+        {"mka", ""},         {"mp2", ""},          {"mp3", ""},
+        {"mpa", "-f mp2"},   {"oga", "-c:a flac"}, {"ogg", ""},
+        {"opus", ""},        {"snd", "-f au"},     {"spx", "-f ogg -c:a libspeex -ar 16000"},
+        {"tta", ""},         {"wav", ""},          {"weba", "-f webm -c:a libopus"},
+        {"wma", ""},         {"wv", ""},
     };
     QStringList files;
     for (const QString& pattern : patterns.split(QLatin1Char(' '))) {

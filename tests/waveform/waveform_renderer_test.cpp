@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include "tests/waveform/waveform_qt_app.h"
@@ -139,6 +140,64 @@ TEST_F(WaveformRenderer, RulerSpacingSuitsTheFileLength) {
         for (int y = kSlider.height - kSlider.ruler_height + 1; y < kSlider.height; ++y)
             marks += img.channel.pixel(x, y) != bg;
     EXPECT_GT(marks, 100);
+}
+
+// The stretches sent to the merge list become pixel bands of the view they
+// show in: cut to the view, one column at least, left out when outside it.
+TEST_F(WaveformRenderer, MarkedStretchesMapOntoTheViewsColumns) {
+    using Stretches = std::vector<std::pair<std::int64_t, std::int64_t>>;
+    const struct Case {
+        const char* name;
+        Stretches stretches;
+        std::int64_t view_start_ms, view_end_ms;
+        std::vector<BandSpan> bands;  // left 10, travel 1000
+    } cases[] = {
+        {"whole view", {{1000, 2500}, {8000, 10000}}, 0, 10000, {{110, 260}, {810, 1010}}},
+        {"zoomed: cut at both edges", {{1000, 6000}}, 2000, 4000, {{10, 1010}}},
+        {"zoomed: outside the view", {{0, 1999}, {4000, 5000}}, 2000, 4000, {}},
+        {"narrower than a pixel", {{5000, 5001}}, 0, 10000, {{510, 511}}},
+        {"empty or reversed stretches", {{3000, 3000}, {4000, 3000}}, 0, 10000, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<BandSpan> got =
+            band_spans(c.stretches, c.view_start_ms, c.view_end_ms, 10, 1000);
+        ASSERT_EQ(got.size(), c.bands.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].left_x, c.bands[i].left_x) << "band " << i;
+            EXPECT_EQ(got[i].right_x, c.bands[i].right_x) << "band " << i;
+        }
+    }
+    EXPECT_TRUE(band_spans(Stretches{{0, 100}}, 500, 500, 0, 100).empty()) << "empty view";
+}
+
+// A band tints exactly its columns from the top down to the ruler, with a
+// solid bar along its top; the columns beside it keep their colour.
+TEST_F(WaveformRenderer, MarkedBandsTintOnlyTheirColumns) {
+    QImage image(200, 100, QImage::Format_ARGB32);
+    image.fill(QColor(0xF0, 0xF4, 0xF8));
+    const QImage before = image;
+    {
+        QPainter p(&image);
+        const std::vector<BandSpan> bands = {{20, 50}, {120, 121}};
+        draw_marked_bands(p, bands, 0, 80, 3);
+    }
+    for (int x = 0; x < 200; ++x) {
+        const bool inside = (x >= 20 && x < 50) || x == 120;
+        for (int y : {0, 2, 3, 40, 79, 80, 99}) {
+            const QColor got = image.pixelColor(x, y);
+            if (!inside || y >= 80) {
+                ASSERT_EQ(got, before.pixelColor(x, y)) << x << "," << y;
+            } else if (y < 3) {
+                ASSERT_EQ(got, marked_band_bar()) << x << "," << y;
+            } else {
+                // The tint over the background: greener than it was, not opaque.
+                ASSERT_NE(got, before.pixelColor(x, y)) << x << "," << y;
+                ASSERT_LT(got.red(), before.pixelColor(x, y).red()) << x << "," << y;
+                ASSERT_NE(got, marked_band_bar()) << x << "," << y;
+            }
+        }
+    }
 }
 
 }  // namespace

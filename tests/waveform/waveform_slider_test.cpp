@@ -113,6 +113,57 @@ TEST_F(WaveformSlider, TheSelectedLookShowsOnlyBetweenTheMarks) {
     }
 }
 
+// The stretches sent to the merge list show as bands over their own columns
+// of the wave area, whether the view shows the whole file or is zoomed; the
+// time ruler under them is left as it is.
+TEST_F(WaveformSlider, MarkedBandsCoverTheirStretchesColumnsOnly) {
+    auto* presenter = WaveformPresenter::for_slider(slider);
+    ASSERT_TRUE(load(presenter, step_wav()));
+    slider->set_duration_ms(5000);
+    slider->SetSelectionMode(2);
+    const QImage plain = shot();
+    const int rows = slider->channel_height();
+    const int wave_rows = rows - slider->ruler_strip();
+    ASSERT_GT(slider->ruler_strip(), 0);
+
+    slider->set_marked_bands({{1000, 2000}, {3500, 3750}});
+    EXPECT_EQ(slider->marked_bands().size(), 2u);
+    const QImage marked = shot();
+    const auto wave_diff = differing_columns(marked, plain, wave_rows);
+    // Positions on the 0..1000 scale: 200 = 1 s, 400 = 2 s, 700 = 3.5 s, 750 = 3.75 s.
+    const std::pair<int, int> bands[] = {{slider->ThumbCentreX(200), slider->ThumbCentreX(400)},
+                                         {slider->ThumbCentreX(700), slider->ThumbCentreX(750)}};
+    for (int x = 4; x < slider->channel_width(); ++x) {
+        bool inside = false, edge = false;
+        for (const auto& [from, to] : bands) {
+            inside = inside || (x > from && x < to - 1);
+            edge = edge || std::abs(x - from) <= 1 || std::abs(x - to) <= 1;
+        }
+        if (edge) continue;
+        ASSERT_EQ(wave_diff[static_cast<std::size_t>(x)], inside) << "x " << x;
+    }
+    for (int x = 0; x < slider->channel_width(); ++x)
+        for (int y = wave_rows; y < rows; ++y)
+            ASSERT_EQ(marked.pixel(x, y), plain.pixel(x, y)) << "ruler at " << x << "," << y;
+
+    // Zoomed onto 1.5 s .. 2.5 s (once the view's own peaks are drawn): the
+    // first band fills the view's left half.
+    int ready = 0;
+    QObject::connect(presenter, &WaveformPresenter::view_ready, [&] { ++ready; });
+    slider->set_view(1500, 2500);
+    ASSERT_TRUE(test::eventually([&] {
+        QCoreApplication::processEvents();
+        return ready > 0;
+    }));
+    const QImage zoomed_marked = shot();
+    slider->set_marked_bands({});
+    const QImage zoomed_plain = shot();
+    const auto zoomed_diff = differing_columns(zoomed_marked, zoomed_plain, wave_rows);
+    const int mid = slider->channel_width() / 2;
+    EXPECT_TRUE(zoomed_diff[static_cast<std::size_t>(mid / 2)]);
+    EXPECT_FALSE(zoomed_diff[static_cast<std::size_t>(mid + mid / 2)]);
+}
+
 TEST_F(WaveformSlider, TheThumbStandsOverTheSoundItPlays) {
     auto* presenter = WaveformPresenter::for_slider(slider);
     ASSERT_TRUE(load(presenter, step_wav()));

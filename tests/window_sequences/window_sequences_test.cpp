@@ -1,8 +1,9 @@
 // Random sequences of what a user does, through the real main window: add
 // and drop files (good, damaged, mislabelled, missing, non-audio, a folder),
-// play, pause, seek, stop, set the clip, tick and move rows, switch mode and
-// language, convert or merge, and stop the job from the progress window or
-// let it end; the encode dialog after a failed copy is answered either way.
+// play, pause, seek, stop, set the clip, cut the clip out of the file or send
+// it to the merge list, tick and move rows, switch mode and language, convert
+// or merge, and stop the job from the progress window or let it end; the
+// encode dialog after a failed copy is answered either way.
 //
 // After every sequence the window is closed, no playback and no job is left
 // running, every input is exactly as it was (bytes and names), and every file
@@ -113,7 +114,7 @@ class WindowSequences : public WindowTest, public testing::WithParamInterface<in
     }
 
     void step(W& w, const std::string& where) {
-        switch (pick(16)) {
+        switch (pick(18)) {
             case 0:
             case 1:
                 add(some_files());
@@ -187,6 +188,14 @@ class WindowSequences : public WindowTest, public testing::WithParamInterface<in
                     << where << ": the job never ends";
                 break;
             }
+            case 16:  // Cut out (refused without a file or a selection)
+                w.cut_out_selection();
+                ASSERT_TRUE(wait_until([&] { return !w.launcher().running(); }, 60000))
+                    << where << ": the cut out never ends";
+                break;
+            case 17:  // To list
+                w.add_selection_to_merge_list();
+                break;
             default:  // the user waits a moment
                 wait_until([] { return false; }, pick(40));
                 break;

@@ -1,0 +1,263 @@
+// Cut out: the loaded file without the clip's stretch, through the same
+// checks and progress window as Start. The stretches left are planned by the
+// engine (engine/join/stretch_join.h): two are joined without re-encoding,
+// one (the selection touches the file's start or end) is copied as a clip.
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "app/conversion_launcher_state.h"
+#include "engine/join/stretch_join.h"
+
+namespace tonvale {
+
+namespace {
+
+// What a copy of `kept_s` seconds of the file writes, for the free-space
+// check: its share of the file's bytes, with a margin for headers.
+std::uint64_t copy_bytes(const std::string& path, double kept_s, std::int64_t length_us) {
+    const double whole = static_cast<double>(total_file_bytes({path}));
+    const double share = length_us > 0 ? std::clamp(kept_s / (length_us / 1e6), 0.0, 1.0) : 1.0;
+    return static_cast<std::uint64_t>(whole * share * 1.05 + 64 * 1024);
+}
+
+}  // namespace
+
+void ConversionLauncher::State::cut_out() {
+    if (running) return;
+    const QString file = host.current_file();
+    if (file.isEmpty()) {
+        tell(texts::add_file_first);
+        return;
+    }
+    const int start_ms = host.clip_start_ms();
+    const int end_ms = host.clip_end_ms();
+    if (end_ms <= start_ms) {
+        tell(texts::clip_time_wrong);
+        return;
+    }
+    if (!input_present(file)) return;
+    const std::string path = utf8(file);
+
+    // The stretches left, from a probe aside: a refused launch leaves the
+    // job as it was.
+    std::int64_t length_us = 0;
+    std::string real_extension;
+    {
+        const auto planned = std::make_unique<ConversionJob>();
+        planned->probe_path = path;
+        probe(*planned);
+        length_us = planned->media_duration;
+        real_extension = real_format_extension(*planned);
+    }
+    if (start_ms <= 0 && length_us > 0 && static_cast<std::int64_t>(end_ms) >= length_us / 1000) {
+        tell(texts::cut_out_whole_file);
+        return;
+    }
+    const StretchPlan plan =
+        plan_stretches(StretchMode::Remove, {Stretch{start_ms, end_ms, false, {}}}, length_us, {});
+    if (!plan.ok() || plan.kept.empty()) {
+        tell(texts::clip_time_wrong);
+        return;
+    }
+    const bool join = plan.kept.size() > 1;
+    if (join) {
+        const SeamInfo seams = seam_info(path);
+        if (seams.kind == SeamKind::NotJoinable || seams.kind == SeamKind::Unreadable) {
+            // As a copy cut that fails: the reason, then the encode settings.
+            message(ui_text(texts::cut_out_needs_reencoding)
+                        .arg(QFileInfo(file).fileName(), from_utf8(seams.codec)));
+            cut_out_reencoding(path, plan, length_us);
+            return;
+        }
+    }
+    const std::string extension = real_extension.empty() ? path_extension(path) : real_extension;
+    if (!shared_checks(LaunchKind::cut_out,
+                       copy_bytes(path, kept_seconds(plan.kept, length_us), length_us), extension))
+        return;
+    worker.wait();
+
+    ConversionJob& job = host.job();
+    // The job's probe values are those of the file being cut (the merge
+    // list probes its files too).
+    job.probe_path = path;
+    probe(job);
+    finished_count = 0;
+    std::string output;
+    if (join) {
+        if (fill_stretch_join_job(job, path, plan.kept, utf8(output_folder), extension, output) !=
+            FillResult::Ok) {
+            message(ui_text(texts::merge_name_without_extension).arg(file));
+            return;
+        }
+    } else {
+        // The one side left; a side that runs to the end asks past it, so
+        // the clip ends with the file.
+        const Stretch& s = plan.kept.front();
+        const std::int64_t past_end = length_us > 0 ? length_us / 1000 + 1000 : INT_MAX;
+        CutRequest request{
+            path, s.start_ms,
+            s.to_end ? static_cast<int>(std::min<std::int64_t>(past_end, INT_MAX)) : s.end_ms,
+            utf8(output_folder), real_extension};
+        if (fill_cut_job(job, request, output) != FillResult::Ok || output.empty()) {
+            message(ui_text(texts::merge_name_without_extension).arg(file));
+            return;
+        }
+    }
+    shared_start(join, join, true);
+}
+
+// The monitor's tick for a cut out: one file's progress; the end once every
+// stretch is written, or the stretch that failed.
+void ConversionLauncher::State::monitor_cut_out() {
+    ConversionJob& job = host.job();
+    job.display_total = 1;
+    const int count = job.input_count;
+    const int current = job.read_current_input();
+    const int percent = job.progress_percent.load();
+    show_progress(1, current >= count ? 1 : 0, percent);
+    if (current >= count) {
+        // A re-encoding chain goes on with its next job while its WAVs come.
+        if (chain.active() && chain.pieces.size() < chain.kept.size() &&
+            job.read_status(0) == kStatusDone && output_present()) {
+            worker.wait();
+            chain.pieces.push_back(job.output_paths[0]);
+            start_chain_step();
+            return;
+        }
+        cut_out_ended(-1);
+        return;
+    }
+    if (current >= 0 && job.read_status(current) == kStatusFailed) cut_out_ended(current);
+}
+
+void ConversionLauncher::State::cut_out_ended(int failed_input) {
+    ConversionJob& job = host.job();
+    host.stop_monitor_timer();
+    running = false;
+    if (failed_input >= 0)
+        window().discard();
+    else
+        window().close();
+    worker.wait();  // the run has published its end; it only releases what it opened
+    end_chain();
+    host.job_ended();
+    bool all_done = job.input_count > 0;
+    for (int i = 0; i < job.input_count; ++i)
+        all_done = all_done && job.read_status(i) == kStatusDone;
+    if (failed_input < 0 && all_done && output_present()) {
+        message(
+            ui_text(texts::cut_out_done).arg(QFileInfo(from_utf8(job.output_paths[0])).fileName()));
+        if (host.open_folder_when_done())
+            platform::services().shell_open(shell_target(output_folder));
+        return;
+    }
+    if (quiet) return;
+    message(ui_text(texts::cut_out_failed)
+                .arg(QFileInfo(host.current_file()).fileName(),
+                     failure_cause(std::max(failed_input, 0), worker.failure())));
+}
+
+// The stretches left re-encoded in the format the encode settings give:
+// each cut to WAV (exact to the sample) in a working folder of its own
+// inside the output folder, then merged under the file's name.
+void ConversionLauncher::State::cut_out_reencoding(const std::string& path, const StretchPlan& plan,
+                                                   std::int64_t length_us) {
+    if (running) return;
+    if (!shared_checks(LaunchKind::reencode_cut, 0,
+                       output_format(cut_output_format.format).extension))
+        return;
+    ReencodeDialog settings(host.host_widget());
+    if (platform::services().run_modal(settings) != QDialog::Accepted) return;
+    const EncodeParams params = params_of(cut_output_format);
+    const std::string extension = output_format(params.format).extension;
+    const auto title = path_title(path);
+    if (!title) {
+        message(ui_text(texts::merge_name_without_extension).arg(from_utf8(path)));
+        return;
+    }
+    // Room for the WAVs and the output: the output from the engine's
+    // estimate of the whole file, for the share that is kept.
+    const double kept_s = kept_seconds(plan.kept, length_us);
+    const double share = length_us > 0 ? std::clamp(kept_s / (length_us / 1e6), 0.0, 1.0) : 1.0;
+    std::uint64_t needed = 0;
+    {
+        const auto planned = std::make_unique<ConversionJob>();
+        std::string unused;
+        fill_reencode_cut_job(
+            *planned,
+            CutRequest{path, 0, static_cast<int>(std::min<std::int64_t>(length_us / 1000, INT_MAX)),
+                       utf8(output_folder), extension},
+            params, unused);
+        needed = static_cast<std::uint64_t>(
+            static_cast<double>(estimated_output_bytes(*planned, length_us)) * share);
+        const int rate = params.sample_rate > 0 ? params.sample_rate : 48000;
+        const int channels = params.channels > 0 ? params.channels : 2;
+        needed += static_cast<std::uint64_t>(kept_s * rate * channels * 2) + 64 * 1024;
+    }
+    if (!shared_checks(LaunchKind::cut_out, needed, extension)) return;
+    std::string pattern = utf8(output_folder) + "/.tonvale-stretches-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        message(ui_text(texts::cut_out_failed)
+                    .arg(QFileInfo(from_utf8(path)).fileName(), ui_text(texts::cause_permission)));
+        return;
+    }
+    worker.wait();
+    chain = CutOutChain{path,
+                        plan.kept,
+                        length_us,
+                        params,
+                        unique_output_path(utf8(output_folder), *title, extension),
+                        pattern,
+                        {}};
+    start_chain_step();
+}
+
+void ConversionLauncher::State::start_chain_step() {
+    ConversionJob& job = host.job();
+    finished_count = 0;
+    std::string unused;
+    const std::size_t next = chain.pieces.size();
+    if (next < chain.kept.size()) {
+        const Stretch& s = chain.kept[next];
+        const std::int64_t past_end = chain.length_us > 0 ? chain.length_us / 1000 + 1000 : INT_MAX;
+        const CutRequest request{
+            chain.input, s.start_ms,
+            s.to_end ? static_cast<int>(std::min<std::int64_t>(past_end, INT_MAX)) : s.end_ms,
+            chain.work, ".wav"};
+        const EncodeParams wav{0, chain.params.sample_rate, chain.params.channels,
+                               OutputFormatId::Wav};
+        job.probe_path = chain.input;
+        probe(job);
+        fill_reencode_cut_job(job, request, wav, unused);
+        job.output_paths[0] = chain.work + "/" + std::to_string(next + 1) + ".wav";
+        shared_start(false, true, true);
+        return;
+    }
+    std::vector<MergeItem> items;
+    for (std::size_t k = 0; k < chain.pieces.size(); ++k) {
+        const Stretch& s = chain.kept[k];
+        const double seconds = stretch_end_seconds(s, chain.length_us) - s.start_ms / 1000.0;
+        items.push_back({chain.pieces[k], 0, static_cast<int>(seconds * 1000)});
+    }
+    fill_merge_job(job, items, utf8(output_folder), output_format(chain.params.format).extension,
+                   chain.params, unused);
+    job.output_paths[0] = chain.output;
+    shared_start(true, true, true);
+}
+
+void ConversionLauncher::State::end_chain() {
+    if (!chain.active()) return;
+    for (const std::string& piece : chain.pieces) std::remove(piece.c_str());
+    // A WAV the stopped or failed step left (the worker removes its own
+    // unfinished output; this is the finished one not yet counted).
+    for (std::size_t k = chain.pieces.size(); k < chain.kept.size(); ++k)
+        std::remove((chain.work + "/" + std::to_string(k + 1) + ".wav").c_str());
+    rmdir(chain.work.c_str());
+    chain = CutOutChain{};
+}
+
+}  // namespace tonvale
