@@ -166,5 +166,12 @@ for line in "${lines[@]}"; do
         fi
     done
 done
+# Where the shells agree, what bash offers is also checked once: --cue
+# takes "auto" beside the sheets.
+key=$(printf '%s' 'tonvale-cli split --cue a' | od -An -tx1 | tr -d ' \n')
+if [[ "$(cat "$tmp/bash/$key")" != $'a.cue\nauto' ]]; then
+    echo "FAIL: after 'tonvale-cli split --cue a' bash offers:" $(cat "$tmp/bash/$key")
+    failed=1
+fi
 [[ $failed == 0 ]] || exit 1
 echo "bash, ${shells[*]}: the same offers at ${#lines[@]} places"
