@@ -3,14 +3,20 @@
 // body in place and whole frames at the seams), and bad stretch lists are
 // refused naming the stretch, with nothing written and the input untouched.
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 #include "tests/engine/media_check.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/picture_fixtures.h"
 
 using namespace tonvale;
 using test::fixture;
@@ -204,32 +210,91 @@ TEST(CliCutRanges, BadStretchesAreRefusedNamingThemAndWriteNothing) {
     }
 }
 
-TEST(CliCutRanges, ReencodedStretchesAreJoinedInTheirOrder) {
-    // FLAC to 16-bit WAV re-encodes without changing a sample value. The
-    // re-encoding cut each stretch goes through starts at the first whole
-    // decoded frame of the stretch (a FLAC frame: 4608 samples here), so each
-    // stretch is looked for within one frame of its place.
-    const std::string in = noise("flac", {"-c:a", "flac"});
+// The attached pictures of a file and one of its tags, as FFmpeg reads them.
+struct ReadBack {
+    std::string title;
+    std::vector<std::string> pictures;
+};
+
+ReadBack read_back(const std::string& path) {
+    ReadBack out;
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return out;
+    InputFormatPtr ctx(raw);
+    avformat_find_stream_info(ctx.get(), nullptr);
+    if (const AVDictionaryEntry* t = av_dict_get(ctx->metadata, "title", nullptr, 0))
+        out.title = t->value;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVStream* st = ctx->streams[i];
+        if (st->disposition & AV_DISPOSITION_ATTACHED_PIC)
+            out.pictures.emplace_back(reinterpret_cast<const char*>(st->attached_pic.data),
+                                      static_cast<std::size_t>(st->attached_pic.size));
+    }
+    return out;
+}
+
+TEST(CliCutRanges, ReencodedStretchesAreJoinedInTheirOrderWithTheTags) {
+    // A tagged FLAC with a cover: every output format gets the stretches,
+    // each exact to the sample, in the order given, and the file's title and
+    // cover (WAV has no place for a cover).
+    const std::string in = fixture("cli-ranges-tagged.flac",
+                                   {"-f", "lavfi", "-i", "anoisesrc=d=6:c=pink:r=44100:s=7", "-ac",
+                                    "2", "-c:a", "flac", "-metadata", "title=Stretches"});
     const auto input = test::decode_audio(in, true);
     ASSERT_TRUE(input.ok);
-    test::TempDir dir;
-    const auto r =
-        run_command({test::built_program("tonvale-cli"), "cut", in, "--keep", "3-4,0.5-1.5",
-                     "--reencode", "--format", "wav", "--out", dir.path().string()});
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"cli-ranges-noise.wav"});
-    const auto out = test::decode_audio(dir.file("cli-ranges-noise.wav"), true);
-    ASSERT_EQ(out.samples, 2 * 44100);
-    std::size_t from = 0;
-    for (const double s : {3.0, 0.5}) {
-        SCOPED_TRACE(s);
-        const std::int64_t first = at(s, 44100);
-        const std::int64_t expected = first - static_cast<std::int64_t>(from);
-        bool found = false;
-        for (std::int64_t d = -4608; d <= 4608 && !found; ++d)
-            found = test::peak_difference(input.mono, out.mono, expected + d, from + 1000,
-                                          from + 40000) == 0.0;
-        EXPECT_TRUE(found) << "the stretch is not within one frame of its place";
-        from += 44100;
+    const test::Picture cover = test::picture_of(test::PictureKind::Png);
+    test::TempDir src;
+    const std::string covered = src.file("tagged.flac");
+    test::write_file(covered, test::flac_with_pictures(test::read_file(in), {cover}));
+    const std::string before = test::read_file(covered);
+    struct Out {
+        const char* format;
+        bool lossless;
+        bool cover;
+    };
+    const std::vector<std::pair<double, double>> stretches = {{3, 4.25}, {0.5, 1.5}, {5.5, 6}};
+    for (const Out o : {Out{"wav", true, false}, Out{"flac", true, true}, Out{"mp3", false, true},
+                        Out{"m4a", false, true}}) {
+        SCOPED_TRACE(o.format);
+        test::TempDir dir;
+        const auto r = run_command({test::built_program("tonvale-cli"), "cut", covered, "--keep",
+                                    "3-4.25,0.5-1.5,5.5-6", "--reencode", "--format", o.format,
+                                    "--out", dir.path().string()});
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        const std::string path = dir.file(std::string("tagged.") + o.format);
+        EXPECT_EQ(test::names_in(dir.path()),
+                  std::vector<std::string>{std::string("tagged.") + o.format})
+            << "one output and no working files";
+        EXPECT_EQ(r.out, path + "\n");
+        const auto out = test::decode_audio(path, true);
+        ASSERT_TRUE(out.ok);
+        std::vector<float> expected;
+        for (const auto& [s, e] : stretches)
+            expected.insert(expected.end(), input.mono.begin() + at(s, 44100),
+                            input.mono.begin() + at(e, 44100));
+        // FFmpeg decodes an m4a's last AAC packet whole.
+        EXPECT_GE(out.samples, static_cast<std::int64_t>(expected.size()));
+        EXPECT_LE(out.samples,
+                  static_cast<std::int64_t>(expected.size()) + (o.format[1] == '4' ? 1023 : 0));
+        if (o.lossless) {
+            EXPECT_EQ(test::peak_difference(expected, out.mono, 0, 0, expected.size()), 0.0);
+        } else {
+            // Each stretch's body, clear of the seams' 50 ms, at its place.
+            std::size_t from = 0;
+            for (const auto& [s, e] : stretches) {
+                const auto len = static_cast<std::size_t>(at(e, 44100) - at(s, 44100));
+                const auto place =
+                    test::locate_clip(expected, out.mono, 0, 2 * 1152, from + 2205, len - 4410);
+                EXPECT_EQ(place.offset, 0) << "stretch from " << s << " s";
+                from += len;
+            }
+        }
+        const ReadBack tags = read_back(path);
+        EXPECT_EQ(tags.title, "Stretches");
+        if (o.cover) {
+            ASSERT_EQ(tags.pictures.size(), 1u);
+            EXPECT_EQ(tags.pictures[0], cover.bytes);
+        }
+        EXPECT_EQ(test::read_file(covered), before) << "the input was changed";
     }
 }
