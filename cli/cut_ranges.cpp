@@ -148,7 +148,9 @@ int write_join(const CutCommonOptions& c, const std::vector<Stretch>& kept, std:
         if (format_refused) say_copy_refused(c, seams.codec);
         return kExitFailed;
     }
-    if (seams.kind == SeamKind::WholeFrames) {
+    // AAC seams: the join measured what each kept and said it (the job's
+    // notices, printed with the path); MP3 seams are bounded by the rule.
+    if (seams.kind == SeamKind::WholeFrames && seams.codec != "aac") {
         // Where each seam lies in the output, and the stretch borders it joins.
         double at = 0;
         for (std::size_t k = 0; k + 1 < kept.size(); ++k) {

@@ -298,3 +298,101 @@ TEST(CliCutRanges, ReencodedStretchesAreJoinedInTheirOrderWithTheTags) {
         EXPECT_EQ(test::read_file(covered), before) << "the input was changed";
     }
 }
+
+// Lossy inputs whose packets a join cannot meet exactly: re-encoded, the
+// stretches are exact (the decoded output as long as the kept stretches, each
+// window of them at its place); copied, Opus and Vorbis are refused with a
+// pointer to --reencode, and an m4a's notice states, seam by seam, how much of
+// the audio left out it keeps, which the decoded output's extra length shows.
+struct LossyInput {
+    const char* ext;
+    int rate;
+    std::vector<std::string> codec;
+};
+
+const std::vector<LossyInput>& lossy_inputs() {
+    static const std::vector<LossyInput> list = {
+        {"m4a", 44100, {"-c:a", "aac", "-b:a", "128k", "-aac_pns", "0"}},
+        {"opus", 48000, {"-c:a", "libopus", "-b:a", "128k"}},
+        {"ogg", 44100, {"-c:a", "libvorbis", "-q:a", "5"}},
+    };
+    return list;
+}
+
+std::string lossy_noise(const LossyInput& l) {
+    return fixture(std::string("cli-ranges-lossy.") + l.ext, [&] {
+        std::vector<std::string> args = {
+            "-f",  "lavfi", "-i", "anoisesrc=d=6:c=pink:r=" + std::to_string(l.rate) + ":s=9",
+            "-ac", "2"};
+        args.insert(args.end(), l.codec.begin(), l.codec.end());
+        return args;
+    }());
+}
+
+TEST(CliCutRanges, ReencodedLossyStretchesAreExact) {
+    for (const LossyInput& l : lossy_inputs()) {
+        SCOPED_TRACE(l.ext);
+        const std::string in = lossy_noise(l);
+        const auto input = test::decode_audio(in, true);
+        ASSERT_TRUE(input.ok);
+        test::TempDir dir;
+        const auto r = run_command({test::built_program("tonvale-cli"), "cut", in, "--remove",
+                                    "1-2,4-4.5", "--reencode", "--format", "wav", "--sample-rate",
+                                    std::to_string(l.rate), "--out", dir.path().string()});
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        const auto out = test::decode_audio(dir.file("cli-ranges-lossy.wav"), true);
+        ASSERT_TRUE(out.ok);
+        const std::vector<std::pair<std::int64_t, std::int64_t>> kept = {
+            {0, at(1, l.rate)}, {at(2, l.rate), at(4, l.rate)}, {at(4.5, l.rate), input.samples}};
+        std::vector<float> expected;
+        for (const auto& [s, e] : kept)
+            expected.insert(expected.end(), input.mono.begin() + s, input.mono.begin() + e);
+        EXPECT_EQ(out.samples, static_cast<std::int64_t>(expected.size()));
+        const auto edge = static_cast<std::size_t>(l.rate / 20);
+        std::size_t from = 0;
+        for (const auto& [s, e] : kept) {
+            const auto len = static_cast<std::size_t>(e - s);
+            for (const std::size_t w : {from, from + len / 2, from + len - edge}) {
+                const auto place = test::locate_clip(expected, out.mono, 0, 2048, w, edge);
+                EXPECT_EQ(place.offset, 0) << "the 50 ms at output sample " << w;
+            }
+            from += len;
+        }
+    }
+}
+
+TEST(CliCutRanges, CopiedLossyStretchesAreRefusedOrTheirSeamsSaid) {
+    for (const LossyInput& l : lossy_inputs()) {
+        SCOPED_TRACE(l.ext);
+        const std::string in = lossy_noise(l);
+        test::TempDir dir;
+        const auto r = run_command({test::built_program("tonvale-cli"), "cut", in, "--remove",
+                                    "1-2,4-4.5", "--out", dir.path().string()});
+        if (std::string(l.ext) != "m4a") {
+            EXPECT_EQ(r.exit_code, 2);
+            EXPECT_NE(r.err.find("--reencode"), std::string::npos) << r.err;
+            EXPECT_TRUE(test::names_in(dir.path()).empty());
+            continue;
+        }
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        // "... so it keeps N ms of the audio left out ...", one per seam.
+        double said_ms = 0;
+        int seams = 0;
+        for (std::size_t at_ = r.err.find("keeps "); at_ != std::string::npos;
+             at_ = r.err.find("keeps ", at_ + 1)) {
+            said_ms += std::stod(r.err.substr(at_ + 6));
+            ++seams;
+        }
+        EXPECT_EQ(seams, 2) << r.err;
+        const auto input = test::decode_audio(in, true);
+        const auto out = test::decode_audio(dir.file("cli-ranges-lossy.m4a"), true);
+        ASSERT_TRUE(input.ok && out.ok);
+        // The last stretch runs to the end as the input does, so all the
+        // output has beyond the kept stretches is what the seams keep.
+        const std::int64_t kept =
+            input.samples - (at(2, 44100) - at(1, 44100)) - (at(4.5, 44100) - at(4, 44100));
+        const double extra_ms = (out.samples - kept) * 1000.0 / 44100;
+        EXPECT_NEAR(extra_ms, said_ms, 1.0) << r.err;
+        EXPECT_GT(extra_ms, 0.0);
+    }
+}
