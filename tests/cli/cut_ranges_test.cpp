@@ -3,7 +3,10 @@
 // body in place and whole frames at the seams), and bad stretch lists are
 // refused naming the stretch, with nothing written and the input untouched.
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -394,5 +397,42 @@ TEST(CliCutRanges, CopiedLossyStretchesAreRefusedOrTheirSeamsSaid) {
         const double extra_ms = (out.samples - kept) * 1000.0 / 44100;
         EXPECT_NEAR(extra_ms, said_ms, 1.0) << r.err;
         EXPECT_GT(extra_ms, 0.0);
+    }
+}
+
+// A folder that fills up half-way: 5 s of silence, then 5 s of full-scale
+// noise, so that the free-space estimate (the kept share of the input's
+// length) lets the job start and the noise's bytes then fill the folder.
+// The job fails naming the file and the cause, nothing stays in the folder
+// under any name, and the input is as it was.
+TEST(CliCutRanges, AFolderThatFillsUpKeepsNoPartialOutput) {
+    const std::string flac =
+        fixture("cli-ranges-quiet-then-noise.flac",
+                {"-f", "lavfi", "-i",
+                 "aevalsrc=if(gt(t\\,5)\\,random(0)*2-1\\,0)|if(gt(t\\,5)\\,random(1)*2-1\\,0)"
+                 ":s=44100:d=10"});
+    const auto size = std::filesystem::file_size(flac);
+    ASSERT_GT(size, 500'000u);
+    const std::string before = test::read_file(flac);
+    const std::vector<std::vector<std::string>> table = {
+        {"--remove", "0-4,4.5-4.8"},
+        {"--keep", "5.5-10,1-2"},
+    };
+    for (const auto& args : table) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        test::TempDir dir;
+        const auto small = dir.path() / "small";
+        test::MountedFolder mount(small, "size=" + std::to_string(size * 8 / 10 / 1024) + "k");
+        if (!mount.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+        std::vector<std::string> argv = {test::built_program("tonvale-cli"), "cut", flac};
+        argv.insert(argv.end(), args.begin(), args.end());
+        argv.insert(argv.end(), {"--out", small.string()});
+        const auto r = run_command(argv);
+        EXPECT_EQ(r.exit_code, 2) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("cli-ranges-quiet-then-noise.flac"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("no space left on device"), std::string::npos) << r.err;
+        EXPECT_TRUE(test::names_in(small).empty());
+        EXPECT_EQ(test::read_file(flac), before) << "the input was changed";
     }
 }
