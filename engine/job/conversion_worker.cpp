@@ -107,8 +107,9 @@ constexpr double kRowToFileEnd = 1e9;
 
 // A merge row's stretch of its file, seconds: `start` (0: the file's start)
 // up to `end`, or to the file's end when `end` is not after `start` or lies
-// within a millisecond of the file's length `file_s` (a launch fills in the
-// length in whole milliseconds for a whole row). `whole`: nothing to trim.
+// within a millisecond of the file's length `file_s` or past it (a launch
+// fills in the length in whole milliseconds for a whole row). `whole`:
+// nothing to trim.
 struct RowSpan {
     double start = 0;
     double end = kRowToFileEnd;
@@ -642,7 +643,10 @@ void Worker::seek_to_start(int index, bool seek) {
     seek_target_us_ = -1;
     seek_seconds_ = 0;
     if (job_.merge_mode) {
-        const double file_s = input_->duration > 0 ? input_->duration / 1e6 : 0.0;
+        // The length a launch fills in for a whole row is the probe's: the
+        // file's length as it is heard (an Opus file's without its pre-skip).
+        const std::int64_t heard_us = heard_duration(input_.get());
+        const double file_s = heard_us > 0 ? heard_us / 1e6 : 0.0;
         const RowSpan row = row_span(job_.clip_start[i], job_.clip_end[i], file_s);
         trim_decoded_ = !row.whole;
         clip_from_s_ = row.start;

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/input/probe.h"
 #include "engine/job/conversion_worker.h"
 #include "engine/job/launch_checks.h"
 #include "tests/engine/media_check.h"
@@ -241,4 +242,39 @@ TEST(ReencodeMergeRowsRefused, StartPastTheFileEnd) {
     EXPECT_EQ(job->read_status(1), kStatusFailed);
     EXPECT_EQ(job->failure[1].error, kErrorStartPastEnd);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// Whole files as the merge list gives them (from 0 to the length the probe
+// reads, in whole milliseconds) stay whole: an Opus file, whose heard length
+// leaves out its pre-skip that the container's length counts, keeps its last
+// samples, and an MP3 its own.
+TEST(ReencodeMergeRowsWhole, FilesGivenToTheirProbedLengthKeepEverySample) {
+    const std::string opus =
+        fixture("rows-whole.opus", {"-f", "lavfi", "-i", "anoisesrc=d=2.0005:c=pink:r=48000:s=5",
+                                    "-ac", "2", "-c:a", "libopus", "-b:a", "128k"});
+    const Input& mp3 = input_of(kSources[2]);
+    std::vector<MergeItem> items;
+    std::vector<float> expected;
+    for (const std::string& path : {opus, mp3.path}) {
+        auto probed = std::make_unique<ConversionJob>();
+        probed->probe_path = path;
+        ASSERT_TRUE(probe_accepted(probe(*probed), *probed)) << path;
+        items.push_back({path, 0, static_cast<int>(probed->media_duration / 1000)});
+        const auto audio = test::decode_audio(path, true);
+        ASSERT_TRUE(audio.ok);
+        expected.insert(expected.end(), audio.mono.begin(), audio.mono.end());
+    }
+    test::TempDir dir;
+    auto job = std::make_unique<ConversionJob>();
+    std::string out;
+    ASSERT_EQ(fill_merge_job(*job, items, dir.path().string(), ".wav",
+                             EncodeParams{128000, kRate, 2, OutputFormatId::Wav}, out),
+              FillResult::Ok);
+    prepare_start(*job);
+    ASSERT_EQ(run_conversion(*job), 0);
+    ASSERT_EQ(job->read_status(1), kStatusDone) << failure_sentence(job->failure[1]);
+    const auto merged = test::decode_audio(job->output_paths[0], true);
+    ASSERT_TRUE(merged.ok);
+    EXPECT_EQ(merged.samples, static_cast<std::int64_t>(expected.size()));
+    EXPECT_LE(test::peak_difference(expected, merged.mono, 0, 0, expected.size()), kSixteenBitStep);
 }
