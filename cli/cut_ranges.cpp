@@ -5,14 +5,11 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "cli/command.h"
@@ -151,7 +148,9 @@ int write_join(const CutCommonOptions& c, const std::vector<Stretch>& kept, std:
         if (format_refused) say_copy_refused(c, seams.codec);
         return kExitFailed;
     }
-    if (seams.kind == SeamKind::WholeFrames) {
+    // AAC seams: the join measured what each kept and said it (the job's
+    // notices, printed with the path); MP3 seams are bounded by the rule.
+    if (seams.kind == SeamKind::WholeFrames && seams.codec != "aac") {
         // Where each seam lies in the output, and the stretch borders it joins.
         double at = 0;
         for (std::size_t k = 0; k + 1 < kept.size(); ++k) {
@@ -170,58 +169,20 @@ int write_join(const CutCommonOptions& c, const std::vector<Stretch>& kept, std:
     return kExitOk;
 }
 
-// Two or more stretches joined and re-encoded: each stretch is cut to WAV
-// (exact to the sample, at the output's rate and channels) in a folder of
-// its own inside the output folder, then the WAVs are merged into the
-// output's format under FILE's name, and the folder is removed.
+// Two or more stretches joined and re-encoded: one merge whose rows are the
+// stretches of FILE, each decoded to the sample, with FILE's tags and cover.
 int write_reencoded_join(const CutCommonOptions& c, const std::vector<Stretch>& kept,
                          std::int64_t length_us, const EncodeParams& params) {
-    const auto title = path_title(c.input);
-    if (!title) {
+    ConversionJob job;
+    std::string output_path;
+    if (fill_stretch_reencode_job(job, c.input, kept, length_us, c.out, params, output_path) !=
+        FillResult::Ok) {
         report(c.input, "its name has no extension, so no output name can be made");
         return kExitFailed;
     }
-    std::string pattern = c.out + "/.tonvale-stretches-XXXXXX";
-    if (!mkdtemp(pattern.data())) {
-        report(c.out, std::string("no working folder can be made in it: ") + std::strerror(errno));
-        return kExitFailed;
-    }
-    const std::string work = pattern;
-    std::vector<std::string> made;
-    const auto clean = [&] {
-        for (const std::string& f : made) std::remove(f.c_str());
-        rmdir(work.c_str());
-    };
-    const EncodeParams wav{0, params.sample_rate, params.channels, OutputFormatId::Wav};
-    std::vector<MergeItem> items;
-    for (std::size_t k = 0; k < kept.size(); ++k) {
-        CutRequest request = stretch_request(c, kept[k], length_us);
-        request.output_folder = work;
-        ConversionJob job;
-        std::string path;
-        fill_reencode_cut_job(job, request, wav, path);
-        job.output_paths[0] = work + "/" + std::to_string(k + 1) + ".wav";
-        const RunOutcome outcome = run_job(job, "cut (re-encoding)");
-        if (outcome.all_done) made.push_back(job.output_paths[0]);
-        if (!outcome.all_done) {
-            report(c.input,
-                   outcome.stopped ? std::string("stopped; no output was kept") : outcome.cause);
-            clean();
-            return kExitFailed;
-        }
-        const double seconds = stretch_end_seconds(kept[k], length_us) - kept[k].start_ms / 1000.0;
-        items.push_back({job.output_paths[0], 0, static_cast<int>(seconds * 1000)});
-    }
-    ConversionJob job;
-    std::string output_path;
-    const std::string ext = output_format(params.format).extension;
-    fill_merge_job(job, items, c.out, ext, params, output_path);
-    job.output_paths[0] = unique_output_path(c.out, *title, ext);
+    if (!output_folder_ready(c.out, estimated_output_bytes(job, length_us))) return kExitFailed;
     bool format_refused = false;
-    const bool ok = output_folder_ready(c.out, estimated_output_bytes(job, 0)) &&
-                    run_filled(job, c, "cut (re-encoding)", format_refused);
-    clean();
-    return ok ? kExitOk : kExitFailed;
+    return run_filled(job, c, "cut (re-encoding)", format_refused) ? kExitOk : kExitFailed;
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 # Usage: fuzz/make-seeds.sh DIR
 set -euo pipefail
 out=${1:?usage: make-seeds.sh DIR}
-mkdir -p "$out"/{probe,convert,time_code,ini,rate_text}
+mkdir -p "$out"/{probe,convert,time_code,ini,rate_text,cue_sheet}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -55,3 +55,12 @@ printf '[A\nkey\n=v\n[]\n[B]]\nk==v\n' >"$out/ini/c"
 for t in 44100 48000 8000 "44100 Hz" "128 kbps" 0 -1 99999999999 " 22050"; do
   printf '%s' "$t" >"$out/rate_text/$(printf '%s' "$t" | md5sum | cut -c1-8)"
 done
+
+# Cue sheets: one byte naming the encoding (0: guess; see the target), then
+# the sheet: UTF-8 with REM lines, Windows-1251 and UTF-16 with its mark,
+# pregaps, two files, and broken lines.
+printf '\x00REM GENRE "Free Jazz"\nREM DATE 1999\nREM DISCNUMBER 2\nREM TOTALDISCS 3\nREM COMMENT ExactAudioCopy v1.0\nPERFORMER "Band"\nTITLE "Album"\nFILE "a.flac" WAVE\n  TRACK 01 AUDIO\n    TITLE "One"\n    ISRC ABCDE1234567\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    TITLE "Two"\n    INDEX 00 01:58:70\n    INDEX 01 02:00:00\n' >"$out/cue_sheet/a"
+printf '\x04PERFORMER "\xc3\xf0\xf3\xef\xef\xe0"\nFILE "b.wav" WAVE\n TRACK 01 AUDIO\n  TITLE "\xcf\xe5\xf1\xed\xff"\n  INDEX 01 00:01:00\n TRACK 02 AUDIO\n  INDEX 01 00:30:00\n' >"$out/cue_sheet/b"
+printf '\x00\xff\xfeF\x00I\x00L\x00E\x00 \x00"\x00c\x00.\x00m\x00p\x003\x00"\x00 \x00M\x00P\x003\x00\n\x00T\x00R\x00A\x00C\x00K\x00 \x000\x001\x00 \x00A\x00U\x00D\x00I\x00O\x00\n\x00I\x00N\x00D\x00E\x00X\x00 \x000\x001\x00 \x000\x000\x00:\x000\x000\x00:\x000\x000\x00\n\x00' >"$out/cue_sheet/c"
+printf '\x00FILE "d1.wav" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nFILE "d2.wav" WAVE\nTRACK 02 AUDIO\nINDEX 01 00:00:00\nTRACK 03 AUDIO\nINDEX 01 00:10:00\n' >"$out/cue_sheet/d"
+printf '\x00REM\nREM GENRE\nREM COMMENT "unclosed\nFILE x WAVE\nTRACK 1 AUDIO\nINDEX 01 99:99:99\nTRACK 01 AUDIO\nINDEX 01 00:00:80\n' >"$out/cue_sheet/e"

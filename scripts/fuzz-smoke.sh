@@ -42,6 +42,10 @@ seeds="$build/seeds"
 rm -rf "$seeds"
 fuzz/make-seeds.sh "$seeds"
 
+# The leaks proven to be outside this program (libcue's parser losing the
+# disc it was building on a syntax error) are suppressed as in sanitize.sh.
+export LSAN_OPTIONS="suppressions=$PWD/tests/robustness/sanitizers/lsan.supp:print_suppressions=0"
+
 status=0
 for exe in "${available[@]}"; do
   t=${exe#fuzz_}

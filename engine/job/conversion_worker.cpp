@@ -101,6 +101,30 @@ void carry_end_padding(AVPacket* pkt, int frame_size, std::uint32_t& carried) {
     carried = padding;
 }
 
+// The end of a merge row that runs to its file's end, seconds: past any
+// file, so the decoder's own end ends the row.
+constexpr double kRowToFileEnd = 1e9;
+
+// A merge row's stretch of its file, seconds: `start` (0: the file's start)
+// up to `end`, or to the file's end when `end` is not after `start` or lies
+// within a millisecond of the file's length `file_s` or past it (a launch
+// fills in the length in whole milliseconds for a whole row). `whole`:
+// nothing to trim.
+struct RowSpan {
+    double start = 0;
+    double end = kRowToFileEnd;
+    bool whole = true;
+};
+
+RowSpan row_span(double start, double end, double file_s) {
+    const bool to_end = !(end > start) || (file_s > 0 && end >= file_s - 1e-3);
+    RowSpan row;
+    row.start = std::max(start, 0.0);
+    row.end = to_end ? kRowToFileEnd : end;
+    row.whole = !(start > 0) && to_end;
+    return row;
+}
+
 struct ChannelLayout {
     AVChannelLayout layout{};
     ~ChannelLayout() { av_channel_layout_uninit(&layout); }
@@ -227,6 +251,8 @@ class Worker {
         converted_capacity_ = 0;
         decoded_clip_.reset();
         seek_seconds_ = 0;
+        trim_decoded_ = false;
+        limit_reached_ = false;
     }
 
     ConversionJob& job_;
@@ -248,7 +274,7 @@ class Worker {
     PacketPtr encoder_packet_;
     int frame_size_ = 0;
     std::int64_t samples_sent_ = 0;
-    bool limit_reached_ = false;  // a cut's last sample reached the FIFO
+    bool limit_reached_ = false;  // the clip's or the row's last sample reached the FIFO
     std::int64_t audio_packets_written_ = 0;
     std::uint32_t end_padding_ = 0;  // MP3 output: see carry_end_padding()
     // Copy cut: span of the output audio stream, in its time base.
@@ -275,8 +301,12 @@ class Worker {
     // on that time line) for a first frame without a time stamp.
     std::optional<DecodedClip> decoded_clip_;
     double seek_seconds_ = 0;
-    // The cut's clip in seconds of the input's decoded time line (0: its
-    // first sample, whatever start time its container states).
+    // The decoded samples are trimmed to [clip_from_s_, clip_to_s_): always
+    // in a cut, in a merge for a row with its own start or end.
+    bool trim_decoded_ = false;
+    // The cut's clip (a merge row's stretch) in seconds of the input's
+    // decoded time line (0: its first sample, whatever start time its
+    // container states).
     double clip_from_s_ = 0;
     double clip_to_s_ = 0;
     std::vector<uint8_t*> planes_;  // a decoded frame's data from its first kept sample
@@ -603,17 +633,32 @@ int Worker::configure_resampler(const AudioShape& in, const AVChannelLayout& in_
     return 0;
 }
 
-// Seeks to the clip's start (with `seek` false, only notes it).
+// Seeks to the clip's start (with `seek` false, only notes it). A merge row
+// is sought to its own start, and only when it has one; the job's times of a
+// merge row stay as the caller gave them.
 void Worker::seek_to_start(int index, bool seek) {
     const auto i = static_cast<std::size_t>(index);
     const std::int64_t start = input_->start_time;
     state_.input_start_offset = start == AV_NOPTS_VALUE ? 0.0 : static_cast<double>(start) / 1e6;
     seek_target_us_ = -1;
     seek_seconds_ = 0;
-    clip_from_s_ = std::max(job_.clip_start[i], 0.0);
-    clip_to_s_ = clip_from_s_ + job_.clip_length[i];
-    if (job_.merge_mode || !(job_.clip_start[i] > 0)) return;
-    job_.clip_start[i] += state_.input_start_offset;
+    if (job_.merge_mode) {
+        // The length a launch fills in for a whole row is the probe's: the
+        // file's length as it is heard (an Opus file's without its pre-skip).
+        const std::int64_t heard_us = heard_duration(input_.get());
+        const double file_s = heard_us > 0 ? heard_us / 1e6 : 0.0;
+        const RowSpan row = row_span(job_.clip_start[i], job_.clip_end[i], file_s);
+        trim_decoded_ = !row.whole;
+        clip_from_s_ = row.start;
+        clip_to_s_ = row.end;
+    } else {
+        trim_decoded_ = true;
+        clip_from_s_ = std::max(job_.clip_start[i], 0.0);
+        clip_to_s_ = clip_from_s_ + job_.clip_length[i];
+    }
+    if (!(clip_from_s_ > 0)) return;
+    const double start_s = clip_from_s_ + state_.input_start_offset;
+    if (!job_.merge_mode) job_.clip_start[i] = start_s;
     // Both a copy's exact edges and a re-encoding's decoder may need packets
     // from before the start.
     const AVCodecParameters* par =
@@ -625,7 +670,7 @@ void Worker::seek_to_start(int index, bool seek) {
     // A re-encoding whose lead-in reaches the file's start reads it from there.
     if (job_.reencode && clip_from_s_ - lead_in <= 0) return;
     seek_seconds_ = std::max(clip_from_s_ - lead_in, 0.0);
-    seek_target_us_ = static_cast<std::int64_t>(std::max(job_.clip_start[i] - lead_in, 0.0) * 1e6);
+    seek_target_us_ = static_cast<std::int64_t>(std::max(start_s - lead_in, 0.0) * 1e6);
     if (!seek) return;
     index_mpeg_audio_seek(input_.get(), seek_target_us_);
     seek_at_or_before(input_.get(), seek_target_us_);
@@ -704,9 +749,10 @@ int Worker::read_packet(AVPacket* pkt) {
     }
 }
 
-// A cut whose start lies at or past the end of a file of known length.
+// A cut (or a re-encoded merge row) whose start lies at or past the end of a
+// file of known length.
 bool Worker::start_is_past_end(int index) const {
-    if (job_.merge_mode || !input_ || input_->duration <= 0) return false;
+    if ((job_.merge_mode && !job_.reencode) || !input_ || input_->duration <= 0) return false;
     const double start = job_.clip_start[static_cast<std::size_t>(index)];
     return start > 0 && start * 1e6 >= static_cast<double>(input_->duration);
 }
@@ -871,11 +917,12 @@ std::optional<std::int64_t> Worker::decoded_position(const AVFrame* frame) const
     return av_rescale_q(ts - origin, st->time_base, AVRational{1, frame->sample_rate});
 }
 
-// A cut keeps of each decoded frame the samples inside its clip (the first
-// frame at the start and the last at the end are trimmed to the sample); a
-// merge keeps every sample.
+// A cut keeps of each decoded frame the samples inside its clip, a merge
+// those inside the row's stretch (the first frame at the start and the last
+// at the end are trimmed to the sample); a merge row without a start or end
+// of its own keeps every sample.
 int Worker::feed_frame(int, const AVFrame* frame) {
-    if (job_.merge_mode) return feed_samples(frame, 0, frame->nb_samples);
+    if (!trim_decoded_) return feed_samples(frame, 0, frame->nb_samples);
     if (!decoded_clip_) {
         const int rate = frame->sample_rate;
         decoded_clip_.emplace(std::llround(clip_from_s_ * rate), std::llround(clip_to_s_ * rate),

@@ -18,9 +18,13 @@
 //     resampled when needed and encoded with audio_encoder_id at
 //     audio_bit_rate / audio_sample_rate / audio_channels; it ends at
 //     clip_length[0] of output to the sample.
-//   reencode 1, merge_mode 1: merge. Every input is decoded in full and all
-//     are encoded, one after the other and without gaps, by one encoder into
-//     the one output output_paths[0].
+//   reencode 1, merge_mode 1: merge. Every input is decoded, its row's
+//     stretch [clip_start, clip_end) kept to the sample (a row with no start
+//     of its own and an end not after its start, or within a millisecond of
+//     the file's length, is the whole file), and all are encoded, one after
+//     the other and without gaps, by one encoder into the one output
+//     output_paths[0]. A row whose start lies at or past its file's end
+//     fails.
 //   merge_mode 1 with join_without_reencoding: the inputs' packets are
 //     copied, one input after the other, into one file of their container
 //     (copy_join.h); inputs that cannot be joined so end the run as a failure

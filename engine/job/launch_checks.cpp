@@ -134,7 +134,10 @@ std::uint64_t estimated_output_bytes(const ConversionJob& job, std::int64_t inpu
         const int count = std::clamp(job.input_count, 0, kMaxInputs);
         for (int i = 0; i < count; ++i) {
             const auto k = static_cast<std::size_t>(i);
-            seconds += std::max(job.clip_end[k] - job.clip_start[k], 0.0);
+            const double end = job.clip_end[k] > job.clip_start[k] ? job.clip_end[k]
+                               : input_duration_us > 0             ? input_duration_us / 1e6
+                                                                   : 0.0;
+            seconds += std::max(end - job.clip_start[k], 0.0);
         }
         // A lossless format has no bit rate: PCM of up to 24 bits (stored in
         // 3 bytes) per sample bounds it.

@@ -58,9 +58,10 @@ std::uint64_t total_file_bytes(const std::vector<std::string>& paths);
 // Bytes a filled job will write, for the free-space check: a copy cut
 // writes the clip's share of its input (clip length over the input's
 // `input_duration_us`; the whole file when that is unknown), an encode its
-// bit rate times the length it encodes (merge: every input's clip; a
-// lossless format counts 24-bit PCM). Each with a margin for headers and
-// uneven bit rates.
+// bit rate times the length it encodes (merge: every input's clip, a row
+// whose end is not after its start running to the end of a file
+// `input_duration_us` long when that is known; a lossless format counts
+// 24-bit PCM). Each with a margin for headers and uneven bit rates.
 std::uint64_t estimated_output_bytes(const ConversionJob& job, std::int64_t input_duration_us);
 
 // ---------------------------------------------------------------------------

@@ -21,6 +21,7 @@ extern "C" {
 #include "engine/job/conversion_state.h"
 #include "engine/join/joiner.h"
 #include "engine/output/output_file.h"
+#include "engine/split/split_parts.h"
 #include "engine/tags/tags.h"
 
 namespace tonvale {
@@ -337,12 +338,14 @@ int Joiner::copy_row(int index) {
     std::int64_t first_frame_at = -1;           // file position of the row's first packet
     // Raw AAC files: every packet starts with an ADTS header of its own.
     const bool adts = now.codec == AV_CODEC_ID_AAC && std::strcmp(ic->iformat->name, "aac") == 0;
-    std::optional<AdtsShape> row_adts;  // the row's first ADTS header, if any
+    std::optional<AdtsShape> row_adts;           // the row's first ADTS header, if any
+    std::int64_t row_first_in = AV_NOPTS_VALUE;  // the row's first packet, its file's time in tb_
     // Moves a packet of the row to its place in the join and writes it.
     const auto write_row_packet = [&](AVPacket* p) -> int {
         const std::int64_t t0 = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
         if (last_in_row == AV_NOPTS_VALUE) {
             const std::int64_t first = t0 == AV_NOPTS_VALUE ? 0 : t0;
+            row_first_in = first;
             // The first row keeps a start before 0 (an encoder's priming
             // samples the container skips); every later one follows the end
             // of the one before.
@@ -467,8 +470,41 @@ int Joiner::copy_row(int index) {
             if (last_row) gapless_.padding = g->padding;
         }
     }
+    if (now.codec == AV_CODEC_ID_AAC && row_first_in != AV_NOPTS_VALUE) {
+        // What the row kept of its file around the asked stretch, all on
+        // its file's time line (the asked start includes its start time).
+        WholePacketEdges edges;
+        const double tb = av_q2d(tb_);
+        edges.output_at_s = static_cast<double>(std::max<std::int64_t>(row_offset, 0)) * tb;
+        edges.start_s = std::max(start, offset);
+        edges.end_s = to_the_end ? 0 : end + offset;
+        edges.before_s = start > 0 ? std::max(edges.start_s - row_first_in * tb, 0.0) : 0.0;
+        edges.after_s =
+            to_the_end ? 0.0
+                       : std::max(static_cast<double>(end_pts_ - delta) * tb - edges.end_s, 0.0);
+        edges.known = true;
+        whole_packet_edges_.resize(static_cast<std::size_t>(job_.input_count));
+        whole_packet_edges_[k] = edges;
+        if (last_row) note_aac_seams();
+    }
     job_.clip_length[k] = total_s_;
     return 0;
+}
+
+// One notice per seam between rows of AAC packets that keep audio left out
+// of the stretches: how much, on each side, and where the seam lies.
+void Joiner::note_aac_seams() {
+    const auto ms = [](double s) { return std::to_string(std::lround(s * 1000)) + " ms"; };
+    for (std::size_t k = 0; k + 1 < whole_packet_edges_.size(); ++k) {
+        const WholePacketEdges& a = whole_packet_edges_[k];
+        const WholePacketEdges& b = whole_packet_edges_[k + 1];
+        if (!a.known || !b.known || a.after_s + b.before_s <= 0) continue;
+        job_.notices.push_back(
+            "the seam at " + seconds_text(b.output_at_s) + " of the output is not exact: AAC " +
+            "packets meet whole there, so it keeps " + ms(a.after_s + b.before_s) +
+            " of the audio left out (" + ms(a.after_s) + " after " + seconds_text(a.end_s) + ", " +
+            ms(b.before_s) + " before " + seconds_text(b.start_s) + " of the input)");
+    }
 }
 
 void Joiner::note_flac_block(std::int64_t duration) {

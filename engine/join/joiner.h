@@ -108,6 +108,20 @@ class Joiner {
     bool info_started_ = false;
     std::int64_t info_at_ = -1;  // where the Info frame lies, when written
     Mp3Gapless gapless_;
+    // Rows whose edges keep whole AAC packets: what each kept of its file
+    // before its start and after its end (seconds; 0 at a file's own edge)
+    // and where it begins in the output (seconds), for the notice of each
+    // seam (aac_seam_notices()).
+    struct WholePacketEdges {
+        double before_s = 0;
+        double after_s = 0;
+        double output_at_s = 0;
+        double start_s = 0;  // the row's asked start and end in its file
+        double end_s = 0;
+        bool known = false;
+    };
+    std::vector<WholePacketEdges> whole_packet_edges_;
+    void note_aac_seams();
     // The block a FLAC row used whole is read into, kept for the next row:
     // fresh memory costs a page fault per page touched.
     std::unique_ptr<std::uint8_t[]> flac_in_;

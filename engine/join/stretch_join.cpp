@@ -171,6 +171,23 @@ FillResult fill_stretch_join_job(ConversionJob& job, const std::string& path,
     return FillResult::Ok;
 }
 
+FillResult fill_stretch_reencode_job(ConversionJob& job, const std::string& path,
+                                     const std::vector<Stretch>& kept, std::int64_t length_us,
+                                     const std::string& output_folder, const EncodeParams& params,
+                                     std::string& output_path) {
+    std::vector<MergeItem> items;
+    for (const Stretch& s : kept) items.push_back({path, s.start_ms, s.end_ms});
+    const FillResult filled = fill_merge_job(
+        job, items, output_folder, output_format(params.format).extension, params, output_path);
+    if (filled != FillResult::Ok) return filled;
+    // An end at or before the start is the file's end to the merge, which
+    // then decodes the row to the last sample the decoder gives.
+    for (std::size_t k = 0; k < kept.size(); ++k)
+        if (kept[k].to_end) job.clip_end[k] = 0;
+    job.merge_total_seconds = static_cast<int>(kept_seconds(kept, length_us));
+    return FillResult::Ok;
+}
+
 SeamInfo seam_info(const std::string& path) {
     SeamInfo info;
     InputFormatPtr fmt;

@@ -69,6 +69,17 @@ FillResult fill_stretch_join_job(ConversionJob& job, const std::string& path,
                                  const std::vector<Stretch>& kept, const std::string& output_folder,
                                  const std::string& extension, std::string& output_path);
 
+// Fills `job` as a re-encoding merge of the file `path`, one row per kept
+// stretch (two or more), each decoded to the sample from its start to its
+// end (a row to the end up to the file's end), into `output_folder` in the
+// format of `params`, named after the file. The output carries the file's
+// tags and cover. `length_us`: the file's length for the progress (0 when
+// unknown). Returns what fill_merge_job() returns.
+FillResult fill_stretch_reencode_job(ConversionJob& job, const std::string& path,
+                                     const std::vector<Stretch>& kept, std::int64_t length_us,
+                                     const std::string& output_folder, const EncodeParams& params,
+                                     std::string& output_path);
+
 // How the seams of a join of the file `path` come out without re-encoding.
 enum class SeamKind {
     Exact,        // PCM, FLAC: to the sample

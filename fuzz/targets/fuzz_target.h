@@ -19,6 +19,7 @@ std::string time_code_target(const std::uint8_t* data, std::size_t size);
 std::string convert_target(const std::uint8_t* data, std::size_t size);
 std::string ini_target(const std::uint8_t* data, std::size_t size);
 std::string rate_text_target(const std::uint8_t* data, std::size_t size);
+std::string cue_sheet_target(const std::uint8_t* data, std::size_t size);
 
 // A file under a private temporary folder of this process, named `name`
 // (the folder is made on first use and emptied when the process ends).

@@ -3,14 +3,23 @@
 // body in place and whole frames at the seams), and bad stretch lists are
 // refused naming the stretch, with nothing written and the input untouched.
 
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 #include "tests/engine/media_check.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/picture_fixtures.h"
 
 using namespace tonvale;
 using test::fixture;
@@ -204,32 +213,226 @@ TEST(CliCutRanges, BadStretchesAreRefusedNamingThemAndWriteNothing) {
     }
 }
 
-TEST(CliCutRanges, ReencodedStretchesAreJoinedInTheirOrder) {
-    // FLAC to 16-bit WAV re-encodes without changing a sample value. The
-    // re-encoding cut each stretch goes through starts at the first whole
-    // decoded frame of the stretch (a FLAC frame: 4608 samples here), so each
-    // stretch is looked for within one frame of its place.
-    const std::string in = noise("flac", {"-c:a", "flac"});
+// The attached pictures of a file and one of its tags, as FFmpeg reads them.
+struct ReadBack {
+    std::string title;
+    std::vector<std::string> pictures;
+};
+
+ReadBack read_back(const std::string& path) {
+    ReadBack out;
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return out;
+    InputFormatPtr ctx(raw);
+    avformat_find_stream_info(ctx.get(), nullptr);
+    if (const AVDictionaryEntry* t = av_dict_get(ctx->metadata, "title", nullptr, 0))
+        out.title = t->value;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        const AVStream* st = ctx->streams[i];
+        if (st->disposition & AV_DISPOSITION_ATTACHED_PIC)
+            out.pictures.emplace_back(reinterpret_cast<const char*>(st->attached_pic.data),
+                                      static_cast<std::size_t>(st->attached_pic.size));
+    }
+    return out;
+}
+
+TEST(CliCutRanges, ReencodedStretchesAreJoinedInTheirOrderWithTheTags) {
+    // A tagged FLAC with a cover: every output format gets the stretches,
+    // each exact to the sample, in the order given, and the file's title and
+    // cover (WAV has no place for a cover).
+    const std::string in = fixture("cli-ranges-tagged.flac",
+                                   {"-f", "lavfi", "-i", "anoisesrc=d=6:c=pink:r=44100:s=7", "-ac",
+                                    "2", "-c:a", "flac", "-metadata", "title=Stretches"});
     const auto input = test::decode_audio(in, true);
     ASSERT_TRUE(input.ok);
-    test::TempDir dir;
-    const auto r =
-        run_command({test::built_program("tonvale-cli"), "cut", in, "--keep", "3-4,0.5-1.5",
-                     "--reencode", "--format", "wav", "--out", dir.path().string()});
-    ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(test::names_in(dir.path()), std::vector<std::string>{"cli-ranges-noise.wav"});
-    const auto out = test::decode_audio(dir.file("cli-ranges-noise.wav"), true);
-    ASSERT_EQ(out.samples, 2 * 44100);
-    std::size_t from = 0;
-    for (const double s : {3.0, 0.5}) {
-        SCOPED_TRACE(s);
-        const std::int64_t first = at(s, 44100);
-        const std::int64_t expected = first - static_cast<std::int64_t>(from);
-        bool found = false;
-        for (std::int64_t d = -4608; d <= 4608 && !found; ++d)
-            found = test::peak_difference(input.mono, out.mono, expected + d, from + 1000,
-                                          from + 40000) == 0.0;
-        EXPECT_TRUE(found) << "the stretch is not within one frame of its place";
-        from += 44100;
+    const test::Picture cover = test::picture_of(test::PictureKind::Png);
+    test::TempDir src;
+    const std::string covered = src.file("tagged.flac");
+    test::write_file(covered, test::flac_with_pictures(test::read_file(in), {cover}));
+    const std::string before = test::read_file(covered);
+    struct Out {
+        const char* format;
+        bool lossless;
+        bool cover;
+    };
+    const std::vector<std::pair<double, double>> stretches = {{3, 4.25}, {0.5, 1.5}, {5.5, 6}};
+    for (const Out o : {Out{"wav", true, false}, Out{"flac", true, true}, Out{"mp3", false, true},
+                        Out{"m4a", false, true}}) {
+        SCOPED_TRACE(o.format);
+        test::TempDir dir;
+        const auto r = run_command({test::built_program("tonvale-cli"), "cut", covered, "--keep",
+                                    "3-4.25,0.5-1.5,5.5-6", "--reencode", "--format", o.format,
+                                    "--out", dir.path().string()});
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        const std::string path = dir.file(std::string("tagged.") + o.format);
+        EXPECT_EQ(test::names_in(dir.path()),
+                  std::vector<std::string>{std::string("tagged.") + o.format})
+            << "one output and no working files";
+        EXPECT_EQ(r.out, path + "\n");
+        const auto out = test::decode_audio(path, true);
+        ASSERT_TRUE(out.ok);
+        std::vector<float> expected;
+        for (const auto& [s, e] : stretches)
+            expected.insert(expected.end(), input.mono.begin() + at(s, 44100),
+                            input.mono.begin() + at(e, 44100));
+        // FFmpeg decodes an m4a's last AAC packet whole.
+        EXPECT_GE(out.samples, static_cast<std::int64_t>(expected.size()));
+        EXPECT_LE(out.samples,
+                  static_cast<std::int64_t>(expected.size()) + (o.format[1] == '4' ? 1023 : 0));
+        if (o.lossless) {
+            EXPECT_EQ(test::peak_difference(expected, out.mono, 0, 0, expected.size()), 0.0);
+        } else {
+            // Each stretch's body, clear of the seams' 50 ms, at its place.
+            std::size_t from = 0;
+            for (const auto& [s, e] : stretches) {
+                const auto len = static_cast<std::size_t>(at(e, 44100) - at(s, 44100));
+                const auto place =
+                    test::locate_clip(expected, out.mono, 0, 2 * 1152, from + 2205, len - 4410);
+                EXPECT_EQ(place.offset, 0) << "stretch from " << s << " s";
+                from += len;
+            }
+        }
+        const ReadBack tags = read_back(path);
+        EXPECT_EQ(tags.title, "Stretches");
+        if (o.cover) {
+            ASSERT_EQ(tags.pictures.size(), 1u);
+            EXPECT_EQ(tags.pictures[0], cover.bytes);
+        }
+        EXPECT_EQ(test::read_file(covered), before) << "the input was changed";
+    }
+}
+
+// Lossy inputs whose packets a join cannot meet exactly: re-encoded, the
+// stretches are exact (the decoded output as long as the kept stretches, each
+// window of them at its place); copied, Opus and Vorbis are refused with a
+// pointer to --reencode, and an m4a's notice states, seam by seam, how much of
+// the audio left out it keeps, which the decoded output's extra length shows.
+struct LossyInput {
+    const char* ext;
+    int rate;
+    std::vector<std::string> codec;
+};
+
+const std::vector<LossyInput>& lossy_inputs() {
+    static const std::vector<LossyInput> list = {
+        {"m4a", 44100, {"-c:a", "aac", "-b:a", "128k", "-aac_pns", "0"}},
+        {"opus", 48000, {"-c:a", "libopus", "-b:a", "128k"}},
+        {"ogg", 44100, {"-c:a", "libvorbis", "-q:a", "5"}},
+    };
+    return list;
+}
+
+std::string lossy_noise(const LossyInput& l) {
+    return fixture(std::string("cli-ranges-lossy.") + l.ext, [&] {
+        std::vector<std::string> args = {
+            "-f",  "lavfi", "-i", "anoisesrc=d=6:c=pink:r=" + std::to_string(l.rate) + ":s=9",
+            "-ac", "2"};
+        args.insert(args.end(), l.codec.begin(), l.codec.end());
+        return args;
+    }());
+}
+
+TEST(CliCutRanges, ReencodedLossyStretchesAreExact) {
+    for (const LossyInput& l : lossy_inputs()) {
+        SCOPED_TRACE(l.ext);
+        const std::string in = lossy_noise(l);
+        const auto input = test::decode_audio(in, true);
+        ASSERT_TRUE(input.ok);
+        test::TempDir dir;
+        const auto r = run_command({test::built_program("tonvale-cli"), "cut", in, "--remove",
+                                    "1-2,4-4.5", "--reencode", "--format", "wav", "--sample-rate",
+                                    std::to_string(l.rate), "--out", dir.path().string()});
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        const auto out = test::decode_audio(dir.file("cli-ranges-lossy.wav"), true);
+        ASSERT_TRUE(out.ok);
+        const std::vector<std::pair<std::int64_t, std::int64_t>> kept = {
+            {0, at(1, l.rate)}, {at(2, l.rate), at(4, l.rate)}, {at(4.5, l.rate), input.samples}};
+        std::vector<float> expected;
+        for (const auto& [s, e] : kept)
+            expected.insert(expected.end(), input.mono.begin() + s, input.mono.begin() + e);
+        EXPECT_EQ(out.samples, static_cast<std::int64_t>(expected.size()));
+        const auto edge = static_cast<std::size_t>(l.rate / 20);
+        std::size_t from = 0;
+        for (const auto& [s, e] : kept) {
+            const auto len = static_cast<std::size_t>(e - s);
+            for (const std::size_t w : {from, from + len / 2, from + len - edge}) {
+                const auto place = test::locate_clip(expected, out.mono, 0, 2048, w, edge);
+                EXPECT_EQ(place.offset, 0) << "the 50 ms at output sample " << w;
+            }
+            from += len;
+        }
+    }
+}
+
+TEST(CliCutRanges, CopiedLossyStretchesAreRefusedOrTheirSeamsSaid) {
+    for (const LossyInput& l : lossy_inputs()) {
+        SCOPED_TRACE(l.ext);
+        const std::string in = lossy_noise(l);
+        test::TempDir dir;
+        const auto r = run_command({test::built_program("tonvale-cli"), "cut", in, "--remove",
+                                    "1-2,4-4.5", "--out", dir.path().string()});
+        if (std::string(l.ext) != "m4a") {
+            EXPECT_EQ(r.exit_code, 2);
+            EXPECT_NE(r.err.find("--reencode"), std::string::npos) << r.err;
+            EXPECT_TRUE(test::names_in(dir.path()).empty());
+            continue;
+        }
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        // "... so it keeps N ms of the audio left out ...", one per seam.
+        double said_ms = 0;
+        int seams = 0;
+        for (std::size_t at_ = r.err.find("keeps "); at_ != std::string::npos;
+             at_ = r.err.find("keeps ", at_ + 1)) {
+            said_ms += std::stod(r.err.substr(at_ + 6));
+            ++seams;
+        }
+        EXPECT_EQ(seams, 2) << r.err;
+        const auto input = test::decode_audio(in, true);
+        const auto out = test::decode_audio(dir.file("cli-ranges-lossy.m4a"), true);
+        ASSERT_TRUE(input.ok && out.ok);
+        // The last stretch runs to the end as the input does, so all the
+        // output has beyond the kept stretches is what the seams keep.
+        const std::int64_t kept =
+            input.samples - (at(2, 44100) - at(1, 44100)) - (at(4.5, 44100) - at(4, 44100));
+        const double extra_ms = (out.samples - kept) * 1000.0 / 44100;
+        EXPECT_NEAR(extra_ms, said_ms, 1.0) << r.err;
+        EXPECT_GT(extra_ms, 0.0);
+    }
+}
+
+// A folder that fills up half-way: 5 s of silence, then 5 s of full-scale
+// noise, so that the free-space estimate (the kept share of the input's
+// length) lets the job start and the noise's bytes then fill the folder.
+// The job fails naming the file and the cause, nothing stays in the folder
+// under any name, and the input is as it was.
+TEST(CliCutRanges, AFolderThatFillsUpKeepsNoPartialOutput) {
+    const std::string flac =
+        fixture("cli-ranges-quiet-then-noise.flac",
+                {"-f", "lavfi", "-i",
+                 "aevalsrc=if(gt(t\\,5)\\,random(0)*2-1\\,0)|if(gt(t\\,5)\\,random(1)*2-1\\,0)"
+                 ":s=44100:d=10"});
+    const auto size = std::filesystem::file_size(flac);
+    ASSERT_GT(size, 500'000u);
+    const std::string before = test::read_file(flac);
+    const std::vector<std::vector<std::string>> table = {
+        {"--remove", "0-4,4.5-4.8"},
+        {"--keep", "5.5-10,1-2"},
+    };
+    for (const auto& args : table) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        test::TempDir dir;
+        const auto small = dir.path() / "small";
+        test::MountedFolder mount(small, "size=" + std::to_string(size * 8 / 10 / 1024) + "k");
+        if (!mount.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+        std::vector<std::string> argv = {test::built_program("tonvale-cli"), "cut", flac};
+        argv.insert(argv.end(), args.begin(), args.end());
+        argv.insert(argv.end(), {"--out", small.string()});
+        const auto r = run_command(argv);
+        EXPECT_EQ(r.exit_code, 2) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("cli-ranges-quiet-then-noise.flac"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("no space left on device"), std::string::npos) << r.err;
+        EXPECT_TRUE(test::names_in(small).empty());
+        EXPECT_EQ(test::read_file(flac), before) << "the input was changed";
     }
 }

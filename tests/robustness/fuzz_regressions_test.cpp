@@ -24,7 +24,7 @@ const std::map<std::string, Target>& targets() {
     static const std::map<std::string, Target> all = {
         {"probe", tonvale::fuzz::probe_target},     {"time_code", tonvale::fuzz::time_code_target},
         {"ini", tonvale::fuzz::ini_target},         {"rate_text", tonvale::fuzz::rate_text_target},
-        {"convert", tonvale::fuzz::convert_target},
+        {"convert", tonvale::fuzz::convert_target}, {"cue_sheet", tonvale::fuzz::cue_sheet_target},
     };
     return all;
 }
