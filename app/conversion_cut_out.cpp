@@ -1,13 +1,12 @@
 // Cut out: the loaded file without the clip's stretch, through the same
 // checks and progress window as Start. The stretches left are planned by the
 // engine (engine/join/stretch_join.h): two are joined without re-encoding,
-// one (the selection touches the file's start or end) is copied as a clip.
+// one (the selection touches the file's start or end) is copied as a clip;
+// a file whose codec cannot be joined as it is gets the stretches
+// re-encoded in one merge.
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
 
 #include "app/conversion_launcher_state.h"
 #include "engine/join/stretch_join.h"
@@ -120,14 +119,6 @@ void ConversionLauncher::State::monitor_cut_out() {
     const int percent = job.progress_percent.load();
     show_progress(1, current >= count ? 1 : 0, percent);
     if (current >= count) {
-        // A re-encoding chain goes on with its next job while its WAVs come.
-        if (chain.active() && chain.pieces.size() < chain.kept.size() &&
-            job.read_status(0) == kStatusDone && output_present()) {
-            worker.wait();
-            chain.pieces.push_back(job.output_paths[0]);
-            start_chain_step();
-            return;
-        }
         cut_out_ended(-1);
         return;
     }
@@ -143,7 +134,6 @@ void ConversionLauncher::State::cut_out_ended(int failed_input) {
     else
         window().close();
     worker.wait();  // the run has published its end; it only releases what it opened
-    end_chain();
     host.job_ended();
     bool all_done = job.input_count > 0;
     for (int i = 0; i < job.input_count; ++i)
@@ -161,9 +151,10 @@ void ConversionLauncher::State::cut_out_ended(int failed_input) {
                      failure_cause(std::max(failed_input, 0), worker.failure())));
 }
 
-// The stretches left re-encoded in the format the encode settings give:
-// each cut to WAV (exact to the sample) in a working folder of its own
-// inside the output folder, then merged under the file's name.
+// The stretches left re-encoded in the format the encode settings give: one
+// merge whose rows are the stretches of the file (each decoded from its start
+// to its end, exact to the sample), written under the file's name with its
+// tags and cover.
 void ConversionLauncher::State::cut_out_reencoding(const std::string& path, const StretchPlan& plan,
                                                    std::int64_t length_us) {
     if (running) return;
@@ -174,90 +165,36 @@ void ConversionLauncher::State::cut_out_reencoding(const std::string& path, cons
     if (platform::services().run_modal(settings) != QDialog::Accepted) return;
     const EncodeParams params = params_of(cut_output_format);
     const std::string extension = output_format(params.format).extension;
-    const auto title = path_title(path);
-    if (!title) {
+    // The job, filled aside for the free-space check: a refused launch
+    // leaves the window's job as it was.
+    const auto planned = std::make_unique<ConversionJob>();
+    std::string output;
+    if (fill_stretch_reencode_job(*planned, path, plan.kept, length_us, utf8(output_folder), params,
+                                  output) != FillResult::Ok) {
         message(ui_text(texts::merge_name_without_extension).arg(from_utf8(path)));
         return;
     }
-    // Room for the WAVs and the output: the output from the engine's
-    // estimate of the whole file, for the share that is kept.
+    // The engine's estimate; where the settings keep the input's rate or
+    // channels (0), 24-bit PCM at 48 kHz stereo bounds a lossless output.
     const double kept_s = kept_seconds(plan.kept, length_us);
-    const double share = length_us > 0 ? std::clamp(kept_s / (length_us / 1e6), 0.0, 1.0) : 1.0;
-    std::uint64_t needed = 0;
-    {
-        const auto planned = std::make_unique<ConversionJob>();
-        std::string unused;
-        fill_reencode_cut_job(
-            *planned,
-            CutRequest{path, 0, static_cast<int>(std::min<std::int64_t>(length_us / 1000, INT_MAX)),
-                       utf8(output_folder), extension},
-            params, unused);
-        needed = static_cast<std::uint64_t>(
-            static_cast<double>(estimated_output_bytes(*planned, length_us)) * share);
-        const int rate = params.sample_rate > 0 ? params.sample_rate : 48000;
-        const int channels = params.channels > 0 ? params.channels : 2;
-        needed += static_cast<std::uint64_t>(kept_s * rate * channels * 2) + 64 * 1024;
-    }
+    const int rate = params.sample_rate > 0 ? params.sample_rate : 48000;
+    const int channels = params.channels > 0 ? params.channels : 2;
+    std::uint64_t needed = estimated_output_bytes(*planned, length_us);
+    if (!output_format(params.format).has_bit_rate())
+        needed =
+            std::max(needed, static_cast<std::uint64_t>(kept_s * rate * channels * 3) + 64 * 1024);
     if (!shared_checks(LaunchKind::cut_out, needed, extension)) return;
-    std::string pattern = utf8(output_folder) + "/.tonvale-stretches-XXXXXX";
-    if (!mkdtemp(pattern.data())) {
-        message(ui_text(texts::cut_out_failed)
-                    .arg(QFileInfo(from_utf8(path)).fileName(), ui_text(texts::cause_permission)));
-        return;
-    }
     worker.wait();
-    chain = CutOutChain{path,
-                        plan.kept,
-                        length_us,
-                        params,
-                        unique_output_path(utf8(output_folder), *title, extension),
-                        pattern,
-                        {}};
-    start_chain_step();
-}
-
-void ConversionLauncher::State::start_chain_step() {
     ConversionJob& job = host.job();
+    job.probe_path = path;
+    probe(job);
     finished_count = 0;
-    std::string unused;
-    const std::size_t next = chain.pieces.size();
-    if (next < chain.kept.size()) {
-        const Stretch& s = chain.kept[next];
-        const std::int64_t past_end = chain.length_us > 0 ? chain.length_us / 1000 + 1000 : INT_MAX;
-        const CutRequest request{
-            chain.input, s.start_ms,
-            s.to_end ? static_cast<int>(std::min<std::int64_t>(past_end, INT_MAX)) : s.end_ms,
-            chain.work, ".wav"};
-        const EncodeParams wav{0, chain.params.sample_rate, chain.params.channels,
-                               OutputFormatId::Wav};
-        job.probe_path = chain.input;
-        probe(job);
-        fill_reencode_cut_job(job, request, wav, unused);
-        job.output_paths[0] = chain.work + "/" + std::to_string(next + 1) + ".wav";
-        shared_start(false, true, true);
+    if (fill_stretch_reencode_job(job, path, plan.kept, length_us, utf8(output_folder), params,
+                                  output) != FillResult::Ok) {
+        message(ui_text(texts::merge_name_without_extension).arg(from_utf8(path)));
         return;
     }
-    std::vector<MergeItem> items;
-    for (std::size_t k = 0; k < chain.pieces.size(); ++k) {
-        const Stretch& s = chain.kept[k];
-        const double seconds = stretch_end_seconds(s, chain.length_us) - s.start_ms / 1000.0;
-        items.push_back({chain.pieces[k], 0, static_cast<int>(seconds * 1000)});
-    }
-    fill_merge_job(job, items, utf8(output_folder), output_format(chain.params.format).extension,
-                   chain.params, unused);
-    job.output_paths[0] = chain.output;
     shared_start(true, true, true);
-}
-
-void ConversionLauncher::State::end_chain() {
-    if (!chain.active()) return;
-    for (const std::string& piece : chain.pieces) std::remove(piece.c_str());
-    // A WAV the stopped or failed step left (the worker removes its own
-    // unfinished output; this is the finished one not yet counted).
-    for (std::size_t k = chain.pieces.size(); k < chain.kept.size(); ++k)
-        std::remove((chain.work + "/" + std::to_string(k + 1) + ".wav").c_str());
-    rmdir(chain.work.c_str());
-    chain = CutOutChain{};
 }
 
 }  // namespace tonvale

@@ -151,7 +151,6 @@ void ConversionLauncher::State::settle_after_stop() {
     settle_timer.stop();
     running = false;
     if (merge_job) merge_ended(true);
-    if (stretch_job) end_chain();
     host.job_ended();
 }
 

@@ -62,21 +62,6 @@ struct ConversionLauncher::State {
     // The running (or last) job writes the loaded file without the selection
     // (a join of the stretches left, or a cut of the one left).
     bool stretch_job = false;
-    // A cut out that re-encodes runs as a chain of jobs: each stretch left is
-    // cut to WAV in a working folder inside the output folder, then the WAVs
-    // are merged into the chosen format. The folder and its WAVs go when the
-    // chain ends, however it ends.
-    struct CutOutChain {
-        std::string input;                // the loaded file
-        std::vector<Stretch> kept;        // the stretches left, in order
-        std::int64_t length_us = 0;       // the input's length
-        EncodeParams params;              // the output's format and settings
-        std::string output;               // the output's final path
-        std::string work;                 // the working folder; empty: no chain runs
-        std::vector<std::string> pieces;  // the WAVs written so far
-        bool active() const { return !work.empty(); }
-    };
-    CutOutChain chain;
     bool modal_open = false;     // a launch waits in run_modal for the progress window
     bool retry_pending = false;  // a failed copy cut asks for launch_reencode_cut
     // A join without re-encoding refused for its files offers the merge that
@@ -126,10 +111,6 @@ struct ConversionLauncher::State {
     void cut_out_ended(int failed_input);
     void cut_out_reencoding(const std::string& path, const StretchPlan& plan,
                             std::int64_t length_us);
-    // Starts the chain's next job: the next stretch's WAV, or the merge.
-    void start_chain_step();
-    // Removes the chain's WAVs and working folder.
-    void end_chain();
     void input_failed(int current);
 };
 

@@ -151,15 +151,6 @@ void ConversionLauncher::State::merge_once() {
     // A re-encoding merge writes its format's extension; a join without
     // re-encoding keeps the first input's container.
     const bool copy_join = merge_output_format.join_without_reencoding;
-    // A merge that re-encodes reads every row's whole file: rows that hold
-    // stretches are joined only without re-encoding.
-    if (!copy_join) {
-        for (int row : ticked) {
-            if (!host.merge_row_is_stretch(row)) continue;
-            s.tell(texts::stretches_need_copy_join);
-            return;
-        }
-    }
     const std::string extension =
         copy_join ? path_extension(paths.front())
                   : std::string(output_format(merge_output_format.format).extension);

@@ -156,7 +156,6 @@ inline constexpr LanguageKey cut_out_done{"STRETCH", "done", "The selection was 
 inline constexpr LanguageKey cut_out_whole_file{"STRETCH", "whole", "The selection covers the whole file, so nothing would be left. Select a shorter stretch."};
 inline constexpr LanguageKey cut_out_needs_reencoding{"STRETCH", "nocopy", "The selection cannot be cut out of \"%1\" without re-encoding: %2 audio cannot be joined as it is. Choose the format the rest of the file is written in."};
 inline constexpr LanguageKey cut_out_failed{"STRETCH", "failed", "The selection could not be cut out of \"%1\": %2."};
-inline constexpr LanguageKey stretches_need_copy_join{"STRETCH", "needcopy", "The ticked rows include stretches of files, which are joined only without re-encoding. Choose \"Same as the inputs (no re-encoding)\" in Settings, or untick the stretches."};
 inline constexpr LanguageKey clip_time_wrong{"MESSAGES", "clip_time_wrong", "Set clip time is not correct! End Point must more than Start Point, please reset clip time!"};
 // %1: the output's format in small letters ("mp3"), %2 in capitals ("MP3").
 inline constexpr LanguageKey cannot_create_output{"MESSAGES", "cannot_create_output", "Can not create %1 file, please click browse button to save as a different folder!"};
@@ -221,7 +220,7 @@ inline constexpr LanguageKey split_file_label{"SPLIT", "file", "File:"};
 // Every key a language file holds, with its English text. The same key in
 // two sections is two texts (JIEMIAN/ksjq and HINT/ksjq).
 // clang-format off
-inline constexpr std::array<LanguageKey, 189> kLanguageKeys = {
+inline constexpr std::array<LanguageKey, 188> kLanguageKeys = {
     texts::app_name, texts::app_version, texts::help_address, texts::language_label,
     texts::title_link, texts::status_ready, texts::start_time_label, texts::end_time_label,
     texts::clip_length_label, texts::filter_audio_files, texts::filter_mp3_files,
@@ -317,7 +316,6 @@ inline constexpr std::array<LanguageKey, 189> kLanguageKeys = {
     texts::caption_cut_out, texts::caption_to_merge_list, texts::cut_out_tip,
     texts::to_merge_list_tip, texts::stretch_count, texts::cut_out_done,
     texts::cut_out_whole_file, texts::cut_out_needs_reencoding, texts::cut_out_failed,
-    texts::stretches_need_copy_join,
 };
 // clang-format on
 

@@ -259,9 +259,9 @@ TEST_F(WindowStretches, RefusedCommandsSayWhyAndWriteNothing) {
 }
 
 // Opus is not joined as it is: Cut out says so and offers the encode
-// settings, as a copy cut that fails does. Escape there writes nothing; with
-// WAV chosen, the output decodes to the input's two sides, to the sample,
-// and the working folder of the chain is gone.
+// settings, as a copy cut that fails does. Escape there writes nothing, nor
+// does a stop at once; with WAV chosen, the output decodes to the input's two
+// sides, to the sample, and nothing else is left in the folder.
 TEST_F(WindowStretches, CutOutOfOpusOffersReencodingAndKeepsBothSides) {
     const std::string source = noise("opus", {"-c:a", "libopus", "-b:a", "128k"});
     const DecodedAudio in = decode_audio(source, true);
@@ -310,7 +310,7 @@ TEST_F(WindowStretches, CutOutOfOpusOffersReencodingAndKeepsBothSides) {
             text("STRETCH", "nocopy").arg(QStringLiteral("talk.opus"), QStringLiteral("opus"));
         EXPECT_EQ(read_file(file.toStdString()), before);
         if (answer != Answer::Wav) {
-            // Nothing written, and the working folder of a stopped chain is gone.
+            // Nothing written, not even a hidden working file.
             EXPECT_EQ(texts(services_), QStringList{refusal});
             EXPECT_TRUE(names_in(out_).empty());
             window_.reset();
@@ -342,7 +342,7 @@ TEST_F(WindowStretches, CutOutOfOpusOffersReencodingAndKeepsBothSides) {
 
 // Two selections sent to the merge list (by the button and by M), counted in
 // the cut mode and marked on the waveform, put in the other order with the
-// row moves and merged without re-encoding: the output is those stretches.
+// row moves, merged re-encoding and without: each output is those stretches.
 TEST_F(WindowStretches, SelectionsSentToTheMergeListJoinWithoutReencoding) {
     const std::string source = noise("flac", {"-c:a", "flac"});
     const DecodedAudio in = decode_audio(source, true);
@@ -380,19 +380,28 @@ TEST_F(WindowStretches, SelectionsSentToTheMergeListJoinWithoutReencoding) {
     EXPECT_EQ(w.merge_row_text(0, MergeList::kStart), QStringLiteral("00:00:03.500"));
     EXPECT_EQ(w.position_slider()->marked_bands(), (Bands{{3500, 4750}, {1000, 2250}}));
 
-    // A merge that re-encodes would read the whole files: refused, with why.
+    // A merge that re-encodes decodes each row from its start to its end
+    // (to WAV here, so that the samples can be compared one by one).
+    const OutputFormat kept_format = merge_output_format;
     merge_output_format.join_without_reencoding = false;
+    merge_output_format.format = OutputFormatId::Wav;
+    merge_output_format.sample_rate = 44100;
+    merge_output_format.channels = 2;
     press(w, W::kMerge);
     finish(w);
-    EXPECT_EQ(texts(services_), QStringList{text("STRETCH", "needcopy")});
-    EXPECT_TRUE(names_in(out_).empty());
+    merge_output_format = kept_format;
+    EXPECT_EQ(texts(services_), QStringList{text("TISHI", "hbcg")});
+    ASSERT_EQ(names_in(out_), std::vector<std::string>{"talk.wav"});
+    expect_stretches((out_ / "talk.wav").string(), in, {{3500, 4750}, {1000, 2250}});
     services_.messages.clear();
 
+    // The merged rows come back unticked: tick them again.
+    for (int row = 0; row < w.merge_row_count(); ++row) w.merge_list().set_checked(row, true);
     merge_output_format.join_without_reencoding = true;
     press(w, W::kMerge);
     finish(w);
     EXPECT_EQ(texts(services_), QStringList{text("TISHI", "hbcg")});
-    ASSERT_EQ(names_in(out_), std::vector<std::string>{"talk.flac"});
+    ASSERT_EQ(names_in(out_), (std::vector<std::string>{"talk.flac", "talk.wav"}));
     expect_stretches((out_ / "talk.flac").string(), in, {{3500, 4750}, {1000, 2250}});
 
     // A removed row leaves the count and the bands.
