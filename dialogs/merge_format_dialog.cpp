@@ -1,8 +1,5 @@
 #include "dialogs/merge_format_dialog.h"
 
-#include <algorithm>
-#include <span>
-
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -12,37 +9,15 @@
 #include <QStandardItemModel>
 #include <QWindow>
 
+#include "dialogs/format_lists.h"
 #include "dialogs/output_format.h"
 #include "dialogs/program_files.h"
-#include "dialogs/rate_text.h"
 #include "i18n/language.h"
 #include "platform/dialog_units.h"
 
 namespace tonvale {
 
 namespace {
-
-const char* const kBitRates[] = {"32 kbps",  "64 kbps",  "96 kbps",  "128 kbps",
-                                 "160 kbps", "192 kbps", "256 kbps", "320 kbps"};
-const char* const kSampleRates[] = {"44100 Hz", "48000 Hz", "22050 Hz", "32000 Hz"};
-const char* const kMono = "1 Channel Mono";
-const char* const kStereo = "2 Channel Stereo";
-
-template <std::size_t N>
-void refill(QComboBox* list, const char* const (&entries)[N], const char* selected) {
-    list->clear();
-    for (const char* e : entries) list->addItem(QString::fromLatin1(e));
-    list->setCurrentIndex(list->findText(QString::fromLatin1(selected)));
-}
-
-// A list of `values` shown as "<value / divisor> <unit>", `selected` chosen.
-void refill(QComboBox* list, std::span<const int> values, int divisor, const char* unit,
-            int selected) {
-    list->clear();
-    for (const int v : values) list->addItem(QStringLiteral("%1 %2").arg(v / divisor).arg(unit));
-    const auto at = std::find(values.begin(), values.end(), selected);
-    list->setCurrentIndex(at == values.end() ? 0 : int(at - values.begin()));
-}
 
 // What the preview line shows for a format: "FLAC(*.FLAC)".
 QString preview_text(const OutputFormatInfo& f) {
@@ -157,21 +132,10 @@ void MergeFormatDialog::fill_encoder_lists() {
     }
     const OutputFormatInfo& f = output_format(static_cast<OutputFormatId>(choice));
     preview_->setText(preview_text(f));
-    if (f.id == kDefaultOutputFormat) {
-        refill(bit_rate_list_, kBitRates, "128 kbps");
-        refill(sample_rate_list_, kSampleRates, "44100 Hz");
-    } else {
-        if (f.has_bit_rate()) {
-            refill(bit_rate_list_, f.bit_rates, 1000, "kbps", f.default_bit_rate);
-        } else {
-            bit_rate_list_->clear();
-            bit_rate_list_->addItem(lossless_text_);
-            bit_rate_list_->setEnabled(false);
-        }
-        refill(sample_rate_list_, f.sample_rates, 1, "Hz", f.default_sample_rate);
-    }
-    const char* const channels[] = {kMono, kStereo};
-    refill(channel_list_, channels, kStereo);
+    fill_bit_rate_list(bit_rate_list_, f, f.default_bit_rate, lossless_text_);
+    bit_rate_list_->setEnabled(f.has_bit_rate());
+    fill_sample_rate_list(sample_rate_list_, f, f.default_sample_rate);
+    fill_channel_list(channel_list_, 2);
 }
 
 void MergeFormatDialog::accept() {
@@ -184,15 +148,10 @@ void MergeFormatDialog::accept() {
     }
     const OutputFormatInfo& f = output_format(static_cast<OutputFormatId>(choice));
     merge_output_format.format = f.id;
-    const QString channels = channel_list_->currentText();
-    merge_output_format.sample_rate =
-        parse_rate_text(sample_rate_list_->currentText().toStdString());
-    if (channels == QLatin1String(kMono))
-        merge_output_format.channels = 1;
-    else if (channels == QLatin1String(kStereo))
-        merge_output_format.channels = 2;
-    merge_output_format.bit_rate =
-        f.has_bit_rate() ? parse_rate_text(bit_rate_list_->currentText().toStdString()) : 0;
+    merge_output_format.sample_rate = chosen_number(sample_rate_list_);
+    if (const int channels = chosen_number(channel_list_); channels > 0)
+        merge_output_format.channels = channels;
+    merge_output_format.bit_rate = f.has_bit_rate() ? chosen_number(bit_rate_list_) : 0;
     merge_output_format.encoder_name = f.label;
     QDialog::accept();
 }

@@ -28,11 +28,11 @@ class MergeFormatDialog : public QDialog {
     // becomes disallowed falls back to MP3.
     void set_copy_join(bool allowed, const QString& reason);
 
-    // Empties the three parameter lists and fills them with the entries and
-    // default selections of the selected format (MP3: its fixed lists; a
-    // lossless format: no bit rate; the copy join: nothing to choose); does
-    // nothing when no encoder is selected. Runs at every showing and on every
-    // encoder selection change.
+    // Empties the three parameter lists and fills them with the selected
+    // format's row of the formats table, its defaults chosen (a lossless
+    // format: no bit rate; the copy join: nothing to choose); each entry
+    // holds its number (format_lists.h). Does nothing when no encoder is
+    // selected. Runs at every showing and on every encoder selection change.
     void fill_encoder_lists();
 
     QComboBox* encoder_list() const { return encoder_list_; }

@@ -23,7 +23,7 @@
 #include <QVBoxLayout>
 
 #include "dialogs/failure_text.h"
-#include "dialogs/rate_text.h"
+#include "dialogs/format_lists.h"
 #include "engine/job/failure_cause.h"
 #include "engine/split/cue_audio.h"
 #include "engine/split/cue_sheet.h"
@@ -61,10 +61,6 @@ bool read_times(const QString& typed, std::vector<double>& out, QString& bad) {
     }
     return true;
 }
-
-const char* const kBitRates[] = {"64 kbps",  "96 kbps",  "128 kbps", "160 kbps",
-                                 "192 kbps", "256 kbps", "320 kbps"};
-const char* const kSampleRates[] = {"44100 Hz", "48000 Hz", "32000 Hz", "22050 Hz"};
 
 }  // namespace
 
@@ -149,11 +145,12 @@ SplitDialog::SplitDialog(const QString& input_path, double length_s, QWidget* pa
 
     output_list_ = new QComboBox(this);
     output_list_->addItems({text(texts::split_copy), text(texts::split_reencode)});
+    // A re-encoded part is written as the default format (EncodeParams).
+    const OutputFormatInfo& format = output_format(kDefaultOutputFormat);
     bit_rate_list_ = new QComboBox(this);
-    for (const char* e : kBitRates) bit_rate_list_->addItem(QString::fromLatin1(e));
-    bit_rate_list_->setCurrentText(QStringLiteral("128 kbps"));
+    fill_bit_rate_list(bit_rate_list_, format, format.default_bit_rate, {});
     sample_rate_list_ = new QComboBox(this);
-    for (const char* e : kSampleRates) sample_rate_list_->addItem(QString::fromLatin1(e));
+    fill_sample_rate_list(sample_rate_list_, format, format.default_sample_rate);
     auto* bit_rate_label = new QLabel(text(texts::bit_rate_label), this);
     auto* sample_rate_label = new QLabel(text(texts::sample_rate_label), this);
     auto enable_encode = [=, this] {
@@ -261,8 +258,8 @@ bool SplitDialog::reencode() const { return output_list_->currentIndex() == 1; }
 
 EncodeParams SplitDialog::encode_params() const {
     EncodeParams p;
-    p.bit_rate = parse_rate_text(bit_rate_list_->currentText().toStdString());
-    p.sample_rate = parse_rate_text(sample_rate_list_->currentText().toStdString());
+    p.bit_rate = chosen_number(bit_rate_list_);
+    p.sample_rate = chosen_number(sample_rate_list_);
     p.channels = 2;
     return p;
 }
