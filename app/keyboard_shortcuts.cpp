@@ -94,9 +94,9 @@ KeyboardShortcuts::KeyboardShortcuts(MainWindow& window) : QObject(&window), win
 
 KeyboardShortcuts::~KeyboardShortcuts() { qApp->removeEventFilter(this); }
 
-bool KeyboardShortcuts::typing_in(const QWidget* focus) const {
-    for (const QWidget* w = focus; w && w != &window_; w = w->parentWidget())
-        if (w == window_.start_time_control() || w == window_.end_time_control()) return true;
+bool user_is_typing(const MainWindow& window, const QWidget* focus) {
+    for (const QWidget* w = focus; w && w != &window; w = w->parentWidget())
+        if (w == window.start_time_control() || w == window.end_time_control()) return true;
     if (const auto* edit = qobject_cast<const QLineEdit*>(focus)) return !edit->isReadOnly();
     if (const auto* combo = qobject_cast<const QComboBox*>(focus)) return combo->isEditable();
     return false;
@@ -111,7 +111,7 @@ bool KeyboardShortcuts::eventFilter(QObject* watched, QEvent* event) {
     QWidget* focus = window_.focusWidget();
     if (widget != (focus ? focus : static_cast<QWidget*>(&window_))) return false;
     if (widget != &window_ && !window_.isAncestorOf(widget)) return false;
-    if (typing_in(widget)) return false;
+    if (user_is_typing(window_, widget)) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     const KeyBinding* binding = find_key_binding(key->key(), key->modifiers(), window_.cut_mode());
     if (!binding) return false;

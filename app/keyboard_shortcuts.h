@@ -56,6 +56,12 @@ QString shortcut_keys_of_control(MainWindow::Control control);
 // `tooltip` with the control's keys after it in brackets.
 QString tooltip_with_keys(MainWindow::Control control, const QString& tooltip);
 
+// Whether the user is typing into `focus`: a time box of the window (or a
+// part of one), a line edit that is not read-only, or an editable combo
+// box. There keys edit the text: no key of the table acts, and Delete does
+// not remove a merge row. The one such check of the window.
+bool user_is_typing(const MainWindow& window, const QWidget* focus);
+
 // Runs the table for the window: a key pressed while a control of the window
 // has the focus (or the window itself) does what the table says.
 class KeyboardShortcuts : public QObject {
@@ -69,8 +75,6 @@ class KeyboardShortcuts : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    // True when `focus` edits text: keys go to it, not the table.
-    bool typing_in(const QWidget* focus) const;
     MainWindow& window_;
 };
 

@@ -199,22 +199,18 @@ TimeEdit* MainWindow::time_box_of(const QWidget* w) const {
     return nullptr;
 }
 
-bool MainWindow::editable_text(const QWidget* w) {
-    if (const auto* edit = qobject_cast<const QLineEdit*>(w)) return !edit->isReadOnly();
-    if (const auto* combo = qobject_cast<const QComboBox*>(w)) return combo->isEditable();
-    return false;
-}
-
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     const bool ours = widget && (widget == this || isAncestorOf(widget));
     if (ours && event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
-        !(static_cast<QKeyEvent*>(event)->modifiers() & Qt::ControlModifier) &&
-        !editable_text(widget)) {
+        !(static_cast<QKeyEvent*>(event)->modifiers() & Qt::ControlModifier)) {
         // The Delete key removes the selected merge row whichever control has
-        // the focus, except a text box, where it edits the text (Ctrl+Delete
-        // is the cut mode's Cut out, in the keyboard table).
+        // the focus, except where the user types (a text box or a time box):
+        // a text box edits the text with it; a time box has no use for it,
+        // and it stops there rather than go up to the window (Ctrl+Delete is
+        // the cut mode's Cut out, in the keyboard table).
+        if (user_is_typing(*this, widget)) return time_box_of(widget) != nullptr;
         remove_selected_row();
         return true;
     }

@@ -237,8 +237,6 @@ class MainWindow : public QDialog, public LaunchHost {
     void save_on_close();
     // The time box holding `w`, or null.
     TimeEdit* time_box_of(const QWidget* w) const;
-    // True when `w` is a text box the user can type into.
-    static bool editable_text(const QWidget* w);
     // Whether closing needs the user's word, and asks it; true to close.
     bool close_confirmed();
 

@@ -375,6 +375,12 @@ TEST_F(WindowTest, UpDownAndDeleteKeepNumbersTicksAndSelection) {
     QApplication::sendEvent(box->lineEdit(), &del);
     EXPECT_EQ(box->currentText(), QStringLiteral("music"));
     EXPECT_EQ(w.merge_row_count(), 4);
+    // In a time box (or its spin button) the user types a time: no row goes.
+    for (QWidget* time_part :
+         {static_cast<QWidget*>(w.start_time_control()), w.end_time_control()->spin()}) {
+        QApplication::sendEvent(time_part, &del);
+        EXPECT_EQ(w.merge_row_count(), 4);
+    }
     EXPECT_TRUE(w.file_list()->topLevelItem(3)->isSelected());
     EXPECT_TRUE(numbers_in_order());
     select(1);
