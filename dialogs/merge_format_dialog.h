@@ -13,6 +13,11 @@ class QPushButton;
 
 namespace tonvale {
 
+class LanguageTexts;
+namespace platform {
+class DialogUnits;
+}
+
 class MergeFormatDialog : public QDialog {
     Q_OBJECT
   public:
@@ -50,6 +55,12 @@ class MergeFormatDialog : public QDialog {
     void mousePressEvent(QMouseEvent* event) override;
 
   private:
+    // The constructor's steps, in this order.
+    void create_preview(const LanguageTexts& language, const platform::DialogUnits& du);
+    void create_parameter_lists(const LanguageTexts& language, const platform::DialogUnits& du);
+    void create_buttons(const LanguageTexts& language, const platform::DialogUnits& du);
+    void list_formats(const LanguageTexts& language);
+
     QComboBox* encoder_list_ = nullptr;
     QComboBox* bit_rate_list_ = nullptr;
     QComboBox* sample_rate_list_ = nullptr;
