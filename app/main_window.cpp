@@ -124,8 +124,8 @@ void MainWindow::set_up() {
     output_folder_->start_with(start_folder);
 
     // Reset the player controls.
-    position_slider_->SetLimits(0, 1000, false);
-    position_slider_->SetPosition(0);
+    position_slider_->set_limits(0, 1000, false);
+    position_slider_->set_position(0);
 
     app::load_merge_format();  // MP3, 128k, 44100 Hz, stereo unless setting.ini says otherwise
     playback_->clear_ended();

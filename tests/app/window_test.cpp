@@ -281,10 +281,10 @@ TEST_F(WindowTest, EnterAndEscapeNeverCloseTheWindowTheCloseKeysDo) {
     // In a time box: the typed time is taken (the position follows it).
     set_time(w.start_time_control(), 60000);
     enter(w.start_time_control(), Qt::Key_Return);
-    EXPECT_EQ(w.position_slider()->GetPosition(), 333);
+    EXPECT_EQ(w.position_slider()->position(), 333);
     set_time(w.end_time_control(), 90000);
     enter(w.end_time_control(), Qt::Key_Enter);
-    EXPECT_EQ(w.position_slider()->GetPosition(), 500);
+    EXPECT_EQ(w.position_slider()->position(), 500);
     EXPECT_EQ(w.control_text(W::kClipLength), tc(30000));
     // In the output folder box: the typed folder is taken.
     auto* box = static_cast<QComboBox*>(w.control(W::kOutputBox));
@@ -407,12 +407,12 @@ TEST_F(WindowTest, ClipPointsSwapAndLengthNeverNegative) {
     set_time(w.start_time_control(), 60000);
     w.take_typed_time(ClipEditor::Point::Start);  // the position follows the typed start
     EXPECT_DOUBLE_EQ(w.playback_position_ms(), 60000.0);
-    EXPECT_EQ(w.position_slider()->GetPosition(), 333);
+    EXPECT_EQ(w.position_slider()->position(), 333);
     w.set_start_point();
     EXPECT_EQ(w.control_text(W::kClipStartText), tc(60000));
     EXPECT_EQ(w.control_text(W::kClipEndText), tc(probed_ms(file)));
     EXPECT_EQ(w.clip_start_ms(), 60000);
-    EXPECT_EQ(w.position_slider()->GetSelectionMode(), 1);
+    EXPECT_EQ(w.position_slider()->selection_mode(), 1);
 
     // A typed end before the start: length 0, the slider follows the end.
     // (announced by the time control, as after a user's typing)
@@ -420,7 +420,7 @@ TEST_F(WindowTest, ClipPointsSwapAndLengthNeverNegative) {
     emit w.end_time_control()->time_changed(30000);
     QCoreApplication::sendPostedEvents(&w);
     EXPECT_EQ(w.control_text(W::kClipLength), tc(0));
-    EXPECT_EQ(w.position_slider()->GetPosition(), 166);
+    EXPECT_EQ(w.position_slider()->position(), 166);
 
     // End Point before the start swaps the two points.
     w.set_end_point();
@@ -707,7 +707,7 @@ TEST_F(WindowTest, PlaySelectionWithEndBeforeStartStopsAtTheFirstTick) {
     // Stopped as Stop stops it; the file's end stays shown.
     EXPECT_EQ(w.control_text(W::kPosition), tc(0));
     EXPECT_EQ(w.control_text(W::kFileEnd), " / " + tc(probed_ms(tone_file(30.0))));
-    EXPECT_EQ(w.position_slider()->GetPosition(), 0);
+    EXPECT_EQ(w.position_slider()->position(), 0);
 }
 
 TEST_F(WindowTest, EndOfFileReturnsToIdle) {
@@ -719,7 +719,7 @@ TEST_F(WindowTest, EndOfFileReturnsToIdle) {
     EXPECT_FALSE(w.position_timer_running());
     // The waveform still takes clicks: a seek moves the playhead and its text.
     EXPECT_TRUE(w.control(W::kSlider)->isEnabled());
-    w.position_slider()->SetPosition(500);
+    w.position_slider()->set_position(500);
     w.slider_dragged();
     EXPECT_EQ(w.control_text(W::kPosition), tc(probed_ms(tone_file(0.5)) / 2));
 }
