@@ -1,10 +1,14 @@
 #include "dialogs/format_lists.h"
 
 #include <algorithm>
+#include <map>
 #include <span>
+#include <vector>
 
 #include <QComboBox>
 
+#include "engine/job/encode_params.h"
+#include "engine/output/encoder_rates.h"
 #include "engine/output/output_formats.h"
 
 namespace tonvale {
@@ -20,12 +24,36 @@ void fill_numbers(QComboBox* list, std::span<const int> values, int divisor, con
     list->setCurrentIndex(values.empty() ? -1 : at == values.end() ? 0 : int(at - values.begin()));
 }
 
+// The format's bit rates that its encoder writes as asked at the format's
+// default sample rate and channel count. A format whose encoder takes only
+// listed rates (MP3) has rates in the table for every sample rate it takes
+// (8 kbit/s exists only below 32 kHz, 320 only from 32 kHz up); offering one
+// the encoder would change would write another rate than the one chosen.
+// Asked once per format (each rate opens the encoder once).
+const std::vector<int>& offered_bit_rates(const OutputFormatInfo& format) {
+    static std::map<OutputFormatId, std::vector<int>> known;
+    const auto found = known.find(format.id);
+    if (found != known.end()) return found->second;
+    std::vector<int> rates;
+    for (const int rate : format.bit_rates) {
+        EncodeParams asked;
+        asked.format = format.id;
+        asked.bit_rate = rate;
+        asked.sample_rate = format.default_sample_rate;
+        asked.channels = format.default_channels;
+        const int written = format.listed_bit_rates_only ? written_bit_rate(asked) : rate;
+        // 0: the encoder did not tell (or is missing); the table's word stands.
+        if (written == rate || written == 0) rates.push_back(rate);
+    }
+    return known.emplace(format.id, std::move(rates)).first->second;
+}
+
 }  // namespace
 
 void fill_bit_rate_list(QComboBox* list, const OutputFormatInfo& format, int selected_bps,
                         const QString& lossless_text) {
     if (format.has_bit_rate()) {
-        fill_numbers(list, format.bit_rates, 1000, "kbps", selected_bps);
+        fill_numbers(list, offered_bit_rates(format), 1000, "kbps", selected_bps);
         return;
     }
     list->clear();

@@ -14,9 +14,11 @@ namespace tonvale {
 
 struct OutputFormatInfo;
 
-// "N kbps" for each of the format's bit rates, ascending; `selected_bps`
-// chosen when listed, else the first. A lossless format gets one entry,
-// `lossless_text`, holding 0.
+// "N kbps" for each of the format's bit rates that its encoder writes as
+// asked at the format's default sample rate (MP3 at 44100 Hz: 32 to 320
+// kbit/s, not the table's 8, 16, 24 and 144, which only lower sample rates
+// take), ascending; `selected_bps` chosen when listed, else the first. A
+// lossless format gets one entry, `lossless_text`, holding 0.
 void fill_bit_rate_list(QComboBox* list, const OutputFormatInfo& format, int selected_bps,
                         const QString& lossless_text);
 
