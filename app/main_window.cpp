@@ -199,37 +199,23 @@ TimeEdit* MainWindow::time_box_of(const QWidget* w) const {
     return nullptr;
 }
 
+bool MainWindow::take_typed(QWidget* where) {
+    if (TimeEdit* time_box = time_box_of(where)) {
+        time_box->keep_typed();
+        take_typed_time(time_box == start_time_control_ ? ClipEditor::Point::Start
+                                                        : ClipEditor::Point::End);
+        return true;
+    }
+    if (output_folder_->holds(where)) {
+        output_folder_->take_typed();
+        return true;
+    }
+    return false;
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     const bool ours = widget && (widget == this || isAncestorOf(widget));
-    if (ours && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
-        !(static_cast<QKeyEvent*>(event)->modifiers() & Qt::ControlModifier)) {
-        // The Delete key removes the selected merge row whichever control has
-        // the focus, except where the user types (a text box or a time box):
-        // a text box edits the text with it; a time box has no use for it,
-        // and it stops there rather than go up to the window (Ctrl+Delete is
-        // the cut mode's Cut out, in the keyboard table).
-        if (user_is_typing(*this, widget)) return time_box_of(widget) != nullptr;
-        remove_selected_row();
-        return true;
-    }
-    if (ours && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            // Enter confirms what was typed and goes no further.
-            if (TimeEdit* time_box = time_box_of(widget)) {
-                time_box->keep_typed();
-                take_typed_time(time_box == start_time_control_ ? ClipEditor::Point::Start
-                                                                : ClipEditor::Point::End);
-                return true;
-            }
-            if (output_folder_->holds(widget)) {
-                output_folder_->take_typed();
-                return true;
-            }
-        }
-    }
     if (ours && event->type() == QEvent::ToolTip) {
         // The nearest named control answers; texts follow a language switch.
         for (QWidget* w = widget; w && w != this; w = w->parentWidget()) {
@@ -261,8 +247,8 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     // time (the playback and the selection follow), in the output folder box
     // the typed folder; on a button it presses it.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    // (The time boxes and the output folder box take their Enter in
-    // eventFilter.)
+    // (The time boxes and the output folder box take their Enter through
+    // the key table.)
     if (enter && !qobject_cast<QAbstractButton*>(focusWidget())) {
         event->accept();
         return;

@@ -274,7 +274,9 @@ TEST_F(WindowTest, EnterAndEscapeNeverCloseTheWindowTheCloseKeysDo) {
     ASSERT_TRUE(wait_until([&] { return w.playbacks_started() == 1; }));
     w.stop();
 
+    // Keys go to the control with the focus.
     const auto enter = [](QWidget* target, int key) {
+        target->setFocus();
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         QApplication::sendEvent(target, &press);
     };
@@ -366,19 +368,24 @@ TEST_F(WindowTest, UpDownAndDeleteKeepNumbersTicksAndSelection) {
     // removal selects the new last row.
     select(4);
     QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-    QApplication::sendEvent(w.control(W::kLanguageCombo), &del);
+    // Keys go to the control with the focus.
+    const auto press_delete = [&del](QWidget* target) {
+        target->setFocus();
+        QApplication::sendEvent(target, &del);
+    };
+    press_delete(w.control(W::kLanguageCombo));
     ASSERT_EQ(w.merge_row_count(), 4);
     // In a text box, Delete edits the text and leaves the rows alone.
     auto* box = static_cast<QComboBox*>(w.control(W::kOutputBox));
     box->setEditText(QStringLiteral("/music"));
     box->lineEdit()->setCursorPosition(0);
-    QApplication::sendEvent(box->lineEdit(), &del);
+    press_delete(box->lineEdit());
     EXPECT_EQ(box->currentText(), QStringLiteral("music"));
     EXPECT_EQ(w.merge_row_count(), 4);
     // In a time box (or its spin button) the user types a time: no row goes.
     for (QWidget* time_part :
          {static_cast<QWidget*>(w.start_time_control()), w.end_time_control()->spin()}) {
-        QApplication::sendEvent(time_part, &del);
+        press_delete(time_part);
         EXPECT_EQ(w.merge_row_count(), 4);
     }
     EXPECT_TRUE(w.file_list()->topLevelItem(3)->isSelected());
