@@ -35,17 +35,17 @@ void ClipEditor::set_file_span(std::int64_t start_us, std::int64_t duration_us) 
 
 int ClipEditor::box_ms(const TimeEdit* box) {
     char text[32];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", box->GetFieldValue(0),
-                  box->GetFieldValue(1), box->GetFieldValue(2), box->GetFieldValue(3));
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", box->field_value(0),
+                  box->field_value(1), box->field_value(2), box->field_value(3));
     return parse_time_code(std::string_view(text));
 }
 
 void ClipEditor::set_box_ms(TimeEdit* box, int ms) {
     ms = std::max(ms, 0);
-    box->SetFieldValue(0, ms / 3600000);
-    box->SetFieldValue(1, ms / 60000 % 60);
-    box->SetFieldValue(2, ms / 1000 % 60);
-    box->SetFieldValue(3, ms % 1000);
+    box->set_field_value(0, ms / 3600000);
+    box->set_field_value(1, ms / 60000 % 60);
+    box->set_field_value(2, ms / 1000 % 60);
+    box->set_field_value(3, ms % 1000);
     box->update();
 }
 
@@ -64,8 +64,8 @@ void ClipEditor::show_whole_file() {
     const std::int64_t start_ms = start_us_ / 1000;
     const std::int64_t end_ms = duration_us_ / 1000;
     if (end_ms > 0) {
-        c_.slider->SetSelectionStart(static_cast<int>(start_ms * 1000 / end_ms));
-        c_.slider->SetSelectionEnd(static_cast<int>(end_ms * 1000 / end_ms));
+        c_.slider->set_selection_start(static_cast<int>(start_ms * 1000 / end_ms));
+        c_.slider->set_selection_end(static_cast<int>(end_ms * 1000 / end_ms));
     }
     c_.start_text->setText(time_code(start_ms));
     c_.end_text->setText(time_code(end_ms));
@@ -73,8 +73,8 @@ void ClipEditor::show_whole_file() {
     const int end = static_cast<int>(end_ms);
     for (TimeEdit* t : {c_.start_time, c_.end_time}) {
         t->setEnabled(true);
-        t->SetMinimum(0, 0, 0, 0);
-        t->SetMaximum(end / 3600000, end / 60000 % 60, end / 1000 % 60, end % 1000);
+        t->set_minimum(0, 0, 0, 0);
+        t->set_maximum(end / 3600000, end / 60000 % 60, end / 1000 % 60, end % 1000);
     }
     set_box_ms(c_.start_time, static_cast<int>(start_ms));
     set_box_ms(c_.end_time, end);
@@ -88,19 +88,19 @@ void ClipEditor::clear_texts() {
 }
 
 void ClipEditor::set_start_at(double position_ms) {
-    const int p = c_.slider->GetPosition();
+    const int p = c_.slider->position();
     const int d = static_cast<int>(duration_us_ / 1000);
     const int t = static_cast<int>(position_ms);
     // The end the user marked stays when it lies after the new start; else
     // the clip runs to the file's end.
     const int kept_end = end_ms();
     const int e = kept_end > t ? kept_end : d;
-    c_.slider->SetSelectionStart(p);
+    c_.slider->set_selection_start(p);
     if (e < d) {
-        c_.slider->SetSelectionEnd(slider_position_of(e));
-        c_.slider->SetSelectionMode(2);
+        c_.slider->set_selection_end(slider_position_of(e));
+        c_.slider->set_selection_mode(2);
     } else {
-        c_.slider->SetSelectionMode(1);
+        c_.slider->set_selection_mode(1);
     }
     c_.start_text->setText(time_code(t));
     c_.end_text->setText(time_code(e));
@@ -110,9 +110,9 @@ void ClipEditor::set_start_at(double position_ms) {
 }
 
 void ClipEditor::set_end_at(double position_ms) {
-    const int p = c_.slider->GetPosition();
-    c_.slider->SetSelectionEnd(p);
-    c_.slider->SetSelectionMode(2);
+    const int p = c_.slider->position();
+    c_.slider->set_selection_end(p);
+    c_.slider->set_selection_mode(2);
     const int s = start_ms();
     const int t = static_cast<int>(position_ms);
     if (s < position_ms) {
@@ -122,8 +122,8 @@ void ClipEditor::set_end_at(double position_ms) {
     } else {
         // The position lies at or before the start: the points swap roles,
         // and so do the marks.
-        c_.slider->SetSelectionStart(p);
-        c_.slider->SetSelectionEnd(slider_position_of(s));
+        c_.slider->set_selection_start(p);
+        c_.slider->set_selection_end(slider_position_of(s));
         c_.start_text->setText(time_code(t));
         c_.end_text->setText(time_code(s));
         set_length(s - t);
@@ -133,7 +133,7 @@ void ClipEditor::set_end_at(double position_ms) {
 }
 
 int ClipEditor::slider_position_of(int ms) const {
-    if (duration_us_ <= 0) return c_.slider->GetPosition();
+    if (duration_us_ <= 0) return c_.slider->position();
     const float f = static_cast<float>((ms / 1000.0) / (duration_us_ / 1000000.0));
     return static_cast<int>(f * 1000.0);
 }
@@ -145,14 +145,14 @@ void ClipEditor::take_typed_point(Point point) {
     const int v = point == Point::Start ? s : e;
     emit position_follows(v);
     c_.slider->setEnabled(true);
-    if (duration_us_ > 0) c_.slider->SetPosition(slider_position_of(v));
-    const int p = c_.slider->GetPosition();
+    if (duration_us_ > 0) c_.slider->set_position(slider_position_of(v));
+    const int p = c_.slider->position();
     if (point == Point::Start) {
-        c_.slider->SetSelectionStart(p);
-        c_.slider->SetSelectionMode(1);
+        c_.slider->set_selection_start(p);
+        c_.slider->set_selection_mode(1);
     } else {
-        c_.slider->SetSelectionEnd(p);
-        c_.slider->SetSelectionMode(2);
+        c_.slider->set_selection_end(p);
+        c_.slider->set_selection_mode(2);
     }
 }
 

@@ -15,25 +15,29 @@ namespace tonvale {
 
 const std::vector<KeyBinding>& key_bindings() {
     static const std::vector<KeyBinding> table = {
-        {Qt::Key_Space, Qt::NoModifier, true, KeyAction::PlayPause},
-        {Qt::Key_Home, Qt::NoModifier, true, KeyAction::GoToStart},
-        {Qt::Key_End, Qt::NoModifier, true, KeyAction::GoToEnd},
-        {Qt::Key_I, Qt::NoModifier, true, KeyAction::SetStart},
-        {Qt::Key_BracketLeft, Qt::NoModifier, true, KeyAction::SetStart},
-        {Qt::Key_O, Qt::NoModifier, true, KeyAction::SetEnd},
-        {Qt::Key_BracketRight, Qt::NoModifier, true, KeyAction::SetEnd},
-        {Qt::Key_Left, Qt::NoModifier, true, KeyAction::MovePlayhead, -1000},
-        {Qt::Key_Right, Qt::NoModifier, true, KeyAction::MovePlayhead, 1000},
-        {Qt::Key_Left, Qt::ShiftModifier, true, KeyAction::MovePlayhead, -100},
-        {Qt::Key_Right, Qt::ShiftModifier, true, KeyAction::MovePlayhead, 100},
-        {Qt::Key_Left, Qt::ControlModifier, true, KeyAction::MovePlayhead, -10},
-        {Qt::Key_Right, Qt::ControlModifier, true, KeyAction::MovePlayhead, 10},
-        {Qt::Key_P, Qt::NoModifier, true, KeyAction::PlaySelection},
-        {Qt::Key_Delete, Qt::ControlModifier, true, KeyAction::CutOutSelection},
-        {Qt::Key_M, Qt::NoModifier, true, KeyAction::SelectionToMergeList},
-        {Qt::Key_Up, Qt::ControlModifier, false, KeyAction::MoveRowUp},
-        {Qt::Key_Down, Qt::ControlModifier, false, KeyAction::MoveRowDown},
-        {Qt::Key_Space, Qt::NoModifier, false, KeyAction::TickRow},
+        {Qt::Key_Space, Qt::NoModifier, KeyMode::Cut, KeyAction::PlayPause},
+        {Qt::Key_Home, Qt::NoModifier, KeyMode::Cut, KeyAction::GoToStart},
+        {Qt::Key_End, Qt::NoModifier, KeyMode::Cut, KeyAction::GoToEnd},
+        {Qt::Key_I, Qt::NoModifier, KeyMode::Cut, KeyAction::SetStart},
+        {Qt::Key_BracketLeft, Qt::NoModifier, KeyMode::Cut, KeyAction::SetStart},
+        {Qt::Key_O, Qt::NoModifier, KeyMode::Cut, KeyAction::SetEnd},
+        {Qt::Key_BracketRight, Qt::NoModifier, KeyMode::Cut, KeyAction::SetEnd},
+        {Qt::Key_Left, Qt::NoModifier, KeyMode::Cut, KeyAction::MovePlayhead, -1000},
+        {Qt::Key_Right, Qt::NoModifier, KeyMode::Cut, KeyAction::MovePlayhead, 1000},
+        {Qt::Key_Left, Qt::ShiftModifier, KeyMode::Cut, KeyAction::MovePlayhead, -100},
+        {Qt::Key_Right, Qt::ShiftModifier, KeyMode::Cut, KeyAction::MovePlayhead, 100},
+        {Qt::Key_Left, Qt::ControlModifier, KeyMode::Cut, KeyAction::MovePlayhead, -10},
+        {Qt::Key_Right, Qt::ControlModifier, KeyMode::Cut, KeyAction::MovePlayhead, 10},
+        {Qt::Key_P, Qt::NoModifier, KeyMode::Cut, KeyAction::PlaySelection},
+        {Qt::Key_Delete, Qt::ControlModifier, KeyMode::Cut, KeyAction::CutOutSelection},
+        {Qt::Key_M, Qt::NoModifier, KeyMode::Cut, KeyAction::SelectionToMergeList},
+        {Qt::Key_Up, Qt::ControlModifier, KeyMode::Merge, KeyAction::MoveRowUp},
+        {Qt::Key_Down, Qt::ControlModifier, KeyMode::Merge, KeyAction::MoveRowDown},
+        {Qt::Key_Space, Qt::NoModifier, KeyMode::Merge, KeyAction::TickRow},
+        {Qt::Key_Delete, Qt::NoModifier, KeyMode::Both, KeyAction::RemoveRow},
+        {Qt::Key_Delete, Qt::ShiftModifier, KeyMode::Both, KeyAction::RemoveRow},
+        {Qt::Key_Return, Qt::NoModifier, KeyMode::Both, KeyAction::ConfirmTyped},
+        {Qt::Key_Enter, Qt::NoModifier, KeyMode::Both, KeyAction::ConfirmTyped},
     };
     return table;
 }
@@ -41,7 +45,9 @@ const std::vector<KeyBinding>& key_bindings() {
 const KeyBinding* find_key_binding(int key, Qt::KeyboardModifiers modifiers, bool cut_mode) {
     modifiers &= ~Qt::KeyboardModifiers(Qt::KeypadModifier);
     for (const KeyBinding& b : key_bindings())
-        if (b.key == key && b.modifiers == modifiers && b.cut_mode == cut_mode) return &b;
+        if (b.key == key && b.modifiers == modifiers &&
+            (b.mode == KeyMode::Both || (b.mode == KeyMode::Cut) == cut_mode))
+            return &b;
     return nullptr;
 }
 
@@ -94,9 +100,9 @@ KeyboardShortcuts::KeyboardShortcuts(MainWindow& window) : QObject(&window), win
 
 KeyboardShortcuts::~KeyboardShortcuts() { qApp->removeEventFilter(this); }
 
-bool KeyboardShortcuts::typing_in(const QWidget* focus) const {
-    for (const QWidget* w = focus; w && w != &window_; w = w->parentWidget())
-        if (w == window_.start_time_control() || w == window_.end_time_control()) return true;
+bool user_is_typing(const MainWindow& window, const QWidget* focus) {
+    for (const QWidget* w = focus; w && w != &window; w = w->parentWidget())
+        if (w == window.start_time_control() || w == window.end_time_control()) return true;
     if (const auto* edit = qobject_cast<const QLineEdit*>(focus)) return !edit->isReadOnly();
     if (const auto* combo = qobject_cast<const QComboBox*>(focus)) return combo->isEditable();
     return false;
@@ -111,15 +117,16 @@ bool KeyboardShortcuts::eventFilter(QObject* watched, QEvent* event) {
     QWidget* focus = window_.focusWidget();
     if (widget != (focus ? focus : static_cast<QWidget*>(&window_))) return false;
     if (widget != &window_ && !window_.isAncestorOf(widget)) return false;
-    if (typing_in(widget)) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     const KeyBinding* binding = find_key_binding(key->key(), key->modifiers(), window_.cut_mode());
     if (!binding) return false;
-    run(*binding);
-    return true;
+    // Where the user types, the keys edit the text; Enter acts only there.
+    if (user_is_typing(window_, widget) != (binding->action == KeyAction::ConfirmTyped))
+        return false;
+    return run(*binding);
 }
 
-void KeyboardShortcuts::run(const KeyBinding& binding) {
+bool KeyboardShortcuts::run(const KeyBinding& binding) {
     MainWindow& w = window_;
     switch (binding.action) {
         case KeyAction::PlayPause:
@@ -161,7 +168,13 @@ void KeyboardShortcuts::run(const KeyBinding& binding) {
             if (row >= 0) list.set_checked(row, !list.checked(row));
             break;
         }
+        case KeyAction::RemoveRow:
+            w.remove_selected_row();
+            break;
+        case KeyAction::ConfirmTyped:
+            return w.take_typed(w.focusWidget());
     }
+    return true;
 }
 
 void attach_keyboard_shortcuts(MainWindow& window) { new KeyboardShortcuts(window); }

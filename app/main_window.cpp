@@ -124,8 +124,8 @@ void MainWindow::set_up() {
     output_folder_->start_with(start_folder);
 
     // Reset the player controls.
-    position_slider_->SetLimits(0, 1000, false);
-    position_slider_->SetPosition(0);
+    position_slider_->set_limits(0, 1000, false);
+    position_slider_->set_position(0);
 
     app::load_merge_format();  // MP3, 128k, 44100 Hz, stereo unless setting.ini says otherwise
     playback_->clear_ended();
@@ -199,41 +199,23 @@ TimeEdit* MainWindow::time_box_of(const QWidget* w) const {
     return nullptr;
 }
 
-bool MainWindow::editable_text(const QWidget* w) {
-    if (const auto* edit = qobject_cast<const QLineEdit*>(w)) return !edit->isReadOnly();
-    if (const auto* combo = qobject_cast<const QComboBox*>(w)) return combo->isEditable();
+bool MainWindow::take_typed(QWidget* where) {
+    if (TimeEdit* time_box = time_box_of(where)) {
+        time_box->keep_typed();
+        take_typed_time(time_box == start_time_control_ ? ClipEditor::Point::Start
+                                                        : ClipEditor::Point::End);
+        return true;
+    }
+    if (output_folder_->holds(where)) {
+        output_folder_->take_typed();
+        return true;
+    }
     return false;
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     const bool ours = widget && (widget == this || isAncestorOf(widget));
-    if (ours && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
-        !(static_cast<QKeyEvent*>(event)->modifiers() & Qt::ControlModifier) &&
-        !editable_text(widget)) {
-        // The Delete key removes the selected merge row whichever control has
-        // the focus, except a text box, where it edits the text (Ctrl+Delete
-        // is the cut mode's Cut out, in the keyboard table).
-        remove_selected_row();
-        return true;
-    }
-    if (ours && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            // Enter confirms what was typed and goes no further.
-            if (TimeEdit* time_box = time_box_of(widget)) {
-                time_box->keep_typed();
-                take_typed_time(time_box == start_time_control_ ? ClipEditor::Point::Start
-                                                                : ClipEditor::Point::End);
-                return true;
-            }
-            if (output_folder_->holds(widget)) {
-                output_folder_->take_typed();
-                return true;
-            }
-        }
-    }
     if (ours && event->type() == QEvent::ToolTip) {
         // The nearest named control answers; texts follow a language switch.
         for (QWidget* w = widget; w && w != this; w = w->parentWidget()) {
@@ -265,8 +247,8 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
     // time (the playback and the selection follow), in the output folder box
     // the typed folder; on a button it presses it.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    // (The time boxes and the output folder box take their Enter in
-    // eventFilter.)
+    // (The time boxes and the output folder box take their Enter through
+    // the key table.)
     if (enter && !qobject_cast<QAbstractButton*>(focusWidget())) {
         event->accept();
         return;

@@ -149,6 +149,10 @@ class MainWindow : public QDialog, public LaunchHost {
     void set_end_point();
     // The time box of `point` changed: the clip takes the time it shows.
     void take_typed_time(ClipEditor::Point point);
+    // Enter where the user types: the time box holding `where` keeps its time
+    // and the clip takes it, or the output folder box takes its folder.
+    // False when `where` is in neither.
+    bool take_typed(QWidget* where);
     void switch_mode(int tab);
     // Play/Pause: plays from the playhead, pauses, or goes on after a pause.
     void toggle_playback();
@@ -237,8 +241,6 @@ class MainWindow : public QDialog, public LaunchHost {
     void save_on_close();
     // The time box holding `w`, or null.
     TimeEdit* time_box_of(const QWidget* w) const;
-    // True when `w` is a text box the user can type into.
-    static bool editable_text(const QWidget* w);
     // Whether closing needs the user's word, and asks it; true to close.
     bool close_confirmed();
 

@@ -61,11 +61,11 @@ void MainWindow::load_language() {
     title_link_->setFont(link_font);
     title_link_->setText(text(texts::title_link));
     if (!title_link_attached_) {
-        title_link_->Attach();
+        title_link_->attach();
         title_link_attached_ = true;
     }
-    title_link_->SetLinkTarget(app::resolve_program_url(text(texts::help_address)));
-    title_link_->SetUnderlineMode(1);
+    title_link_->set_link_target(app::resolve_program_url(text(texts::help_address)));
+    title_link_->set_underline_mode(1);
     title_link_->set_open_failure_text(text(texts::link_not_opened));
     platform::set_message_box_ok_text(text(texts::ok));
 
@@ -79,9 +79,9 @@ void MainWindow::load_language() {
     mode_tab_->setTabText(1, text(texts::merge_tab));
     // Both tabs share the control's width (two 309-pixel tabs would not fit
     // the control the template gives them).
-    mode_tab_->SetItemSize(QSize(mode_tab_->width() / 2, mode_tab_->height()));
-    mode_tab_->SetBackgroundColour(QColor(0xBB, 0xDE, 0xFB));
-    mode_tab_->SetPaintMode(ModeTabBar::PaintMode::Everything);
+    mode_tab_->set_item_size(QSize(mode_tab_->width() / 2, mode_tab_->height()));
+    mode_tab_->set_background_colour(QColor(0xBB, 0xDE, 0xFB));
+    mode_tab_->set_paint_mode(ModeTabBar::PaintMode::Everything);
 
     setWindowTitle(text(texts::app_name) + QLatin1Char(' ') + text(texts::app_version));
     label_controls(*this);

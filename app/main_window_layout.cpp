@@ -180,7 +180,7 @@ void MainWindow::launch_merge() { launcher_->launch_merge(); }
 
 void MainWindow::set_button_images(ControlButton* button, Artwork normal, Artwork hover) {
     button->setEnabled(false);
-    button->SetImages(hover, normal, normal, hover);
+    button->set_images(hover, normal, normal, hover);
     button->setEnabled(true);
 }
 
@@ -215,22 +215,22 @@ void MainWindow::skin_controls() {
         // A button is as large as its picture, at its template place.
         const QSize picture = platform::bitmap(s.normal).size();
         if (!picture.isEmpty()) s.button->resize(picture);
-        s.button->SetShapeFromImage(s.normal, 1);
-        s.button->SetShapeImage(s.normal, 0);
-        s.button->SetImages(s.hover, s.normal, s.normal, s.hover);
+        s.button->set_shape_from_image(s.normal, 1);
+        s.button->set_shape_image(s.normal, 0);
+        s.button->set_images(s.hover, s.normal, s.normal, s.hover);
     }
     place_output_row();
     play_button_->setEnabled(false);
     stop_button_->setEnabled(false);
 
-    position_slider_->LoadChannelBitmaps(Artwork::SliderChannel, Artwork::SliderChannelSelected,
-                                         false, QColor(0, 0, 0, 0), 0, 0);
-    position_slider_->LoadThumbBitmaps(Artwork::SliderThumb, Artwork::SliderThumb, true, QColor(),
-                                       0, 0);
-    position_slider_->ShowFocusFrame(false, false);
-    position_slider_->SetLimits(0, 10000, false);
-    position_slider_->SetPosition(0);
-    position_slider_->SetMargins(0, -1, 2, 0);
+    position_slider_->load_channel_bitmaps(Artwork::SliderChannel, Artwork::SliderChannelSelected,
+                                           false, QColor(0, 0, 0, 0), 0, 0);
+    position_slider_->load_thumb_bitmaps(Artwork::SliderThumb, Artwork::SliderThumb, true, QColor(),
+                                         0, 0);
+    position_slider_->show_focus_frame(false, false);
+    position_slider_->set_limits(0, 10000, false);
+    position_slider_->set_position(0);
+    position_slider_->set_margins(0, -1, 2, 0);
     position_slider_->setEnabled(false);
     position_slider_->setCursor(platform::hand_cursor());
 }
@@ -264,7 +264,7 @@ void MainWindow::create_time_controls() {
         controls_[time_control] = t;
         const QRect r = label->geometry();
         t->setGeometry(r.right() + 1, r.top() - 3, 125, 25);
-        t->SetFont(font(), false);
+        t->set_digit_font(font(), false);
         t->setEnabled(false);
         t->show();
         return t;

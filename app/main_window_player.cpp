@@ -56,7 +56,7 @@ void MainWindow::toggle_playback() {
 void MainWindow::stop() {
     stop_position_timer();
     playback_->stop();
-    position_slider_->SetPosition(0);
+    position_slider_->set_position(0);
     set_text_if_changed(kPosition, QStringLiteral("00:00:00.000"));
 }
 
@@ -73,10 +73,10 @@ void MainWindow::slider_dragged() {
     // Zoomed, the slider hands the exact time over (seek_requested); its
     // positions are coarser than a pixel then.
     if (position_slider_->zoomed()) return;
-    const int position = position_slider_->GetPosition();
+    const int position = position_slider_->position();
     seek_to_ms(static_cast<double>(position_slider_->ms_of_position(position)));
     // The thumb stays where the pointer put it.
-    position_slider_->SetPosition(position);
+    position_slider_->set_position(position);
 }
 
 void MainWindow::seek_to_ms(double ms) {
@@ -86,7 +86,7 @@ void MainWindow::seek_to_ms(double ms) {
     playback_->set_selection_playing(false);
     playback_->seek_ms(ms);
     playback_->set_position_ms(ms);
-    position_slider_->SetPosition(static_cast<int>(ms * 1000.0 / duration_ms));
+    position_slider_->set_position(static_cast<int>(ms * 1000.0 / duration_ms));
     set_text_if_changed(kPosition, time_code(ms));
 }
 
@@ -101,7 +101,7 @@ void MainWindow::position_timer_tick() {
     set_text_if_changed(kPosition, time_code(position));
     if (current_duration_us_ > 0) {
         const int slider = static_cast<int>(position * 1000000.0 / double(current_duration_us_));
-        if (position_slider_->GetPosition() != slider) position_slider_->SetPosition(slider);
+        if (position_slider_->position() != slider) position_slider_->set_position(slider);
     }
     if (playback_->state() == PlaybackController::State::Playing) page_view_to(position);
     if (playback_->ended()) stop();

@@ -29,7 +29,7 @@ MergeList::MergeList(CheckList* list, QObject* parent) : QObject(parent), list_(
         list_->setColumnHidden(c, widths[c] == 0);
     }
     list_->headerItem()->setText(kDurationMs, QStringLiteral("Duration"));
-    list_->SetupHeaderCheckBox();
+    list_->set_up_header_check_box();
     QAbstractItemModel* model = list_->model();
     connect(model, &QAbstractItemModel::rowsInserted, this, &MergeList::rows_changed);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &MergeList::rows_changed);
@@ -45,7 +45,7 @@ void MergeList::append(const QString& path, std::int64_t start_us, std::int64_t 
                        const QString& format, const QString& status) {
     const int row = list_->topLevelItemCount();
     if (row > 0) list_->topLevelItem(0)->setSelected(false);
-    list_->AddRow(
+    list_->add_row(
         {QString::number(row + 1), path, time_code(start_us / 1000), time_code(duration_us / 1000),
          format, status, QString::number(duration_us / 1000)},
         true);
@@ -56,9 +56,9 @@ void MergeList::append_stretch(const QString& path, int start_ms, int end_ms, co
     const int row = list_->topLevelItemCount();
     if (row > 0) list_->topLevelItem(0)->setSelected(false);
     QTreeWidgetItem* item =
-        list_->AddRow({QString::number(row + 1), path, time_code(start_ms), time_code(end_ms),
-                       format, status, QString::number(end_ms - start_ms)},
-                      true);
+        list_->add_row({QString::number(row + 1), path, time_code(start_ms), time_code(end_ms),
+                        format, status, QString::number(end_ms - start_ms)},
+                       true);
     item->setData(kNumber, kStretchRole, true);
 }
 
@@ -131,14 +131,14 @@ void MergeList::remove_selected() {
     if (r < 0) return;
     delete list_->takeTopLevelItem(r);
     renumber(r);
-    list_->SettleHeaderImage();
+    list_->settle_header_image();
     const int count = list_->topLevelItemCount();
     if (count > 0) select_row(r >= count ? count - 1 : r);
 }
 
 void MergeList::remove_all() {
     list_->clear();
-    list_->SettleHeaderImage();
+    list_->settle_header_image();
 }
 
 void MergeList::move(int from, int to) {

@@ -34,14 +34,15 @@ WaveformPresenter* WaveformPresenter::for_slider(BitmapSlider* slider) {
         slider->set_channel_images(channel, active);
     };
     target.restore_artwork = [slider] {
-        slider->LoadChannelBitmaps(platform::Artwork::SliderChannel,
-                                   platform::Artwork::SliderChannelSelected, false, QColor(), 0, 0);
+        slider->load_channel_bitmaps(platform::Artwork::SliderChannel,
+                                     platform::Artwork::SliderChannelSelected, false, QColor(), 0,
+                                     0);
     };
     target.geometry = [slider] {
         WaveformGeometry g = WaveformGeometry::for_slider(slider->channel_width(),
                                                           slider->channel_height(), 0, 0, 0);
-        g.first_x = slider->ThumbCentreX(slider->GetRangeMin());
-        g.columns = std::max(1, slider->ThumbCentreX(slider->GetRangeMax()) - g.first_x);
+        g.first_x = slider->thumb_centre_x(slider->range_min());
+        g.columns = std::max(1, slider->thumb_centre_x(slider->range_max()) - g.first_x);
         g.ratio = std::max(1.0, slider->devicePixelRatioF());
         return g;
     };

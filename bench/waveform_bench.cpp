@@ -167,12 +167,12 @@ int zoom_mode(const fs::path& dir, int argc, char** argv) {
     QWidget window;
     window.resize(700, 300);
     auto* slider = new BitmapSlider(&window);
-    slider->LoadChannelBitmaps(platform::Artwork::SliderChannel,
-                               platform::Artwork::SliderChannelSelected, false, QColor(), 0, 0);
-    slider->LoadThumbBitmaps(platform::Artwork::SliderThumb, platform::Artwork::SliderThumb, true,
-                             QColor(), 0, 0);
-    slider->SetMargins(0, -1, 2, 0);
-    slider->SetLimits(0, 10000, false);
+    slider->load_channel_bitmaps(platform::Artwork::SliderChannel,
+                                 platform::Artwork::SliderChannelSelected, false, QColor(), 0, 0);
+    slider->load_thumb_bitmaps(platform::Artwork::SliderThumb, platform::Artwork::SliderThumb, true,
+                               QColor(), 0, 0);
+    slider->set_margins(0, -1, 2, 0);
+    slider->set_limits(0, 10000, false);
     auto* presenter = WaveformPresenter::for_slider(slider);
     window.show();
     bool finished = false;
@@ -291,12 +291,12 @@ int main(int argc, char** argv) {
     QWidget window;
     window.resize(700, 300);
     auto* slider = new BitmapSlider(&window);
-    slider->LoadChannelBitmaps(platform::Artwork::SliderChannel,
-                               platform::Artwork::SliderChannelSelected, false, QColor(), 0, 0);
-    slider->LoadThumbBitmaps(platform::Artwork::SliderThumb, platform::Artwork::SliderThumb, true,
-                             QColor(), 0, 0);
-    slider->SetMargins(0, -1, 2, 0);
-    slider->SetLimits(0, 1000, false);
+    slider->load_channel_bitmaps(platform::Artwork::SliderChannel,
+                                 platform::Artwork::SliderChannelSelected, false, QColor(), 0, 0);
+    slider->load_thumb_bitmaps(platform::Artwork::SliderThumb, platform::Artwork::SliderThumb, true,
+                               QColor(), 0, 0);
+    slider->set_margins(0, -1, 2, 0);
+    slider->set_limits(0, 1000, false);
     window.show();
     WaveformPresenter presenter(g, {[&](const QImage& channel, const QImage& active) {
                                         if (first_picture_ms < 0)

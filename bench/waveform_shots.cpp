@@ -95,10 +95,10 @@ QImage compose(const WaveformImages& im, int x0, int x1) {
 
 // Types `ms` into a time entry control as the user would, then tells the window.
 void type_time(MainWindow& window, TimeEdit* control, ClipEditor::Point point, int ms) {
-    control->SetFieldValue(0, ms / 3600000);
-    control->SetFieldValue(1, ms / 60000 % 60);
-    control->SetFieldValue(2, ms / 1000 % 60);
-    control->SetFieldValue(3, ms % 1000);
+    control->set_field_value(0, ms / 3600000);
+    control->set_field_value(1, ms / 60000 % 60);
+    control->set_field_value(2, ms / 1000 % 60);
+    control->set_field_value(3, ms % 1000);
     window.take_typed_time(point);
 }
 

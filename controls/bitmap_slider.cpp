@@ -42,9 +42,9 @@ QImage BitmapSlider::keyed(const QImage& image, bool transparent, const QColor& 
     return out;
 }
 
-bool BitmapSlider::LoadChannelBitmaps(platform::Artwork channel_id,
-                                      platform::Artwork second_channel_id, bool transparent,
-                                      const QColor& transparent_colour, int x, int y) {
+bool BitmapSlider::load_channel_bitmaps(platform::Artwork channel_id,
+                                        platform::Artwork second_channel_id, bool transparent,
+                                        const QColor& transparent_colour, int x, int y) {
     channel_ = second_channel_ = QImage();
     if (channel_id == platform::Artwork::None) {
         update();
@@ -83,9 +83,9 @@ bool BitmapSlider::set_channel_images(const QImage& channel, const QImage& activ
     return true;
 }
 
-bool BitmapSlider::LoadThumbBitmaps(platform::Artwork thumb_id, platform::Artwork second_thumb_id,
-                                    bool transparent, const QColor& transparent_colour, int x,
-                                    int y) {
+bool BitmapSlider::load_thumb_bitmaps(platform::Artwork thumb_id, platform::Artwork second_thumb_id,
+                                      bool transparent, const QColor& transparent_colour, int x,
+                                      int y) {
     thumb_ = second_thumb_ = QImage();
     thumb_width_ = thumb_height_ = 0;
     if (thumb_id == platform::Artwork::None) {
@@ -112,7 +112,7 @@ bool BitmapSlider::LoadThumbBitmaps(platform::Artwork thumb_id, platform::Artwor
     return true;
 }
 
-void BitmapSlider::SetLimits(int min, int max, bool redraw) {
+void BitmapSlider::set_limits(int min, int max, bool redraw) {
     range_min_ = min;
     range_max_ = max;
     sel_start_ms_ = ms_of_position(mark_start_);
@@ -120,18 +120,18 @@ void BitmapSlider::SetLimits(int min, int max, bool redraw) {
     if (redraw) update();
 }
 
-void BitmapSlider::SetPosition(int p) {
+void BitmapSlider::set_position(int p) {
     position_ = qBound(range_min_, p, qMax(range_min_, range_max_));
     update();
 }
 
-void BitmapSlider::SetSelectionStart(int p) {
+void BitmapSlider::set_selection_start(int p) {
     mark_start_ = qBound(range_min_, p, qMax(range_min_, range_max_));
     if (position_of_ms(sel_start_ms_) != mark_start_) sel_start_ms_ = ms_of_position(mark_start_);
     update();
 }
 
-void BitmapSlider::SetSelectionEnd(int p) {
+void BitmapSlider::set_selection_end(int p) {
     mark_end_ = qBound(range_min_, p, qMax(range_min_, range_max_));
     if (position_of_ms(sel_end_ms_) != mark_end_) sel_end_ms_ = ms_of_position(mark_end_);
     update();
@@ -259,33 +259,33 @@ void BitmapSlider::set_view_images(const QImage& channel, const QImage& active, 
     update();
 }
 
-void BitmapSlider::SetSelectionMode(int mode) {
+void BitmapSlider::set_selection_mode(int mode) {
     mark_mode_ = (mode < 0 || mode > 2) ? 0 : mode;
     update();
 }
 
-void BitmapSlider::SetMargins(int left, int top, int right, int bottom) {
+void BitmapSlider::set_margins(int left, int top, int right, int bottom) {
     margin_left_ = left;
     margin_top_ = top;
     margin_right_ = right;
     margin_bottom_ = bottom;
 }
 
-void BitmapSlider::ShowFocusFrame(bool on, bool redraw) {
+void BitmapSlider::show_focus_frame(bool on, bool redraw) {
     show_focus_ = on;
     if (redraw) update();
 }
 
 int BitmapSlider::travel() const { return width_ - margin_left_ - margin_right_ - thumb_width_; }
 
-int BitmapSlider::ThumbCentreX(int position) const {
+int BitmapSlider::thumb_centre_x(int position) const {
     const int base = margin_left_ + thumb_width_ / 2;
     const int span = range_max_ - range_min_;
     if (span <= 0) return base;
     return base + static_cast<int>(static_cast<double>(position - range_min_) / span * travel());
 }
 
-int BitmapSlider::PositionFromX(int centre_x) const {
+int BitmapSlider::position_from_x(int centre_x) const {
     const int t = travel();
     if (t <= 0) return range_min_;
     return range_min_ +
@@ -293,13 +293,13 @@ int BitmapSlider::PositionFromX(int centre_x) const {
                             (range_max_ - range_min_));
 }
 
-void BitmapSlider::DragTo(int pointer_x) {
+void BitmapSlider::drag_to(int pointer_x) {
     if (zoomed()) {
         // Positions are coarser than a zoomed pixel: the time goes out exactly
         // through seek_requested, the position as near as it can follow.
         const qint64 ms = ms_at_x(pointer_x);
         const int before = position_;
-        SetPosition(position_of_ms(ms));
+        set_position(position_of_ms(ms));
         emit seek_requested(ms, false);
         if (position_ != before) announce_drag();
         return;
@@ -307,11 +307,11 @@ void BitmapSlider::DragTo(int pointer_x) {
     const int lo = margin_left_ + thumb_width_ / 2;
     const int hi = width_ - margin_right_ - thumb_width_ / 2;
     const int x = qBound(lo, pointer_x - drag_offset_, qMax(lo, hi));
-    if (x != ThumbCentreX(position_)) {
+    if (x != thumb_centre_x(position_)) {
         // The x -> position -> x round trip truncates, so an unchanged position
         // can follow a changed x; only a changed position is announced.
         const int before = position_;
-        SetPosition(PositionFromX(x));
+        set_position(position_from_x(x));
         if (position_ != before) {
             announce_drag();
             emit seek_requested(ms_of_position(position_), false);
@@ -369,9 +369,9 @@ void BitmapSlider::mousePressEvent(QMouseEvent* event) {
     grab_ = Grab::Seek;
     dragging_ = true;  // Qt grabs the mouse for the pressed widget until release
     const int px = at.x();
-    const int centre = ThumbCentreX(position_);
+    const int centre = thumb_centre_x(position_);
     drag_offset_ = std::abs(px - centre) > thumb_width_ / 2 ? 0 : px - centre;
-    DragTo(px);
+    drag_to(px);
     update();
 }
 
@@ -380,7 +380,7 @@ void BitmapSlider::mouseMoveEvent(QMouseEvent* event) {
     const int x = event->position().toPoint().x();
     if (grab_ == Grab::MaybeSelect && std::abs(x - press_x_) >= 2) grab_ = Grab::Select;
     if (grab_ == Grab::Seek)
-        DragTo(x);
+        drag_to(x);
     else
         edit_selection(x, false);
 }
@@ -396,7 +396,7 @@ void BitmapSlider::mouseReleaseEvent(QMouseEvent* event) {
         // A press on the ruler strip that did not move: a plain click.
         grab_ = Grab::Seek;
         drag_offset_ = 0;
-        DragTo(x);
+        drag_to(x);
         grab_ = Grab::None;
     } else if (grab != Grab::Seek) {
         grab_ = grab;
@@ -431,32 +431,32 @@ void BitmapSlider::keyPressEvent(QKeyEvent* event) {
     }
     switch (event->key()) {
         case Qt::Key_PageUp:
-            SetPosition(position_ - page_);
+            set_position(position_ - page_);
             break;
         case Qt::Key_PageDown:
-            SetPosition(position_ + page_);
+            set_position(position_ + page_);
             break;
         case Qt::Key_End:
-            SetPosition(range_max_);
+            set_position(range_max_);
             break;
         case Qt::Key_Home:
-            SetPosition(range_min_);
+            set_position(range_min_);
             break;
         case Qt::Key_Right:
         case Qt::Key_Down:
-            SetPosition(position_ + 1);
+            set_position(position_ + 1);
             break;
         case Qt::Key_Left:
         case Qt::Key_Up:
-            SetPosition(position_ - 1);
+            set_position(position_ - 1);
             break;
         case Qt::Key_Plus:
         case Qt::Key_Equal:
-            zoom_at(zoomed() ? x_at_ms(ms_of_position(position_)) : ThumbCentreX(position_),
+            zoom_at(zoomed() ? x_at_ms(ms_of_position(position_)) : thumb_centre_x(position_),
                     kZoomPerNotch * kZoomPerNotch);
             return;
         case Qt::Key_Minus:
-            zoom_at(zoomed() ? x_at_ms(ms_of_position(position_)) : ThumbCentreX(position_),
+            zoom_at(zoomed() ? x_at_ms(ms_of_position(position_)) : thumb_centre_x(position_),
                     1.0 / (kZoomPerNotch * kZoomPerNotch));
             return;
         case Qt::Key_0:
@@ -473,7 +473,7 @@ void BitmapSlider::cancel_drag() {
     dragging_ = false;
     grab_ = Grab::None;
     if (grab == Grab::Seek) {
-        SetPosition(press_position_);
+        set_position(press_position_);
         announce_drag();
         announce_release();
         emit seek_requested(ms_of_position(position_), true);
@@ -528,72 +528,81 @@ void BitmapSlider::paintEvent(QPaintEvent*) {
                              ? QColor(Qt::transparent)
                              : palette().color(QPalette::Window));
     QPainter& p = mem.painter();
-
-    if (!channel_.isNull() && zoomed()) {
+    if (!channel_.isNull() && zoomed())
         paint_zoomed(p, input);
-    } else if (!channel_.isNull()) {
-        // Copies the x range [x0, x1) of `image` to the same place.
-        auto part = [&](const QImage& image, int x0, int x1) {
-            x0 = qMax(0, x0);
-            x1 = qMin(width_, x1);
-            if (x1 > x0) draw_part(p, QRectF(x0, 0, x1 - x0, height_), image, x0, x1 - x0, height_);
-        };
-        if (second_channel_.isNull() || !input) {
-            part(channel_, 0, width_);
-        } else {
-            const int start_x = mark_start_ != 0 ? ThumbCentreX(mark_start_) : 0;
-            switch (mark_mode_) {
-                case 0:
-                    part(second_channel_, 0, width_);
-                    break;
-                case 1:
-                    part(channel_, 0, start_x);
-                    part(second_channel_, start_x, width_);
-                    break;
-                default:
-                    part(channel_, 0, start_x);
-                    if (mark_end_ == range_max_) {
-                        part(second_channel_, start_x, width_);
-                    } else {
-                        const int end_x = ThumbCentreX(mark_end_);
-                        part(channel_, end_x, width_);
-                        part(second_channel_, start_x, end_x);
-                    }
-                    break;
-            }
-        }
-    }
-
-    // The stretches sent to the merge list: tinted bands over the wave area.
-    if (!marked_bands_.empty() && input) {
-        std::vector<std::pair<std::int64_t, std::int64_t>> stretches(marked_bands_.begin(),
-                                                                     marked_bands_.end());
-        const std::vector<BandSpan> bands =
-            band_spans(stretches, view_start_ms(), view_end_ms(), wave_left(), travel());
-        draw_marked_bands(p, bands, 0, height_ - ruler_strip_);
-    }
-    // Split boundaries: thin dark lines over the wave area.
-    if (!boundary_marks_.empty()) {
-        p.setPen(QColor(0x20, 0x30, 0x48));
-        const int bottom = height_ - ruler_strip_ - 1;
-        for (const qint64 t : boundary_marks_) {
-            const int x = x_at_ms(t);
-            if (x >= wave_left() && x <= wave_left() + travel()) p.drawLine(x, 0, x, bottom);
-        }
-    }
-    if (!thumb_.isNull() && input) {
-        const QImage& thumb = dragging_ && !second_thumb_.isNull() ? second_thumb_ : thumb_;
-        const int centre = zoomed() ? x_at_ms(ms_of_position(position_)) : ThumbCentreX(position_);
-        if (!zoomed() || (centre >= wave_left() && centre <= wave_left() + travel()))
-            p.drawImage(QPoint(centre - thumb_width_ / 2, margin_top_), thumb);
-    }
-
+    else if (!channel_.isNull())
+        paint_whole(p, input);
+    if (input) paint_marked_bands(p);
+    paint_boundary_marks(p);
+    if (input) paint_thumb(p);
     if (show_focus_ && has_focus_ && input) {
         QStyleOptionFocusRect opt;
         opt.initFrom(this);
         opt.rect = client;
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &opt, &p, this);
     }
+}
+
+void BitmapSlider::paint_whole(QPainter& p, bool input) {
+    // Copies the x range [x0, x1) of `image` to the same place.
+    auto part = [&](const QImage& image, int x0, int x1) {
+        x0 = qMax(0, x0);
+        x1 = qMin(width_, x1);
+        if (x1 > x0) draw_part(p, QRectF(x0, 0, x1 - x0, height_), image, x0, x1 - x0, height_);
+    };
+    if (second_channel_.isNull() || !input) {
+        part(channel_, 0, width_);
+        return;
+    }
+    const int start_x = mark_start_ != 0 ? thumb_centre_x(mark_start_) : 0;
+    switch (mark_mode_) {
+        case 0:
+            part(second_channel_, 0, width_);
+            break;
+        case 1:
+            part(channel_, 0, start_x);
+            part(second_channel_, start_x, width_);
+            break;
+        default:
+            part(channel_, 0, start_x);
+            if (mark_end_ == range_max_) {
+                part(second_channel_, start_x, width_);
+            } else {
+                const int end_x = thumb_centre_x(mark_end_);
+                part(channel_, end_x, width_);
+                part(second_channel_, start_x, end_x);
+            }
+            break;
+    }
+}
+
+void BitmapSlider::paint_marked_bands(QPainter& p) {
+    // The stretches sent to the merge list: tinted bands over the wave area.
+    if (marked_bands_.empty()) return;
+    std::vector<std::pair<std::int64_t, std::int64_t>> stretches(marked_bands_.begin(),
+                                                                 marked_bands_.end());
+    const std::vector<BandSpan> bands =
+        band_spans(stretches, view_start_ms(), view_end_ms(), wave_left(), travel());
+    draw_marked_bands(p, bands, 0, height_ - ruler_strip_);
+}
+
+void BitmapSlider::paint_boundary_marks(QPainter& p) {
+    // Split boundaries: thin dark lines over the wave area.
+    if (boundary_marks_.empty()) return;
+    p.setPen(QColor(0x20, 0x30, 0x48));
+    const int bottom = height_ - ruler_strip_ - 1;
+    for (const qint64 t : boundary_marks_) {
+        const int x = x_at_ms(t);
+        if (x >= wave_left() && x <= wave_left() + travel()) p.drawLine(x, 0, x, bottom);
+    }
+}
+
+void BitmapSlider::paint_thumb(QPainter& p) {
+    if (thumb_.isNull()) return;
+    const QImage& thumb = dragging_ && !second_thumb_.isNull() ? second_thumb_ : thumb_;
+    const int centre = zoomed() ? x_at_ms(ms_of_position(position_)) : thumb_centre_x(position_);
+    if (!zoomed() || (centre >= wave_left() && centre <= wave_left() + travel()))
+        p.drawImage(QPoint(centre - thumb_width_ / 2, margin_top_), thumb);
 }
 
 void BitmapSlider::draw_part(QPainter& p, const QRectF& target, const QImage& image, double x,

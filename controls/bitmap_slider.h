@@ -65,32 +65,32 @@ class BitmapSlider : public QWidget {
     // QColor means: the colour of the picture's pixel (x, y)). A second picture
     // of Artwork::None means no second channel. Resizes the control to the channel picture.
     // Returns false (both unloaded) when a picture is missing.
-    bool LoadChannelBitmaps(platform::Artwork channel_id, platform::Artwork second_channel_id,
-                            bool transparent, const QColor& transparent_colour, int x, int y);
+    bool load_channel_bitmaps(platform::Artwork channel_id, platform::Artwork second_channel_id,
+                              bool transparent, const QColor& transparent_colour, int x, int y);
     // The same from images (opaque): `active` is the second channel. A null
     // `channel` unloads both; a null `active` means no second channel.
     bool set_channel_images(const QImage& channel, const QImage& active);
     // The same for the thumb; the control is not resized.
-    bool LoadThumbBitmaps(platform::Artwork thumb_id, platform::Artwork second_thumb_id,
-                          bool transparent, const QColor& transparent_colour, int x, int y);
+    bool load_thumb_bitmaps(platform::Artwork thumb_id, platform::Artwork second_thumb_id,
+                            bool transparent, const QColor& transparent_colour, int x, int y);
 
-    void SetLimits(int min, int max, bool redraw);
-    int GetRangeMin() const { return range_min_; }
-    int GetRangeMax() const { return range_max_; }
-    void SetPosition(int p);  // clamped to the range
-    int GetPosition() const { return position_; }
-    void SetSelectionStart(int p);
-    void SetSelectionEnd(int p);
-    int GetSelectionStart() const { return mark_start_; }
-    int GetSelectionEnd() const { return mark_end_; }
-    void SetSelectionMode(int mode);  // outside 0..2 becomes 0
-    int GetSelectionMode() const { return mark_mode_; }
-    void SetMargins(int left, int top, int right, int bottom);
-    void ShowFocusFrame(bool on, bool redraw);
+    void set_limits(int min, int max, bool redraw);
+    int range_min() const { return range_min_; }
+    int range_max() const { return range_max_; }
+    void set_position(int p);  // clamped to the range
+    int position() const { return position_; }
+    void set_selection_start(int p);
+    void set_selection_end(int p);
+    int selection_start() const { return mark_start_; }
+    int selection_end() const { return mark_end_; }
+    void set_selection_mode(int mode);  // outside 0..2 becomes 0
+    int selection_mode() const { return mark_mode_; }
+    void set_margins(int left, int top, int right, int bottom);
+    void show_focus_frame(bool on, bool redraw);
 
     // Position <-> thumb centre x, in client pixels (both truncate).
-    int ThumbCentreX(int position) const;
-    int PositionFromX(int centre_x) const;
+    int thumb_centre_x(int position) const;
+    int position_from_x(int centre_x) const;
     bool dragging() const { return dragging_; }
     // True while a mouse button pressed on the slider is held (a seek, a
     // selection or a mark being dragged).
@@ -183,7 +183,7 @@ class BitmapSlider : public QWidget {
   private:
     static QImage keyed(const QImage& image, bool transparent, const QColor& colour, int x, int y);
     int travel() const;
-    void DragTo(int pointer_x);
+    void drag_to(int pointer_x);
     void cancel_drag();
     void announce_drag() { emit position_dragged(ms_of_position(position_)); }
     void announce_release() { emit position_released(ms_of_position(position_)); }
@@ -191,7 +191,14 @@ class BitmapSlider : public QWidget {
     int wave_left() const { return margin_left_ + thumb_width_ / 2; }
     void edit_selection(int pointer_x, bool final);
     void set_selection_quiet(qint64 start_ms, qint64 end_ms);
+    // paintEvent's steps, in this order: the channel (whole file or zoomed
+    // view) with the selected stretch's look, the merge list's bands, the
+    // split boundaries, the thumb (then the focus frame). `input`: enabled.
+    void paint_whole(QPainter& p, bool input);
     void paint_zoomed(QPainter& p, bool input);
+    void paint_marked_bands(QPainter& p);
+    void paint_boundary_marks(QPainter& p);
+    void paint_thumb(QPainter& p);
     void draw_mapped(QPainter& p, const QImage& image, qint64 image_start, qint64 image_end);
     static void draw_part(QPainter& p, const QRectF& target, const QImage& image, double x,
                           double width, double height);

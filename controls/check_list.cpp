@@ -48,24 +48,24 @@ QVector<QPixmap> cut_strip(const QImage& strip) {
 
 CheckHeader::CheckHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
     setSectionsClickable(true);
-    connect(this, &QHeaderView::sectionClicked, this, &CheckHeader::OnHeaderClicked);
+    connect(this, &QHeaderView::sectionClicked, this, &CheckHeader::header_clicked);
 }
 
-void CheckHeader::SetImageList(const QVector<QPixmap>& images) {
+void CheckHeader::set_image_list(const QVector<QPixmap>& images) {
     images_ = images;
     viewport()->update();
 }
 
-void CheckHeader::SetHeaderImage(int index) {
+void CheckHeader::set_header_image(int index) {
     if (index == header_image_) return;
     header_image_ = index;
     updateSection(0);
 }
 
-void CheckHeader::OnHeaderClicked(int logical_index) {
+void CheckHeader::header_clicked(int logical_index) {
     if (logical_index != 0) return;
     const int image = header_image_ == 1 ? 2 : 1;
-    SetHeaderImage(image);
+    set_header_image(image);
     auto* list = qobject_cast<QTreeWidget*>(parentWidget());
     if (!list) return;
     const Qt::CheckState state = image == 2 ? Qt::Checked : Qt::Unchecked;
@@ -116,21 +116,21 @@ CheckList::CheckList(QWidget* parent) : QTreeWidget(parent) {
     // "every row checked" too, so they settle it as well.
     connect(model(), &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
-                if (roles.isEmpty() || roles.contains(Qt::CheckStateRole)) SettleHeaderImage();
+                if (roles.isEmpty() || roles.contains(Qt::CheckStateRole)) settle_header_image();
             });
-    connect(model(), &QAbstractItemModel::rowsInserted, this, [this] { SettleHeaderImage(); });
-    connect(model(), &QAbstractItemModel::rowsRemoved, this, [this] { SettleHeaderImage(); });
+    connect(model(), &QAbstractItemModel::rowsInserted, this, [this] { settle_header_image(); });
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, [this] { settle_header_image(); });
 }
 
-bool CheckList::SetupHeaderCheckBox() {
+bool CheckList::set_up_header_check_box() {
     if (header_ready_) return true;
-    header_->SetImageList(cut_strip(platform::bitmap_image(platform::Artwork::HeaderCheckBoxes)));
-    header_->SetHeaderImage(kUnchecked);
+    header_->set_image_list(cut_strip(platform::bitmap_image(platform::Artwork::HeaderCheckBoxes)));
+    header_->set_header_image(kUnchecked);
     header_ready_ = true;
     return true;
 }
 
-void CheckList::SettleHeaderImage() {
+void CheckList::settle_header_image() {
     if (!header_ready_) return;
     bool all_checked = true;
     for (int row = 0; row < topLevelItemCount(); ++row) {
@@ -140,10 +140,10 @@ void CheckList::SettleHeaderImage() {
             break;
         }
     }
-    header_->SetHeaderImage(all_checked ? kChecked : kUnchecked);
+    header_->set_header_image(all_checked ? kChecked : kUnchecked);
 }
 
-QTreeWidgetItem* CheckList::AddRow(const QStringList& texts, bool checked) {
+QTreeWidgetItem* CheckList::add_row(const QStringList& texts, bool checked) {
     auto* item = new QTreeWidgetItem(texts);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);

@@ -19,14 +19,14 @@ class CheckHeader : public QHeaderView {
     explicit CheckHeader(QWidget* parent = nullptr);
 
     // Images cut from a strip of 16-pixel-wide pictures.
-    void SetImageList(const QVector<QPixmap>& images);
+    void set_image_list(const QVector<QPixmap>& images);
     // The image shown on header item 0 (-1 = none).
-    void SetHeaderImage(int index);
-    int HeaderImage() const { return header_image_; }
+    void set_header_image(int index);
+    int header_image() const { return header_image_; }
 
     // Flips the header image (1 <-> 2, anything else -> 1) and sets every row
     // of the parent list to match. Runs on a click on section 0.
-    void OnHeaderClicked(int logical_index);
+    void header_clicked(int logical_index);
 
   protected:
     void paintSection(QPainter* painter, const QRect& rect, int logical_index) const override;
@@ -47,14 +47,14 @@ class CheckList : public QTreeWidget {
 
     // Once per control, after the columns exist: loads the header images and
     // shows the unchecked box. Returns true (also when already done).
-    bool SetupHeaderCheckBox();
+    bool set_up_header_check_box();
     CheckHeader* header_ctrl() const { return header_; }
 
     // Header item 0's image from the rows: checked when no row is unchecked.
-    void SettleHeaderImage();
+    void settle_header_image();
 
     // Adds a checkable row (column 0 text first).
-    QTreeWidgetItem* AddRow(const QStringList& texts, bool checked);
+    QTreeWidgetItem* add_row(const QStringList& texts, bool checked);
 
   private:
     bool header_ready_ = false;

@@ -67,8 +67,8 @@ QSize ControlButton::sizeHint() const {
     return normal_image_.isNull() ? QSize(32, 32) : normal_image_.size();
 }
 
-void ControlButton::SetImages(platform::Artwork hover, platform::Artwork normal,
-                              platform::Artwork pressed, platform::Artwork spare) {
+void ControlButton::set_images(platform::Artwork hover, platform::Artwork normal,
+                               platform::Artwork pressed, platform::Artwork spare) {
     hover_id_ = hover;
     normal_id_ = normal;
     pressed_id_ = pressed;
@@ -174,7 +174,7 @@ void ControlButton::draw_face(QPainter& p, const QPixmap& picture, platform::Art
     p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, caption_);
 }
 
-bool ControlButton::SetShapeFromImage(platform::Artwork picture, int apply) {
+bool ControlButton::set_shape_from_image(platform::Artwork picture, int apply) {
     return set_shape_from_pixmap(platform::bitmap(picture), apply == 1);
 }
 
@@ -188,7 +188,7 @@ bool ControlButton::set_shape_from_pixmap(const QPixmap& pixmap, bool apply) {
     return true;
 }
 
-void ControlButton::SetShapeImage(platform::Artwork picture, int flag) {
+void ControlButton::set_shape_image(platform::Artwork picture, int flag) {
     shape_image_ = platform::bitmap(picture);
     use_shape_ = flag != 0;
 }

@@ -58,15 +58,15 @@ class ControlButton : public QAbstractButton {
 
     // Replaces the four pictures (a missing one leaves that slot empty). The
     // caller redraws.
-    void SetImages(platform::Artwork hover, platform::Artwork normal, platform::Artwork pressed,
-                   platform::Artwork spare);
+    void set_images(platform::Artwork hover, platform::Artwork normal, platform::Artwork pressed,
+                    platform::Artwork spare);
     // The same from pictures (for tests and generated looks).
     void set_images(const QPixmap& hover, const QPixmap& normal, const QPixmap& pressed);
     // Makes the region of the picture's non-white pixels the button's shape when
     // `apply` is 1. Returns false when the picture is missing.
-    bool SetShapeFromImage(platform::Artwork picture, int apply);
+    bool set_shape_from_image(platform::Artwork picture, int apply);
     bool set_shape_from_pixmap(const QPixmap& pixmap, bool apply);
-    void SetShapeImage(platform::Artwork picture, int flag);
+    void set_shape_image(platform::Artwork picture, int flag);
 
     // The caption drawn over the icon-only pictures; empty = the pictures as
     // they are. Also sets text().

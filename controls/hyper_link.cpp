@@ -17,35 +17,35 @@ HyperLink::HyperLink(const QString& text, QWidget* parent) : QLabel(text, parent
     setMouseTracking(true);
     hover_timer_.setTimerType(Qt::PreciseTimer);
     hover_timer_.setInterval(kHoverPeriodMs);
-    connect(&hover_timer_, &QTimer::timeout, this, &HyperLink::OnHoverTimer);
+    connect(&hover_timer_, &QTimer::timeout, this, &HyperLink::check_hover);
 }
 
-void HyperLink::Attach() {
+void HyperLink::attach() {
     if (attached_) return;
     attached_ = true;
     if (link_target_.isEmpty()) link_target_ = text();
     if (text().isEmpty()) setText(link_target_);
     underlined_ = underline_mode_ == 1;
-    FitToText();
+    fit_to_text();
     setCursor(platform::hand_cursor());
     setToolTip(link_target_);
     update();
 }
 
 bool HyperLink::event(QEvent* event) {
-    if (event->type() == QEvent::Polish && !attached_) Attach();
+    if (event->type() == QEvent::Polish && !attached_) attach();
     return QLabel::event(event);
 }
 
-void HyperLink::SetLinkTarget(const QString& target) {
+void HyperLink::set_link_target(const QString& target) {
     link_target_ = target;
     if (attached_) {
-        FitToText();
+        fit_to_text();
         setToolTip(link_target_);
     }
 }
 
-void HyperLink::SetUnderlineMode(int mode) {
+void HyperLink::set_underline_mode(int mode) {
     if (mode != underline_mode_ && attached_) {
         underlined_ = mode == 1;
         update();
@@ -53,12 +53,12 @@ void HyperLink::SetUnderlineMode(int mode) {
     underline_mode_ = mode;
 }
 
-QColor HyperLink::CurrentTextColour() const {
+QColor HyperLink::current_text_colour() const {
     if (pointer_over_) return hover_colour_;
     return visited_ ? visited_colour_ : link_colour_;
 }
 
-bool HyperLink::CurrentlyUnderlined() const { return underlined_; }
+bool HyperLink::currently_underlined() const { return underlined_; }
 
 QSize HyperLink::sizeHint() const {
     QFont f = font();
@@ -68,7 +68,7 @@ QSize HyperLink::sizeHint() const {
     return text_size + QSize(2 * frameWidth(), 2 * frameWidth());
 }
 
-void HyperLink::FitToText() {
+void HyperLink::fit_to_text() {
     const QSize size = sizeHint();
     QRect r = geometry();
     const Qt::Alignment a = alignment();
@@ -92,7 +92,7 @@ void HyperLink::paintEvent(QPaintEvent*) {
     QFont f = font();
     f.setUnderline(underlined_);
     p.setFont(f);
-    p.setPen(CurrentTextColour());
+    p.setPen(current_text_colour());
     p.drawText(contentsRect(), static_cast<int>(alignment()) | Qt::TextSingleLine, text());
 }
 
@@ -106,7 +106,7 @@ void HyperLink::mouseMoveEvent(QMouseEvent* event) {
     QLabel::mouseMoveEvent(event);
 }
 
-void HyperLink::OnHoverTimer() {
+void HyperLink::check_hover() {
     if (rect().contains(mapFromGlobal(QCursor::pos()))) return;
     pointer_over_ = false;
     hover_timer_.stop();
@@ -116,27 +116,27 @@ void HyperLink::OnHoverTimer() {
 
 void HyperLink::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        Clicked();
+        follow_link();
     QLabel::mouseReleaseEvent(event);
 }
 
-void HyperLink::Clicked() {
+void HyperLink::follow_link() {
     pointer_over_ = false;
-    const int result = OpenLinkTarget(link_target_, kShowNormal);
+    const int result = open_link_target(link_target_, kShowNormal);
     visited_ = result > 32;
     update();
     if (!visited_) {
         platform::services().beep();
-        ReportOpenFailure(result);
+        report_open_failure(result);
     }
 }
 
-int HyperLink::OpenLinkTarget(const QString& target, int) {
+int HyperLink::open_link_target(const QString& target, int) {
     if (target.isEmpty()) return 2;
     return platform::services().shell_open(target) ? 33 : 31;
 }
 
-QString HyperLink::OpenFailureMessage(int code) {
+QString HyperLink::open_failure_message(int code) {
     QString text;
     switch (code) {
         case 0:
@@ -190,10 +190,10 @@ QString HyperLink::OpenFailureMessage(int code) {
     return QStringLiteral("Unable to open hyperlink:\n\n") + text;
 }
 
-void HyperLink::ReportOpenFailure(int code) {
+void HyperLink::report_open_failure(int code) {
     const QString text =
         open_failure_text_.isEmpty()
-            ? OpenFailureMessage(code)
+            ? open_failure_message(code)
             : QString(open_failure_text_).replace(QStringLiteral("%1"), link_target_);
     platform::services().message_box(this, text, QGuiApplication::applicationDisplayName());
 }

@@ -30,34 +30,34 @@ class HyperLink : public QLabel {
     // The attach steps: an empty target takes the text, an empty text shows the
     // target; fonts, fit to text, cursor, tooltip. Runs by itself before the
     // control is first shown; idempotent.
-    void Attach();
+    void attach();
 
-    void SetLinkTarget(const QString& target);
+    void set_link_target(const QString& target);
     QString link_target() const { return link_target_; }
-    void SetUnderlineMode(int mode);
+    void set_underline_mode(int mode);
 
     // Opens `target`; a result above 32 is success. Through the platform
     // services: 33 when the desktop accepted it, 2 for an empty target and 31
     // (no program for it) otherwise.
-    virtual int OpenLinkTarget(const QString& target, int show_mode);
+    virtual int open_link_target(const QString& target, int show_mode);
     // The warning message box for a failed open.
-    void ReportOpenFailure(int code);
+    void report_open_failure(int code);
     // The message of a link that could not be opened, in the user's words:
     // "%1" stands for the link's target. Empty: the fixed English texts of
-    // OpenFailureMessage.
+    // open_failure_message.
     void set_open_failure_text(const QString& text) { open_failure_text_ = text; }
     // "Unable to open hyperlink:\n\n" + the text for the code.
-    static QString OpenFailureMessage(int code);
+    static QString open_failure_message(int code);
 
     bool visited() const { return visited_; }
     bool pointer_over() const { return pointer_over_; }
-    QColor CurrentTextColour() const;
-    bool CurrentlyUnderlined() const;
+    QColor current_text_colour() const;
+    bool currently_underlined() const;
     bool hover_timer_active() const { return hover_timer_.isActive(); }
 
     // One tick of the hover timer: ends the hover state when the pointer is
     // outside the control.
-    void OnHoverTimer();
+    void check_hover();
 
     QSize sizeHint() const override;
 
@@ -68,8 +68,8 @@ class HyperLink : public QLabel {
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
-    void FitToText();
-    void Clicked();
+    void fit_to_text();
+    void follow_link();
 
     QString link_target_;
     QString open_failure_text_;

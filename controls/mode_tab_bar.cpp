@@ -22,19 +22,19 @@ PaintedTabBar::PaintedTabBar(PaintMode paint_mode, QWidget* parent)
     setElideMode(Qt::ElideRight);
 }
 
-void PaintedTabBar::SetBackgroundColour(const QColor& colour) {
+void PaintedTabBar::set_background_colour(const QColor& colour) {
     background_colour_ = colour;
     update();
 }
 
-bool PaintedTabBar::SetPaintMode(PaintMode mode) {
+bool PaintedTabBar::set_paint_mode(PaintMode mode) {
     if (!known(mode)) return false;
     paint_mode_ = mode;
     update();
     return true;
 }
 
-void PaintedTabBar::SetItemSize(const QSize& size) {
+void PaintedTabBar::set_item_size(const QSize& size) {
     item_size_ = size;
     // Re-layout: QTabBar recomputes its tab sizes when the font changes.
     QEvent e(QEvent::FontChange);
@@ -48,14 +48,14 @@ QSize PaintedTabBar::tabSizeHint(int index) const {
     return QTabBar::tabSizeHint(index);
 }
 
-QColor PaintedTabBar::Darken(const QColor& colour, double factor) {
+QColor PaintedTabBar::darken(const QColor& colour, double factor) {
     factor = qBound(0.0, factor, 1.0);
     return QColor(static_cast<int>(colour.red() * factor),
                   static_cast<int>(colour.green() * factor),
                   static_cast<int>(colour.blue() * factor));
 }
 
-QColor PaintedTabBar::Lighten(const QColor& colour, double factor) {
+QColor PaintedTabBar::lighten(const QColor& colour, double factor) {
     factor = qMax(1.0, factor);
     auto channel = [factor](int c) {
         const int v = static_cast<int>(c * factor);
@@ -64,16 +64,16 @@ QColor PaintedTabBar::Lighten(const QColor& colour, double factor) {
     return QColor(channel(colour.red()), channel(colour.green()), channel(colour.blue()));
 }
 
-QColor PaintedTabBar::ButtonFace() const { return palette().color(QPalette::Button); }
-QColor PaintedTabBar::WindowText() const { return palette().color(QPalette::WindowText); }
+QColor PaintedTabBar::button_face() const { return palette().color(QPalette::Button); }
+QColor PaintedTabBar::window_text() const { return palette().color(QPalette::WindowText); }
 
-QColor PaintedTabBar::TabColour(bool) const { return ButtonFace(); }
-QColor PaintedTabBar::TabTextColour(bool) const { return WindowText(); }
-void PaintedTabBar::DrawTab(QPainter&, const QRect&, int, bool) {}
-void PaintedTabBar::DrawFrame(QPainter&, const QRect&) {}
-void PaintedTabBar::DrawTabBorder(QPainter&, const QRect&, bool) {}
+QColor PaintedTabBar::tab_colour(bool) const { return button_face(); }
+QColor PaintedTabBar::tab_text_colour(bool) const { return window_text(); }
+void PaintedTabBar::draw_tab(QPainter&, const QRect&, int, bool) {}
+void PaintedTabBar::draw_frame(QPainter&, const QRect&) {}
+void PaintedTabBar::draw_tab_border(QPainter&, const QRect&, bool) {}
 
-QRect PaintedTabBar::FrameRect() const {
+QRect PaintedTabBar::frame_rect() const {
     QRect tabs;
     for (int i = 0; i < count(); ++i) tabs |= tabRect(i);
     QRect frame = rect();
@@ -81,8 +81,8 @@ QRect PaintedTabBar::FrameRect() const {
     return frame;
 }
 
-void PaintedTabBar::EraseBackground(QPainter& p) {
-    const QColor bg = background_colour_.isValid() ? background_colour_ : ButtonFace();
+void PaintedTabBar::erase_background(QPainter& p) {
+    const QColor bg = background_colour_.isValid() ? background_colour_ : button_face();
     p.fillRect(rect(), palette().color(QPalette::Window));
     QRect u;
     for (int i = 0; i < count(); ++i) u |= tabRect(i);
@@ -99,74 +99,74 @@ void PaintedTabBar::EraseBackground(QPainter& p) {
 void PaintedTabBar::paintEvent(QPaintEvent* event) {
     if (paint_mode_ == PaintMode::Style) {
         QPainter p(this);
-        EraseBackground(p);
+        erase_background(p);
         p.end();
         QTabBar::paintEvent(event);
         return;
     }
     QPainter p(this);
     p.setFont(font());
-    EraseBackground(p);
+    erase_background(p);
     if (paint_mode_ == PaintMode::OwnTabs) {
-        for (int i = 0; i < count(); ++i) DrawTab(p, tabRect(i), i, i == currentIndex());
+        for (int i = 0; i < count(); ++i) draw_tab(p, tabRect(i), i, i == currentIndex());
         return;
     }
-    DrawFrame(p, FrameRect());
+    draw_frame(p, frame_rect());
     const int selected = currentIndex();
     for (int i = count() - 1; i >= 0; --i) {
         if (i == selected) continue;
         const QRect r = tabRect(i).adjusted(0, 0, 0, -2);
-        DrawTab(p, r, i, false);
-        DrawTabBorder(p, r, false);
+        draw_tab(p, r, i, false);
+        draw_tab_border(p, r, false);
     }
     if (selected >= 0) {
         const QRect r = tabRect(selected).adjusted(0, -2, 0, 2);
-        DrawTab(p, r, selected, true);
-        DrawTabBorder(p, r, true);
+        draw_tab(p, r, selected, true);
+        draw_tab_border(p, r, true);
     }
 }
 
 ModeTabBar::ModeTabBar(QWidget* parent) : PaintedTabBar(PaintMode::Style, parent) {}
 
-QColor ModeTabBar::TabColour(bool selected) const {
-    return selected ? ButtonFace() : Darken(ButtonFace(), 0.9);
+QColor ModeTabBar::tab_colour(bool selected) const {
+    return selected ? button_face() : darken(button_face(), 0.9);
 }
 
-QColor ModeTabBar::TabTextColour(bool selected) const {
-    return selected ? WindowText() : Darken(ButtonFace(), 0.5);
+QColor ModeTabBar::tab_text_colour(bool selected) const {
+    return selected ? window_text() : darken(button_face(), 0.5);
 }
 
-QRect ModeTabBar::TextRect(const QRect& rect, bool selected) {
+QRect ModeTabBar::text_rect(const QRect& rect, bool selected) {
     QRect r = rect;
     r.setBottom(r.bottom() + (selected ? -1 : 2));
     return QRect(QPoint(r.left() + 3, r.top() + 3 + (selected ? 1 : 0)),
                  QPoint(r.right() - 3, r.bottom()));
 }
 
-QString ModeTabBar::FittedText(int index, int width) const {
+QString ModeTabBar::fitted_text(int index, int width) const {
     const QString text = tabText(index).left(99);
     return QFontMetrics(font()).elidedText(text, Qt::ElideRight, qMax(0, width));
 }
 
-void ModeTabBar::DrawTab(QPainter& p, const QRect& rect, int index, bool selected) {
+void ModeTabBar::draw_tab(QPainter& p, const QRect& rect, int index, bool selected) {
     QRect item = rect;
     item.setBottom(item.bottom() + (selected ? -1 : 2));
-    p.fillRect(item, TabColour(selected));
-    QRect text_rect = TextRect(rect, selected);
+    p.fillRect(item, tab_colour(selected));
+    QRect text_area = text_rect(rect, selected);
     const QIcon image = tabIcon(index);
     if (!image.isNull()) {
         const QSize size = iconSize();
-        image.paint(&p, QRect(text_rect.topLeft(), size));
-        text_rect.setLeft(text_rect.left() + 19);
+        image.paint(&p, QRect(text_area.topLeft(), size));
+        text_area.setLeft(text_area.left() + 19);
     }
-    p.setPen(TabTextColour(selected));
-    p.drawText(text_rect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
-               FittedText(index, text_rect.width()));
+    p.setPen(tab_text_colour(selected));
+    p.drawText(text_area, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
+               fitted_text(index, text_area.width()));
 }
 
-void ModeTabBar::DrawTabBorder(QPainter& p, const QRect& rect, bool selected) {
-    const QColor light = Lighten(TabColour(selected), 1.5);
-    const QColor dark = Darken(TabColour(selected), 0.75);
+void ModeTabBar::draw_tab_border(QPainter& p, const QRect& rect, bool selected) {
+    const QColor light = lighten(tab_colour(selected), 1.5);
+    const QColor dark = darken(tab_colour(selected), 0.75);
     if (selected) {
         QRect r = rect;
         r.setBottom(r.bottom() - 1);
@@ -182,10 +182,10 @@ void ModeTabBar::DrawTabBorder(QPainter& p, const QRect& rect, bool selected) {
     }
 }
 
-void ModeTabBar::DrawFrame(QPainter& p, const QRect& rect) {
-    const QColor base = TabColour(false);
-    const QColor light = Lighten(base, 1.5);
-    const QColor dark = Darken(base, 0.75);
+void ModeTabBar::draw_frame(QPainter& p, const QRect& rect) {
+    const QColor base = tab_colour(false);
+    const QColor light = lighten(base, 1.5);
+    const QColor dark = darken(base, 0.75);
     p.setPen(light);
     p.drawLine(rect.topLeft(), rect.topRight());
     p.drawLine(rect.topLeft(), rect.bottomLeft());

@@ -1,6 +1,6 @@
 #pragma once
 // PaintedTabBar: a tab bar that can paint itself (PaintMode): the style
-// paints; or the style paints the frame and each tab is drawn by DrawTab; or
+// paints; or the style paints the frame and each tab is drawn by draw_tab; or
 // the control paints everything itself (frame, tabs, borders), the selected
 // tab last so that it overlaps its neighbours. The area around the tabs takes the
 // background colour (invalid colour = the button-face colour).
@@ -20,42 +20,42 @@ class PaintedTabBar : public QTabBar {
   public:
     enum class PaintMode : int {
         Style,       // the style paints everything
-        OwnTabs,     // the style paints the frame, DrawTab each tab
+        OwnTabs,     // the style paints the frame, draw_tab each tab
         Everything,  // the control paints frame, tabs and borders itself
     };
 
     explicit PaintedTabBar(PaintMode paint_mode, QWidget* parent = nullptr);
 
-    void SetBackgroundColour(const QColor& colour);
+    void set_background_colour(const QColor& colour);
     QColor background_colour() const { return background_colour_; }
     // Refuses (false, nothing changed) a value that is none of the modes.
-    bool SetPaintMode(PaintMode mode);
+    bool set_paint_mode(PaintMode mode);
     PaintMode paint_mode() const { return paint_mode_; }
     // Every tab's size (0 × 0 = the style's own size).
-    void SetItemSize(const QSize& size);
+    void set_item_size(const QSize& size);
 
     // Colour arithmetic per channel, truncated: darken limits the factor to
     // 0..1; lighten takes a factor of at least 1 and saturates above 254 to 255.
-    static QColor Darken(const QColor& colour, double factor);
-    static QColor Lighten(const QColor& colour, double factor);
+    static QColor darken(const QColor& colour, double factor);
+    static QColor lighten(const QColor& colour, double factor);
 
-    QColor ButtonFace() const;
-    QColor WindowText() const;
+    QColor button_face() const;
+    QColor window_text() const;
     // The frame rectangle: the client area from 2 pixels above the page area.
-    QRect FrameRect() const;
+    QRect frame_rect() const;
 
   protected:
-    virtual void DrawTab(QPainter& p, const QRect& rect, int index, bool selected);
-    virtual void DrawFrame(QPainter& p, const QRect& rect);
-    virtual void DrawTabBorder(QPainter& p, const QRect& rect, bool selected);
-    virtual QColor TabColour(bool selected) const;
-    virtual QColor TabTextColour(bool selected) const;
+    virtual void draw_tab(QPainter& p, const QRect& rect, int index, bool selected);
+    virtual void draw_frame(QPainter& p, const QRect& rect);
+    virtual void draw_tab_border(QPainter& p, const QRect& rect, bool selected);
+    virtual QColor tab_colour(bool selected) const;
+    virtual QColor tab_text_colour(bool selected) const;
 
     void paintEvent(QPaintEvent* event) override;
     QSize tabSizeHint(int index) const override;
 
   private:
-    void EraseBackground(QPainter& p);
+    void erase_background(QPainter& p);
 
     QColor background_colour_;
     PaintMode paint_mode_;
@@ -67,18 +67,18 @@ class ModeTabBar : public PaintedTabBar {
   public:
     explicit ModeTabBar(QWidget* parent = nullptr);
 
-    // The text DrawTab shows for this tab: shortened to `width` pixels with an
+    // The text draw_tab shows for this tab: shortened to `width` pixels with an
     // ellipsis when it does not fit.
-    QString FittedText(int index, int width) const;
-    // The text rectangle DrawTab uses for a tab drawn in `rect`.
-    static QRect TextRect(const QRect& rect, bool selected);
+    QString fitted_text(int index, int width) const;
+    // The text rectangle draw_tab uses for a tab drawn in `rect`.
+    static QRect text_rect(const QRect& rect, bool selected);
 
   protected:
-    void DrawTab(QPainter& p, const QRect& rect, int index, bool selected) override;
-    void DrawFrame(QPainter& p, const QRect& rect) override;
-    void DrawTabBorder(QPainter& p, const QRect& rect, bool selected) override;
-    QColor TabColour(bool selected) const override;
-    QColor TabTextColour(bool selected) const override;
+    void draw_tab(QPainter& p, const QRect& rect, int index, bool selected) override;
+    void draw_frame(QPainter& p, const QRect& rect) override;
+    void draw_tab_border(QPainter& p, const QRect& rect, bool selected) override;
+    QColor tab_colour(bool selected) const override;
+    QColor tab_text_colour(bool selected) const override;
 };
 
 }  // namespace tonvale

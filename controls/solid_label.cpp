@@ -14,13 +14,13 @@ SolidLabel::SolidLabel(const QString& text, QWidget* parent) : QLabel(text, pare
     text_colour_ = palette().color(QPalette::WindowText);
 }
 
-void SolidLabel::SetTextColour(const QColor& colour) {
+void SolidLabel::set_text_colour(const QColor& colour) {
     text_colour_ = colour;
     own_text_colour_ = true;
     update();
 }
 
-void SolidLabel::SetBackgroundColour(const QColor& colour) {
+void SolidLabel::set_background_colour(const QColor& colour) {
     own_background_ = colour;
     update();
 }
@@ -29,7 +29,7 @@ QColor SolidLabel::background_colour() const {
     return own_background_.isValid() ? own_background_ : palette().color(QPalette::Button);
 }
 
-int SolidLabel::TextFlags() const {
+int SolidLabel::text_flags() const {
     const bool single_line = !text().contains(QLatin1Char('\n'));
     int flags;
     if (centre_image_) {
@@ -43,7 +43,7 @@ int SolidLabel::TextFlags() const {
     return flags;
 }
 
-void SolidLabel::SetCentreImage(bool on) {
+void SolidLabel::set_centre_image(bool on) {
     centre_image_ = on;
     update();
 }
@@ -54,7 +54,7 @@ void SolidLabel::paintEvent(QPaintEvent*) {
     QPainter& p = mem.painter();
     p.setFont(font());
     p.setPen(text_colour_);
-    p.drawText(contentsRect(), TextFlags(), text());
+    p.drawText(contentsRect(), text_flags(), text());
 }
 
 void SolidLabel::changeEvent(QEvent* event) {

@@ -16,16 +16,16 @@ class SolidLabel : public QLabel {
     explicit SolidLabel(QWidget* parent = nullptr);
     explicit SolidLabel(const QString& text, QWidget* parent = nullptr);
 
-    void SetTextColour(const QColor& colour);
+    void set_text_colour(const QColor& colour);
     QColor text_colour() const { return text_colour_; }
     // An invalid colour returns to the button-face colour.
-    void SetBackgroundColour(const QColor& colour);
+    void set_background_colour(const QColor& colour);
     QColor background_colour() const;
 
-    void SetCentreImage(bool on);
+    void set_centre_image(bool on);
 
     // The text format flags the painting uses.
-    int TextFlags() const;
+    int text_flags() const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -33,7 +33,7 @@ class SolidLabel : public QLabel {
 
   private:
     QColor text_colour_;
-    bool own_text_colour_ = false;  // SetTextColour was called
+    bool own_text_colour_ = false;  // set_text_colour was called
     QColor own_background_;         // invalid: follow the button-face colour
     bool centre_image_ = false;
 };

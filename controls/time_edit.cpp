@@ -48,41 +48,39 @@ TimeEdit::TimeEdit(QWidget* parent) : QWidget(parent) {
 
 QSize TimeEdit::sizeHint() const { return QSize(125, 25); }
 
-void TimeEdit::SetFieldValue(int index, int value) {
+void TimeEdit::set_field_value(int index, int value) {
     if (index < 0 || index > 3 || value < 0) return;
     fields_[index] = value % kModuli[index];
-    Clamp();
+    clamp_value();
     kept_ = fields_;
     update();
 }
 
-int TimeEdit::GetFieldValue(int index) const {
-    return (index < 0 || index > 3) ? 0 : fields_[index];
-}
+int TimeEdit::field_value(int index) const { return (index < 0 || index > 3) ? 0 : fields_[index]; }
 
-double TimeEdit::GetValue() const {
+double TimeEdit::value() const {
     double v = 0.0;
     for (int i = 0; i < 4; ++i) v += fields_[i] * kUnits[i];
     return v;
 }
 
-void TimeEdit::SetMinimum(int h, int m, int s, int ms) {
+void TimeEdit::set_minimum(int h, int m, int s, int ms) {
     minimum_ = h * kUnits[0] + m * kUnits[1] + s * kUnits[2] + ms * kUnits[3];
-    Clamp();
+    clamp_value();
 }
 
-void TimeEdit::SetMaximum(int h, int m, int s, int ms) {
+void TimeEdit::set_maximum(int h, int m, int s, int ms) {
     maximum_ = h * kUnits[0] + m * kUnits[1] + s * kUnits[2] + ms * kUnits[3];
-    Clamp();
+    clamp_value();
 }
 
-void TimeEdit::SetFont(const QFont& font, bool redraw) {
+void TimeEdit::set_digit_font(const QFont& font, bool redraw) {
     font_ = font;
     has_font_ = true;
     if (redraw) update();
 }
 
-void TimeEdit::SetPlacement(const QRect& placement) {
+void TimeEdit::set_placement(const QRect& placement) {
     placement_ = placement;
     has_placement_ = true;
     setGeometry(placement);
@@ -92,8 +90,8 @@ QRect TimeEdit::field_rect(int index) const {
     return (index < 0 || index > 3) ? QRect() : field_rects_[index];
 }
 
-bool TimeEdit::Clamp() {
-    double v = GetValue();
+bool TimeEdit::clamp_value() {
+    double v = value();
     const double before = v;
     if (v < minimum_) v = minimum_;
     if (v > maximum_) v = maximum_;
@@ -109,19 +107,19 @@ bool TimeEdit::Clamp() {
     return true;
 }
 
-void TimeEdit::Notify() { emit time_changed(std::llround(GetValue() * 1000.0)); }
+void TimeEdit::announce() { emit time_changed(std::llround(value() * 1000.0)); }
 
-void TimeEdit::Step(int amount) {
+void TimeEdit::step(int amount) {
     if (current_field_ == -1) current_field_ = last_field_;
     const int f = current_field_;
     const int mod = kModuli[f];
     fields_[f] = amount > 0 ? (fields_[f] + 1) % mod : (fields_[f] - 1 + mod) % mod;
-    Clamp();
+    clamp_value();
     update();
-    Notify();
+    announce();
 }
 
-void TimeEdit::TypeDigit(int digit) {
+void TimeEdit::type_digit(int digit) {
     if (current_field_ == -1) current_field_ = last_field_;
     const int f = current_field_;
     fields_[f] = typed_digits_ > 0 ? (fields_[f] * 10 + digit) % kModuli[f] : digit;
@@ -130,18 +128,18 @@ void TimeEdit::TypeDigit(int digit) {
     } else {
         typed_digits_ = typed_digits_ == 0 ? 1 : 0;
     }
-    Clamp();
-    Notify();
+    clamp_value();
+    announce();
     update();
 }
 
-void TimeEdit::MoveField(int by) {
+void TimeEdit::move_field(int by) {
     // From "no field" (-1) Left lands on seconds and Right on hours.
     current_field_ = ((current_field_ + by) % 4 + 4) % 4;
     update();
 }
 
-void TimeEdit::SelectField(int index) {
+void TimeEdit::select_field(int index) {
     if (index != current_field_) {
         typed_digits_ = 0;
         current_field_ = index;
@@ -151,23 +149,23 @@ void TimeEdit::SelectField(int index) {
 
 void TimeEdit::spin_delta(int delta) {
     setFocus(Qt::OtherFocusReason);
-    Step(-delta);
+    step(-delta);
 }
 
 void TimeEdit::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     switch (key) {
         case Qt::Key_Up:
-            Step(+1);
+            step(+1);
             return;
         case Qt::Key_Down:
-            Step(-1);
+            step(-1);
             return;
         case Qt::Key_Left:
-            MoveField(-1);
+            move_field(-1);
             return;
         case Qt::Key_Right:
-            MoveField(+1);
+            move_field(+1);
             return;
         case Qt::Key_Home:
             if (current_field_ != -1) fields_[current_field_] = 0;
@@ -182,14 +180,14 @@ void TimeEdit::keyPressEvent(QKeyEvent* event) {
             fields_ = kept_;
             typed_digits_ = 0;
             update();
-            Notify();
+            announce();
             return;
         default:
             break;
     }
     if (key >= Qt::Key_0 && key <= Qt::Key_9 &&
         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-        TypeDigit(key - Qt::Key_0);
+        type_digit(key - Qt::Key_0);
         return;
     }
     QWidget::keyPressEvent(event);
@@ -198,10 +196,10 @@ void TimeEdit::keyPressEvent(QKeyEvent* event) {
 void TimeEdit::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         const QPoint p = event->position().toPoint();
-        LayoutFields();
+        layout_fields();
         for (int i = 0; i < 4; ++i) {
             if (field_rects_[i].contains(p)) {
-                SelectField(i);
+                select_field(i);
                 break;
             }
         }
@@ -238,18 +236,18 @@ void TimeEdit::changeEvent(QEvent* event) {
 
 QFont TimeEdit::digit_font() const { return has_font_ ? font_ : font(); }
 
-QString TimeEdit::FieldText(int index) const {
+QString TimeEdit::field_text(int index) const {
     const int mod = kModuli[index];
     return QStringLiteral("%1").arg(fields_[index] % mod, digits_of(mod), 10, QLatin1Char('0'));
 }
 
-void TimeEdit::LayoutFields() {
+void TimeEdit::layout_fields() {
     const QFontMetrics fm(digit_font());
     const int h = fm.height();
     const int top = (height() - h) / 2;
     int x = kTextLeft;
     for (int i = 0; i < 7; ++i) {
-        const QString text = (i % 2 == 0) ? FieldText(i / 2) : kSeparators[i / 2];
+        const QString text = (i % 2 == 0) ? field_text(i / 2) : kSeparators[i / 2];
         const int w = fm.horizontalAdvance(text);
         text_rects_[i] = QRect(x, top, w, h);
         x += w + 1;  // one pixel of air after each text
@@ -258,7 +256,7 @@ void TimeEdit::LayoutFields() {
 }
 
 void TimeEdit::paintEvent(QPaintEvent*) {
-    LayoutFields();
+    layout_fields();
     QPainter p(this);
     const QRect client = rect();
     p.fillRect(client, Qt::white);
@@ -271,7 +269,7 @@ void TimeEdit::paintEvent(QPaintEvent*) {
         palette().color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
     for (int i = 0; i < 7; ++i) {
         const bool is_field = i % 2 == 0;
-        const QString text = is_field ? FieldText(i / 2) : kSeparators[i / 2];
+        const QString text = is_field ? field_text(i / 2) : kSeparators[i / 2];
         const QRect& r = text_rects_[i];
         if (is_field && i / 2 == current_field_ && enabled) {
             p.fillRect(r, kHighlight);

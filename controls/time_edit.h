@@ -26,21 +26,21 @@ class TimeEdit : public QWidget {
 
     // Index 0..3 (h, m, s, ms). Negative values and bad indices are ignored;
     // the value is taken modulo the field's modulus, then the whole is clamped.
-    void SetFieldValue(int index, int value);
-    int GetFieldValue(int index) const;  // 0 for a bad index
-    double GetValue() const;             // seconds
+    void set_field_value(int index, int value);
+    int field_value(int index) const;  // 0 for a bad index
+    double value() const;              // seconds
 
-    void SetMinimum(int h, int m, int s, int ms);
-    void SetMaximum(int h, int m, int s, int ms);
+    void set_minimum(int h, int m, int s, int ms);
+    void set_maximum(int h, int m, int s, int ms);
     double minimum() const { return minimum_; }
     double maximum() const { return maximum_; }
 
     // The digits' font; an unset font means the widget's own font.
-    void SetFont(const QFont& font, bool redraw);
+    void set_digit_font(const QFont& font, bool redraw);
 
     // Where the control keeps itself inside its parent (it moves back there
     // whenever it is resized).
-    void SetPlacement(const QRect& placement);
+    void set_placement(const QRect& placement);
 
     // The value shown now is the one Escape goes back to (the user confirmed it).
     void keep_typed() { kept_ = fields_; }
@@ -67,15 +67,15 @@ class TimeEdit : public QWidget {
     void changeEvent(QEvent* event) override;
 
   private:
-    bool Clamp();  // true when the value had to change
-    void Step(int amount);
-    void TypeDigit(int digit);
-    void MoveField(int by);
-    void Notify();
-    void SelectField(int index);
+    bool clamp_value();  // true when the value had to change
+    void step(int amount);
+    void type_digit(int digit);
+    void move_field(int by);
+    void announce();
+    void select_field(int index);
     void spin_delta(int delta);
-    QString FieldText(int index) const;
-    void LayoutFields();  // fills text_rects_ and field_rects_ from the font
+    QString field_text(int index) const;
+    void layout_fields();  // fills text_rects_ and field_rects_ from the font
     QFont digit_font() const;
 
     std::array<int, 4> fields_{0, 0, 0, 0};

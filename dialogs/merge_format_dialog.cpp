@@ -1,8 +1,5 @@
 #include "dialogs/merge_format_dialog.h"
 
-#include <algorithm>
-#include <span>
-
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -12,37 +9,15 @@
 #include <QStandardItemModel>
 #include <QWindow>
 
+#include "dialogs/format_lists.h"
 #include "dialogs/output_format.h"
 #include "dialogs/program_files.h"
-#include "dialogs/rate_text.h"
 #include "i18n/language.h"
 #include "platform/dialog_units.h"
 
 namespace tonvale {
 
 namespace {
-
-const char* const kBitRates[] = {"32 kbps",  "64 kbps",  "96 kbps",  "128 kbps",
-                                 "160 kbps", "192 kbps", "256 kbps", "320 kbps"};
-const char* const kSampleRates[] = {"44100 Hz", "48000 Hz", "22050 Hz", "32000 Hz"};
-const char* const kMono = "1 Channel Mono";
-const char* const kStereo = "2 Channel Stereo";
-
-template <std::size_t N>
-void refill(QComboBox* list, const char* const (&entries)[N], const char* selected) {
-    list->clear();
-    for (const char* e : entries) list->addItem(QString::fromLatin1(e));
-    list->setCurrentIndex(list->findText(QString::fromLatin1(selected)));
-}
-
-// A list of `values` shown as "<value / divisor> <unit>", `selected` chosen.
-void refill(QComboBox* list, std::span<const int> values, int divisor, const char* unit,
-            int selected) {
-    list->clear();
-    for (const int v : values) list->addItem(QStringLiteral("%1 %2").arg(v / divisor).arg(unit));
-    const auto at = std::find(values.begin(), values.end(), selected);
-    list->setCurrentIndex(at == values.end() ? 0 : int(at - values.begin()));
-}
 
 // What the preview line shows for a format: "FLAC(*.FLAC)".
 QString preview_text(const OutputFormatInfo& f) {
@@ -53,77 +28,88 @@ QString preview_text(const OutputFormatInfo& f) {
 
 }  // namespace
 
+namespace {
+
+QString text_of(const LanguageTexts& language, const LanguageKey& key) {
+    return QString::fromStdString(language.text(key));
+}
+
+}  // namespace
+
 MergeFormatDialog::MergeFormatDialog(QWidget* parent) : QDialog(parent) {
     // Texts come from the current language file, read anew at every opening.
     const LanguageTexts language = LanguageTexts::read(
         program_language_path(read_language_file_name(program_settings_path())));
-    auto text = [&language](const LanguageKey& key) {
-        return QString::fromStdString(language.text(key));
-    };
     QFont font = this->font();
     font.setPointSize(8);
     setFont(font);
     const platform::DialogUnits du(font);
 
-    setWindowTitle(text(texts::format_dialog_title));
+    setWindowTitle(text_of(language, texts::format_dialog_title));
     setFixedSize(du.size(177, 177));
+    lossless_text_ = text_of(language, texts::format_lossless);
+    create_preview(language, du);
+    create_parameter_lists(language, du);
+    create_buttons(language, du);
+    list_formats(language);
+}
 
-    auto place = [&](QWidget* w, int x, int y, int cx, int cy) {
-        w->setGeometry(du.rect(x, y, cx, cy));
-    };
-    auto* preview_label = new QLabel(text(texts::format_label), this);
-    place(preview_label, 7, 2, 161, 13);
-    auto* preview = new QPushButton(preview_text(output_format(kDefaultOutputFormat)), this);
-    preview_ = preview;
-    lossless_text_ = text(texts::format_lossless);
-    place(preview, 7, 15, 161, 16);
-    preview->setEnabled(false);
-    preview->setAutoDefault(false);
-    {
-        // The preview line is the one red text of the dialog.
-        QPalette p = preview->palette();
-        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            p.setColor(group, QPalette::ButtonText, QColor(255, 0, 0));
-        preview->setPalette(p);
-    }
-    auto* group = new QGroupBox(text(texts::audio_parameters), this);
-    place(group, 7, 36, 161, 107);
+// The preview line: the chosen format's name and extension, in red.
+void MergeFormatDialog::create_preview(const LanguageTexts& language,
+                                       const platform::DialogUnits& du) {
+    auto* preview_label = new QLabel(text_of(language, texts::format_label), this);
+    preview_label->setGeometry(du.rect(7, 2, 161, 13));
+    preview_ = new QPushButton(preview_text(output_format(kDefaultOutputFormat)), this);
+    preview_->setGeometry(du.rect(7, 15, 161, 16));
+    preview_->setEnabled(false);
+    preview_->setAutoDefault(false);
+    QPalette p = preview_->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        p.setColor(group, QPalette::ButtonText, QColor(255, 0, 0));
+    preview_->setPalette(p);
+}
 
+// The audio parameters group: encoder, bit rate, sample rate and channels,
+// each a label and a list.
+void MergeFormatDialog::create_parameter_lists(const LanguageTexts& language,
+                                               const platform::DialogUnits& du) {
+    auto* group = new QGroupBox(text_of(language, texts::audio_parameters), this);
+    group->setGeometry(du.rect(7, 36, 161, 107));
     // Labels run from x 17 to the lists at x 73; the template's narrower
     // label widths would cut longer translations.
-    auto label = [&](const LanguageKey& key, int y) {
-        auto* l = new QLabel(text(key), this);
-        place(l, 17, y - 2, 55, 12);
-    };
-    auto list = [&](int y) {
+    auto labelled_list = [&](const LanguageKey& key, int y) {
+        auto* l = new QLabel(text_of(language, key), this);
+        l->setGeometry(du.rect(17, y - 2, 55, 12));
         auto* c = new QComboBox(this);
-        place(c, 73, y, 80, 14);
+        c->setGeometry(du.rect(73, y, 80, 14));
         return c;
     };
-    label(texts::encoder_label, 52);
-    encoder_list_ = list(49);
-    label(texts::bit_rate_label, 76);
-    bit_rate_list_ = list(73);
-    label(texts::sample_rate_label, 99);
-    sample_rate_list_ = list(97);
-    label(texts::channels_label, 124);
-    channel_list_ = list(121);
+    encoder_list_ = labelled_list(texts::encoder_label, 49);
+    bit_rate_list_ = labelled_list(texts::bit_rate_label, 73);
+    sample_rate_list_ = labelled_list(texts::sample_rate_label, 97);
+    channel_list_ = labelled_list(texts::channels_label, 121);
+}
 
-    ok_button_ = new QPushButton(text(texts::ok), this);
-    place(ok_button_, 72, 155, 45, 19);
-    cancel_button_ = new QPushButton(text(texts::cancel), this);
-    place(cancel_button_, 122, 155, 46, 19);
+void MergeFormatDialog::create_buttons(const LanguageTexts& language,
+                                       const platform::DialogUnits& du) {
+    ok_button_ = new QPushButton(text_of(language, texts::ok), this);
+    ok_button_->setGeometry(du.rect(72, 155, 45, 19));
+    cancel_button_ = new QPushButton(text_of(language, texts::cancel), this);
+    cancel_button_->setGeometry(du.rect(122, 155, 46, 19));
     // Enter must not press OK (see keyPressEvent), so no button is default.
     ok_button_->setAutoDefault(false);
     cancel_button_->setAutoDefault(false);
     connect(ok_button_, &QPushButton::clicked, this, &MergeFormatDialog::accept);
     connect(cancel_button_, &QPushButton::clicked, this, &MergeFormatDialog::reject);
+}
 
-    // Every format this FFmpeg can write, then the join without re-encoding.
+// Every format this FFmpeg can write, then the join without re-encoding; the
+// remembered choice selected and its lists filled.
+void MergeFormatDialog::list_formats(const LanguageTexts& language) {
     for (const auto& f : output_formats())
         if (output_format_available(f))
             encoder_list_->addItem(QString::fromLatin1(f.label), static_cast<int>(f.id));
-    encoder_list_->addItem(text(texts::format_same_as_inputs), kCopyEntry);
+    encoder_list_->addItem(text_of(language, texts::format_same_as_inputs), kCopyEntry);
     set_copy_join(false, {});
     const int remembered = encoder_list_->findData(
         merge_output_format.join_without_reencoding ? kCopyEntry
@@ -157,21 +143,10 @@ void MergeFormatDialog::fill_encoder_lists() {
     }
     const OutputFormatInfo& f = output_format(static_cast<OutputFormatId>(choice));
     preview_->setText(preview_text(f));
-    if (f.id == kDefaultOutputFormat) {
-        refill(bit_rate_list_, kBitRates, "128 kbps");
-        refill(sample_rate_list_, kSampleRates, "44100 Hz");
-    } else {
-        if (f.has_bit_rate()) {
-            refill(bit_rate_list_, f.bit_rates, 1000, "kbps", f.default_bit_rate);
-        } else {
-            bit_rate_list_->clear();
-            bit_rate_list_->addItem(lossless_text_);
-            bit_rate_list_->setEnabled(false);
-        }
-        refill(sample_rate_list_, f.sample_rates, 1, "Hz", f.default_sample_rate);
-    }
-    const char* const channels[] = {kMono, kStereo};
-    refill(channel_list_, channels, kStereo);
+    fill_bit_rate_list(bit_rate_list_, f, f.default_bit_rate, lossless_text_);
+    bit_rate_list_->setEnabled(f.has_bit_rate());
+    fill_sample_rate_list(sample_rate_list_, f, f.default_sample_rate);
+    fill_channel_list(channel_list_, 2);
 }
 
 void MergeFormatDialog::accept() {
@@ -184,15 +159,10 @@ void MergeFormatDialog::accept() {
     }
     const OutputFormatInfo& f = output_format(static_cast<OutputFormatId>(choice));
     merge_output_format.format = f.id;
-    const QString channels = channel_list_->currentText();
-    merge_output_format.sample_rate =
-        parse_rate_text(sample_rate_list_->currentText().toStdString());
-    if (channels == QLatin1String(kMono))
-        merge_output_format.channels = 1;
-    else if (channels == QLatin1String(kStereo))
-        merge_output_format.channels = 2;
-    merge_output_format.bit_rate =
-        f.has_bit_rate() ? parse_rate_text(bit_rate_list_->currentText().toStdString()) : 0;
+    merge_output_format.sample_rate = chosen_number(sample_rate_list_);
+    if (const int channels = chosen_number(channel_list_); channels > 0)
+        merge_output_format.channels = channels;
+    merge_output_format.bit_rate = f.has_bit_rate() ? chosen_number(bit_rate_list_) : 0;
     merge_output_format.encoder_name = f.label;
     QDialog::accept();
 }

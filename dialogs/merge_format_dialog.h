@@ -13,6 +13,11 @@ class QPushButton;
 
 namespace tonvale {
 
+class LanguageTexts;
+namespace platform {
+class DialogUnits;
+}
+
 class MergeFormatDialog : public QDialog {
     Q_OBJECT
   public:
@@ -28,11 +33,11 @@ class MergeFormatDialog : public QDialog {
     // becomes disallowed falls back to MP3.
     void set_copy_join(bool allowed, const QString& reason);
 
-    // Empties the three parameter lists and fills them with the entries and
-    // default selections of the selected format (MP3: its fixed lists; a
-    // lossless format: no bit rate; the copy join: nothing to choose); does
-    // nothing when no encoder is selected. Runs at every showing and on every
-    // encoder selection change.
+    // Empties the three parameter lists and fills them with the selected
+    // format's row of the formats table, its defaults chosen (a lossless
+    // format: no bit rate; the copy join: nothing to choose); each entry
+    // holds its number (format_lists.h). Does nothing when no encoder is
+    // selected. Runs at every showing and on every encoder selection change.
     void fill_encoder_lists();
 
     QComboBox* encoder_list() const { return encoder_list_; }
@@ -50,6 +55,12 @@ class MergeFormatDialog : public QDialog {
     void mousePressEvent(QMouseEvent* event) override;
 
   private:
+    // The constructor's steps, in this order.
+    void create_preview(const LanguageTexts& language, const platform::DialogUnits& du);
+    void create_parameter_lists(const LanguageTexts& language, const platform::DialogUnits& du);
+    void create_buttons(const LanguageTexts& language, const platform::DialogUnits& du);
+    void list_formats(const LanguageTexts& language);
+
     QComboBox* encoder_list_ = nullptr;
     QComboBox* bit_rate_list_ = nullptr;
     QComboBox* sample_rate_list_ = nullptr;

@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "dialogs/format_lists.h"
 #include "dialogs/output_format.h"
-#include "dialogs/rate_text.h"
 #include "i18n/language.h"
 #include "platform/dialog_units.h"
 
@@ -28,12 +28,6 @@ QLabel* make_label(QWidget* parent, const QString& text, const QRect& at) {
     auto* label = new QLabel(text, parent);
     label->setGeometry(at);
     return label;
-}
-
-void fill(QComboBox* list, const QStringList& entries, const QString& selected) {
-    list->clear();
-    list->addItems(entries);
-    list->setCurrentIndex(list->findText(selected));
 }
 
 }  // namespace
@@ -74,27 +68,8 @@ void ReencodeDialog::fill_settings_lists() {
     const auto id = static_cast<OutputFormatId>(encoder_list_->currentData().toInt());
     const OutputFormatInfo& f = output_format(id);
     bit_rate_list_->setEnabled(f.has_bit_rate());
-    if (id == kDefaultOutputFormat) {
-        fill(sample_list_,
-             {QStringLiteral("22050 Hz"), QStringLiteral("24000 Hz"), QStringLiteral("32000 Hz"),
-              QStringLiteral("44100 Hz"), QStringLiteral("48000 Hz")},
-             QStringLiteral("44100 Hz"));
-        fill(bit_rate_list_,
-             {QStringLiteral("32 kbps"), QStringLiteral("48 kbps"), QStringLiteral("64 kbps"),
-              QStringLiteral("80 kbps"), QStringLiteral("96 kbps"), QStringLiteral("128 kbps"),
-              QStringLiteral("160 kbps"), QStringLiteral("192 kbps"), QStringLiteral("256 kbps"),
-              QStringLiteral("320 kbps")},
-             QStringLiteral("128 kbps"));
-        return;
-    }
-    QStringList rates, bit_rates;
-    for (const int r : f.sample_rates) rates << QStringLiteral("%1 Hz").arg(r);
-    for (const int b : f.bit_rates) bit_rates << QStringLiteral("%1 kbps").arg(b / 1000);
-    if (bit_rates.isEmpty()) bit_rates << QStringLiteral("Lossless");
-    fill(sample_list_, rates, QStringLiteral("%1 Hz").arg(f.default_sample_rate));
-    fill(bit_rate_list_, bit_rates,
-         f.has_bit_rate() ? QStringLiteral("%1 kbps").arg(f.default_bit_rate / 1000)
-                          : bit_rates.front());
+    fill_sample_rate_list(sample_list_, f, f.default_sample_rate);
+    fill_bit_rate_list(bit_rate_list_, f, f.default_bit_rate, QStringLiteral("Lossless"));
 }
 
 void ReencodeDialog::begin_cut() {
@@ -103,9 +78,8 @@ void ReencodeDialog::begin_cut() {
     cut_output_format.format = f.id;
     cut_output_format.channels = 2;
     cut_output_format.encoder_name = f.label;
-    cut_output_format.sample_rate = parse_rate_text(sample_list_->currentText().toStdString());
-    cut_output_format.bit_rate =
-        f.has_bit_rate() ? parse_rate_text(bit_rate_list_->currentText().toStdString()) : 0;
+    cut_output_format.sample_rate = chosen_number(sample_list_);
+    cut_output_format.bit_rate = f.has_bit_rate() ? chosen_number(bit_rate_list_) : 0;
     accept();
 }
 

@@ -23,7 +23,7 @@
 #include <QVBoxLayout>
 
 #include "dialogs/failure_text.h"
-#include "dialogs/rate_text.h"
+#include "dialogs/format_lists.h"
 #include "engine/job/failure_cause.h"
 #include "engine/split/cue_audio.h"
 #include "engine/split/cue_sheet.h"
@@ -62,10 +62,6 @@ bool read_times(const QString& typed, std::vector<double>& out, QString& bad) {
     return true;
 }
 
-const char* const kBitRates[] = {"64 kbps",  "96 kbps",  "128 kbps", "160 kbps",
-                                 "192 kbps", "256 kbps", "320 kbps"};
-const char* const kSampleRates[] = {"44100 Hz", "48000 Hz", "32000 Hz", "22050 Hz"};
-
 }  // namespace
 
 // What the silence search thread and the dialog share: atomics, and the
@@ -86,6 +82,21 @@ SplitDialog::SplitDialog(const QString& input_path, double length_s, QWidget* pa
     setWindowTitle(text(texts::split_title) + QStringLiteral(" - ") + file_name_of(input_path));
     setSizeGripEnabled(true);
 
+    create_source_controls();
+    create_make_row();
+    create_parts_table();
+    create_output_controls();
+    create_buttons();
+    lay_out();
+    connect_controls();
+    choose_file_ = [this](const QStringList& files, const QString& loaded) {
+        return ask_which_file(files, loaded);
+    };
+    resize(560, 420);
+}
+
+// The source list and one page of fields per source.
+void SplitDialog::create_source_controls() {
     source_list_ = new QComboBox(this);
     source_list_->addItems({text(texts::split_by_times), text(texts::split_by_every),
                             text(texts::split_by_cue), text(texts::split_by_silence)});
@@ -126,14 +137,20 @@ SplitDialog::SplitDialog(const QString& input_path, double length_s, QWidget* pa
     min_silence_box_->setValue(0.8);
     form->addRow(text(texts::split_threshold_label), threshold_box_);
     form->addRow(text(texts::split_min_silence_label), min_silence_box_);
+}
 
+// The Make button with the silence search's progress, and the message line.
+void SplitDialog::create_make_row() {
     make_button_ = new QPushButton(text(texts::split_make), this);
     progress_ = new QProgressBar(this);
     progress_->setRange(0, 100);
     progress_->setVisible(false);
     message_ = new QLabel(this);
     message_->setWordWrap(true);
+}
 
+// The parts: number, start, end, length, title (start, end and title editable).
+void SplitDialog::create_parts_table() {
     table_ = new QTableWidget(0, 5, this);
     table_->setHorizontalHeaderLabels({text(texts::split_column_number), text(texts::column_start),
                                        text(texts::column_end), text(texts::split_column_length),
@@ -146,26 +163,32 @@ SplitDialog::SplitDialog(const QString& input_path, double length_s, QWidget* pa
     table_->setTabKeyNavigation(false);  // Tab leaves the table, arrows move in it
     table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                             QAbstractItemView::AnyKeyPressed);
+}
 
+// Copy or re-encode, with the re-encoding's bit rate and sample rate.
+void SplitDialog::create_output_controls() {
     output_list_ = new QComboBox(this);
     output_list_->addItems({text(texts::split_copy), text(texts::split_reencode)});
+    // A re-encoded part is written as the default format (EncodeParams).
+    const OutputFormatInfo& format = output_format(kDefaultOutputFormat);
     bit_rate_list_ = new QComboBox(this);
-    for (const char* e : kBitRates) bit_rate_list_->addItem(QString::fromLatin1(e));
-    bit_rate_list_->setCurrentText(QStringLiteral("128 kbps"));
+    fill_bit_rate_list(bit_rate_list_, format, format.default_bit_rate, {});
     sample_rate_list_ = new QComboBox(this);
-    for (const char* e : kSampleRates) sample_rate_list_->addItem(QString::fromLatin1(e));
-    auto* bit_rate_label = new QLabel(text(texts::bit_rate_label), this);
-    auto* sample_rate_label = new QLabel(text(texts::sample_rate_label), this);
-    auto enable_encode = [=, this] {
+    fill_sample_rate_list(sample_rate_list_, format, format.default_sample_rate);
+    bit_rate_label_ = new QLabel(text(texts::bit_rate_label), this);
+    sample_rate_label_ = new QLabel(text(texts::sample_rate_label), this);
+    auto enable_encode = [this] {
         const bool on = reencode();
         for (QWidget* w :
-             {static_cast<QWidget*>(bit_rate_list_), static_cast<QWidget*>(bit_rate_label),
-              static_cast<QWidget*>(sample_rate_list_), static_cast<QWidget*>(sample_rate_label)})
+             {static_cast<QWidget*>(bit_rate_list_), static_cast<QWidget*>(bit_rate_label_),
+              static_cast<QWidget*>(sample_rate_list_), static_cast<QWidget*>(sample_rate_label_)})
             w->setEnabled(on);
     };
     connect(output_list_, &QComboBox::currentIndexChanged, this, enable_encode);
     enable_encode();
+}
 
+void SplitDialog::create_buttons() {
     ok_button_ = new QPushButton(text(texts::ok), this);
     cancel_button_ = new QPushButton(text(texts::cancel), this);
     // Enter is handled in keyPressEvent, so no button takes it by itself.
@@ -174,11 +197,14 @@ SplitDialog::SplitDialog(const QString& input_path, double length_s, QWidget* pa
         b->setDefault(false);
     }
     ok_button_->setEnabled(false);
+}
 
+// The rows of the dialog, top to bottom, and the tab order.
+void SplitDialog::lay_out() {
     // The file being split, by name (its folder in the tool tip).
-    file_label_ = new QLabel(file_name_of(input_path), this);
+    file_label_ = new QLabel(file_name_of(input_path_), this);
     file_label_->setTextFormat(Qt::PlainText);
-    file_label_->setToolTip(input_path);
+    file_label_->setToolTip(input_path_);
     auto* top = new QFormLayout;
     top->addRow(text(texts::split_file_label), file_label_);
     top->addRow(text(texts::split_by_label), source_list_);
@@ -189,9 +215,9 @@ SplitDialog::SplitDialog(const QString& input_path, double length_s, QWidget* pa
     auto* output_row = new QHBoxLayout;
     output_row->addWidget(new QLabel(text(texts::split_write_label), this));
     output_row->addWidget(output_list_, 1);
-    output_row->addWidget(bit_rate_label);
+    output_row->addWidget(bit_rate_label_);
     output_row->addWidget(bit_rate_list_);
-    output_row->addWidget(sample_rate_label);
+    output_row->addWidget(sample_rate_label_);
     output_row->addWidget(sample_rate_list_);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -212,7 +238,9 @@ SplitDialog::SplitDialog(const QString& input_path, double length_s, QWidget* pa
                         table_,         output_list_,   bit_rate_list_,   sample_rate_list_,
                         ok_button_,     cancel_button_};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+}
 
+void SplitDialog::connect_controls() {
     // The pages stack without the height of the tallest one.
     auto show_page = [this](int index) {
         for (int k = 0; k < source_pages_->count(); ++k)
@@ -237,19 +265,18 @@ SplitDialog::SplitDialog(const QString& input_path, double length_s, QWidget* pa
     scan_timer_ = new QTimer(this);
     scan_timer_->setInterval(50);
     connect(scan_timer_, &QTimer::timeout, this, &SplitDialog::poll_scan);
+}
 
-    choose_file_ = [this](const QStringList& files, const QString& loaded) -> int {
-        if (files.size() == 1) {
-            const auto answer = QMessageBox::question(
-                this, windowTitle(), text(texts::split_cue_other_file).arg(files[0], loaded));
-            return answer == QMessageBox::Yes ? 0 : -1;
-        }
-        bool ok = false;
-        const QString picked = QInputDialog::getItem(
-            this, windowTitle(), text(texts::split_cue_which_file), files, 0, false, &ok);
-        return ok ? static_cast<int>(files.indexOf(picked)) : -1;
-    };
-    resize(560, 420);
+int SplitDialog::ask_which_file(const QStringList& files, const QString& loaded) {
+    if (files.size() == 1) {
+        const auto answer = QMessageBox::question(
+            this, windowTitle(), text(texts::split_cue_other_file).arg(files[0], loaded));
+        return answer == QMessageBox::Yes ? 0 : -1;
+    }
+    bool ok = false;
+    const QString picked = QInputDialog::getItem(
+        this, windowTitle(), text(texts::split_cue_which_file), files, 0, false, &ok);
+    return ok ? static_cast<int>(files.indexOf(picked)) : -1;
 }
 
 SplitDialog::~SplitDialog() {
@@ -261,8 +288,8 @@ bool SplitDialog::reencode() const { return output_list_->currentIndex() == 1; }
 
 EncodeParams SplitDialog::encode_params() const {
     EncodeParams p;
-    p.bit_rate = parse_rate_text(bit_rate_list_->currentText().toStdString());
-    p.sample_rate = parse_rate_text(sample_rate_list_->currentText().toStdString());
+    p.bit_rate = chosen_number(bit_rate_list_);
+    p.sample_rate = chosen_number(sample_rate_list_);
     p.channels = 2;
     return p;
 }

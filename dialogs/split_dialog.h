@@ -102,6 +102,17 @@ class SplitDialog : public QDialog {
   private:
     struct Scan;
 
+    // The constructor's steps, in this order.
+    void create_source_controls();
+    void create_make_row();
+    void create_parts_table();
+    void create_output_controls();
+    void create_buttons();
+    void lay_out();
+    void connect_controls();
+    // The default file chooser: a question box (one file) or a choice list.
+    int ask_which_file(const QStringList& files, const QString& loaded);
+
     void set_parts(std::vector<SplitPart> parts);
     void fill_table();
     void cell_edited(int row, int column);
@@ -140,6 +151,8 @@ class SplitDialog : public QDialog {
     QComboBox* output_list_ = nullptr;
     QComboBox* bit_rate_list_ = nullptr;
     QComboBox* sample_rate_list_ = nullptr;
+    QLabel* bit_rate_label_ = nullptr;
+    QLabel* sample_rate_label_ = nullptr;
     QPushButton* ok_button_ = nullptr;
     QPushButton* cancel_button_ = nullptr;
 };

@@ -90,9 +90,9 @@ void buttons() {
         QWidget* h = host(s.size + QSize(16, 16));
         auto* b = new tonvale::ControlButton(h);
         b->setGeometry(QRect(QPoint(8, 8), s.size));
-        b->SetShapeFromImage(art(s.shape), 1);
-        b->SetShapeImage(art(s.shape), 0);
-        b->SetImages(art(s.hover), art(s.normal), art(s.pressed), art(s.spare));
+        b->set_shape_from_image(art(s.shape), 1);
+        b->set_shape_image(art(s.shape), 0);
+        b->set_images(art(s.hover), art(s.normal), art(s.pressed), art(s.spare));
         h->show();
         const QString base = QStringLiteral("button_%1_").arg(QLatin1String(s.name));
         save(*h, base + QStringLiteral("normal"));
@@ -111,11 +111,11 @@ void buttons() {
 void time_entries() {
     QWidget* h = host(QSize(141, 41));
     auto* t = new tonvale::TimeEdit(h);
-    t->SetPlacement(QRect(8, 8, 125, 25));
-    t->SetFieldValue(0, 1);
-    t->SetFieldValue(1, 2);
-    t->SetFieldValue(2, 3);
-    t->SetFieldValue(3, 456);
+    t->set_placement(QRect(8, 8, 125, 25));
+    t->set_field_value(0, 1);
+    t->set_field_value(1, 2);
+    t->set_field_value(2, 3);
+    t->set_field_value(3, 456);
     h->show();
     save(*h, QStringLiteral("time_normal"));
     h->activateWindow();
@@ -133,20 +133,20 @@ void sliders() {
     QWidget* h = host(QSize(676, 252));
     auto* s = new tonvale::BitmapSlider(h);
     s->move(8, 8);
-    s->LoadChannelBitmaps(art(306), art(307), false, QColor(), 0, 0);
-    s->LoadThumbBitmaps(art(308), art(308), true, QColor(), 0, 0);
-    s->ShowFocusFrame(false, false);
-    s->SetLimits(0, 1000, false);
-    s->SetMargins(0, -1, 2, 0);
-    s->SetPosition(450);
+    s->load_channel_bitmaps(art(306), art(307), false, QColor(), 0, 0);
+    s->load_thumb_bitmaps(art(308), art(308), true, QColor(), 0, 0);
+    s->show_focus_frame(false, false);
+    s->set_limits(0, 1000, false);
+    s->set_margins(0, -1, 2, 0);
+    s->set_position(450);
     h->show();
-    s->SetSelectionStart(300);
-    s->SetSelectionEnd(700);
+    s->set_selection_start(300);
+    s->set_selection_end(700);
     for (int mode : {0, 1, 2}) {
-        s->SetSelectionMode(mode);
+        s->set_selection_mode(mode);
         save(*h, QStringLiteral("slider_mode%1").arg(mode));
     }
-    s->SetSelectionEnd(1000);
+    s->set_selection_end(1000);
     save(*h, QStringLiteral("slider_mode2_end_at_max"));
     s->setEnabled(false);
     save(*h, QStringLiteral("slider_disabled"));
@@ -163,14 +163,14 @@ void check_list() {
     pal.setColor(QPalette::Base, QColor(241, 250, 233));
     list.setPalette(pal);
     for (int i = 0; i < 4; ++i)
-        list.AddRow({QStringLiteral("track %1.mp3").arg(i + 1), QStringLiteral("00:03:1%1").arg(i),
-                     QStringLiteral("/home/user/Music")},
-                    i != 2);
-    list.SetupHeaderCheckBox();
-    list.SettleHeaderImage();
+        list.add_row({QStringLiteral("track %1.mp3").arg(i + 1), QStringLiteral("00:03:1%1").arg(i),
+                      QStringLiteral("/home/user/Music")},
+                     i != 2);
+    list.set_up_header_check_box();
+    list.settle_header_image();
     list.show();
     save(list, QStringLiteral("checklist_some_unchecked"));
-    list.header_ctrl()->OnHeaderClicked(0);
+    list.header_ctrl()->header_clicked(0);
     save(list, QStringLiteral("checklist_all_checked"));
 }
 
@@ -179,9 +179,9 @@ void tabs() {
     auto* t = new tonvale::ModeTabBar(h);
     t->addTab(QStringLiteral("Cut a clip"));
     t->addTab(QStringLiteral("Merge files"));
-    t->SetItemSize(QSize(309, 32));
-    t->SetBackgroundColour(kWindow);
-    t->SetPaintMode(tonvale::ModeTabBar::PaintMode::Everything);
+    t->set_item_size(QSize(309, 32));
+    t->set_background_colour(kWindow);
+    t->set_paint_mode(tonvale::ModeTabBar::PaintMode::Everything);
     t->setGeometry(4, 4, 630, 40);
     h->show();
     t->setCurrentIndex(0);
@@ -200,8 +200,8 @@ void texts() {
     auto* label = new tonvale::SolidLabel(QStringLiteral("C:\\music\\a file name.mp3"), h);
     label->setGeometry(8, 8, 240, 20);
     auto* link = new tonvale::HyperLink(QStringLiteral("Tonvale on the web"), h);
-    link->SetLinkTarget(QStringLiteral("https://example.org/"));
-    link->SetUnderlineMode(1);
+    link->set_link_target(QStringLiteral("https://example.org/"));
+    link->set_underline_mode(1);
     link->move(8, 40);
     h->show();
     save(*h, QStringLiteral("label_and_link"));

@@ -23,10 +23,10 @@ using Point = ClipEditor::Point;
 QString tc(int ms) { return QString::fromStdString(format_time_code(ms)); }
 
 void type_time(TimeEdit* t, int ms) {
-    t->SetFieldValue(0, ms / 3600000);
-    t->SetFieldValue(1, ms / 60000 % 60);
-    t->SetFieldValue(2, ms / 1000 % 60);
-    t->SetFieldValue(3, ms % 1000);
+    t->set_field_value(0, ms / 3600000);
+    t->set_field_value(1, ms / 60000 % 60);
+    t->set_field_value(2, ms / 1000 % 60);
+    t->set_field_value(3, ms % 1000);
 }
 
 constexpr int kFileMs = 180000;
@@ -35,7 +35,7 @@ class ClipEditorTest : public ::testing::Test {
   protected:
     void SetUp() override {
         qt_app();
-        slider_->SetLimits(0, 1000, false);
+        slider_->set_limits(0, 1000, false);
         QObject::connect(&editor_, &ClipEditor::position_follows,
                          [this](int ms) { followed_.push_back(ms); });
         editor_.set_file_span(0, std::int64_t{kFileMs} * 1000);
@@ -60,8 +60,8 @@ TEST_F(ClipEditorTest, WholeFileFillsBoxesTextsMarksAndLimitsTheBoxes) {
     EXPECT_EQ(start_text_->text(), tc(0));
     EXPECT_EQ(end_text_->text(), tc(kFileMs));
     EXPECT_EQ(editor_.length_text(), tc(kFileMs));
-    EXPECT_EQ(slider_->GetSelectionStart(), 0);
-    EXPECT_EQ(slider_->GetSelectionEnd(), 1000);
+    EXPECT_EQ(slider_->selection_start(), 0);
+    EXPECT_EQ(slider_->selection_end(), 1000);
     EXPECT_TRUE(start_->isEnabled());
     EXPECT_DOUBLE_EQ(end_->maximum(), kFileMs / 1000.0);
     EXPECT_TRUE(followed_.empty());  // the whole file moves no playback
@@ -95,33 +95,32 @@ TEST_F(ClipEditorTest, TypedPointsMoveThumbMarkAndPosition) {
         EXPECT_EQ(editor_.start_ms(), c.start);
         EXPECT_EQ(editor_.end_ms(), c.end);
         EXPECT_EQ(editor_.length_text(), tc(c.length));
-        EXPECT_EQ(slider_->GetPosition(), c.thumb);
-        EXPECT_EQ(slider_->GetSelectionMode(), c.mode);
-        EXPECT_EQ(
-            c.typed == Point::Start ? slider_->GetSelectionStart() : slider_->GetSelectionEnd(),
-            c.thumb);
+        EXPECT_EQ(slider_->position(), c.thumb);
+        EXPECT_EQ(slider_->selection_mode(), c.mode);
+        EXPECT_EQ(c.typed == Point::Start ? slider_->selection_start() : slider_->selection_end(),
+                  c.thumb);
         EXPECT_EQ(followed_, std::vector<int>{c.typed == Point::Start ? c.start : c.end});
     }
 }
 
 TEST_F(ClipEditorTest, SetAtPlayheadRunsToTheFileEndAndSwapsAnEndBeforeTheStart) {
-    slider_->SetPosition(333);
+    slider_->set_position(333);
     editor_.set_start_at(60000.7);
     EXPECT_EQ(editor_.start_ms(), 60000);
     EXPECT_EQ(editor_.end_ms(), kFileMs);  // Set Start reopens the end to the file's end
     EXPECT_EQ(start_text_->text(), tc(60000));
     EXPECT_EQ(end_text_->text(), tc(kFileMs));
     EXPECT_EQ(editor_.length_text(), tc(kFileMs - 60000));
-    EXPECT_EQ(slider_->GetSelectionStart(), 333);
-    EXPECT_EQ(slider_->GetSelectionMode(), 1);
+    EXPECT_EQ(slider_->selection_start(), 333);
+    EXPECT_EQ(slider_->selection_mode(), 1);
 
-    slider_->SetPosition(500);
+    slider_->set_position(500);
     editor_.set_end_at(90000);
     EXPECT_EQ(editor_.start_ms(), 60000);
     EXPECT_EQ(editor_.end_ms(), 90000);
     EXPECT_EQ(editor_.length_text(), tc(30000));
-    EXPECT_EQ(slider_->GetSelectionEnd(), 500);
-    EXPECT_EQ(slider_->GetSelectionMode(), 2);
+    EXPECT_EQ(slider_->selection_end(), 500);
+    EXPECT_EQ(slider_->selection_mode(), 2);
 
     // At or before the start, the points swap roles.
     for (const double at : {30000.0, 60000.0}) {
@@ -160,8 +159,8 @@ TEST_F(ClipEditorTest, SetClipClampsOrdersAndFollowsTheMovedPoint) {
         EXPECT_EQ(start_text_->text(), tc(c.want_start));
         EXPECT_EQ(end_text_->text(), tc(c.want_end));
         EXPECT_EQ(editor_.length_text(), tc(c.want_end - c.want_start));
-        EXPECT_EQ(slider_->GetPosition(), c.thumb);
-        EXPECT_EQ(slider_->GetSelectionMode(), c.mode);
+        EXPECT_EQ(slider_->position(), c.thumb);
+        EXPECT_EQ(slider_->selection_mode(), c.mode);
         ASSERT_FALSE(followed_.empty());
         EXPECT_EQ(followed_.back(), c.moved == Point::Start ? c.want_start : c.want_end);
     }

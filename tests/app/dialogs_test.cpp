@@ -1,5 +1,9 @@
 // The format settings dialog and the reading of its list texts.
 
+#include <functional>
+#include <span>
+#include <vector>
+
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -11,11 +15,41 @@
 #include "dialogs/output_format.h"
 #include "dialogs/program_files.h"
 #include "dialogs/rate_text.h"
+#include "dialogs/reencode_dialog.h"
+#include "dialogs/split_dialog.h"
 #include "i18n/profile.h"
 #include "tests/app/window_fixture.h"
 
 namespace tonvale::test {
 namespace {
+
+// The numbers a list holds, in order, and whether each entry's text shows
+// its own number ("128 kbps" holds 128000, "44100 Hz" 44100).
+std::vector<int> listed_numbers(const QComboBox* list, int divisor, const char* unit) {
+    std::vector<int> out;
+    for (int i = 0; i < list->count(); ++i) {
+        const int n = list->itemData(i).toInt();
+        EXPECT_EQ(list->itemText(i), QStringLiteral("%1 %2").arg(n / divisor).arg(unit))
+            << "entry " << i << " holds " << n;
+        out.push_back(n);
+    }
+    return out;
+}
+
+std::vector<int> table_numbers(std::span<const int> values) {
+    return {values.begin(), values.end()};
+}
+
+// The bit rates a dialog offers for a format: the table's, except for MP3,
+// whose encoder writes at 44100 Hz (MPEG-1 Layer III) only the standard's
+// rates from 32 to 320 kbit/s; the table's 8, 16, 24 and 144 belong to the
+// lower sample rates.
+std::vector<int> offered_bit_rates(const OutputFormatInfo& f) {
+    if (f.id == OutputFormatId::Mp3 && f.default_sample_rate == 44100)
+        return {32000,  40000,  48000,  56000,  64000,  80000,  96000,
+                112000, 128000, 160000, 192000, 224000, 256000, 320000};
+    return table_numbers(f.bit_rates);
+}
 
 TEST(ParseRateText, ReadsListTextsLikeTheCLibrary) {
     const struct {
@@ -82,7 +116,8 @@ TEST_F(SettingsDialogTest, ReopeningShowsDefaultsWhileTheRecordKeepsTheConfirmed
             EXPECT_EQ(s.bit_rate_list()->currentText(), "128 kbps");
             EXPECT_EQ(s.sample_rate_list()->currentText(), "44100 Hz");
             EXPECT_EQ(s.channel_list()->currentText(), "2 Channel Stereo");
-            EXPECT_EQ(s.sample_rate_list()->itemText(1), "48000 Hz");  // not sorted
+            EXPECT_EQ(s.sample_rate_list()->count(),
+                      int(output_format(OutputFormatId::Mp3).sample_rates.size()));
             s.reject();
         }
         return s.result();
@@ -116,7 +151,8 @@ TEST_F(SettingsDialogTest, EnterNeitherConfirmsNorClosesAndEncoderChangeResets) 
     // A selection change of the encoder list refills the lists.
     emit dialog.encoder_list()->currentIndexChanged(0);
     EXPECT_EQ(dialog.bit_rate_list()->currentText(), "128 kbps");
-    EXPECT_EQ(dialog.bit_rate_list()->count(), 8);
+    EXPECT_EQ(dialog.bit_rate_list()->count(),
+              int(offered_bit_rates(output_format(OutputFormatId::Mp3)).size()));
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(&dialog, &escape);
     EXPECT_FALSE(dialog.isVisible());
@@ -183,6 +219,73 @@ TEST_F(SettingsDialogTest, FormatListComesFromTheTableAndCopyOnlyWhenAllowed) {
     again.encoder_list()->setCurrentIndex(copy);
     again.accept();
     EXPECT_TRUE(merge_output_format.join_without_reencoding);
+}
+
+// Every format of the table, in the merge format dialog and the re-encode
+// dialog: the lists are the table's rows, and each entry chosen reaches the
+// record as the number it shows.
+TEST_F(SettingsDialogTest, EveryListIsTheFormatTablesAndEveryEntryIsStoredAsShown) {
+    MergeFormatDialog merge;
+    merge.show();
+    ReencodeDialog reencode;
+    struct Dialog {
+        const char* name;
+        QComboBox* formats;
+        QComboBox* bit_rates;
+        QComboBox* sample_rates;
+        std::function<void()> confirm;
+        const OutputFormat* record;
+    };
+    const Dialog dialogs[] = {
+        {"merge", merge.encoder_list(), merge.bit_rate_list(), merge.sample_rate_list(),
+         [&] { merge.accept(); }, &merge_output_format},
+        {"re-encode", reencode.encoder_list(), reencode.bit_rate_list(), reencode.sample_list(),
+         [&] { reencode.begin_cut_button()->click(); }, &cut_output_format},
+    };
+    for (const Dialog& d : dialogs) {
+        for (const auto& f : output_formats()) {
+            if (!output_format_available(f)) continue;
+            SCOPED_TRACE(std::string(d.name) + " dialog, " + f.name);
+            d.formats->setCurrentIndex(d.formats->findData(static_cast<int>(f.id)));
+            ASSERT_EQ(d.formats->currentData().toInt(), static_cast<int>(f.id));
+            EXPECT_EQ(listed_numbers(d.sample_rates, 1, "Hz"), table_numbers(f.sample_rates));
+            EXPECT_EQ(d.sample_rates->currentData().toInt(), f.default_sample_rate);
+            if (f.has_bit_rate()) {
+                EXPECT_EQ(listed_numbers(d.bit_rates, 1000, "kbps"), offered_bit_rates(f));
+                EXPECT_EQ(d.bit_rates->currentData().toInt(), f.default_bit_rate);
+            }
+            const int bit_count = f.has_bit_rate() ? d.bit_rates->count() : 1;
+            const int rate_count = d.sample_rates->count();
+            for (int k = 0; k < std::max(bit_count, rate_count); ++k) {
+                if (f.has_bit_rate()) d.bit_rates->setCurrentIndex(k % bit_count);
+                d.sample_rates->setCurrentIndex(k % rate_count);
+                d.confirm();
+                EXPECT_EQ(d.record->format, f.id);
+                EXPECT_EQ(d.record->sample_rate, f.sample_rates[std::size_t(k % rate_count)]);
+                EXPECT_EQ(d.record->bit_rate,
+                          f.has_bit_rate() ? offered_bit_rates(f)[std::size_t(k % bit_count)] : 0);
+            }
+        }
+    }
+}
+
+// The split dialog re-encodes to the default format: its lists are that row's.
+TEST_F(SettingsDialogTest, SplitDialogListsTheDefaultFormatsRatesAndHandsBackTheChosenOnes) {
+    const OutputFormatInfo& f = output_format(kDefaultOutputFormat);
+    SplitDialog dialog(QStringLiteral("/music/a.mp3"), 60.0);
+    const std::vector<int> bit_rates = offered_bit_rates(f);
+    EXPECT_EQ(listed_numbers(dialog.bit_rate_list(), 1000, "kbps"), bit_rates);
+    EXPECT_EQ(listed_numbers(dialog.sample_rate_list(), 1, "Hz"), table_numbers(f.sample_rates));
+    EXPECT_EQ(dialog.encode_params().bit_rate, f.default_bit_rate);
+    EXPECT_EQ(dialog.encode_params().sample_rate, f.default_sample_rate);
+    for (std::size_t k = 0; k < bit_rates.size(); ++k) {
+        const std::size_t r = k % f.sample_rates.size();
+        dialog.bit_rate_list()->setCurrentIndex(int(k));
+        dialog.sample_rate_list()->setCurrentIndex(int(r));
+        EXPECT_EQ(dialog.encode_params().bit_rate, bit_rates[k]);
+        EXPECT_EQ(dialog.encode_params().sample_rate, f.sample_rates[r]);
+        EXPECT_EQ(dialog.encode_params().format, kDefaultOutputFormat);
+    }
 }
 
 TEST_F(SettingsDialogTest, MergeFormatIsKeptInTheSettingsFileAndOldFilesGiveMp3) {

@@ -13,10 +13,10 @@
 namespace tonvale::test {
 
 void set_time(TimeEdit* t, int ms) {
-    t->SetFieldValue(0, ms / 3600000);
-    t->SetFieldValue(1, ms / 60000 % 60);
-    t->SetFieldValue(2, ms / 1000 % 60);
-    t->SetFieldValue(3, ms % 1000);
+    t->set_field_value(0, ms / 3600000);
+    t->set_field_value(1, ms / 60000 % 60);
+    t->set_field_value(2, ms / 1000 % 60);
+    t->set_field_value(3, ms % 1000);
 }
 
 std::ostream& operator<<(std::ostream& out, const QString& s) {

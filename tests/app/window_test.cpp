@@ -274,17 +274,19 @@ TEST_F(WindowTest, EnterAndEscapeNeverCloseTheWindowTheCloseKeysDo) {
     ASSERT_TRUE(wait_until([&] { return w.playbacks_started() == 1; }));
     w.stop();
 
+    // Keys go to the control with the focus.
     const auto enter = [](QWidget* target, int key) {
+        target->setFocus();
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         QApplication::sendEvent(target, &press);
     };
     // In a time box: the typed time is taken (the position follows it).
     set_time(w.start_time_control(), 60000);
     enter(w.start_time_control(), Qt::Key_Return);
-    EXPECT_EQ(w.position_slider()->GetPosition(), 333);
+    EXPECT_EQ(w.position_slider()->position(), 333);
     set_time(w.end_time_control(), 90000);
     enter(w.end_time_control(), Qt::Key_Enter);
-    EXPECT_EQ(w.position_slider()->GetPosition(), 500);
+    EXPECT_EQ(w.position_slider()->position(), 500);
     EXPECT_EQ(w.control_text(W::kClipLength), tc(30000));
     // In the output folder box: the typed folder is taken.
     auto* box = static_cast<QComboBox*>(w.control(W::kOutputBox));
@@ -366,15 +368,26 @@ TEST_F(WindowTest, UpDownAndDeleteKeepNumbersTicksAndSelection) {
     // removal selects the new last row.
     select(4);
     QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-    QApplication::sendEvent(w.control(W::kLanguageCombo), &del);
+    // Keys go to the control with the focus.
+    const auto press_delete = [&del](QWidget* target) {
+        target->setFocus();
+        QApplication::sendEvent(target, &del);
+    };
+    press_delete(w.control(W::kLanguageCombo));
     ASSERT_EQ(w.merge_row_count(), 4);
     // In a text box, Delete edits the text and leaves the rows alone.
     auto* box = static_cast<QComboBox*>(w.control(W::kOutputBox));
     box->setEditText(QStringLiteral("/music"));
     box->lineEdit()->setCursorPosition(0);
-    QApplication::sendEvent(box->lineEdit(), &del);
+    press_delete(box->lineEdit());
     EXPECT_EQ(box->currentText(), QStringLiteral("music"));
     EXPECT_EQ(w.merge_row_count(), 4);
+    // In a time box (or its spin button) the user types a time: no row goes.
+    for (QWidget* time_part :
+         {static_cast<QWidget*>(w.start_time_control()), w.end_time_control()->spin()}) {
+        press_delete(time_part);
+        EXPECT_EQ(w.merge_row_count(), 4);
+    }
     EXPECT_TRUE(w.file_list()->topLevelItem(3)->isSelected());
     EXPECT_TRUE(numbers_in_order());
     select(1);
@@ -401,12 +414,12 @@ TEST_F(WindowTest, ClipPointsSwapAndLengthNeverNegative) {
     set_time(w.start_time_control(), 60000);
     w.take_typed_time(ClipEditor::Point::Start);  // the position follows the typed start
     EXPECT_DOUBLE_EQ(w.playback_position_ms(), 60000.0);
-    EXPECT_EQ(w.position_slider()->GetPosition(), 333);
+    EXPECT_EQ(w.position_slider()->position(), 333);
     w.set_start_point();
     EXPECT_EQ(w.control_text(W::kClipStartText), tc(60000));
     EXPECT_EQ(w.control_text(W::kClipEndText), tc(probed_ms(file)));
     EXPECT_EQ(w.clip_start_ms(), 60000);
-    EXPECT_EQ(w.position_slider()->GetSelectionMode(), 1);
+    EXPECT_EQ(w.position_slider()->selection_mode(), 1);
 
     // A typed end before the start: length 0, the slider follows the end.
     // (announced by the time control, as after a user's typing)
@@ -414,7 +427,7 @@ TEST_F(WindowTest, ClipPointsSwapAndLengthNeverNegative) {
     emit w.end_time_control()->time_changed(30000);
     QCoreApplication::sendPostedEvents(&w);
     EXPECT_EQ(w.control_text(W::kClipLength), tc(0));
-    EXPECT_EQ(w.position_slider()->GetPosition(), 166);
+    EXPECT_EQ(w.position_slider()->position(), 166);
 
     // End Point before the start swaps the two points.
     w.set_end_point();
@@ -701,7 +714,7 @@ TEST_F(WindowTest, PlaySelectionWithEndBeforeStartStopsAtTheFirstTick) {
     // Stopped as Stop stops it; the file's end stays shown.
     EXPECT_EQ(w.control_text(W::kPosition), tc(0));
     EXPECT_EQ(w.control_text(W::kFileEnd), " / " + tc(probed_ms(tone_file(30.0))));
-    EXPECT_EQ(w.position_slider()->GetPosition(), 0);
+    EXPECT_EQ(w.position_slider()->position(), 0);
 }
 
 TEST_F(WindowTest, EndOfFileReturnsToIdle) {
@@ -713,7 +726,7 @@ TEST_F(WindowTest, EndOfFileReturnsToIdle) {
     EXPECT_FALSE(w.position_timer_running());
     // The waveform still takes clicks: a seek moves the playhead and its text.
     EXPECT_TRUE(w.control(W::kSlider)->isEnabled());
-    w.position_slider()->SetPosition(500);
+    w.position_slider()->set_position(500);
     w.slider_dragged();
     EXPECT_EQ(w.control_text(W::kPosition), tc(probed_ms(tone_file(0.5)) / 2));
 }

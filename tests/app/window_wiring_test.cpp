@@ -399,8 +399,13 @@ TEST_F(WindowKeysTest, MergeKeysMoveAndTickTheSelectedRow) {
 }
 
 TEST(KeyboardTable, OneBindingPerKeyAndModeAndKeysInTooltips) {
-    for (const KeyBinding& a : key_bindings())
-        EXPECT_EQ(find_key_binding(a.key, a.modifiers, a.cut_mode), &a);
+    for (const KeyBinding& a : key_bindings()) {
+        for (const bool cut_mode : {true, false}) {
+            if (a.mode == KeyMode::Both || (a.mode == KeyMode::Cut) == cut_mode) {
+                EXPECT_EQ(find_key_binding(a.key, a.modifiers, cut_mode), &a);
+            }
+        }
+    }
     EXPECT_EQ(find_key_binding(Qt::Key_Space, Qt::KeypadModifier, true)->action,
               KeyAction::PlayPause);
     EXPECT_EQ(find_key_binding(Qt::Key_I, Qt::NoModifier, false), nullptr);

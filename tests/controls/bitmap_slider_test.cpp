@@ -64,23 +64,23 @@ std::vector<Notice::Kind> kinds(const std::vector<Notice>& notes) {
 TEST_F(SliderTest, ResizesToTheChannelAndMapsPositionsBothWays) {
     EXPECT_EQ(slider->size(), QSize(kW, kH));
     for (int p : {0, 1, 333, 500, 999, 1000}) {
-        EXPECT_EQ(slider->ThumbCentreX(p), expected_x(p)) << "position " << p;
+        EXPECT_EQ(slider->thumb_centre_x(p), expected_x(p)) << "position " << p;
         // Back from x: truncation may lose one step, never more.
-        const int back = slider->PositionFromX(slider->ThumbCentreX(p));
+        const int back = slider->position_from_x(slider->thumb_centre_x(p));
         EXPECT_LE(back, p);
         EXPECT_GE(back, p - 2) << "position " << p;
     }
-    EXPECT_EQ(slider->PositionFromX(1 + 655), 1000);
-    slider->SetPosition(5000);
-    EXPECT_EQ(slider->GetPosition(), 1000);
-    slider->SetPosition(-3);
-    EXPECT_EQ(slider->GetPosition(), 0);
+    EXPECT_EQ(slider->position_from_x(1 + 655), 1000);
+    slider->set_position(5000);
+    EXPECT_EQ(slider->position(), 1000);
+    slider->set_position(-3);
+    EXPECT_EQ(slider->position(), 0);
 }
 
 TEST_F(SliderTest, PressFarFromTheThumbJumpsAndSignalsOnlyDragsUntilRelease) {
     mouse(QEvent::MouseButtonPress, 300);
-    const int jumped = slider->PositionFromX(300);
-    EXPECT_EQ(slider->GetPosition(), jumped);
+    const int jumped = slider->position_from_x(300);
+    EXPECT_EQ(slider->position(), jumped);
     EXPECT_TRUE(slider->dragging());
     EXPECT_TRUE(slider->hasFocus());
     mouse(QEvent::MouseMove, 400);
@@ -89,33 +89,33 @@ TEST_F(SliderTest, PressFarFromTheThumbJumpsAndSignalsOnlyDragsUntilRelease) {
     ASSERT_EQ(kinds(during),
               (std::vector<Notice::Kind>{Notice::PositionDragged, Notice::PositionDragged}));
     EXPECT_EQ(during[0].ms, jumped);
-    EXPECT_EQ(during[1].ms, slider->PositionFromX(400));
+    EXPECT_EQ(during[1].ms, slider->position_from_x(400));
     mouse(QEvent::MouseButtonRelease, 400);
     const auto after = parent.take();
     ASSERT_EQ(kinds(after), (std::vector<Notice::Kind>{Notice::PositionReleased}));
-    EXPECT_EQ(after[0].ms, slider->GetPosition());
+    EXPECT_EQ(after[0].ms, slider->position());
     EXPECT_FALSE(slider->dragging());
 }
 
 TEST_F(SliderTest, GrabNearTheThumbKeepsTheGrip) {
-    slider->SetPosition(500);
-    const int centre = slider->ThumbCentreX(500);
+    slider->set_position(500);
+    const int centre = slider->thumb_centre_x(500);
     mouse(QEvent::MouseButtonPress, centre + 1);  // within thumb_width / 2
-    EXPECT_EQ(slider->GetPosition(), 500) << "no jump";
+    EXPECT_EQ(slider->position(), 500) << "no jump";
     mouse(QEvent::MouseMove, centre + 101);
-    EXPECT_EQ(slider->ThumbCentreX(slider->GetPosition()),
-              slider->ThumbCentreX(slider->PositionFromX(centre + 100)));
+    EXPECT_EQ(slider->thumb_centre_x(slider->position()),
+              slider->thumb_centre_x(slider->position_from_x(centre + 100)));
     mouse(QEvent::MouseButtonRelease, centre + 101);
 }
 
 TEST_F(SliderTest, DragsStopAtTheEndsOfTheTravel) {
-    slider->SetPosition(500);
+    slider->set_position(500);
     mouse(QEvent::MouseButtonPress, 330);
     mouse(QEvent::MouseMove, -200);
-    EXPECT_EQ(slider->GetPosition(), 0);
-    EXPECT_EQ(slider->ThumbCentreX(slider->GetPosition()), 1) << "left margin + thumb / 2";
+    EXPECT_EQ(slider->position(), 0);
+    EXPECT_EQ(slider->thumb_centre_x(slider->position()), 1) << "left margin + thumb / 2";
     mouse(QEvent::MouseMove, 5000);
-    EXPECT_EQ(slider->GetPosition(), 1000) << "the far end of the travel, clamped to the range";
+    EXPECT_EQ(slider->position(), 1000) << "the far end of the travel, clamped to the range";
     mouse(QEvent::MouseButtonRelease, 5000);
     const auto notes = parent.take();
     ASSERT_FALSE(notes.empty());
@@ -136,9 +136,9 @@ TEST_F(SliderTest, KeyboardMovesSignalOnlyReleases) {
         {Qt::Key_End, 3, 1000},         {Qt::Key_Home, 700, 0},
     };
     for (const Case& c : cases) {
-        slider->SetPosition(c.from);
+        slider->set_position(c.from);
         QTest::keyClick(slider, c.key);
-        EXPECT_EQ(slider->GetPosition(), c.to) << "key " << c.key << " from " << c.from;
+        EXPECT_EQ(slider->position(), c.to) << "key " << c.key << " from " << c.from;
         const auto notes = parent.take();
         ASSERT_EQ(kinds(notes), (std::vector<Notice::Kind>{Notice::PositionReleased}))
             << "key " << c.key;
@@ -149,7 +149,7 @@ TEST_F(SliderTest, KeyboardMovesSignalOnlyReleases) {
 }
 
 TEST_F(SliderTest, MarkModesDrawTheSecondChannelOverTheirStretch) {
-    slider->SetPosition(0);  // the thumb sits at x = 0..2
+    slider->set_position(0);  // the thumb sits at x = 0..2
     const int y = kH / 2;
     auto look = [&](int x) { return pixel(render(*slider), x, y); };
     struct Case {
@@ -167,11 +167,11 @@ TEST_F(SliderTest, MarkModesDrawTheSecondChannelOverTheirStretch) {
         {7, 250, 750, kActive, kActive, kActive},  // out of range: mode 0
     };
     for (const Case& c : cases) {
-        slider->SetSelectionStart(c.start);
-        slider->SetSelectionEnd(c.end);
-        slider->SetSelectionMode(c.mode);
+        slider->set_selection_start(c.start);
+        slider->set_selection_end(c.end);
+        slider->set_selection_mode(c.mode);
         const QImage img = render(*slider);
-        const int sx = slider->ThumbCentreX(250), ex = slider->ThumbCentreX(750);
+        const int sx = slider->thumb_centre_x(250), ex = slider->thumb_centre_x(750);
         EXPECT_EQ(pixel(img, sx - 20, y), c.before) << "mode " << c.mode << " start " << c.start;
         EXPECT_EQ(pixel(img, (sx + ex) / 2, y), c.between) << "mode " << c.mode;
         EXPECT_EQ(pixel(img, ex + 20, y), c.after) << "mode " << c.mode << " end " << c.end;
@@ -180,10 +180,10 @@ TEST_F(SliderTest, MarkModesDrawTheSecondChannelOverTheirStretch) {
             EXPECT_EQ(pixel(img, sx, y), kActive);
         }
     }
-    EXPECT_EQ(slider->GetSelectionMode(), 0);
+    EXPECT_EQ(slider->selection_mode(), 0);
 
     // Without input the channel alone is drawn, and no thumb.
-    slider->SetSelectionMode(1);
+    slider->set_selection_mode(1);
     slider->setEnabled(false);
     const QImage off = render(*slider);
     EXPECT_EQ(count_colour(off, kActive), 0);
@@ -193,13 +193,13 @@ TEST_F(SliderTest, MarkModesDrawTheSecondChannelOverTheirStretch) {
 }
 
 TEST_F(SliderTest, ThumbIsDrawnThroughItsKeyColourAtItsPosition) {
-    slider->SetSelectionMode(0);
-    slider->SetLimits(0, 1000, true);
-    slider->SetPosition(500);
+    slider->set_selection_mode(0);
+    slider->set_limits(0, 1000, true);
+    slider->set_position(500);
     const QImage img = render(*slider);
     const QImage thumb =
         tonvale::platform::bitmap_image(A::SliderThumb).convertToFormat(QImage::Format_RGB32);
-    const int left = slider->ThumbCentreX(500) - 1;
+    const int left = slider->thumb_centre_x(500) - 1;
     // Row 0 of the picture lies at y = -1 (top margin); row 1 at y = 0.
     EXPECT_EQ(pixel(img, left + 1, 10), QColor(thumb.pixel(1, 11)));
     EXPECT_EQ(pixel(img, left, 10), QColor(thumb.pixel(0, 11)));
@@ -212,15 +212,16 @@ TEST_F(SliderTest, DisablingDuringADragEndsIt) {
     EXPECT_FALSE(slider->dragging());
     slider->setEnabled(true);
     mouse(QEvent::MouseMove, 300);
-    EXPECT_EQ(slider->GetPosition(), slider->PositionFromX(100));
+    EXPECT_EQ(slider->position(), slider->position_from_x(100));
 }
 
 TEST_F(SliderTest, MissingBitmapsAreRefusedAndUnloadWorks) {
-    EXPECT_FALSE(slider->LoadChannelBitmaps(static_cast<A>(99999), A::None, false, QColor(), 0, 0));
     EXPECT_FALSE(
-        slider->LoadThumbBitmaps(A::SliderThumb, static_cast<A>(99999), true, QColor(), 0, 0));
-    EXPECT_TRUE(slider->LoadChannelBitmaps(A::SliderChannel, A::SliderChannelSelected, false,
-                                           QColor(), 0, 0));
+        slider->load_channel_bitmaps(static_cast<A>(99999), A::None, false, QColor(), 0, 0));
+    EXPECT_FALSE(
+        slider->load_thumb_bitmaps(A::SliderThumb, static_cast<A>(99999), true, QColor(), 0, 0));
+    EXPECT_TRUE(slider->load_channel_bitmaps(A::SliderChannel, A::SliderChannelSelected, false,
+                                             QColor(), 0, 0));
     EXPECT_EQ(slider->size(), tonvale::platform::bitmap(A::SliderChannel).size());
-    EXPECT_TRUE(slider->LoadChannelBitmaps(A::None, A::None, false, QColor(), 0, 0));
+    EXPECT_TRUE(slider->load_channel_bitmaps(A::None, A::None, false, QColor(), 0, 0));
 }

@@ -34,7 +34,7 @@ class ButtonCaption : public ::testing::Test, protected WithQtApp {
         other->move(0, 120);
         // The Add button as the window skins it.
         button->resize(tonvale::platform::bitmap(A::AddButton).size());
-        button->SetImages(A::AddButtonHover, A::AddButton, A::AddButton, A::AddButtonHover);
+        button->set_images(A::AddButtonHover, A::AddButton, A::AddButton, A::AddButtonHover);
         window.show();
         QApplication::setActiveWindow(&window);
         other->setFocus(Qt::OtherFocusReason);  // no focus mark on the button under test

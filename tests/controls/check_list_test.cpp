@@ -18,16 +18,16 @@ class CheckListTest : public ::testing::Test, protected WithQtApp {
         list.setHeaderLabels(
             {QStringLiteral("File"), QStringLiteral("Length"), QStringLiteral("Folder")});
         for (int i = 0; i < 4; ++i)
-            list.AddRow(
+            list.add_row(
                 {QStringLiteral("f%1.mp3").arg(i), QStringLiteral("00:01"), QStringLiteral("/m")},
                 true);
-        ASSERT_TRUE(list.SetupHeaderCheckBox());
-        list.SettleHeaderImage();
+        ASSERT_TRUE(list.set_up_header_check_box());
+        list.settle_header_image();
         list.show();
     }
 
     Qt::CheckState row(int i) const { return list.topLevelItem(i)->checkState(0); }
-    int header_image() const { return list.header_ctrl()->HeaderImage(); }
+    int header_image() const { return list.header_ctrl()->header_image(); }
     void click_header(int section) {
         auto* h = list.header_ctrl();
         const QPoint at(h->sectionViewportPosition(section) + 6, h->height() / 2);
@@ -46,7 +46,7 @@ TEST_F(CheckListTest, UntickingOneRowUnticksTheHeaderBox) {
     list.topLevelItem(2)->setCheckState(0, Qt::Checked);
     EXPECT_EQ(header_image(), CheckList::kChecked);
     // A new unticked row also unticks it; removing it ticks it again.
-    list.AddRow({QStringLiteral("new.mp3")}, false);
+    list.add_row({QStringLiteral("new.mp3")}, false);
     EXPECT_EQ(header_image(), CheckList::kUnchecked);
     delete list.takeTopLevelItem(4);
     EXPECT_EQ(header_image(), CheckList::kChecked);
@@ -82,5 +82,5 @@ TEST_F(CheckListTest, HeaderShowsTheBoxPicture) {
     // The checked box (image 2) has its filled blue at its centre.
     const QColor box_fill(strip.pixel(32 + 4, 12));
     EXPECT_GT(count_colour(shown, box_fill, QRect(0, 0, 24, h->height())), 10);
-    EXPECT_TRUE(list.SetupHeaderCheckBox()) << "a second set-up is a no-op";
+    EXPECT_TRUE(list.set_up_header_check_box()) << "a second set-up is a no-op";
 }

@@ -124,9 +124,9 @@ TEST_F(ButtonTest, ClicksOutsideTheShapeFallThroughToTheWindow) {
 
 TEST_F(ButtonTest, ImagesAndShapesFromResourcesByIdUseTheTopLeftCorner) {
     button->setGeometry(10, 10, 34, 34);
-    EXPECT_TRUE(button->SetShapeFromImage(A::PlayButtonDisabled, 1));
-    button->SetShapeImage(A::PlayButtonDisabled, 0);
-    button->SetImages(A::PlayButtonHover, A::PlayButton, A::PlayButton, A::PlayButtonHover);
+    EXPECT_TRUE(button->set_shape_from_image(A::PlayButtonDisabled, 1));
+    button->set_shape_image(A::PlayButtonDisabled, 0);
+    button->set_images(A::PlayButtonHover, A::PlayButton, A::PlayButton, A::PlayButtonHover);
     const QImage normal =
         tonvale::platform::bitmap_image(A::PlayButton).convertToFormat(QImage::Format_RGB32);
     const QImage shown = render(*button);
@@ -136,5 +136,5 @@ TEST_F(ButtonTest, ImagesAndShapesFromResourcesByIdUseTheTopLeftCorner) {
     EXPECT_EQ(QColor(normal.pixel(0, 0)), QColor(Qt::white));
     EXPECT_FALSE(button->mask().contains(QPoint(0, 0)));
     EXPECT_TRUE(button->mask().contains(QPoint(17, 17)));
-    EXPECT_FALSE(button->SetShapeFromImage(A::None, 1));
+    EXPECT_FALSE(button->set_shape_from_image(A::None, 1));
 }

@@ -22,7 +22,7 @@ class LinkTest : public ::testing::Test, protected WithQtApp {
         window.resize(400, 100);
         link = new HyperLink(QStringLiteral("Tonvale home"), &window);
         link->move(10, 10);
-        link->SetLinkTarget(QStringLiteral("https://example.org/tonvale"));
+        link->set_link_target(QStringLiteral("https://example.org/tonvale"));
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         QCursor::setPos(window.mapToGlobal(QPoint(390, 90)));
@@ -50,17 +50,17 @@ TEST_F(LinkTest, AttachesWithHandCursorTooltipAndFittedSize) {
     EXPECT_EQ(link->toolTip(), QStringLiteral("https://example.org/tonvale"));
     EXPECT_EQ(link->size(), link->sizeHint());
     HyperLink empty(&window);
-    empty.SetLinkTarget(QStringLiteral("https://example.org/"));
-    empty.Attach();
+    empty.set_link_target(QStringLiteral("https://example.org/"));
+    empty.attach();
     EXPECT_EQ(empty.text(), QStringLiteral("https://example.org/"))
         << "empty text shows the target";
     HyperLink text_only(QStringLiteral("https://example.org/x"), &window);
-    text_only.Attach();
+    text_only.attach();
     EXPECT_EQ(text_only.link_target(), QStringLiteral("https://example.org/x"));
 }
 
 TEST_F(LinkTest, ColoursFollowHoverAndVisited) {
-    EXPECT_EQ(link->CurrentTextColour(), QColor(0, 0, 238));
+    EXPECT_EQ(link->current_text_colour(), QColor(0, 0, 238));
     EXPECT_GT(pixels_of(QColor(0, 0, 238)), 0);
     move_over();
     EXPECT_TRUE(link->pointer_over());
@@ -68,7 +68,7 @@ TEST_F(LinkTest, ColoursFollowHoverAndVisited) {
     EXPECT_GT(pixels_of(QColor(255, 0, 0)), 0);
     EXPECT_EQ(pixels_of(QColor(0, 0, 238)), 0);
     // The pointer is elsewhere: the next tick ends the hover.
-    link->OnHoverTimer();
+    link->check_hover();
     EXPECT_FALSE(link->pointer_over());
     EXPECT_FALSE(link->hover_timer_active());
     EXPECT_GT(pixels_of(QColor(0, 0, 238)), 0);
@@ -80,7 +80,7 @@ TEST_F(LinkTest, ColoursFollowHoverAndVisited) {
     EXPECT_TRUE(services.messages.isEmpty());
     EXPECT_GT(pixels_of(QColor(85, 26, 139)), 0);
     move_over();
-    EXPECT_EQ(link->CurrentTextColour(), QColor(255, 0, 0)) << "hover wins over visited";
+    EXPECT_EQ(link->current_text_colour(), QColor(255, 0, 0)) << "hover wins over visited";
 }
 
 TEST_F(LinkTest, FailedOpenBeepsReportsAndClearsVisited) {
@@ -94,7 +94,7 @@ TEST_F(LinkTest, FailedOpenBeepsReportsAndClearsVisited) {
     EXPECT_EQ(services.messages[0].text,
               QStringLiteral("Unable to open hyperlink:\n\nThere is no application associated\n"
                              "with the given filename extension."));
-    EXPECT_EQ(link->CurrentTextColour(), QColor(0, 0, 238));
+    EXPECT_EQ(link->current_text_colour(), QColor(0, 0, 238));
     EXPECT_GT(pixels_of(QColor(0, 0, 238)), 0);
 }
 
@@ -108,7 +108,7 @@ TEST_F(LinkTest, FailureTextsByCode) {
         {-7, "Unknown Error (-7) occurred."},
     };
     for (const auto& [code, text] : cases) {
-        EXPECT_EQ(HyperLink::OpenFailureMessage(code),
+        EXPECT_EQ(HyperLink::open_failure_message(code),
                   QStringLiteral("Unable to open hyperlink:\n\n") + QString::fromUtf8(text))
             << "code " << code;
     }
@@ -116,7 +116,7 @@ TEST_F(LinkTest, FailureTextsByCode) {
     class Failing : public HyperLink {
       public:
         using HyperLink::HyperLink;
-        int OpenLinkTarget(const QString&, int) override { return 4; }
+        int open_link_target(const QString&, int) override { return 4; }
     };
     Failing failing(QStringLiteral("x"), &window);
     failing.show();
@@ -126,45 +126,45 @@ TEST_F(LinkTest, FailureTextsByCode) {
 }
 
 TEST_F(LinkTest, UnderlineModes) {
-    link->SetUnderlineMode(1);
-    EXPECT_TRUE(link->CurrentlyUnderlined());
+    link->set_underline_mode(1);
+    EXPECT_TRUE(link->currently_underlined());
     move_over();
-    link->OnHoverTimer();
-    EXPECT_TRUE(link->CurrentlyUnderlined()) << "mode 1: always";
+    link->check_hover();
+    EXPECT_TRUE(link->currently_underlined()) << "mode 1: always";
 
-    link->SetUnderlineMode(-1);
-    EXPECT_FALSE(link->CurrentlyUnderlined());
+    link->set_underline_mode(-1);
+    EXPECT_FALSE(link->currently_underlined());
     move_over();
-    EXPECT_TRUE(link->CurrentlyUnderlined());
+    EXPECT_TRUE(link->currently_underlined());
     QCursor::setPos(link->mapToGlobal(QPoint(2, 2)));
-    link->OnHoverTimer();
-    EXPECT_TRUE(link->CurrentlyUnderlined()) << "still over it";
+    link->check_hover();
+    EXPECT_TRUE(link->currently_underlined()) << "still over it";
     QCursor::setPos(window.mapToGlobal(QPoint(390, 90)));
-    link->OnHoverTimer();
-    EXPECT_FALSE(link->CurrentlyUnderlined());
+    link->check_hover();
+    EXPECT_FALSE(link->currently_underlined());
 
-    link->SetUnderlineMode(0);
+    link->set_underline_mode(0);
     move_over();
-    EXPECT_FALSE(link->CurrentlyUnderlined()) << "mode 0: never";
+    EXPECT_FALSE(link->currently_underlined()) << "mode 0: never";
 }
 
 TEST(Label, PaintsItsBackgroundAndFormatsByAlignment) {
     qt_app();
     SolidLabel label(QStringLiteral("a\tb"));
     label.resize(120, 30);
-    EXPECT_TRUE(label.TextFlags() & Qt::TextExpandTabs);
+    EXPECT_TRUE(label.text_flags() & Qt::TextExpandTabs);
     label.setText(QStringLiteral("one line"));
-    EXPECT_EQ(label.TextFlags() & Qt::AlignHorizontal_Mask, Qt::AlignLeft) << "default: left";
-    label.SetCentreImage(true);
-    EXPECT_EQ(label.TextFlags() & (Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine),
+    EXPECT_EQ(label.text_flags() & Qt::AlignHorizontal_Mask, Qt::AlignLeft) << "default: left";
+    label.set_centre_image(true);
+    EXPECT_EQ(label.text_flags() & (Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine),
               Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine);
     label.setText(QStringLiteral("two\nlines"));
-    EXPECT_EQ(label.TextFlags() & (Qt::AlignVCenter | Qt::TextSingleLine), 0);
-    EXPECT_TRUE(label.TextFlags() & Qt::AlignHCenter);
-    label.SetCentreImage(false);
+    EXPECT_EQ(label.text_flags() & (Qt::AlignVCenter | Qt::TextSingleLine), 0);
+    EXPECT_TRUE(label.text_flags() & Qt::AlignHCenter);
+    label.set_centre_image(false);
     label.setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label.setWordWrap(true);
-    EXPECT_TRUE(label.TextFlags() & Qt::TextWordWrap);
+    EXPECT_TRUE(label.text_flags() & Qt::TextWordWrap);
 
     const QColor face = label.palette().color(QPalette::Button);
     const QImage img = render(label);
@@ -173,8 +173,8 @@ TEST(Label, PaintsItsBackgroundAndFormatsByAlignment) {
     big.setPixelSize(20);
     big.setBold(true);
     label.setFont(big);  // stems wide enough for fully covered pixels
-    label.SetBackgroundColour(QColor(1, 2, 3));
-    label.SetTextColour(QColor(250, 0, 0));
+    label.set_background_colour(QColor(1, 2, 3));
+    label.set_text_colour(QColor(250, 0, 0));
     const QImage coloured = render(label);
     EXPECT_EQ(pixel(coloured, 119, 29), QColor(1, 2, 3));
     EXPECT_GT(count_colour(coloured, QColor(250, 0, 0)), 0);

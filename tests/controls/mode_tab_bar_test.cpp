@@ -15,9 +15,9 @@ class TabTest : public ::testing::Test, protected WithQtApp {
     void SetUp() override {
         tabs.addTab(QStringLiteral("Cut"));
         tabs.addTab(QStringLiteral("Merge"));
-        tabs.SetItemSize(QSize(120, 32));
-        tabs.SetBackgroundColour(QColor(187, 222, 251));
-        ASSERT_TRUE(tabs.SetPaintMode(ModeTabBar::PaintMode::Everything));
+        tabs.set_item_size(QSize(120, 32));
+        tabs.set_background_colour(QColor(187, 222, 251));
+        ASSERT_TRUE(tabs.set_paint_mode(ModeTabBar::PaintMode::Everything));
         tabs.resize(300, 40);
         tabs.show();
     }
@@ -29,24 +29,24 @@ class TabTest : public ::testing::Test, protected WithQtApp {
 TEST_F(TabTest, PaintModeOutsideTheRangeIsRefused) {
     using Mode = ModeTabBar::PaintMode;
     for (int bad : {-1, 3, 100}) {
-        EXPECT_FALSE(tabs.SetPaintMode(static_cast<Mode>(bad)));
+        EXPECT_FALSE(tabs.set_paint_mode(static_cast<Mode>(bad)));
         EXPECT_EQ(tabs.paint_mode(), Mode::Everything);
     }
-    EXPECT_TRUE(tabs.SetPaintMode(Mode::Style));
+    EXPECT_TRUE(tabs.set_paint_mode(Mode::Style));
     EXPECT_EQ(tabs.paint_mode(), Mode::Style);
     EXPECT_EQ(ModeTabBar().paint_mode(), Mode::Style);
 }
 
 TEST_F(TabTest, ColourArithmeticTruncatesAndSaturates) {
-    EXPECT_EQ(PaintedTabBar::Darken(QColor(200, 101, 7), 0.5), QColor(100, 50, 3));
-    EXPECT_EQ(PaintedTabBar::Darken(QColor(200, 100, 10), 1.7), QColor(200, 100, 10));
-    EXPECT_EQ(PaintedTabBar::Lighten(QColor(200, 169, 10), 1.5), QColor(255, 253, 15));
-    EXPECT_EQ(PaintedTabBar::Lighten(QColor(200, 100, 10), 0.2), QColor(200, 100, 10));
+    EXPECT_EQ(PaintedTabBar::darken(QColor(200, 101, 7), 0.5), QColor(100, 50, 3));
+    EXPECT_EQ(PaintedTabBar::darken(QColor(200, 100, 10), 1.7), QColor(200, 100, 10));
+    EXPECT_EQ(PaintedTabBar::lighten(QColor(200, 169, 10), 1.5), QColor(255, 253, 15));
+    EXPECT_EQ(PaintedTabBar::lighten(QColor(200, 100, 10), 0.2), QColor(200, 100, 10));
 }
 
 TEST_F(TabTest, SelectedTabIsDrawnLastInTheButtonFaceColour) {
     const QColor face = tabs.palette().color(QPalette::Button);
-    const QColor other = PaintedTabBar::Darken(face, 0.9);
+    const QColor other = PaintedTabBar::darken(face, 0.9);
     for (int selected : {0, 1}) {
         tabs.setCurrentIndex(selected);
         const QImage img = render(tabs);
@@ -57,13 +57,13 @@ TEST_F(TabTest, SelectedTabIsDrawnLastInTheButtonFaceColour) {
         // Where the tabs meet, the selected tab's own border is on top.
         const int seam = selected == 0 ? sel.right() : sel.left();
         EXPECT_EQ(pixel(img, seam, sel.center().y()), selected == 0
-                                                          ? PaintedTabBar::Darken(face, 0.75)
-                                                          : PaintedTabBar::Lighten(face, 1.5))
+                                                          ? PaintedTabBar::darken(face, 0.75)
+                                                          : PaintedTabBar::lighten(face, 1.5))
             << "selected " << selected;
         // Texts: window text on the selected tab, grey on the other.
         EXPECT_GT(count_colour(img, tabs.palette().color(QPalette::WindowText), sel), 0);
         EXPECT_EQ(count_colour(img, tabs.palette().color(QPalette::WindowText), oth), 0);
-        EXPECT_GT(count_colour(img, PaintedTabBar::Darken(face, 0.5), oth), 0);
+        EXPECT_GT(count_colour(img, PaintedTabBar::darken(face, 0.5), oth), 0);
     }
     // Right of the tabs the band takes the background colour.
     const QImage img = render(tabs);
@@ -72,9 +72,9 @@ TEST_F(TabTest, SelectedTabIsDrawnLastInTheButtonFaceColour) {
 
 TEST_F(TabTest, LongTextEndsInAnEllipsis) {
     tabs.setTabText(1, QStringLiteral("A merge tab text far too long for one hundred pixels"));
-    const QRect text = ModeTabBar::TextRect(tabs.tabRect(1), false);
-    const QString shown = tabs.FittedText(1, text.width());
+    const QRect text = ModeTabBar::text_rect(tabs.tabRect(1), false);
+    const QString shown = tabs.fitted_text(1, text.width());
     EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
     EXPECT_LE(QFontMetrics(tabs.font()).horizontalAdvance(shown), text.width());
-    EXPECT_EQ(tabs.FittedText(0, text.width()), QStringLiteral("Cut"));
+    EXPECT_EQ(tabs.fitted_text(0, text.width()), QStringLiteral("Cut"));
 }

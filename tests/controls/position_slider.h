@@ -14,12 +14,12 @@ namespace tonvale::test {
 // the position at 0. The channel pictures are the caller's. A thumb that does
 // not load fails the test: call it inside ASSERT_NO_FATAL_FAILURE.
 inline void set_up_like_position_slider(BitmapSlider& slider) {
-    ASSERT_TRUE(slider.LoadThumbBitmaps(platform::Artwork::SliderThumb,
-                                        platform::Artwork::SliderThumb, true, QColor(), 0, 0));
-    slider.ShowFocusFrame(false, false);
-    slider.SetMargins(0, -1, 2, 0);
-    slider.SetLimits(0, 1000, false);
-    slider.SetPosition(0);
+    ASSERT_TRUE(slider.load_thumb_bitmaps(platform::Artwork::SliderThumb,
+                                          platform::Artwork::SliderThumb, true, QColor(), 0, 0));
+    slider.show_focus_frame(false, false);
+    slider.set_margins(0, -1, 2, 0);
+    slider.set_limits(0, 1000, false);
+    slider.set_position(0);
 }
 
 }  // namespace tonvale::test

@@ -43,9 +43,9 @@ QImage skinned_window_shot() {
     time->setGeometry(4, 52, 140, 24);
     auto* button = new ControlButton(&window);
     button->setGeometry(180, 52, 115, 52);
-    button->SetImages(tonvale::platform::Artwork::AddButtonHover,
-                      tonvale::platform::Artwork::AddButton, tonvale::platform::Artwork::AddButton,
-                      tonvale::platform::Artwork::AddButtonHover);
+    button->set_images(tonvale::platform::Artwork::AddButtonHover,
+                       tonvale::platform::Artwork::AddButton, tonvale::platform::Artwork::AddButton,
+                       tonvale::platform::Artwork::AddButtonHover);
     button->set_caption(QStringLiteral("Add"));
     auto* slider = new BitmapSlider(&window);
     slider->setGeometry(4, 110, 300, 22);

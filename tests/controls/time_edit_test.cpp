@@ -20,7 +20,7 @@ class TimeWndTest : public ::testing::Test, protected WithQtApp {
         parent.resize(300, 80);
         time = new TimeEdit(&parent);
         parent.watch(time);
-        time->SetPlacement(QRect(5, 5, 125, 25));
+        time->set_placement(QRect(5, 5, 125, 25));
         other = new QLineEdit(&parent);
         other->setGeometry(5, 40, 100, 25);
         parent.show();
@@ -34,8 +34,8 @@ class TimeWndTest : public ::testing::Test, protected WithQtApp {
     void key(int k) { QTest::keyClick(time, static_cast<Qt::Key>(k)); }
 
     std::vector<int> fields() const {
-        return {time->GetFieldValue(0), time->GetFieldValue(1), time->GetFieldValue(2),
-                time->GetFieldValue(3)};
+        return {time->field_value(0), time->field_value(1), time->field_value(2),
+                time->field_value(3)};
     }
 
     NotifyRecorder parent;
@@ -46,14 +46,14 @@ class TimeWndTest : public ::testing::Test, protected WithQtApp {
 }  // namespace
 
 TEST_F(TimeWndTest, UpOnMinutesIsClampedToTheMaximumAndNotified) {
-    time->SetMaximum(0, 1, 30, 0);
-    time->SetFieldValue(1, 1);
+    time->set_maximum(0, 1, 30, 0);
+    time->set_field_value(1, 1);
     EXPECT_TRUE(parent.take().empty()) << "setters never notify";
     click_field(1);
     EXPECT_EQ(time->current_field(), 1);
     key(Qt::Key_Up);
     EXPECT_EQ(fields(), (std::vector<int>{0, 1, 30, 0}));
-    EXPECT_DOUBLE_EQ(time->GetValue(), 90.0);
+    EXPECT_DOUBLE_EQ(time->value(), 90.0);
     const auto notes = parent.take();
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].kind, Notice::TimeChanged);
@@ -61,18 +61,18 @@ TEST_F(TimeWndTest, UpOnMinutesIsClampedToTheMaximumAndNotified) {
 }
 
 TEST_F(TimeWndTest, NewMinimumRaisesTheValueAtOnceWithoutNotifying) {
-    time->SetFieldValue(2, 10);
-    time->SetMinimum(0, 2, 3, 456);
+    time->set_field_value(2, 10);
+    time->set_minimum(0, 2, 3, 456);
     EXPECT_EQ(fields(), (std::vector<int>{0, 2, 3, 456}));
-    EXPECT_NEAR(time->GetValue(), 123.456, 1e-9);
-    time->SetMaximum(0, 0, 1, 999);  // below the minimum: the maximum wins the clamp
+    EXPECT_NEAR(time->value(), 123.456, 1e-9);
+    time->set_maximum(0, 0, 1, 999);  // below the minimum: the maximum wins the clamp
     EXPECT_EQ(fields(), (std::vector<int>{0, 0, 1, 999})) << "no 1.999 -> 1.998 rounding slip";
     EXPECT_TRUE(parent.take().empty());
 }
 
 TEST_F(TimeWndTest, StepsWrapWithinTheFieldWithoutCarry) {
-    time->SetFieldValue(1, 3);
-    time->SetFieldValue(2, 59);
+    time->set_field_value(1, 3);
+    time->set_field_value(2, 59);
     click_field(2);
     key(Qt::Key_Up);
     EXPECT_EQ(fields(), (std::vector<int>{0, 3, 0, 0}));
@@ -80,7 +80,7 @@ TEST_F(TimeWndTest, StepsWrapWithinTheFieldWithoutCarry) {
     EXPECT_EQ(fields(), (std::vector<int>{0, 3, 59, 0}));
     click_field(0);
     key(Qt::Key_Down);  // 0 h - 1 wraps to 23 h: 23 h is within the 25 h maximum
-    EXPECT_EQ(time->GetFieldValue(0), 23);
+    EXPECT_EQ(time->field_value(0), 23);
     EXPECT_EQ(parent.take().size(), 3u) << "one notification per user change";
 }
 
@@ -98,24 +98,24 @@ TEST_F(TimeWndTest, TypedDigitsBuildFieldValues) {
         {0, {2, 9}, {2, 5}},                 // 29 modulo 24
     };
     for (const Case& c : cases) {
-        for (int i = 0; i < 4; ++i) time->SetFieldValue(i, 0);
+        for (int i = 0; i < 4; ++i) time->set_field_value(i, 0);
         click_field((c.field + 1) % 4);  // choosing a field resets the digit count
         click_field(c.field);
         parent.take();
         for (size_t i = 0; i < c.digits.size(); ++i) {
             key(Qt::Key_0 + c.digits[i]);
-            EXPECT_EQ(time->GetFieldValue(c.field), c.after_each[i])
+            EXPECT_EQ(time->field_value(c.field), c.after_each[i])
                 << "field " << c.field << " after digit #" << i;
         }
         const auto notes = parent.take();
         EXPECT_EQ(notes.size(), c.digits.size());
     }
     // Keypad digits count too.
-    time->SetFieldValue(2, 0);
+    time->set_field_value(2, 0);
     click_field(0);
     click_field(2);
     QTest::keyClick(time, Qt::Key_4, Qt::KeypadModifier);
-    EXPECT_EQ(time->GetFieldValue(2), 4);
+    EXPECT_EQ(time->field_value(2), 4);
 }
 
 TEST_F(TimeWndTest, LeftRightHomeEndMoveAndSetWithoutNotifying) {
@@ -129,9 +129,9 @@ TEST_F(TimeWndTest, LeftRightHomeEndMoveAndSetWithoutNotifying) {
     key(Qt::Key_Left);
     EXPECT_EQ(time->current_field(), 3) << "wraps from hours to milliseconds";
     key(Qt::Key_End);
-    EXPECT_EQ(time->GetFieldValue(3), 999);
+    EXPECT_EQ(time->field_value(3), 999);
     key(Qt::Key_Home);
-    EXPECT_EQ(time->GetFieldValue(3), 0);
+    EXPECT_EQ(time->field_value(3), 0);
     EXPECT_TRUE(parent.take().empty());
 }
 
@@ -143,7 +143,7 @@ TEST_F(TimeWndTest, FocusReturnsToTheLastField) {
     EXPECT_EQ(time->last_field(), 2);
     time->setFocus();
     key(Qt::Key_7);
-    EXPECT_EQ(time->GetFieldValue(2), 7);
+    EXPECT_EQ(time->field_value(2), 7);
     EXPECT_EQ(time->current_field(), 2);
     // A focus that comes and goes without a chosen field keeps that memory.
     other->setFocus();
@@ -151,7 +151,7 @@ TEST_F(TimeWndTest, FocusReturnsToTheLastField) {
     other->setFocus();
     time->setFocus();
     key(Qt::Key_Up);
-    EXPECT_EQ(time->GetFieldValue(2), 8);
+    EXPECT_EQ(time->field_value(2), 8);
 }
 
 TEST_F(TimeWndTest, SpinButtonStepsTheCurrentFieldAndTakesTheFocus) {
@@ -164,10 +164,10 @@ TEST_F(TimeWndTest, SpinButtonStepsTheCurrentFieldAndTakesTheFocus) {
     other->setFocus();
     up->click();
     EXPECT_TRUE(time->hasFocus());
-    EXPECT_EQ(time->GetFieldValue(1), 1) << "the field current before the focus left";
+    EXPECT_EQ(time->field_value(1), 1) << "the field current before the focus left";
     down->click();
     down->click();
-    EXPECT_EQ(time->GetFieldValue(1), 59);
+    EXPECT_EQ(time->field_value(1), 59);
     EXPECT_EQ(parent.take().size(), 3u);
 }
 
@@ -185,7 +185,7 @@ TEST_F(TimeWndTest, DisabledControlIsGreyedNeverHighlightedAndIgnoresKeys) {
     EXPECT_FALSE(time->spin()->isEnabled()) << "the spin button follows";
     QKeyEvent press(QEvent::KeyPress, Qt::Key_5, Qt::NoModifier, QStringLiteral("5"));
     QApplication::sendEvent(time, &press);
-    EXPECT_EQ(time->GetFieldValue(1), 0);
+    EXPECT_EQ(time->field_value(1), 0);
     const QImage disabled = render(*time);
     EXPECT_EQ(count_colour(disabled, highlight), 0);
     QRect digits = time->field_rect(0);
@@ -196,13 +196,13 @@ TEST_F(TimeWndTest, DisabledControlIsGreyedNeverHighlightedAndIgnoresKeys) {
 }
 
 TEST_F(TimeWndTest, SettersIgnoreBadInputAndTakeTheModulus) {
-    time->SetFieldValue(2, 75);
-    EXPECT_EQ(time->GetFieldValue(2), 15);
-    time->SetFieldValue(2, -4);
-    time->SetFieldValue(7, 3);
-    time->SetFieldValue(-1, 3);
+    time->set_field_value(2, 75);
+    EXPECT_EQ(time->field_value(2), 15);
+    time->set_field_value(2, -4);
+    time->set_field_value(7, 3);
+    time->set_field_value(-1, 3);
     EXPECT_EQ(fields(), (std::vector<int>{0, 0, 15, 0}));
-    EXPECT_EQ(time->GetFieldValue(4), 0);
-    EXPECT_EQ(time->GetFieldValue(-1), 0);
+    EXPECT_EQ(time->field_value(4), 0);
+    EXPECT_EQ(time->field_value(-1), 0);
     EXPECT_TRUE(parent.take().empty());
 }

@@ -31,7 +31,7 @@ class WaveformEdit : public ::testing::Test, protected WithQtApp {
         active.fill(kActive);
         ASSERT_TRUE(slider->set_channel_images(channel, active));
         ASSERT_NO_FATAL_FAILURE(set_up_like_position_slider(*slider));
-        slider->SetLimits(0, 10000, false);
+        slider->set_limits(0, 10000, false);
         slider->set_duration_ms(kHour_ms);
         slider->set_ruler_strip(kRuler);
         parent.show();
@@ -81,7 +81,7 @@ TEST_F(WaveformEdit, DragSelectsTheTimesUnderTheTwoPoints) {
     const double pixel_ms = static_cast<double>(kHour_ms) / kTravel;
     for (const Case& c : cases) {
         QSignalSpy spy(slider, &BitmapSlider::selection_edited);
-        const int before = slider->GetPosition();
+        const int before = slider->position();
         drag(c.x1, c.x2, c.y, c.mods);
         ASSERT_GE(spy.count(), 2) << c.x1 << "→" << c.x2;
         const QList<QVariant> last = spy.last();
@@ -91,8 +91,8 @@ TEST_F(WaveformEdit, DragSelectsTheTimesUnderTheTwoPoints) {
         EXPECT_NEAR(end, time_at(std::max(c.x1, c.x2), 0, kHour_ms), pixel_ms) << c.x2;
         EXPECT_EQ(slider->selection_start_ms(), start);
         EXPECT_EQ(slider->selection_end_ms(), end);
-        EXPECT_EQ(slider->GetSelectionMode(), 2);
-        EXPECT_EQ(slider->GetPosition(), before) << "selecting does not seek";
+        EXPECT_EQ(slider->selection_mode(), 2);
+        EXPECT_EQ(slider->position(), before) << "selecting does not seek";
         EXPECT_TRUE(parent.take().empty()) << "no position notifications while selecting";
     }
 }
@@ -134,7 +134,7 @@ TEST_F(WaveformEdit, PlainPressAndRulerClickStillSeek) {
         const int x = y == 50 ? 300 : 450;
         mouse(QEvent::MouseButtonPress, x, y);
         mouse(QEvent::MouseButtonRelease, x, y);
-        EXPECT_EQ(slider->GetPosition(), slider->PositionFromX(x));
+        EXPECT_EQ(slider->position(), slider->position_from_x(x));
         const auto notes = parent.take();
         ASSERT_FALSE(notes.empty());
         EXPECT_EQ(notes.back().kind, Notice::PositionReleased);

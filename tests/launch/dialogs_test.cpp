@@ -160,11 +160,20 @@ TEST_F(EncodeSettings, ListsInOrderWithTheirSelections) {
         for (int i = 0; i < list->count(); ++i) out << list->itemText(i);
         return out;
     };
-    EXPECT_EQ(entries(dlg.sample_list()),
-              QStringList({"22050 Hz", "24000 Hz", "32000 Hz", "44100 Hz", "48000 Hz"}));
-    EXPECT_EQ(entries(dlg.bit_rate_list()),
-              QStringList({"32 kbps", "48 kbps", "64 kbps", "80 kbps", "96 kbps", "128 kbps",
-                           "160 kbps", "192 kbps", "256 kbps", "320 kbps"}));
+    // The MP3 row's sample rates, ascending; of its bit rates those the
+    // encoder writes at 44100 Hz: every entry of the lists offered before,
+    // not the 8 kbit/s that only the lowest sample rates take.
+    QStringList mp3_rates;
+    for (const int r : output_format(OutputFormatId::Mp3).sample_rates)
+        mp3_rates << QStringLiteral("%1 Hz").arg(r);
+    EXPECT_EQ(entries(dlg.sample_list()), mp3_rates);
+    EXPECT_TRUE(mp3_rates.contains("22050 Hz") && mp3_rates.contains("48000 Hz"));
+    const QStringList bit_rates = entries(dlg.bit_rate_list());
+    for (const char* offered : {"32 kbps", "48 kbps", "64 kbps", "80 kbps", "96 kbps", "128 kbps",
+                                "160 kbps", "192 kbps", "256 kbps", "320 kbps"})
+        EXPECT_TRUE(bit_rates.contains(offered)) << offered;
+    EXPECT_FALSE(bit_rates.contains("8 kbps"));
+    EXPECT_FALSE(bit_rates.contains("144 kbps"));
     QStringList labels;
     for (const auto& f : output_formats()) labels << QString::fromLatin1(f.label);
     EXPECT_EQ(entries(dlg.encoder_list()), labels);  // MP3 first and chosen

@@ -175,9 +175,9 @@ TEST_F(WindowLaunch, MislabelledInputIsNeverRenamedWhetherTheCutEndsOrIsStopped)
             EXPECT_EQ(w.clip_start_ms(), 1000);
             EXPECT_EQ(w.clip_end_ms(), 8000);
             const int duration = probed_ms(file.toStdString());
-            EXPECT_NEAR(w.position_slider()->GetSelectionStart(), 1000 * 1000 / duration, 1);
-            EXPECT_NEAR(w.position_slider()->GetSelectionEnd(), 8000 * 1000 / duration, 1);
-            EXPECT_NEAR(w.position_slider()->GetPosition(), 8000 * 1000 / duration, 1);
+            EXPECT_NEAR(w.position_slider()->selection_start(), 1000 * 1000 / duration, 1);
+            EXPECT_NEAR(w.position_slider()->selection_end(), 8000 * 1000 / duration, 1);
+            EXPECT_NEAR(w.position_slider()->position(), 8000 * 1000 / duration, 1);
             EXPECT_EQ(w.control_text(W::kPosition), QStringLiteral("00:00:08.000"));
         }
         for (const auto& name : names_in(out_)) EXPECT_EQ(fs::path(name).extension(), ".aac");
@@ -390,7 +390,7 @@ TEST_F(WindowLaunch, ARefusedCutLeavesTheWaveformSelectionAndZoomAsTheyWere) {
         const int start = w.clip_start_ms(), end = w.clip_end_ms();
         const qint64 sel_start = s->selection_start_ms(), sel_end = s->selection_end_ms();
         const qint64 view_start = s->view_start_ms(), view_end = s->view_end_ms();
-        const int position = s->GetPosition();
+        const int position = s->position();
         const QString position_text = w.control_text(W::kPosition);
 
         questions_.clear();
@@ -405,10 +405,10 @@ TEST_F(WindowLaunch, ARefusedCutLeavesTheWaveformSelectionAndZoomAsTheyWere) {
         EXPECT_EQ(w.clip_end_ms(), end);
         EXPECT_EQ(s->selection_start_ms(), sel_start);
         EXPECT_EQ(s->selection_end_ms(), sel_end);
-        EXPECT_EQ(s->GetSelectionMode(), 2);
+        EXPECT_EQ(s->selection_mode(), 2);
         EXPECT_EQ(s->view_start_ms(), view_start);
         EXPECT_EQ(s->view_end_ms(), view_end);
-        EXPECT_EQ(s->GetPosition(), position);
+        EXPECT_EQ(s->position(), position);
         EXPECT_EQ(w.control_text(W::kPosition), position_text);
         EXPECT_TRUE(s->isEnabled()) << "the slider takes no clicks after the refusal";
         if (c.end_before_start) set_time(w.end_time_control(), 15000);

@@ -25,9 +25,9 @@ class WaveformSlider : public ::testing::Test {
         parent.resize(700, 300);
         slider = new BitmapSlider(&parent);
         // Set up as the main window does.
-        ASSERT_TRUE(slider->LoadChannelBitmaps(platform::Artwork::SliderChannel,
-                                               platform::Artwork::SliderChannelSelected, false,
-                                               QColor(), 0, 0));
+        ASSERT_TRUE(slider->load_channel_bitmaps(platform::Artwork::SliderChannel,
+                                                 platform::Artwork::SliderChannelSelected, false,
+                                                 QColor(), 0, 0));
         ASSERT_NO_FATAL_FAILURE(test::set_up_like_position_slider(*slider));
         parent.show();
     }
@@ -74,9 +74,9 @@ TEST_F(WaveformSlider, TheSelectedLookShowsOnlyBetweenTheMarks) {
     ASSERT_TRUE(presenter->showing_waveform());
 
     // The thumb stays at the far left, outside every stretch looked at.
-    slider->SetSelectionMode(0);
-    slider->SetSelectionStart(0);
-    slider->SetSelectionEnd(0);
+    slider->set_selection_mode(0);
+    slider->set_selection_start(0);
+    slider->set_selection_end(0);
     const QImage all_selected = shot();  // mode 0: the second look everywhere
     const int rows = slider->channel_height();
 
@@ -86,20 +86,20 @@ TEST_F(WaveformSlider, TheSelectedLookShowsOnlyBetweenTheMarks) {
     };
     const int right = slider->channel_width();
     const Case cases[] = {
-        {2, 250, 600, slider->ThumbCentreX(250), slider->ThumbCentreX(600)},
-        {2, 300, 1000, slider->ThumbCentreX(300),
+        {2, 250, 600, slider->thumb_centre_x(250), slider->thumb_centre_x(600)},
+        {2, 300, 1000, slider->thumb_centre_x(300),
          right},  // end mark at the maximum: to the right end
-        {1, 400, 0, slider->ThumbCentreX(400), right},
+        {1, 400, 0, slider->thumb_centre_x(400), right},
     };
     for (const Case& c : cases) {
-        slider->SetSelectionStart(c.start);
-        slider->SetSelectionEnd(c.end);
-        slider->SetSelectionMode(c.mode);
+        slider->set_selection_start(c.start);
+        slider->set_selection_end(c.end);
+        slider->set_selection_mode(c.mode);
         const QImage img = shot();
         // Compared with the normal look: the same outside the stretch.
-        slider->SetSelectionMode(2);
-        slider->SetSelectionStart(0);
-        slider->SetSelectionEnd(0);
+        slider->set_selection_mode(2);
+        slider->set_selection_start(0);
+        slider->set_selection_end(0);
         const QImage normal = shot();
         const auto vs_normal = differing_columns(img, normal, rows);
         const auto vs_selected = differing_columns(img, all_selected, rows);
@@ -120,7 +120,7 @@ TEST_F(WaveformSlider, MarkedBandsCoverTheirStretchesColumnsOnly) {
     auto* presenter = WaveformPresenter::for_slider(slider);
     ASSERT_TRUE(load(presenter, step_wav()));
     slider->set_duration_ms(5000);
-    slider->SetSelectionMode(2);
+    slider->set_selection_mode(2);
     const QImage plain = shot();
     const int rows = slider->channel_height();
     const int wave_rows = rows - slider->ruler_strip();
@@ -131,8 +131,9 @@ TEST_F(WaveformSlider, MarkedBandsCoverTheirStretchesColumnsOnly) {
     const QImage marked = shot();
     const auto wave_diff = differing_columns(marked, plain, wave_rows);
     // Positions on the 0..1000 scale: 200 = 1 s, 400 = 2 s, 700 = 3.5 s, 750 = 3.75 s.
-    const std::pair<int, int> bands[] = {{slider->ThumbCentreX(200), slider->ThumbCentreX(400)},
-                                         {slider->ThumbCentreX(700), slider->ThumbCentreX(750)}};
+    const std::pair<int, int> bands[] = {
+        {slider->thumb_centre_x(200), slider->thumb_centre_x(400)},
+        {slider->thumb_centre_x(700), slider->thumb_centre_x(750)}};
     for (int x = 4; x < slider->channel_width(); ++x) {
         bool inside = false, edge = false;
         for (const auto& [from, to] : bands) {
@@ -168,18 +169,18 @@ TEST_F(WaveformSlider, TheThumbStandsOverTheSoundItPlays) {
     auto* presenter = WaveformPresenter::for_slider(slider);
     ASSERT_TRUE(load(presenter, step_wav()));
     // Mode 0 draws the selected look everywhere; an empty stretch at 0 shows the normal one.
-    slider->SetSelectionMode(2);
+    slider->set_selection_mode(2);
     const QImage img = shot();
     // With nothing decoded, for the reference of "no wave here".
     const auto g = WaveformGeometry::for_slider(660, 236, 0, 2, 3);
     const auto empty = render_waveform_background(5'000'000, g);
     const int wave_h = g.height - g.ruler_height;
     // Positions on the 0..1000 scale: 300 = 1.5 s (silence), 500 = 2.5 s (tone).
-    const int silent_x = slider->ThumbCentreX(300), loud_x = slider->ThumbCentreX(500);
+    const int silent_x = slider->thumb_centre_x(300), loud_x = slider->thumb_centre_x(500);
     EXPECT_LE(test::wave_pixels(img, empty.channel, silent_x, g), 2);
     EXPECT_GE(test::wave_pixels(img, empty.channel, loud_x, g), wave_h * 9 / 10);
     // The step at 2 s is within one column of position 400's x.
-    const int step_x = slider->ThumbCentreX(400);
+    const int step_x = slider->thumb_centre_x(400);
     int first_loud = -1;
     for (int x = 4; x < 660 && first_loud < 0; ++x)
         if (test::wave_pixels(img, empty.channel, x, g) > wave_h / 2) first_loud = x;
@@ -243,8 +244,8 @@ TEST_F(WaveformSlider, AtRatioTwoTheWaveformHasADevicePixelPerColumn) {
     // a picture drawn at 1× and scaled up shows them in pairs of equal columns.
     WaveformGeometry g =
         WaveformGeometry::for_slider(slider->channel_width(), slider->channel_height(), 0, 0, 0);
-    g.first_x = slider->ThumbCentreX(slider->GetRangeMin());
-    g.columns = std::max(1, slider->ThumbCentreX(slider->GetRangeMax()) - g.first_x);
+    g.first_x = slider->thumb_centre_x(slider->range_min());
+    g.columns = std::max(1, slider->thumb_centre_x(slider->range_max()) - g.first_x);
     g.ratio = 2.0;
     const int total = device_columns(g);
     ASSERT_EQ(total, 2 * g.columns);
@@ -259,7 +260,7 @@ TEST_F(WaveformSlider, AtRatioTwoTheWaveformHasADevicePixelPerColumn) {
     ASSERT_EQ(images.channel.devicePixelRatio(), 2.0);
 
     const int width = g.width, height = g.height;
-    slider->SetSelectionMode(0);
+    slider->set_selection_mode(0);
     ASSERT_TRUE(slider->set_channel_images(images.channel, images.active));
     EXPECT_EQ(slider->channel_width(), width);  // the control keeps its size
     EXPECT_EQ(slider->channel_height(), height);

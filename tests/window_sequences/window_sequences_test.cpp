@@ -134,8 +134,8 @@ class WindowSequences : public WindowTest, public testing::WithParamInterface<in
                 break;
             case 7: {  // drag the position slider
                 BitmapSlider* s = w.position_slider();
-                const int span = s->GetRangeMax() - s->GetRangeMin();
-                s->SetPosition(s->GetRangeMin() + (span > 0 ? pick(span + 1) : 0));
+                const int span = s->range_max() - s->range_min();
+                s->set_position(s->range_min() + (span > 0 ? pick(span + 1) : 0));
                 w.slider_dragged();
                 break;
             }

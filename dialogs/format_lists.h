@@ -1,0 +1,36 @@
+#pragma once
+// The lists of the three format dialogs (merge format, re-encode after a
+// failed copy cut, split): bit rates, sample rates and channel counts, filled
+// from the formats table (engine/output/output_formats.h). Each entry keeps
+// its number as item data (bit/s, Hz, channels), so a choice is read back as
+// that number and never parsed from the text the user sees ("128 kbps").
+// Threads: user-interface thread only (they touch widgets).
+
+#include <QString>
+
+class QComboBox;
+
+namespace tonvale {
+
+struct OutputFormatInfo;
+
+// "N kbps" for each of the format's bit rates that its encoder writes as
+// asked at the format's default sample rate (MP3 at 44100 Hz: 32 to 320
+// kbit/s, not the table's 8, 16, 24 and 144, which only lower sample rates
+// take), ascending; `selected_bps` chosen when listed, else the first. A
+// lossless format gets one entry, `lossless_text`, holding 0.
+void fill_bit_rate_list(QComboBox* list, const OutputFormatInfo& format, int selected_bps,
+                        const QString& lossless_text);
+
+// "N Hz" for each of the format's sample rates, ascending; `selected_hz`
+// chosen when listed, else the first.
+void fill_sample_rate_list(QComboBox* list, const OutputFormatInfo& format, int selected_hz);
+
+// Mono (1) and stereo (2), `selected` chosen ("1 Channel Mono", "2 Channel
+// Stereo": the dialogs' fixed English captions).
+void fill_channel_list(QComboBox* list, int selected);
+
+// The number kept with the chosen entry; 0 when nothing is chosen.
+int chosen_number(const QComboBox* list);
+
+}  // namespace tonvale
