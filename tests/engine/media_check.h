@@ -149,6 +149,31 @@ inline std::size_t longest_quiet_run(const std::vector<float>& s, std::size_t fr
     return best;
 }
 
+// An input decoded once, with where its packets begin on its decoded time
+// line (the first decoded sample is 0; only the starts inside it, in order)
+// and its longest packet, both in samples at `rate`.
+struct DecodedInput {
+    std::string path;
+    DecodedAudio audio;
+    std::vector<std::int64_t> packets;
+    std::int64_t packet_samples = 0;
+};
+
+inline DecodedInput decode_input(const std::string& path, int rate) {
+    DecodedInput in;
+    in.path = path;
+    in.audio = decode_audio(path, true);
+    const auto list = read_packets(path);
+    for (const auto& p : list.packets) {
+        if (std::isnan(p.pts_s)) continue;
+        const std::int64_t at = std::llround((p.pts_s - list.start_time_s) * rate);
+        if (at > 0 && at < in.audio.samples) in.packets.push_back(at);
+    }
+    std::sort(in.packets.begin(), in.packets.end());
+    in.packet_samples = std::llround(list.max_packet_s * rate);
+    return in;
+}
+
 // Where a clip's decoded samples sit in its input's decoded samples (both
 // channel averages, as decode_audio() keeps them). The material must not
 // repeat itself within the search (noise or a sweep, not a steady tone).

@@ -63,12 +63,7 @@ const Output kOutputs[] = {
 
 // An input made once per test program, with where its packets begin on the
 // decoded time line (the first decoded sample is 0).
-struct Input {
-    std::string path;
-    test::DecodedAudio audio;
-    std::vector<std::int64_t> packets;
-    std::int64_t packet_samples = 0;
-};
+using Input = test::DecodedInput;
 
 const Input& input_of(const Source& s) {
     static std::map<std::string, Input> made;
@@ -82,18 +77,7 @@ const Input& input_of(const Source& s) {
                                      "-ac",
                                      "2"};
     args.insert(args.end(), s.codec.begin(), s.codec.end());
-    Input in;
-    in.path = fixture(s.name, args);
-    in.audio = test::decode_audio(in.path, true);
-    const auto list = test::read_packets(in.path);
-    for (const auto& p : list.packets) {
-        if (std::isnan(p.pts_s)) continue;
-        const std::int64_t at = std::llround((p.pts_s - list.start_time_s) * kRate);
-        if (at > 0 && at < in.audio.samples) in.packets.push_back(at);
-    }
-    std::sort(in.packets.begin(), in.packets.end());
-    in.packet_samples = std::llround(list.max_packet_s * kRate);
-    return made.emplace(s.name, std::move(in)).first->second;
+    return made.emplace(s.name, test::decode_input(fixture(s.name, args), kRate)).first->second;
 }
 
 // A row in decoded samples of its input: [first, end).
