@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 
@@ -29,20 +30,12 @@ struct MergeOptions {
     bool quiet = false;
 };
 
-int run_merge_command(const MergeOptions& o) {
-    set_quiet(o.quiet);
-    if (o.out.empty()) {
-        std::fprintf(stderr, "tonvale-cli: --out '': no output folder given\n");
-        return kExitUsage;
-    }
-    // "copy" joins the inputs' packets unchanged; every other name is a row
-    // of the output format table.
-    const bool copy = o.format == kCopyFormatName;
-    const OutputFormatInfo* format =
-        copy ? &output_format(kDefaultOutputFormat) : format_option(o.format, true);
-    if (!format) return kExitUsage;
-    EncodeParams params{format->default_bit_rate, format->default_sample_rate,
-                        format->default_channels, format->id};
+// The encoder's settings from --format, --bitrate, --sample-rate and
+// --channels ("copy" takes none of them). Nothing: refused, said on stderr.
+std::optional<EncodeParams> merge_params(const MergeOptions& o, bool copy,
+                                         const OutputFormatInfo& format) {
+    EncodeParams params{format.default_bit_rate, format.default_sample_rate,
+                        format.default_channels, format.id};
     struct Numeric {
         const char* option;
         const std::string& text;
@@ -56,62 +49,39 @@ int run_merge_command(const MergeOptions& o) {
             std::fprintf(stderr,
                          "tonvale-cli: %s '%s': --format copy keeps the inputs' own settings\n",
                          n.option, n.text.c_str());
-            return kExitUsage;
+            return std::nullopt;
         }
         const auto value = count_option(n.option, n.text);
-        if (!value) return kExitUsage;
+        if (!value) return std::nullopt;
         n.value = *value;
     }
-    if (!copy && !encoder_takes(params)) return kExitUsage;
-    if (o.inputs.size() > static_cast<std::size_t>(kMaxInputs)) {
-        std::fprintf(stderr, "tonvale-cli: a merge takes at most %d files\n", kMaxInputs);
-        return kExitFailed;
-    }
+    if (!copy && !encoder_takes(params)) return std::nullopt;
+    return params;
+}
 
-    ConversionJob job;
+// The merge list's rows: each input whole, in whole milliseconds, as the
+// window's merge list holds it. Nothing: an input was refused (said on
+// stderr) or a stop came first.
+std::optional<std::vector<MergeItem>> merge_rows(const MergeOptions& o, ConversionJob& job) {
     std::vector<MergeItem> items;
     for (const auto& path : o.inputs) {
         job.probe_path = path;
         FailureCause refused;
         const int probed = probe(job, stop_flag(), &refused);
-        if (stopped_before_start()) return kExitFailed;
+        if (stopped_before_start()) return std::nullopt;
         if (!probe_accepted(probed, job)) {
             report_refused_input(path, refused);
-            return kExitFailed;
+            return std::nullopt;
         }
-        // As the merge list holds it: the whole file, in whole milliseconds.
         const long long ms = job.media_duration / 1000;
         items.push_back({path, 0, ms > 2147483647LL ? 2147483647 : static_cast<int>(ms)});
     }
-    const std::string& folder = o.out;
+    return items;
+}
 
-    // A copied join keeps the first input's container.
-    std::string extension = format->extension;
-    if (copy) {
-        job.probe_path = o.inputs[0];
-        probe(job, stop_flag());
-        if (stopped_before_start()) return kExitFailed;
-        extension = real_format_extension(job);
-        if (extension.empty()) extension = path_extension(o.inputs[0]);
-    }
-    std::string output_path;
-    switch (fill_merge_job(job, items, folder, extension, params, output_path)) {
-        case FillResult::Ok:
-            break;
-        case FillResult::NoTitle:
-            for (const auto& path : o.inputs)
-                if (!path_title(path))
-                    report(path, "its name has no extension, so no output name can be made");
-            return kExitFailed;
-        default:
-            std::fprintf(stderr, "tonvale-cli: the merge list was refused\n");
-            return kExitUsage;
-    }
-    job.join_without_reencoding = copy;
-    if (!output_folder_ready(folder, estimated_output_bytes(job, 0))) return kExitFailed;
-
-    const RunOutcome outcome = run_job(job, "merge");
-    output_path = job.output_paths[0];  // the name it finally took
+// The exit status of a merge that ran, its outcome said on stdout or stderr.
+int merge_ended(const MergeOptions& o, const ConversionJob& job, const RunOutcome& outcome) {
+    const std::string& output_path = job.output_paths[0];  // the name it finally took
     if (outcome.all_done) {
         std::printf("%s\n", output_path.c_str());
         return kExitOk;
@@ -130,6 +100,57 @@ int run_merge_command(const MergeOptions& o) {
         std::fprintf(stderr, "tonvale-cli: a merge that re-encodes can join them: --format %s\n",
                      output_format_names().c_str());
     return kExitFailed;
+}
+
+int run_merge_command(const MergeOptions& o) {
+    set_quiet(o.quiet);
+    if (o.out.empty()) {
+        std::fprintf(stderr, "tonvale-cli: --out '': no output folder given\n");
+        return kExitUsage;
+    }
+    // "copy" joins the inputs' packets unchanged; every other name is a row
+    // of the output format table.
+    const bool copy = o.format == kCopyFormatName;
+    const OutputFormatInfo* format =
+        copy ? &output_format(kDefaultOutputFormat) : format_option(o.format, true);
+    if (!format) return kExitUsage;
+    const auto params = merge_params(o, copy, *format);
+    if (!params) return kExitUsage;
+    if (o.inputs.size() > static_cast<std::size_t>(kMaxInputs)) {
+        std::fprintf(stderr, "tonvale-cli: a merge takes at most %d files\n", kMaxInputs);
+        return kExitFailed;
+    }
+
+    ConversionJob job;
+    const auto items = merge_rows(o, job);
+    if (!items) return kExitFailed;
+    const std::string& folder = o.out;
+
+    // A copied join keeps the first input's container.
+    std::string extension = format->extension;
+    if (copy) {
+        job.probe_path = o.inputs[0];
+        probe(job, stop_flag());
+        if (stopped_before_start()) return kExitFailed;
+        extension = real_format_extension(job);
+        if (extension.empty()) extension = path_extension(o.inputs[0]);
+    }
+    std::string output_path;
+    switch (fill_merge_job(job, *items, folder, extension, *params, output_path)) {
+        case FillResult::Ok:
+            break;
+        case FillResult::NoTitle:
+            for (const auto& path : o.inputs)
+                if (!path_title(path))
+                    report(path, "its name has no extension, so no output name can be made");
+            return kExitFailed;
+        default:
+            std::fprintf(stderr, "tonvale-cli: the merge list was refused\n");
+            return kExitUsage;
+    }
+    job.join_without_reencoding = copy;
+    if (!output_folder_ready(folder, estimated_output_bytes(job, 0))) return kExitFailed;
+    return merge_ended(o, job, run_job(job, "merge"));
 }
 
 std::function<int()> attach(CLI::App& app) {
