@@ -268,38 +268,30 @@ std::string read_profile_string(const std::string& path, std::string_view sectio
     return Profile::read(path).get(section, key, default_value);
 }
 
-bool write_profile_string(const std::string& path, std::string_view section_in,
-                          std::string_view key_in, std::string_view value) {
-    const std::string_view section = trim(section_in);
-    const std::string_view key = trim(key_in);
-    if (section.empty() || key.empty() || has_forbidden_char(section) || has_forbidden_char(key) ||
-        has_forbidden_char(value) || section.find(']') != std::string_view::npos ||
-        key.find('=') != std::string_view::npos || key.starts_with('[') || key.starts_with(';') ||
-        !is_valid_utf8(section) || !is_valid_utf8(key) || !is_valid_utf8(value)) {
-        return false;
-    }
+namespace {
 
-    // Write through a symbolic link to the file it names.
-    std::string target = path;
+// A section, key and value a line of the file can hold and read back as
+// they are.
+bool storable(std::string_view section, std::string_view key, std::string_view value) {
+    return !section.empty() && !key.empty() && !has_forbidden_char(section) &&
+           !has_forbidden_char(key) && !has_forbidden_char(value) &&
+           section.find(']') == std::string_view::npos && key.find('=') == std::string_view::npos &&
+           !key.starts_with('[') && !key.starts_with(';') && is_valid_utf8(section) &&
+           is_valid_utf8(key) && is_valid_utf8(value);
+}
+
+// The file to write: `path`, or the file a symbolic link there names.
+std::optional<std::string> write_target(const std::string& path) {
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char resolved[PATH_MAX];
-        if (!realpath(path.c_str(), resolved)) return false;
-        target = resolved;
-    }
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char resolved[PATH_MAX];
+    if (!realpath(path.c_str(), resolved)) return std::nullopt;
+    return std::string(resolved);
+}
 
-    Document doc;
-    const ReadResult read = read_document(target, doc);
-    if (read == ReadResult::failed) return false;
-    std::optional<mode_t> mode;
-    if (read == ReadResult::ok) {
-        // A file its owner made read-only stays as it is, although its
-        // folder would let a new file take its place.
-        if (access(target.c_str(), W_OK) != 0 || stat(target.c_str(), &st) != 0) return false;
-        mode = st.st_mode & 07777;
-    }
-
-    // New lines end like the file's first line does.
+// The line end new lines take: the file's first line's, else "\n"; in the
+// file's encoding.
+std::string document_eol(const Document& doc) {
     std::string eol_utf8 = "\n";
     for (const Line& line : doc.lines) {
         if (!line.eol.empty()) {
@@ -307,53 +299,95 @@ bool write_profile_string(const std::string& path, std::string_view section_in,
             break;
         }
     }
-    const std::string eol = encode(doc.encoding, eol_utf8);
+    return encode(doc.encoding, eol_utf8);
+}
 
-    // The line to put in, and where: replacing line `at`, or inserted before it.
-    std::string key_text(key);
-    std::size_t at = doc.lines.size();
+// Where the key's line goes: replacing line `at` (the key as the file spells
+// it), or inserted before it; at the end, under a new section when the file
+// has none of that name.
+struct EntryPlace {
+    std::size_t at = 0;
     bool replace = false;
     bool new_section = false;
-    if (const auto range = find_section(doc, section)) {
-        at = range->first + 1;
-        for (std::size_t i = range->first + 1; i < range->second; ++i) {
-            if (doc.lines[i].kind != Line::Kind::entry) continue;
-            if (same_name(doc.lines[i].name, key)) {
-                at = i;
-                replace = true;
-                key_text = doc.lines[i].name;
-                break;
-            }
-            at = i + 1;
-        }
-    } else {
-        new_section = true;
-    }
-    const std::string entry = encode(doc.encoding, key_text + "=" + stored_value(value));
+    std::string key_text;
+};
 
+EntryPlace entry_place(const Document& doc, std::string_view section, std::string_view key) {
+    EntryPlace place{doc.lines.size(), false, false, std::string(key)};
+    const auto range = find_section(doc, section);
+    if (!range) {
+        place.new_section = true;
+        return place;
+    }
+    place.at = range->first + 1;
+    for (std::size_t i = range->first + 1; i < range->second; ++i) {
+        if (doc.lines[i].kind != Line::Kind::entry) continue;
+        if (same_name(doc.lines[i].name, key)) {
+            place.at = i;
+            place.replace = true;
+            place.key_text = doc.lines[i].name;
+            break;
+        }
+        place.at = i + 1;
+    }
+    return place;
+}
+
+// The file's bytes with `entry` (encoded, without its line end) in place.
+std::string with_entry(const Document& doc, const EntryPlace& place, const std::string& entry,
+                       const std::string& eol, std::string_view section) {
     std::string out(byte_order_mark(doc.encoding));
     out.reserve(doc.bytes.size() + entry.size() + section.size() + 16);
     for (std::size_t i = 0; i < doc.lines.size(); ++i) {
         const Line& line = doc.lines[i];
-        if (i == at && replace) {
+        if (i == place.at && place.replace) {
             out += entry;
             out += line.eol;  // the replaced line keeps its own line end (or none)
             continue;
         }
-        if (i == at) out += entry + eol;
+        if (i == place.at) out += entry + eol;
         out += line.raw;
         // When something is appended after the old last line, it needs a line end.
-        out += (line.eol.empty() && at == doc.lines.size()) ? std::string_view(eol) : line.eol;
+        out +=
+            (line.eol.empty() && place.at == doc.lines.size()) ? std::string_view(eol) : line.eol;
     }
-    if (at == doc.lines.size()) {
-        if (new_section) {
+    if (place.at == doc.lines.size()) {
+        if (place.new_section) {
             if (!doc.lines.empty() && !doc.lines.back().raw.empty()) out += eol;
             out += encode(doc.encoding, "[" + std::string(section) + "]") + eol;
         }
         out += entry + eol;
     }
+    return out;
+}
+
+}  // namespace
+
+bool write_profile_string(const std::string& path, std::string_view section_in,
+                          std::string_view key_in, std::string_view value) {
+    const std::string_view section = trim(section_in);
+    const std::string_view key = trim(key_in);
+    if (!storable(section, key, value)) return false;
+    const auto target = write_target(path);
+    if (!target) return false;
+
+    Document doc;
+    const ReadResult read = read_document(*target, doc);
+    if (read == ReadResult::failed) return false;
+    std::optional<mode_t> mode;
+    if (read == ReadResult::ok) {
+        // A file its owner made read-only stays as it is, although its
+        // folder would let a new file take its place.
+        struct stat st;
+        if (access(target->c_str(), W_OK) != 0 || stat(target->c_str(), &st) != 0) return false;
+        mode = st.st_mode & 07777;
+    }
+
+    const EntryPlace place = entry_place(doc, section, key);
+    const std::string entry = encode(doc.encoding, place.key_text + "=" + stored_value(value));
+    const std::string out = with_entry(doc, place, entry, document_eol(doc), section);
     if (read == ReadResult::ok && out == doc.bytes) return true;
-    return replace_file(target, out, mode);
+    return replace_file(*target, out, mode);
 }
 
 }  // namespace tonvale
