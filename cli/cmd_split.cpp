@@ -133,31 +133,14 @@ struct SplitPlan {
     EncodeParams params;
 };
 
-// One file's split (o.input, with its sheet in o.cue): 0 written, 1 a wrong
-// name template, 2 refused or failed.
-int run_split_file(const SplitOptions& o, const SplitPlan& plan) {
-    const OutputTarget* target = &plan.target;
-    const auto& at = plan.at;
-    const auto& every_ms = plan.every_ms;
-    const auto& min_silence_ms = plan.min_silence_ms;
-    const auto& threshold = plan.threshold;
-    const EncodeParams params = plan.params;
-    ConversionJob probed;
-    probed.probe_path = o.input;
-    FailureCause refused;
-    const int result = probe(probed, stop_flag(), &refused);
-    if (stopped_before_start()) return kExitFailed;
-    if (!probe_accepted(result, probed)) {
-        report_refused_input(o.input, refused);
-        return kExitFailed;
-    }
-    double length_s = static_cast<double>(probed.media_duration) / 1e6;
-
-    PartList list;
-    if (at) {
-        list = parts_at_times(*at, length_s);
-    } else if (every_ms) {
-        list = parts_every(*every_ms / 1000.0, length_s);
+// The parts of o.input (`length_s` long by the probe; a silence scan
+// measures it anew): at the times, every so long, by the sheet, or at the
+// silences. kExitOk, or the exit status of a refusal said on stderr.
+int plan_parts(const SplitOptions& o, const SplitPlan& plan, double& length_s, PartList& list) {
+    if (plan.at) {
+        list = parts_at_times(*plan.at, length_s);
+    } else if (plan.every_ms) {
+        list = parts_every(*plan.every_ms / 1000.0, length_s);
     } else if (!o.cue.empty()) {
         const CueSheet sheet = read_cue_sheet(o.cue, o.cue_encoding);
         if (!sheet.ok()) {
@@ -178,7 +161,7 @@ int run_split_file(const SplitOptions& o, const SplitPlan& plan) {
         run_stoppable(
             unused.stop_requested,
             [&] {
-                scan = scan_silences(o.input, *threshold, *min_silence_ms / 1000.0,
+                scan = scan_silences(o.input, *plan.threshold, *plan.min_silence_ms / 1000.0,
                                      &unused.stop_requested);
             },
             [] {});
@@ -200,40 +183,29 @@ int run_split_file(const SplitOptions& o, const SplitPlan& plan) {
         report(o.input, list.error);
         return kExitUsage;
     }
+    return kExitOk;
+}
 
-    auto job = std::make_unique<SplitJob>();
-    job->input_path = o.input;
-    job->input_title = path_title(o.input).value_or(std::string(path_file_name(o.input)));
-    std::string extension = real_format_extension(probed);
-    if (extension.empty()) extension = path_extension(o.input);
-    job->extension = o.reencode ? output_format(params.format).extension : extension;
-    if (job->extension.empty()) {
-        report(o.input, "its name has no extension, so no output name can be made");
-        return kExitFailed;
-    }
-    job->reencode = o.reencode;
-    job->params = params;
-    job->parts = std::move(list.parts);
-    job->reset_parts();
-
-    const int count = static_cast<int>(job->parts.size());
-    // The name each part wants.
-    std::vector<std::string> wanted;
+// The name each part wants, from the target's folder and name template.
+// kExitOk, or kExitUsage when the template makes no name or one name twice.
+int wanted_names(const SplitOptions& o, const OutputTarget& target, const SplitJob& job,
+                 std::vector<std::string>& wanted) {
+    const int count = static_cast<int>(job.parts.size());
     for (int k = 0; k < count; ++k) {
-        const SplitPart& p = job->parts[static_cast<std::size_t>(k)];
+        const SplitPart& p = job.parts[static_cast<std::size_t>(k)];
         NameFields fields;
-        fields.stem = job->input_title;
-        fields.ext = job->extension.substr(job->extension.empty() ? 0 : 1);
+        fields.stem = job.input_title;
+        fields.ext = job.extension.substr(job.extension.empty() ? 0 : 1);
         fields.n = k + 1;
         fields.count = count;
         fields.track = p.track;
         fields.title = p.title;
         fields.start_s = p.start_s;
         fields.end_s = p.end_s;
-        wanted.push_back(wanted_path(*target, fields, part_file_title(p, job->input_title, count),
-                                     job->extension));
+        wanted.push_back(
+            wanted_path(target, fields, part_file_title(p, job.input_title, count), job.extension));
         if (wanted.back().empty()) {
-            report(o.input, "--name '" + target->name_template + "' makes no name for part " +
+            report(o.input, "--name '" + target.name_template + "' makes no name for part " +
                                 std::to_string(k + 1));
             return kExitUsage;
         }
@@ -242,45 +214,49 @@ int run_split_file(const SplitOptions& o, const SplitPlan& plan) {
         std::fprintf(stderr,
                      "tonvale-cli: --name '%s' gives several parts the name %s; add {n} or "
                      "{track}\n",
-                     target->name_template.c_str(), same[0].c_str());
+                     target.name_template.c_str(), same[0].c_str());
         return kExitUsage;
     }
-    if (o.dry_run) {
-        // The parts a copy would leave out are found by reading the packets.
-        job->find_empty_parts_only = true;
-        int found = 0;
-        run_stoppable(
-            job->stop_requested, [&] { found = run_split(*job); }, [] {});
-        if (job->stop_is_requested()) return kExitFailed;
-        if (found < 0) {
-            report(o.input, failure_sentence(job->failure));
-            return kExitFailed;
-        }
-        if (!job->empty_parts.empty())
-            notice(o.input + ": " + empty_parts_text(*job, job->empty_parts));
-        for (int k = 0; k < count; ++k)
-            print_part_json(job->parts[static_cast<std::size_t>(k)], k,
-                            planned_path(wanted[static_cast<std::size_t>(k)],
-                                         target->overwrite == Overwrite::Always));
-        return kExitOk;
+    return kExitOk;
+}
+
+// --dry-run: the parts as JSON lines, and a notice naming the parts a copy
+// would leave empty (found by reading the packets); nothing written.
+int print_dry_run(const SplitOptions& o, const OutputTarget& target, SplitJob& job,
+                  const std::vector<std::string>& wanted) {
+    job.find_empty_parts_only = true;
+    int found = 0;
+    run_stoppable(
+        job.stop_requested, [&] { found = run_split(job); }, [] {});
+    if (job.stop_is_requested()) return kExitFailed;
+    if (found < 0) {
+        report(o.input, failure_sentence(job.failure));
+        return kExitFailed;
     }
-    if (!output_folder_ready(target->folder, total_file_bytes({o.input}))) return kExitFailed;
-    // Two files of this run never take one name.
-    if (!target->direct())
-        for (std::string& path : wanted) path = claim_name(path);
-    std::vector<char> replace(static_cast<std::size_t>(count), 0);
-    int declined = 0;
+    if (!job.empty_parts.empty()) notice(o.input + ": " + empty_parts_text(job, job.empty_parts));
+    for (std::size_t k = 0; k < job.parts.size(); ++k)
+        print_part_json(job.parts[k], static_cast<int>(k),
+                        planned_path(wanted[k], target.overwrite == Overwrite::Always));
+    return kExitOk;
+}
+
+// Which parts may replace a file of their name (`replace`, one per part).
+// kExitOk, or kExitFailed when a name is an input's or the user kept taken
+// names.
+int replace_decisions(const SplitOptions& o, const OutputTarget& target,
+                      const std::vector<std::string>& wanted, std::vector<char>& replace) {
     for (const std::string& path : wanted) {
-        if (target->overwrite != Overwrite::Never &&
+        if (target.overwrite != Overwrite::Never &&
             (same_file(path, o.input) || (!o.cue.empty() && same_file(path, o.cue)))) {
             report(o.input, path + " is an input, which is never replaced");
             return kExitFailed;
         }
     }
-    for (int k = 0; k < count; ++k) {
+    replace.assign(wanted.size(), 0);
+    int declined = 0;
+    for (std::size_t k = 0; k < wanted.size(); ++k) {
         bool no = false;
-        replace[static_cast<std::size_t>(k)] =
-            replace_decision(*target, wanted[static_cast<std::size_t>(k)], no);
+        replace[k] = replace_decision(target, wanted[k], no);
         if (no) ++declined;
     }
     if (declined > 0) {
@@ -289,11 +265,101 @@ int run_split_file(const SplitOptions& o, const SplitPlan& plan) {
                             "nothing written");
         return kExitFailed;
     }
+    return kExitOk;
+}
+
+// After the run (`ret`: run_split's result): each finished part placed under
+// its name and printed; the notices; the exit status, a failure or a stop
+// said on stderr.
+int split_ended(const SplitOptions& o, const OutputTarget& target, SplitJob& job, int ret,
+                const std::vector<std::string>& wanted, const std::vector<char>& replace) {
+    const int count = static_cast<int>(job.parts.size());
+    if (job.cover_left_out != CoverLeftOut::No)
+        notice(o.input + ": " + cover_left_out_text(job.cover_left_out));
+    for (const std::string& n : job.notices) notice(o.input + ": " + n);
+    int done = 0;
+    bool placed_all = true;
+    for (int k = 0; k < count; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        if (job.part_status[i].load(std::memory_order_acquire) != kStatusDone) continue;
+        const std::string placed =
+            place_output(target, job.output_paths[i], wanted[i], replace[i] != 0, o.input);
+        if (placed.empty()) {
+            placed_all = false;
+            continue;
+        }
+        std::printf("%s\n", placed.c_str());
+        ++done;
+    }
+    if (ret < 0 && !job.empty_parts.empty() && job.failure.error == kErrorNoAudio) {
+        report(o.input, empty_parts_text(job, job.empty_parts));
+        return kExitFailed;
+    }
+    if (ret < 0) {
+        std::string where;
+        if (job.failed_part >= 0 && job.failed_part < count)
+            where = "part " + std::to_string(job.failed_part + 1) + " of " + std::to_string(count) +
+                    ": ";
+        report(o.input, where + failure_sentence(job.failure));
+        return kExitFailed;
+    }
+    if (!placed_all) return kExitFailed;
+    if (done < count) {
+        report(o.input, "stopped after " + std::to_string(done) + " of " + std::to_string(count) +
+                            " parts; the unfinished part was removed");
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+// One file's split (o.input, with its sheet in o.cue): 0 written, 1 a wrong
+// name template, 2 refused or failed.
+int run_split_file(const SplitOptions& o, const SplitPlan& plan) {
+    const OutputTarget& target = plan.target;
+    ConversionJob probed;
+    probed.probe_path = o.input;
+    FailureCause refused;
+    const int result = probe(probed, stop_flag(), &refused);
+    if (stopped_before_start()) return kExitFailed;
+    if (!probe_accepted(result, probed)) {
+        report_refused_input(o.input, refused);
+        return kExitFailed;
+    }
+    double length_s = static_cast<double>(probed.media_duration) / 1e6;
+    PartList list;
+    if (const int planned = plan_parts(o, plan, length_s, list); planned != kExitOk) return planned;
+
+    auto job = std::make_unique<SplitJob>();
+    job->input_path = o.input;
+    job->input_title = path_title(o.input).value_or(std::string(path_file_name(o.input)));
+    std::string extension = real_format_extension(probed);
+    if (extension.empty()) extension = path_extension(o.input);
+    job->extension = o.reencode ? output_format(plan.params.format).extension : extension;
+    if (job->extension.empty()) {
+        report(o.input, "its name has no extension, so no output name can be made");
+        return kExitFailed;
+    }
+    job->reencode = o.reencode;
+    job->params = plan.params;
+    job->parts = std::move(list.parts);
+    job->reset_parts();
+
+    std::vector<std::string> wanted;
+    if (const int named = wanted_names(o, target, *job, wanted); named != kExitOk) return named;
+    if (o.dry_run) return print_dry_run(o, target, *job, wanted);
+    if (!output_folder_ready(target.folder, total_file_bytes({o.input}))) return kExitFailed;
+    // Two files of this run never take one name.
+    if (!target.direct())
+        for (std::string& path : wanted) path = claim_name(path);
+    std::vector<char> replace;
+    if (const int decided = replace_decisions(o, target, wanted, replace); decided != kExitOk)
+        return decided;
     Staging staging;
-    if (!target->direct() && !staging.create(target->folder)) return kExitFailed;
-    job->output_folder = target->direct() ? target->folder : staging.path();
+    if (!target.direct() && !staging.create(target.folder)) return kExitFailed;
+    job->output_folder = target.direct() ? target.folder : staging.path();
 
     int ret = 0;
+    const int count = static_cast<int>(job->parts.size());
     const ProgressLine line(length_s);
     run_stoppable(
         job->stop_requested, [&] { ret = run_split(*job); },
@@ -306,42 +372,7 @@ int run_split_file(const SplitOptions& o, const SplitPlan& plan) {
                 line.text(head, job->overall_percent.load(std::memory_order_relaxed)).c_str());
             std::fflush(stderr);
         });
-    if (job->cover_left_out != CoverLeftOut::No)
-        notice(o.input + ": " + cover_left_out_text(job->cover_left_out));
-    for (const std::string& n : job->notices) notice(o.input + ": " + n);
-    int done = 0;
-    bool placed_all = true;
-    for (int k = 0; k < count; ++k) {
-        const auto i = static_cast<std::size_t>(k);
-        if (job->part_status[i].load(std::memory_order_acquire) != kStatusDone) continue;
-        const std::string placed =
-            place_output(*target, job->output_paths[i], wanted[i], replace[i] != 0, o.input);
-        if (placed.empty()) {
-            placed_all = false;
-            continue;
-        }
-        std::printf("%s\n", placed.c_str());
-        ++done;
-    }
-    if (ret < 0 && !job->empty_parts.empty() && job->failure.error == kErrorNoAudio) {
-        report(o.input, empty_parts_text(*job, job->empty_parts));
-        return kExitFailed;
-    }
-    if (ret < 0) {
-        std::string where;
-        if (job->failed_part >= 0 && job->failed_part < count)
-            where = "part " + std::to_string(job->failed_part + 1) + " of " +
-                    std::to_string(count) + ": ";
-        report(o.input, where + failure_sentence(job->failure));
-        return kExitFailed;
-    }
-    if (!placed_all) return kExitFailed;
-    if (done < count) {
-        report(o.input, "stopped after " + std::to_string(done) + " of " + std::to_string(count) +
-                            " parts; the unfinished part was removed");
-        return kExitFailed;
-    }
-    return kExitOk;
+    return split_ended(o, target, *job, ret, wanted, replace);
 }
 
 int run_split_command(const SplitOptions& o) {
