@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/resources.h"
+
 namespace tonvale {
 
 std::vector<PeakColumn> peak_columns(std::span<const WaveformColumn> columns) {
@@ -30,19 +32,34 @@ WaveformPresenter::~WaveformPresenter() { builder_.cancel(); }
 
 WaveformPresenter* WaveformPresenter::for_slider(BitmapSlider* slider) {
     Target target;
+    // The size the window gives the channel; empty: the artwork's own.
+    auto wanted = std::make_shared<QSize>();
+    target.channel_size = [wanted](QSize size) { *wanted = size; };
     target.show = [slider](const QImage& channel, const QImage& active) {
         slider->set_channel_images(channel, active);
     };
-    target.restore_artwork = [slider] {
+    target.restore_artwork = [slider, wanted] {
         slider->load_channel_bitmaps(platform::Artwork::SliderChannel,
                                      platform::Artwork::SliderChannelSelected, false, QColor(), 0,
                                      0);
+        if (wanted->isEmpty() || *wanted == slider->size()) return;
+        // The artwork stretched to the size the window gives the channel.
+        const auto stretched = [&](platform::Artwork id) {
+            return platform::bitmap_image(id).scaled(*wanted, Qt::IgnoreAspectRatio,
+                                                     Qt::SmoothTransformation);
+        };
+        slider->set_channel_images(stretched(platform::Artwork::SliderChannel),
+                                   stretched(platform::Artwork::SliderChannelSelected));
     };
-    target.geometry = [slider] {
-        WaveformGeometry g = WaveformGeometry::for_slider(slider->channel_width(),
-                                                          slider->channel_height(), 0, 0, 0);
+    target.geometry = [slider, wanted] {
+        const QSize size =
+            wanted->isEmpty() ? QSize(slider->channel_width(), slider->channel_height()) : *wanted;
+        WaveformGeometry g = WaveformGeometry::for_slider(size.width(), size.height(), 0, 0, 0);
         g.first_x = slider->thumb_centre_x(slider->range_min());
-        g.columns = std::max(1, slider->thumb_centre_x(slider->range_max()) - g.first_x);
+        // The thumb's travel in a channel of the wanted width (the slider
+        // takes that width once it is given the pictures).
+        g.columns = std::max(1, slider->thumb_centre_x(slider->range_max()) - g.first_x +
+                                    size.width() - slider->channel_width());
         g.ratio = std::max(1.0, slider->devicePixelRatioF());
         return g;
     };
@@ -85,6 +102,23 @@ void WaveformPresenter::load(const QString& path) {
     show_artwork();
     current_ = builder_.start(QFile::encodeName(path).toStdString(), device_columns(geometry_));
     poll_timer_.start();
+}
+
+void WaveformPresenter::set_channel_size(QSize size) {
+    if (!target_.channel_size) return;
+    target_.channel_size(size);
+    if (target_.geometry) geometry_ = target_.geometry();
+    if (showing_waveform_ && current_) {
+        drawn_columns_ = -1;  // every column again, onto pictures of the new size
+        draw(*current_);
+    } else if (target_.restore_artwork) {
+        target_.restore_artwork();
+    }
+    if (view_end_ms_ > view_start_ms_) {
+        // The zoomed view's pictures were drawn for the old width.
+        if (target_.show_view) target_.show_view(QImage(), QImage(), 0, 0);
+        view_changed(view_start_ms_, view_end_ms_);
+    }
 }
 
 void WaveformPresenter::view_changed(qint64 start_ms, qint64 end_ms) {

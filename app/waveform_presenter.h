@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QTimer>
 
@@ -43,6 +44,9 @@ class WaveformPresenter : public QObject {
             show_view;
         std::function<void(qint64 duration_ms)> duration_known;
         std::function<void()> show_whole;  // a new file starts unzoomed
+        // Optional: the channel is to take this size (pixels) from now on;
+        // `geometry` and `restore_artwork` then answer for that size.
+        std::function<void(QSize size)> channel_size;
     };
 
     WaveformPresenter(const WaveformGeometry& geometry, Target target, QObject* parent = nullptr);
@@ -77,6 +81,12 @@ class WaveformPresenter : public QObject {
     // before is dropped at once) and handed to show_view. The whole file
     // (or no file) drops any such build.
     void view_changed(qint64 start_ms, qint64 end_ms);
+
+    // The window gives the channel another size (pixels): the waveform, or
+    // the artwork, is drawn again at once at that size from the peaks at
+    // hand (a build of another width fills the same span), and a zoomed view
+    // gets its peaks again for the new width.
+    void set_channel_size(QSize size);
 
   public:
     // The peaks of the zoomed view being built or shown, if any.
