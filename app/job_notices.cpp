@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QTimer>
 
 #include "app/app_settings.h"
 #include "platform/desktop_session.h"
@@ -26,8 +27,14 @@ void JobNotices::ended(const QString& outcome) {
     clock_.invalidate();
     shown_percent_ = -1;
     platform::show_task_progress(-1);
-    if (took_ms < notice_after_ms_ || QApplication::activeWindow() != nullptr) return;
-    platform::notify_desktop(app::text(texts::app_name), outcome);
+    if (took_ms < notice_after_ms_) return;
+    // Whether the user is with the program is asked a moment later: the
+    // progress window has just closed, and the desktop gives the focus back
+    // to the window only after that.
+    QTimer::singleShot(kFocusSettle_ms, qApp, [outcome] {
+        if (QApplication::activeWindow() == nullptr)
+            platform::notify_desktop(app::text(texts::app_name), outcome);
+    });
 }
 
 JobNotices& job_notices() {

@@ -19,14 +19,17 @@ class JobNotices {
   public:
     // A job shorter than this ends without a notification (ms).
     static constexpr int kNoticeAfter_ms = 5000;
+    // How long after a job's end the program's windows are looked at (ms).
+    static constexpr int kFocusSettle_ms = 400;
 
     // A job runs at `percent` (0..100) of its whole; the first call of a job
     // starts its clock. The task bar follows.
     void progress(int percent);
     // The running job ended; `outcome` says what was written or why it
     // failed (the user's language). Hides the task bar's progress and, after
-    // a job of at least notice_after_ms() while no window of the program is
-    // active, shows `outcome` as a notification. Nothing when no job ran.
+    // a job of at least notice_after_ms(), shows `outcome` as a notification
+    // when kFocusSettle_ms later no window of the program is active.
+    // Nothing when no job ran.
     void ended(const QString& outcome);
 
     bool running() const { return clock_.isValid(); }
