@@ -55,7 +55,9 @@ void quiet_qt_message(QtMsgType type, const QMessageLogContext&, const QString& 
 // Files a later start handed over: the window comes to the front and takes
 // them as a drop, once no dialog of its own is open.
 void take_handed_files(MainWindow& window, const QStringList& files) {
-    if (QApplication::activeModalWidget()) {
+    // (The window itself runs modally.)
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != &window) {
         QTimer::singleShot(500, &window, [&window, files] { take_handed_files(window, files); });
         return;
     }
