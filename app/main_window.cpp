@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
+#include <QToolButton>
 #include <QToolTip>
 #include <QUrl>
 #include <QWindow>
@@ -171,6 +172,14 @@ void MainWindow::show_title() {
     setWindowTitle(title);
 }
 
+void MainWindow::show_desktop_texts() {
+    show_title();
+    if (recent_button_) {
+        recent_button_->setToolTip(app::text(texts::recent_files));
+        recent_button_->setAccessibleName(app::text(texts::recent_files));
+    }
+}
+
 void MainWindow::follow_job_progress() {
     if (!launcher_->running()) return;
     const ConversionJob& j = job();
@@ -185,11 +194,13 @@ QString MainWindow::job_outcome() const {
     const ConversionJob& j = *job_;
     for (int i = 0; i < j.input_count && i < static_cast<int>(j.input_paths.size()); ++i) {
         const FailureCause& cause = j.failure[static_cast<std::size_t>(i)];
-        if (j.read_status(i) == kStatusFailed && cause.failed())
-            return app::text(texts::notice_failed)
-                .arg(QFileInfo(QString::fromStdString(j.input_paths[static_cast<std::size_t>(i)]))
-                         .fileName(),
-                     failure_text(cause));
+        if (j.read_status(i) != kStatusFailed || !cause.failed()) continue;
+        // FFmpeg's "exit" code: the input ended where the user stopped the job.
+        if (cause.error == error_tag('E', 'X', 'I', 'T')) return app::text(texts::notice_stopped);
+        return app::text(texts::notice_failed)
+            .arg(QFileInfo(QString::fromStdString(j.input_paths[static_cast<std::size_t>(i)]))
+                     .fileName(),
+                 failure_text(cause));
     }
     const QFileInfo written(j.output_paths.empty() ? QString()
                                                    : QString::fromStdString(j.output_paths[0]));

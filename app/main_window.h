@@ -258,6 +258,8 @@ class MainWindow : public QDialog, public LaunchHost {
     void restore_placement();
     // The title: the loaded file's name before the program's.
     void show_title();
+    // The title and the recent files arrow's texts, in the language loaded.
+    void show_desktop_texts();
     // A job's progress and end for the desktop (task bar, notification).
     void follow_job_progress();
     QString job_outcome() const;

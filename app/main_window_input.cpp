@@ -142,6 +142,7 @@ void MainWindow::create_recent_menu() {
             [this](const QPoint& at) { recent_menu_->popup(add_button_->mapToGlobal(at)); });
     place_recent_button();
     recent_button_->show();
+    show_desktop_texts();
 }
 
 // The files added last, newest first, each by its name and folder; the list
@@ -150,8 +151,6 @@ void MainWindow::create_recent_menu() {
 void MainWindow::fill_recent_menu() {
     using app::text;
     recent_menu_->clear();
-    recent_button_->setToolTip(text(texts::recent_files));
-    recent_button_->setAccessibleName(text(texts::recent_files));
     recent_menu_->setTitle(text(texts::recent_files));
     const QStringList files = app::read_recent_files();
     if (files.isEmpty()) {

@@ -83,7 +83,7 @@ void MainWindow::load_language() {
     mode_tab_->set_background_colour(QColor(0xBB, 0xDE, 0xFB));
     mode_tab_->set_paint_mode(ModeTabBar::PaintMode::Everything);
 
-    show_title();
+    show_desktop_texts();
     label_controls(*this);
     if (controls_placed_) apply_language_direction();
 }

@@ -208,9 +208,10 @@ TEST_F(WindowDesktop, OlderJunkOrTooSmallPlacementsGiveAUsableWindow) {
     }
 }
 
-TEST_F(WindowDesktop, TitleNamesTheLoadedFile) {
+TEST_F(WindowDesktop, TitleNamesTheLoadedFileInEveryLanguage) {
     W& w = open_window();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Tonvale 1.0.0"));
+    EXPECT_EQ(w.recent_button()->toolTip(), QStringLiteral("Recent files"));
     const QString file = QString::fromStdString(tone_file(2));
     add({file});
     EXPECT_EQ(w.windowTitle(),
@@ -220,6 +221,9 @@ TEST_F(WindowDesktop, TitleNamesTheLoadedFile) {
     drain_events();
     EXPECT_TRUE(w.windowTitle().startsWith(QFileInfo(file).fileName()))
         << w.windowTitle().toStdString();
+    // So does the recent files arrow's text.
+    EXPECT_EQ(w.recent_button()->toolTip(), shipped_text("german.ini", "DESKTOP", "recent"));
+    EXPECT_EQ(w.recent_button()->accessibleName(), w.recent_button()->toolTip());
 }
 
 // The texts of the recent files menu's file entries (not the clear entry).

@@ -2,7 +2,9 @@
 // (the launcher entry's Update signal) and the notification
 // (org.freedesktop.Notifications.Notify), received by a stand-in
 // notification service on a session bus of the test's own (dbus-daemon),
-// while a real cut runs through the real window.
+// while a real cut runs through the real window. The bus is set before Qt
+// first asks for the session bus: the case needs a process of its own, as
+// ctest gives each.
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -122,15 +124,19 @@ TEST_F(WindowNotices, ALongJobEndedAwayFromTheWindowIsNotifiedAndShownOnTheTaskB
         bool stop;
         bool away;  // the user turned to another program while it ran
         bool notified;
+        const char* input = "tone.wav";  // a name no muxer writes makes the copy fail
     };
     const Case cases[] = {
         {"a finished cut", 0, false, true, true},
         {"a stopped cut", 0, true, true, true},
+        {"a failed cut", 0, false, true, true, "tone.xyz"},
         // The user sees the end in the window itself.
         {"a cut watched in the window", 0, false, false, false},
         // The cut takes far less than the program's few seconds.
         {"a short cut", JobNotices::kNoticeAfter_ms, false, true, false},
     };
+    // The failed copy offers to write the clip in another format: no.
+    services_.on_modal("tonvale::ReencodeDialog", [](QDialog&) { return int(QDialog::Rejected); });
     const QString english_written = shipped_text("english.ini", "DESKTOP", "written");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -144,7 +150,9 @@ TEST_F(WindowNotices, ALongJobEndedAwayFromTheWindowIsNotifiedAndShownOnTheTaskB
         ASSERT_TRUE(wait_until([&] { return QApplication::activeWindow() == &w; }));
         static_cast<QComboBox*>(w.control(W::kOutputBox))
             ->setEditText(QString::fromStdString(out_.string()));
-        add({QString::fromStdString(tone_file(6))});
+        const fs::path input = folder_.path() / c.input;
+        fs::copy_file(tone_file(6), input, fs::copy_options::overwrite_existing);
+        add({QString::fromStdString(input.string())});
         services_.on_modal("tonvale::ProgressDialog", [&c, &w](QDialog& d) {
             if (c.stop) {
                 static_cast<ProgressDialog&>(d).stop_button()->click();
@@ -188,6 +196,14 @@ TEST_F(WindowNotices, ALongJobEndedAwayFromTheWindowIsNotifiedAndShownOnTheTaskB
             if (c.stop) {
                 EXPECT_TRUE(written.empty());
                 EXPECT_EQ(n.body, shipped_text("english.ini", "DESKTOP", "stopped"));
+            } else if (std::string(c.input) != "tone.wav") {
+                // The input named, then the cause.
+                EXPECT_TRUE(written.empty());
+                const QString failed = shipped_text("english.ini", "DESKTOP", "failed");
+                const QString opening =
+                    failed.arg(QString::fromUtf8(c.input), QString()).chopped(1);
+                EXPECT_TRUE(n.body.startsWith(opening)) << n.body.toStdString();
+                EXPECT_GT(n.body.size(), opening.size() + 2) << "no cause";
             } else {
                 ASSERT_EQ(written.size(), 1u);
                 EXPECT_EQ(n.body, english_written.arg(QString::fromStdString(written[0])));
