@@ -26,9 +26,17 @@ WaveformPresenter::WaveformPresenter(const WaveformGeometry& geometry, Target ta
     connect(&view_settle_, &QTimer::timeout, this, &WaveformPresenter::start_view_build);
     view_poll_.setInterval(kPollInterval_ms);
     connect(&view_poll_, &QTimer::timeout, this, &WaveformPresenter::poll_view);
+    sharpen_settle_.setSingleShot(true);
+    sharpen_settle_.setInterval(kSharpenSettle_ms);
+    connect(&sharpen_settle_, &QTimer::timeout, this, &WaveformPresenter::start_sharper);
+    sharpen_poll_.setInterval(kPollInterval_ms);
+    connect(&sharpen_poll_, &QTimer::timeout, this, &WaveformPresenter::poll_sharper);
 }
 
-WaveformPresenter::~WaveformPresenter() { builder_.cancel(); }
+WaveformPresenter::~WaveformPresenter() {
+    builder_.cancel();
+    sharper_builder_.cancel();
+}
 
 WaveformPresenter* WaveformPresenter::for_slider(BitmapSlider* slider) {
     Target target;
@@ -80,6 +88,7 @@ WaveformPresenter* WaveformPresenter::for_slider(BitmapSlider* slider) {
 
 void WaveformPresenter::load(const QString& path) {
     cancel();
+    drop_sharper();
     path_ = path;
     view_changed(0, 0);
     if (target_.show_whole) target_.show_whole();
@@ -119,6 +128,39 @@ void WaveformPresenter::set_channel_size(QSize size) {
         if (target_.show_view) target_.show_view(QImage(), QImage(), 0, 0);
         view_changed(view_start_ms_, view_end_ms_);
     }
+    sharpen_later();
+}
+
+void WaveformPresenter::sharpen_later() {
+    drop_sharper();
+    if (!current_ || !current_->finished() || current_->status() != WaveformStatus::Done) return;
+    if (current_->columns() >= device_columns(geometry_)) return;
+    sharpen_settle_.start();
+}
+
+void WaveformPresenter::start_sharper() {
+    if (path_.isEmpty()) return;
+    sharper_ =
+        sharper_builder_.start(QFile::encodeName(path_).toStdString(), device_columns(geometry_));
+    sharpen_poll_.start();
+}
+
+void WaveformPresenter::poll_sharper() {
+    if (!sharper_ || !sharper_->finished()) return;
+    const auto peaks = sharper_;
+    drop_sharper();  // joins the thread, which has ended
+    if (peaks->status() != WaveformStatus::Done || !showing_waveform_) return;
+    current_ = peaks;
+    remember(current_key_, peaks);
+    drawn_columns_ = -1;
+    draw(*current_);
+}
+
+void WaveformPresenter::drop_sharper() {
+    sharpen_settle_.stop();
+    sharpen_poll_.stop();
+    sharper_builder_.cancel();
+    sharper_.reset();
 }
 
 void WaveformPresenter::view_changed(qint64 start_ms, qint64 end_ms) {
@@ -170,6 +212,7 @@ void WaveformPresenter::poll_view() {
 }
 
 void WaveformPresenter::cancel() {
+    drop_sharper();
     view_settle_.stop();
     view_builder_.abandon();
     const bool was_running = poll_timer_.isActive();
@@ -196,9 +239,10 @@ void WaveformPresenter::poll() {
     poll_timer_.stop();
     builder_.cancel();  // joins the thread, which has ended
     const bool ok = peaks->status() == WaveformStatus::Done;
-    if (ok)
+    if (ok) {
         remember(current_key_, peaks);
-    else if (drawn_columns_ <= 0)
+        sharpen_later();  // the channel may have grown while it was built
+    } else if (drawn_columns_ <= 0)
         show_artwork();  // nothing could be decoded: the channel keeps its artwork
     emit build_finished(ok);
 }

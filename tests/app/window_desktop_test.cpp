@@ -2,6 +2,7 @@
 // edges, remembers its size, place and state, names the loaded file in its
 // title, opens the Add dialog where the user added last and keeps the files
 // added last in a menu.
+#include <cmath>
 #include <filesystem>
 #include <map>
 
@@ -13,6 +14,7 @@
 #include <QToolButton>
 
 #include "app/app_settings.h"
+#include "app/waveform_presenter.h"
 #include "controls/bitmap_slider.h"
 #include "controls/mode_tab_bar.h"
 #include "tests/app/window_fixture.h"
@@ -123,6 +125,33 @@ TEST_F(WindowDesktop, ControlsKeepTheirEdgesAsTheWindowGrowsAndShrinksBack) {
         SCOPED_TRACE(f.control);
         EXPECT_EQ(w.control(f.control)->geometry(), before.at(f.control));
     }
+}
+
+TEST_F(WindowDesktop, AGrownWaveformIsBuiltAgainAtItsNewWidth) {
+    W& w = open_window();
+    auto* presenter = w.position_slider()->findChild<WaveformPresenter*>();
+    ASSERT_NE(presenter, nullptr);
+    add({QString::fromStdString(tone_file(3))});
+    const auto finished = [&] {
+        const auto peaks = presenter->current();
+        return peaks && peaks->finished() && peaks->status() == WaveformStatus::Done;
+    };
+    ASSERT_TRUE(wait_until(finished));
+    const int columns = presenter->current()->columns();
+    const double ratio = std::max(1.0, w.position_slider()->devicePixelRatioF());
+    w.resize(w.size() + QSize(kWider, 0));
+    // At once the same peaks, stretched; once the size has settled, peaks for
+    // every new pixel column.
+    EXPECT_EQ(presenter->current()->columns(), columns);
+    ASSERT_TRUE(
+        wait_until([&] { return finished() && presenter->current()->columns() > columns; }, 20000));
+    EXPECT_EQ(presenter->current()->columns(),
+              static_cast<int>(std::lround((columns / ratio + kWider) * ratio)));
+    // Back to the default size: the wider peaks serve (no build for fewer columns).
+    const auto wide = presenter->current();
+    w.resize(w.default_size());
+    test::run_events_for(WaveformPresenter::kSharpenSettle_ms + 200);
+    EXPECT_EQ(presenter->current(), wide);
 }
 
 TEST_F(WindowDesktop, RightToLeftMirrorsWithinTheGrownWindow) {
