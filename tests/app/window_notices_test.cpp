@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
@@ -211,6 +212,36 @@ TEST_F(WindowNotices, ALongJobEndedAwayFromTheWindowIsNotifiedAndShownOnTheTaskB
         }
         window_.reset();
     }
+}
+
+// Without a session bus to reach (an address nobody listens on), a long job
+// runs and ends as ever: nothing waits for the bus and nothing is said of it.
+TEST_F(WindowTest, WithoutASessionBusAJobEndsAsEver) {
+    TempDir run;
+    const std::string address = "unix:path=" + run.file("no-bus");
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    install_shipped_settings();
+    job_notices().set_notice_after_ms(0);
+    const fs::path out = folder_.path() / "out";
+    fs::create_directories(out);
+    W& w = open_window();
+    static_cast<QComboBox*>(w.control(W::kOutputBox))
+        ->setEditText(QString::fromStdString(out.string()));
+    add({QString::fromStdString(tone_file(6))});
+    services_.on_modal("tonvale::ProgressDialog", [](QDialog& d) {
+        QTimer::singleShot(0, [] { QApplication::setActiveWindow(nullptr); });
+        return d.exec();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    static_cast<QAbstractButton*>(w.control(W::kConvert))->click();
+    ASSERT_TRUE(wait_until([&] { return !w.launcher().running(); }, 60000));
+    run_events_for(JobNotices::kFocusSettle_ms + 200);
+    EXPECT_LT(clock.elapsed(), 20000);
+    ASSERT_EQ(services_.messages.size(), 1);
+    EXPECT_EQ(services_.messages[0].text, shipped_text("english.ini", "TISHI", "jqcg"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1);
+    job_notices().set_notice_after_ms(JobNotices::kNoticeAfter_ms);
 }
 
 }  // namespace
