@@ -30,7 +30,12 @@ std::string ms_text(double seconds) {
 void Joiner::plan_mp3_seams() {
     const int count = job_.input_count;
     mp3_seams_.assign(static_cast<std::size_t>(std::max(count - 1, 0)), std::nullopt);
-    if (rows_.empty() || rows_.front().codec != AV_CODEC_ID_MP3 || count < 2) return;
+    if (rows_.empty() || count < 2) return;
+    const AVCodecID codec = rows_.front().codec;
+    if (codec != AV_CODEC_ID_MP3 && codec != AV_CODEC_ID_MP2 && codec != AV_CODEC_ID_MP1) return;
+    // Only layer III frames are made anew; layers I and II meet whole.
+    const bool layer3 = codec == AV_CODEC_ID_MP3;
+    const char* kind = layer3 ? "mp3" : codec == AV_CODEC_ID_MP2 ? "mp2" : "mp1";
     std::map<std::string, Mp3RawTimeLine> lines;
     const auto line_of = [&](std::size_t k) -> const Mp3RawTimeLine* {
         const std::string& path = job_.input_paths[k];
@@ -76,12 +81,15 @@ void Joiner::plan_mp3_seams() {
                                   seconds_text(l.to_end ? left->duration_s : job_.clip_end[k]) +
                                   " of the input meets " +
                                   seconds_text(std::max(job_.clip_start[k + 1], 0.0)) + ")";
-        const double frame_s = (left->sample_rate >= 32000 ? 1152.0 : 576.0) / left->sample_rate;
-        const std::string whole = place + " is not exact: mp3 frames meet whole there";
+        const double frame_samples = codec == AV_CODEC_ID_MP1                ? 384.0
+                                     : !layer3 || left->sample_rate >= 32000 ? 1152.0
+                                                                             : 576.0;
+        const double frame_s = frame_samples / left->sample_rate;
+        const std::string whole = place + " is not exact: " + kind + " frames meet whole there";
         const std::string whole_end = ", so up to one frame (" + ms_text(frame_s) +
                                       ") of the audio left out may sound on each side";
         const bool right_whole = job_.clip_start[k + 1] <= 0 && r.to_end;
-        if (l.to_end || right_whole) {
+        if (l.to_end || right_whole || !layer3) {
             // A file's own end or start: its frames meet as the file has them.
             next_first = -1;
             if (!l.to_end) job_.notices.push_back(whole + whole_end);

@@ -138,7 +138,9 @@ struct OpenedMp3 {
     int frame_samples = 0;
 };
 
-int open_mp3(const std::string& path, OpenedMp3& f, const InterruptSource* interrupt) {
+// Opens an MP3 file (with `any_layer`, any MPEG audio file).
+int open_mp3(const std::string& path, OpenedMp3& f, const InterruptSource* interrupt,
+             bool any_layer = false) {
     int ret = open_input_file(path, f.ctx, interrupt);
     if (ret < 0) return ret;
     ret = read_stream_info(f.ctx.get());
@@ -146,8 +148,10 @@ int open_mp3(const std::string& path, OpenedMp3& f, const InterruptSource* inter
     f.audio = av_find_best_stream(f.ctx.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (f.audio < 0) return f.audio;
     const AVStream* st = f.ctx->streams[f.audio];
-    if (st->codecpar->codec_id != AV_CODEC_ID_MP3 || st->codecpar->sample_rate <= 0)
-        return AVERROR_INVALIDDATA;
+    const AVCodecID codec = st->codecpar->codec_id;
+    const bool mpeg = codec == AV_CODEC_ID_MP3 ||
+                      (any_layer && (codec == AV_CODEC_ID_MP2 || codec == AV_CODEC_ID_MP1));
+    if (!mpeg || st->codecpar->sample_rate <= 0) return AVERROR_INVALIDDATA;
     f.time_base = st->time_base;
     f.sample_rate = st->codecpar->sample_rate;
     f.frame_samples = f.sample_rate >= 32000 ? 1152 : 576;
@@ -484,7 +488,7 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
 bool read_mp3_raw_time_line(const std::string& path, Mp3RawTimeLine& out,
                             const InterruptSource* interrupt) {
     OpenedMp3 f;
-    if (open_mp3(path, f, interrupt) < 0) return false;
+    if (open_mp3(path, f, interrupt, true) < 0) return false;
     out.sample_rate = f.sample_rate;
     out.offset_s = f.ctx->start_time == AV_NOPTS_VALUE ? 0.0 : f.ctx->start_time / 1e6;
     out.offset = std::llround(out.offset_s * f.sample_rate);

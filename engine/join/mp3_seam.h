@@ -71,8 +71,8 @@ std::optional<Mp3Seam> make_mp3_seam(const Mp3SeamSides& sides, std::string& why
 
 // A file's raw time line: the offset of its decoded time line on it (the
 // encoder's delay and the decoder's, which a gapless reader skips), its
-// sample rate, and the end of its decoded audio. False when it is no MP3
-// (layer III) that opens.
+// sample rate, and the end of its decoded audio. False when it is no MPEG
+// audio file that opens.
 struct Mp3RawTimeLine {
     int sample_rate = 0;
     std::int64_t offset = 0;  // raw sample of decoded sample 0

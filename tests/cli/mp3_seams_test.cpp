@@ -255,3 +255,60 @@ TEST(CliMp3Seams, SeamsAreMadeAnewCleanAndEverythingElseIsCopied) {
         }
     }
 }
+
+TEST(CliMp3Seams, LayerTwoSeamsKeepWholeFramesAndSaySo) {
+    const Source mp2{"seam-layer2.mp2", 44100, 2, {"-c:a", "mp2", "-b:a", "192k"}, 1152};
+    const std::string in = fixture(mp2.name, noise(mp2, mp2.codec));
+    test::TempDir dir;
+    const auto r = run_command({test::built_program("tonvale-cli"), "cut", in, "--remove",
+                                "1.02-2.04,3-3.5", "--out", dir.path().string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::size_t said = 0;
+    for (std::size_t p = r.err.find("mp2 frames meet whole there"); p != std::string::npos;
+         p = r.err.find("mp2 frames meet whole there", p + 1))
+        ++said;
+    EXPECT_EQ(said, 2u) << r.err;
+    EXPECT_EQ(r.err.find("made anew"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("the seam at 00:01.020 of the output (00:01.020 of the input meets "
+                         "00:02.040)"),
+              std::string::npos)
+        << r.err;
+    // A raw layer II file (FFmpeg's MP3 muxer takes layer III only) whose
+    // rows keep whole packets by the copy cut's rule: a stretch up to the
+    // first packet at or after its end, the next from the one holding its
+    // start.
+    const auto input = test::decode_audio(in);
+    const auto out = test::decode_audio(dir.file("seam-layer2.mp2"));
+    ASSERT_TRUE(input.ok && out.ok) << r.out;
+    const std::int64_t kept =
+        input.samples - (at(2.04, 44100) - at(1.02, 44100)) - (at(3.5, 44100) - at(3, 44100));
+    EXPECT_GE(out.samples, kept);
+    EXPECT_LE(out.samples, kept + 2 * 3 * 1152);
+}
+
+TEST(CliMp3Seams, AStretchTooShortForNewFramesKeepsWholeFramesAndSaysSo) {
+    // 40 ms kept between two removals: no frame of it can be copied clear of
+    // new frames, so both its seams meet at whole frames, each saying why;
+    // the seams of the longer stretches beside them are made anew.
+    const Source& s = sources().front();
+    const std::string in = fixture(s.name, noise(s, s.codec));
+    test::TempDir dir;
+    const auto r = run_command({test::built_program("tonvale-cli"), "cut", in, "--keep",
+                                "0.5-1.5,2-2.04,3-4,4.5-5.5", "--out", dir.path().string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const auto count = [&](const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t p = r.err.find(what); p != std::string::npos; p = r.err.find(what, p + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("mp3 frames meet whole there (the stretch"), 2u) << r.err;
+    EXPECT_EQ(count("is made anew"), 1u) << r.err;
+    const auto out = test::decode_audio(dir.file(s.name));
+    ASSERT_TRUE(out.ok);
+    const std::int64_t kept = at(1, s.rate) + at(0.04, s.rate) + 2 * at(1, s.rate);
+    // Two whole-frame seams (up to a frame on either side of each), one made
+    // anew (at most half a frame).
+    EXPECT_GE(out.samples, kept - s.frame / 2);
+    EXPECT_LE(out.samples, kept + 2 * 2 * s.frame + s.frame / 2);
+}
