@@ -499,13 +499,17 @@ bool read_mp3_raw_time_line(const std::string& path, Mp3RawTimeLine& out,
 
 std::optional<Mp3Seam> make_mp3_seam(const Mp3SeamSides& sides, std::string& why,
                                      const InterruptSource* interrupt) {
+    // Two stretches of one file share its context: the frames the first
+    // seek walked over stay in its index for the second.
     OpenedMp3 left;
-    OpenedMp3 right;
+    OpenedMp3 other;
+    const bool one_file = sides.left_path == sides.right_path;
     if (open_mp3(sides.left_path, left, interrupt) < 0 ||
-        open_mp3(sides.right_path, right, interrupt) < 0) {
+        (!one_file && open_mp3(sides.right_path, other, interrupt) < 0)) {
         why = "a file could not be read again";
         return std::nullopt;
     }
+    OpenedMp3& right = one_file ? left : other;
     if (left.sample_rate != right.sample_rate) return std::nullopt;
     const int n = left.frame_samples;
     const std::int64_t lead = Mp3Edges::lead_in_samples(left.ctx->streams[left.audio]->codecpar);
