@@ -76,29 +76,37 @@ void Joiner::plan_mp3_seams() {
         if (!left || !right) return;
         const Span l = span_of(k, *left);
         const Span r = span_of(k + 1, *right);
-        output_at += l.length_s;
-        const std::string place = "the seam at " + seconds_text(output_at) + " of the output (" +
-                                  seconds_text(l.to_end ? left->duration_s : job_.clip_end[k]) +
-                                  " of the input meets " +
-                                  seconds_text(std::max(job_.clip_start[k + 1], 0.0)) + ")";
+        double length_s = l.length_s;
+        // The left row's end as asked, or its file's end.
+        const std::string left_end_text =
+            l.to_end ? std::string("the end") : seconds_text(job_.clip_end[k]);
+        const auto place = [&]() {
+            return "the seam at " + seconds_text(output_at + length_s) + " of the output (" +
+                   left_end_text + " of the input meets " +
+                   seconds_text(std::max(job_.clip_start[k + 1], 0.0)) + ")";
+        };
         const double frame_samples = codec == AV_CODEC_ID_MP1                ? 384.0
                                      : !layer3 || left->sample_rate >= 32000 ? 1152.0
                                                                              : 576.0;
         const double frame_s = frame_samples / left->sample_rate;
-        const std::string whole = place + " is not exact: " + kind + " frames meet whole there";
+        const std::string whole =
+            " is not exact: " + std::string(kind) + " frames meet whole there";
         const std::string whole_end = ", so up to one frame (" + ms_text(frame_s) +
                                       ") of the audio left out may sound on each side";
+        // Whole rows are copied straight from their files: their own ends
+        // meet as the files have them.
+        const bool left_whole = job_.clip_start[k] <= 0 && l.to_end;
         const bool right_whole = job_.clip_start[k + 1] <= 0 && r.to_end;
-        if (l.to_end || right_whole || !layer3) {
-            // A file's own end or start: its frames meet as the file has them.
+        if (left_whole || right_whole || !layer3) {
             next_first = -1;
-            if (!l.to_end) job_.notices.push_back(whole + whole_end);
+            if (!left_whole) job_.notices.push_back(place() + whole + whole_end);
+            output_at += length_s;
             continue;
         }
         Mp3SeamSides sides;
         sides.left_path = job_.input_paths[k];
         sides.left_first = next_first >= 0 ? next_first : l.first;
-        sides.left_end = l.end;
+        sides.left_end = l.to_end ? -1 : l.end;
         sides.right_path = job_.input_paths[k + 1];
         sides.right_start = r.first;
         sides.right_end = r.end;
@@ -106,27 +114,37 @@ void Joiner::plan_mp3_seams() {
         mp3_seams_[k] = make_mp3_seam(sides, why, &interrupt_);
         if (!mp3_seams_[k]) {
             next_first = -1;
-            job_.notices.push_back(whole + (why.empty() ? "" : " (" + why + ")") + whole_end);
+            job_.notices.push_back(place() + whole + (why.empty() ? "" : " (" + why + ")") +
+                                   whole_end);
+            output_at += length_s;
             continue;
         }
         const Mp3Seam& seam = *mp3_seams_[k];
         next_first = seam.right_resume;
+        // A row to its file's end: as long as its decoded audio.
+        if (l.to_end) length_s = static_cast<double>(seam.left_end - l.first) / left->sample_rate;
         const double moved_s = std::abs(seam.moved) / static_cast<double>(left->sample_rate);
         const double made_s =
             static_cast<double>(seam.frames.size()) * seam.frame_samples / left->sample_rate;
-        std::string said = place + " is made anew in " + std::to_string(seam.frames.size()) +
+        std::string said = place() + " is made anew in " + std::to_string(seam.frames.size()) +
                            " MP3 frames (" + ms_text(made_s) + "), every other frame copied; ";
-        if (seam.moved == 0)
+        const std::string right_start_text = seconds_text(std::max(job_.clip_start[k + 1], 0.0));
+        if (seam.earlier > 0)
+            said += "it keeps " + ms_text(seam.earlier / static_cast<double>(left->sample_rate)) +
+                    " of the audio left out (" + std::to_string(seam.earlier) + " samples before " +
+                    right_start_text + " of the input)";
+        else if (seam.moved == 0)
             said += "it is exact";
         else if (seam.moved > 0)
             said += "it keeps " + ms_text(moved_s) + " of the audio left out (" +
-                    std::to_string(seam.moved) + " samples after " +
-                    seconds_text(job_.clip_end[k]) + " of the input)";
+                    std::to_string(seam.moved) + " samples after " + left_end_text +
+                    " of the input)";
         else
             said += "it leaves out " + ms_text(moved_s) + " of the stretch before it (" +
-                    std::to_string(-seam.moved) + " samples before " +
-                    seconds_text(job_.clip_end[k]) + " of the input)";
+                    std::to_string(-seam.moved) + " samples before " + left_end_text +
+                    " of the input)";
         job_.notices.push_back(said);
+        output_at += length_s;
     }
 }
 

@@ -483,6 +483,47 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
+// The raw sample after the last one a gapless reader keeps of `f`: where the
+// first frame FFmpeg trims at the end (its padding) stops being heard, else
+// the last frame's end. `container_end`: the end the container states
+// (delay and padding included), or -1. Returns -1 with `why` on failure.
+std::int64_t decoded_end(OpenedMp3& f, std::int64_t container_end, std::string& why) {
+    const int n = f.frame_samples;
+    const std::int64_t from = container_end > 0 ? container_end - 8 * 4096 - 2 * n : 0;
+    const std::int64_t target_us = av_rescale_q(
+        std::max<std::int64_t>(from, 0), AVRational{1, f.sample_rate}, AVRational{1, 1000000});
+    if (target_us > 0) index_mpeg_audio_seek(f.ctx.get(), target_us);
+    if (seek_at_or_before(f.ctx.get(), target_us) < 0) {
+        why = "the end of the stretch before it could not be found";
+        return -1;
+    }
+    PacketPtr pkt(av_packet_alloc());
+    if (!pkt) return -1;
+    std::int64_t end = -1;
+    std::int64_t trimmed_end = -1;
+    for (;;) {
+        const int ret = read_input_frame(f.ctx.get(), pkt.get());
+        if (ret == AVERROR_EOF) break;
+        if (ret < 0) {
+            why = "reading the file failed";
+            return -1;
+        }
+        if (pkt->stream_index == f.audio && pkt->pts != AV_NOPTS_VALUE) {
+            const std::int64_t at =
+                av_rescale_q(pkt->pts, f.time_base, AVRational{1, f.sample_rate});
+            end = at + n;
+            std::size_t size = 0;
+            const std::uint8_t* skip =
+                av_packet_get_side_data(pkt.get(), AV_PKT_DATA_SKIP_SAMPLES, &size);
+            if (skip && size >= 8 && AV_RL32(skip + 4) > 0 && trimmed_end < 0)
+                trimmed_end = at + n - static_cast<std::int64_t>(AV_RL32(skip + 4));
+        }
+        av_packet_unref(pkt.get());
+    }
+    if (end < 0) why = "the end of the stretch before it could not be found";
+    return trimmed_end >= 0 ? trimmed_end : end;
+}
+
 }  // namespace
 
 bool read_mp3_raw_time_line(const std::string& path, Mp3RawTimeLine& out,
@@ -513,19 +554,40 @@ std::optional<Mp3Seam> make_mp3_seam(const Mp3SeamSides& sides, std::string& why
     if (left.sample_rate != right.sample_rate) return std::nullopt;
     const int n = left.frame_samples;
     const std::int64_t lead = Mp3Edges::lead_in_samples(left.ctx->streams[left.audio]->codecpar);
-    const std::int64_t b = sides.left_end;
-    const std::int64_t a = sides.right_start;
-    // The seam moves so that what lies between the copied frames is whole
-    // frames: the left row keeps `moved` samples more (or fewer).
-    const auto rest = static_cast<int>(((b - a) % n + n) % n);
-    int moved = rest <= n / 2 ? -rest : n - rest;
-    const std::int64_t left_file_end =
+    // The container's end of the left file lies after its decoded end by
+    // the delay and padding a gapless reader drops (at most 2 x 4095 + 529
+    // samples); near it, the decoded end is read from its last frames.
+    const std::int64_t container_end =
         left.ctx->duration > 0
-            ? std::llround((left.ctx->start_time / 1e6 + left.ctx->duration / 1e6) *
+            ? std::llround((std::max<std::int64_t>(left.ctx->start_time, 0) / 1e6 +
+                            left.ctx->duration / 1e6) *
                            left.sample_rate)
-            : b;
-    if (moved > 0 && b + moved > left_file_end) moved -= n;
+            : -1;
+    std::int64_t left_file_end = -1;
+    if (sides.left_end < 0 || container_end < 0 ||
+        sides.left_end + n > container_end - 2 * 4095 - 529) {
+        left_file_end = decoded_end(left, container_end, why);
+        if (left_file_end < 0) return std::nullopt;
+    }
+    const std::int64_t b = sides.left_end < 0 ? left_file_end : sides.left_end;
+    // The seam moves so that what lies between the copied frames is whole
+    // frames: the left row keeps `moved` samples more (or fewer), or, where
+    // its file ends, the right row `earlier` samples before its start.
+    const auto rest = static_cast<int>(((b - sides.right_start) % n + n) % n);
+    int moved = rest <= n / 2 ? -rest : n - rest;
+    int earlier = 0;
+    if (moved > 0 && left_file_end >= 0 && b + moved > left_file_end) {
+        const std::int64_t right_file_start =
+            right.ctx->start_time > 0
+                ? std::llround(right.ctx->start_time / 1e6 * right.sample_rate)
+                : 0;
+        if (sides.right_start - moved >= right_file_start)
+            std::swap(moved, earlier);
+        else
+            moved -= n;
+    }
     const std::int64_t seam = b + moved;
+    const std::int64_t a = sides.right_start - earlier;
 
     for (int widen_left = 0, widen_right = 0;
          widen_left <= kMaxWidenings && widen_right <= kMaxWidenings;) {
@@ -535,6 +597,8 @@ std::optional<Mp3Seam> make_mp3_seam(const Mp3SeamSides& sides, std::string& why
         out.left_stop = p * n;
         out.right_resume = q * n;
         out.moved = moved;
+        out.earlier = earlier;
+        out.left_end = b;
         out.frame_samples = n;
         if (out.left_stop < sides.left_first + n || p < 1) {
             why = "the stretch before it is too short";

@@ -48,7 +48,7 @@ struct InterruptSource;
 struct Mp3SeamSides {
     std::string left_path;
     std::int64_t left_first = 0;  // the first sample the left row copies (its start)
-    std::int64_t left_end = 0;    // the left row's asked end (exclusive)
+    std::int64_t left_end = 0;    // the left row's asked end (exclusive); -1: its file's end
     std::string right_path;
     std::int64_t right_start = 0;  // the right row's asked start
     std::int64_t right_end = 0;    // the right row's end (exclusive)
@@ -60,7 +60,11 @@ struct Mp3Seam {
     // Samples the seam keeps of the left file after its asked end (> 0), or
     // leaves out before it (< 0): at most half a frame.
     int moved = 0;
-    int frame_samples = 0;                          // N
+    // Samples the seam keeps of the right file before its asked start (where
+    // the left file ends too soon to keep more of it).
+    int earlier = 0;
+    std::int64_t left_end = 0;  // the left row's end it was made for (its file's, when asked)
+    int frame_samples = 0;      // N
     std::vector<std::vector<std::uint8_t>> frames;  // written between, in order
 };
 

@@ -66,6 +66,10 @@ struct Case {
     const char* name;
     std::vector<std::string> args;
     std::vector<std::pair<double, double>> kept;  // seconds of the input, in output order
+    // How far a seam may move, in frames: half a frame, but where a file's
+    // end meets a file's start, neither side has audio to give, so the seam
+    // can only leave samples out (less than a frame).
+    double seam_frames = 0.5;
 };
 
 const std::vector<Case>& cases() {
@@ -74,6 +78,11 @@ const std::vector<Case>& cases() {
         {"keep two in reverse order",
          {"--keep", "3.30-4.42,0.56-1.68"},
          {{3.30, 4.42}, {0.56, 1.68}}},
+        // A stretch to the file's end before another: its decoded end (the
+        // padding left out) meets the next stretch, whose audio before its
+        // start makes up the seam's whole frames where the end cannot.
+        {"keep the end, then a middle", {"--keep", "4.5-7,0.287-1.4"}, {{4.5, 6}, {0.287, 1.4}}},
+        {"keep the end, then the start", {"--keep", "4.5-7,0-1.1"}, {{4.5, 6}, {0, 1.1}}, 1},
     };
     return list;
 }
@@ -96,18 +105,28 @@ std::vector<std::string> frames_of(const std::string& path) {
     return out;
 }
 
-// Peak difference over the output's samples [from, to) against the input,
-// the output sample i standing for input sample i + shift_a below `seam` and
-// i + shift_b from it on.
+// Peak difference over the output's samples [from, to) against the input:
+// output sample i stands for input sample i + shift_a before `a_end` (where
+// the first stretch's audio ends) and i + shift_b from `b_start` on (where the
+// second one's begins); within half a frame of the seam the two may overlap
+// (the seam moved), and there the nearer of the two counts.
 double seam_peak(const std::vector<float>& input, const std::vector<float>& out, std::int64_t from,
-                 std::int64_t to, std::int64_t seam, std::int64_t shift_a, std::int64_t shift_b) {
+                 std::int64_t to, std::int64_t a_end, std::int64_t b_start, std::int64_t shift_a,
+                 std::int64_t shift_b) {
+    const auto sample = [&](std::int64_t j) {
+        return j >= 0 && j < static_cast<std::int64_t>(input.size())
+                   ? input[static_cast<std::size_t>(j)]
+                   : 0.0f;
+    };
     double peak = 0;
     for (std::int64_t i = std::max<std::int64_t>(from, 0);
          i < to && i < static_cast<std::int64_t>(out.size()); ++i) {
-        const std::int64_t j = i + (i < seam ? shift_a : shift_b);
-        if (j < 0 || j >= static_cast<std::int64_t>(input.size())) continue;
-        peak = std::max(peak, static_cast<double>(std::fabs(out[static_cast<std::size_t>(i)] -
-                                                            input[static_cast<std::size_t>(j)])));
+        const float o = out[static_cast<std::size_t>(i)];
+        double d = 1e9;
+        if (i < a_end) d = std::min(d, static_cast<double>(std::fabs(o - sample(i + shift_a))));
+        if (i >= b_start) d = std::min(d, static_cast<double>(std::fabs(o - sample(i + shift_b))));
+        if (i >= a_end && i < b_start) d = std::fabs(o);  // a gap: nothing belongs there
+        peak = std::max(peak, d);
     }
     return peak;
 }
@@ -191,7 +210,8 @@ TEST(CliMp3Seams, SeamsAreMadeAnewCleanAndEverythingElseIsCopied) {
                         static_cast<double>(packets.packets.size()) * s.frame / s.rate, 1e-3);
             std::int64_t kept = 0;
             for (const auto& [a, b] : c.kept) kept += at(b, s.rate) - at(a, s.rate);
-            EXPECT_LE(std::abs(out.samples - kept), static_cast<std::int64_t>(seams) * s.frame / 2)
+            const auto slack = static_cast<std::int64_t>(c.seam_frames * s.frame);
+            EXPECT_LE(std::abs(out.samples - kept), static_cast<std::int64_t>(seams) * slack)
                 << "length " << out.samples << ", kept " << kept;
 
             // Each stretch found by its samples: the first at 0 and every
@@ -210,8 +230,7 @@ TEST(CliMp3Seams, SeamsAreMadeAnewCleanAndEverythingElseIsCopied) {
                 if (j == 0) {
                     EXPECT_EQ(start, 0);
                 }
-                EXPECT_LE(std::abs(start - expected), static_cast<std::int64_t>(s.frame / 2))
-                    << "stretch " << j;
+                EXPECT_LE(std::abs(start - expected), slack) << "stretch " << j;
                 placed.push_back(start);
                 expected = start + len;
             }
@@ -224,9 +243,13 @@ TEST(CliMp3Seams, SeamsAreMadeAnewCleanAndEverythingElseIsCopied) {
             const std::int64_t half = s.rate / 40;
             for (std::size_t j = 0; j + 1 < c.kept.size(); ++j) {
                 const std::int64_t seam = placed[j + 1];
-                const double peak = seam_peak(input.mono, out.mono, seam - half, seam + half, seam,
-                                              at(c.kept[j].first, s.rate) - placed[j],
-                                              at(c.kept[j + 1].first, s.rate) - placed[j + 1]);
+                const std::int64_t a_len =
+                    at(c.kept[j].second, s.rate) - at(c.kept[j].first, s.rate);
+                const double peak =
+                    seam_peak(input.mono, out.mono, seam - half, seam + half,
+                              std::max(placed[j] + a_len, seam), std::min(placed[j] + a_len, seam),
+                              at(c.kept[j].first, s.rate) - placed[j],
+                              at(c.kept[j + 1].first, s.rate) - placed[j + 1]);
                 EXPECT_LE(peak, tolerance) << "seam " << j << " at output sample " << seam;
                 std::printf("%s %s seam %zu: peak %.4f, whole re-encoding %.4f\n", s.name, c.name,
                             j, peak, tolerance);
