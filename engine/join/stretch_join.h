@@ -89,8 +89,7 @@ enum class SeamKind {
 };
 struct SeamInfo {
     SeamKind kind = SeamKind::Unreadable;
-    std::string codec;         // FFmpeg's name of the codec ("mp3", "opus")
-    double frame_seconds = 0;  // WholeFrames: one frame's length
+    std::string codec;  // FFmpeg's name of the codec ("mp3", "opus")
 };
 SeamInfo seam_info(const std::string& path);
 
