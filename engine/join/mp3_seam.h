@@ -23,9 +23,11 @@
 // own frames do.
 //
 // A made frame of N samples holds N samples: the audio between the copied
-// frames is a whole number of frames, so the seam moves by less than half a
-// frame (the first row keeps a few samples more or fewer; nothing is ever
-// filled with silence). The first copied frame after the seam may begin its
+// frames is a whole number of frames, so the seam moves by at most half a
+// frame (the first row keeps a few samples more or fewer, or, where its file
+// ends, the next row a few before its start; nothing is ever filled with
+// silence). Where a file's end meets a file's start neither side has audio
+// to give, and the seam leaves out less than a frame. The first copied frame after the seam may begin its
 // main data up to 511 bytes (255 for MPEG-2 and 2.5) before itself: the made
 // frames' main data is packed as early as the reservoir allows (each frame's
 // main_data_begin rewritten) and the bytes it needs put at the end of the
