@@ -27,13 +27,12 @@
 // frame (the first row keeps a few samples more or fewer, or, where its file
 // ends, the next row a few before its start; nothing is ever filled with
 // silence). Where a file's end meets a file's start neither side has audio
-// to give, and the seam leaves out less than a frame. The first copied frame after the seam may begin its
-// main data up to 511 bytes (255 for MPEG-2 and 2.5) before itself: the made
-// frames' main data is packed as early as the reservoir allows (each frame's
-// main_data_begin rewritten) and the bytes it needs put at the end of the
-// last made frame; where they do not fit, the last frames are given a higher
-// bit rate (more room, the same audio). Layer II, free format and any step
-// that fails give no seam (the join keeps whole frames there).
+// to give, and the seam leaves out less than a frame. The first copied frame after the seam may
+// begin its main data up to 511 bytes (255 for MPEG-2 and 2.5) before itself: the made frames' main
+// data is packed as early as the reservoir allows (each frame's main_data_begin rewritten) and the
+// bytes it needs put at the end of the last made frame; where they do not fit, the last frames are
+// given a higher bit rate (more room, the same audio). Layer II, free format and any step that
+// fails give no seam (the join keeps whole frames there).
 //
 // Worker thread (the join's); pure of any state but the files it reads.
 
