@@ -148,24 +148,8 @@ int write_join(const CutCommonOptions& c, const std::vector<Stretch>& kept, std:
         if (format_refused) say_copy_refused(c, seams.codec);
         return kExitFailed;
     }
-    // AAC seams: the join measured what each kept and said it (the job's
-    // notices, printed with the path); MP3 seams are bounded by the rule.
-    if (seams.kind == SeamKind::WholeFrames && seams.codec != "aac") {
-        // Where each seam lies in the output, and the stretch borders it joins.
-        double at = 0;
-        for (std::size_t k = 0; k + 1 < kept.size(); ++k) {
-            const Stretch& s = kept[k];
-            const double end = stretch_end_seconds(s, length_us);
-            at += end - s.start_ms / 1000.0;
-            char frame[32];
-            std::snprintf(frame, sizeof frame, "%.0f ms", seams.frame_seconds * 1000);
-            notice(c.input + ": the seam at " + seconds_text(at) + " of the output (" +
-                   seconds_text(end) + " of the input meets " +
-                   seconds_text(kept[k + 1].start_ms / 1000.0) + ") is not exact: " + seams.codec +
-                   " frames meet whole there, so up to one frame (" + frame +
-                   ") of the audio left out may sound on each side");
-        }
-    }
+    // Each seam's notice (m4a: what it kept; MP3: made anew, or whole frames
+    // and why) came with the job's, printed with the path.
     return kExitOk;
 }
 
@@ -210,8 +194,9 @@ const char* cut_range_help() {
            "(overlapping ones are merged) and --keep writes the stretches given, joined in their\n"
            "order (with --separate: each in a file of its own, named as split parts are).\n"
            "STRETCHES: START-END[,START-END...], e.g. 0-2.5,1:10-1:20.5. Without --reencode the\n"
-           "packets are copied: PCM and FLAC seams are exact to the sample; MP3 and m4a seams\n"
-           "meet at whole frames (said on stderr, seam by seam); other formats need --reencode.\n"
+           "packets are copied: PCM and FLAC seams are exact to the sample; an MP3 seam has its\n"
+           "few frames around it encoded anew (within half a frame of exact), m4a seams meet at\n"
+           "whole frames (said on stderr, seam by seam); other formats need --reencode.\n"
            "--dry-run prints one JSON object a line per stretch kept (stretch, start, end,\n"
            "length in seconds), then one for the whole (stretches, length, input_length).\n";
 }

@@ -135,6 +135,7 @@ int Joiner::run() {
 
     const int checked = check_rows();
     if (checked != 0) return checked;
+    plan_mp3_seams();
     for (int index = 0; index < count; ++index) {
         if (stopped()) {
             abandon();
@@ -306,7 +307,8 @@ int Joiner::copy_row(int index) {
     // included.
     const double whole = ic->duration > 0 ? ic->duration / 1e6 : 0.0;
     const bool to_the_end = !(end > start) || (whole > 0 && end >= whole - 1e-3);
-    const double length = to_the_end ? kWholeFileSeconds : end - std::max(start, 0.0);
+    double length = to_the_end ? kWholeFileSeconds : end - std::max(start, 0.0);
+    bend_to_mp3_seams(index, offset, to_the_end, start, length);
     // The row's edges, exact where the format can carry them in a join.
     const ClipEdges edges = index == 0 ? ClipEdges::JoinFirstRow : ClipEdges::JoinRow;
     if (start > 0) {
@@ -469,6 +471,8 @@ int Joiner::copy_row(int index) {
             if (index == 0) gapless_.delay = g->delay;
             if (last_row) gapless_.padding = g->padding;
         }
+        ret = write_mp3_seam(index);
+        if (ret < 0) return ret;
     }
     if (now.codec == AV_CODEC_ID_AAC && row_first_in != AV_NOPTS_VALUE) {
         // What the row kept of its file around the asked stretch, all on

@@ -17,8 +17,9 @@
 //   keeps: from the last seek point at or before the start, up to and including the first packet at
 //   or after the length; PCM is split to the sample, FLAC rows are exact to
 //   the sample (engine/cut/flac_edges.h), and an MP3 join is exact at the
-//   first row's start and the last row's end, its inner borders meeting at
-//   whole frames (engine/cut/mp3_edges.h);
+//   first row's start and the last row's end (engine/cut/mp3_edges.h), the
+//   few frames around each inner border made anew (mp3_seam.h) or, where
+//   they cannot be, meeting whole;
 // - FLAC frames are numbered on from the frames before them, and the stream
 //   header states the whole's sample count, no checksum (zeroed) and block
 //   sizes that hold for every input;

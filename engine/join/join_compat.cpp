@@ -85,7 +85,9 @@ JoinInput join_input_of(const AVCodecParameters* par) {
 }
 
 std::optional<JoinContainer> join_container(AVCodecID codec) {
-    if (mpeg_layer(codec)) return JoinContainer{"mp3", ".mp3"};
+    // FFmpeg's MP3 muxer takes layer III only; its raw MPEG audio muxer the rest.
+    if (mpeg_layer(codec) == 3) return JoinContainer{"mp3", ".mp3"};
+    if (mpeg_layer(codec)) return JoinContainer{"mp2", ".mp2"};
     if (codec == AV_CODEC_ID_FLAC) return JoinContainer{"flac", ".flac"};
     if (codec == AV_CODEC_ID_AAC) return JoinContainer{"ipod", ".m4a"};
     // Interleaved PCM the WAV container holds and a packet copy may split.

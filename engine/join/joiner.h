@@ -23,6 +23,7 @@ extern "C" {
 #include "engine/job/conversion_worker.h"
 #include "engine/job/failure_cause.h"
 #include "engine/join/join_compat.h"
+#include "engine/join/mp3_seam.h"
 #include "engine/output/output_file.h"
 #include "engine/tags/tags.h"
 
@@ -122,6 +123,16 @@ class Joiner {
     };
     std::vector<WholePacketEdges> whole_packet_edges_;
     void note_aac_seams();
+    // MP3 seams made anew (copy_join_mp3_seams.cpp): planned once the rows
+    // are checked, each with its notice; a row's copied edges moved to them
+    // (`start` and `length` as copy_row() has them, before the file's
+    // offset is added); the made frames written after the row before them.
+    void plan_mp3_seams();
+    void bend_to_mp3_seams(int index, double offset, bool to_the_end, double& start,
+                           double& length) const;
+    int write_mp3_seam(int index);
+    // One per border between rows: the frames made for it, or nothing.
+    std::vector<std::optional<Mp3Seam>> mp3_seams_;
     // The block a FLAC row used whole is read into, kept for the next row:
     // fresh memory costs a page fault per page touched.
     std::unique_ptr<std::uint8_t[]> flac_in_;

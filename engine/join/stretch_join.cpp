@@ -207,10 +207,6 @@ SeamInfo seam_info(const std::string& path) {
         return info;
     }
     info.kind = SeamKind::WholeFrames;
-    const int frame = par->frame_size > 0                ? par->frame_size
-                      : par->codec_id == AV_CODEC_ID_AAC ? 1024
-                                                         : 1152;
-    if (par->sample_rate > 0) info.frame_seconds = static_cast<double>(frame) / par->sample_rate;
     return info;
 }
 

@@ -4,7 +4,7 @@
 // join of that one file (copy_join.h): each row starts and ends where its
 // stretch does, so the seams are as exact as a join of the format is (PCM and
 // FLAC to the sample; MP3 exact at the first start and the last end, its
-// inner seams meeting at whole frames).
+// inner seams made anew within half a frame, mp3_seam.h).
 //
 // Reading and checking the stretches are pure functions; any thread. Filling
 // the job runs on the caller's thread while no worker uses it.
@@ -83,14 +83,13 @@ FillResult fill_stretch_reencode_job(ConversionJob& job, const std::string& path
 // How the seams of a join of the file `path` come out without re-encoding.
 enum class SeamKind {
     Exact,        // PCM, FLAC: to the sample
-    WholeFrames,  // MP3 and AAC: the frames on both sides meet whole
+    WholeFrames,  // MP3 and AAC: packets, not samples (MP3 seams are made anew)
     NotJoinable,  // the codec is not joined without re-encoding
     Unreadable,   // the file cannot be opened or holds no audio
 };
 struct SeamInfo {
     SeamKind kind = SeamKind::Unreadable;
-    std::string codec;         // FFmpeg's name of the codec ("mp3", "opus")
-    double frame_seconds = 0;  // WholeFrames: one frame's length
+    std::string codec;  // FFmpeg's name of the codec ("mp3", "opus")
 };
 SeamInfo seam_info(const std::string& path);
 

@@ -1,6 +1,6 @@
 // tonvale-cli cut --remove / --keep: the output decodes to the input's kept
 // stretches end to end (PCM and FLAC bit for bit; MP3 with each stretch's
-// body in place and whole frames at the seams), and bad stretch lists are
+// body in place and each seam within half a frame), and bad stretch lists are
 // refused naming the stretch, with nothing written and the input untouched.
 
 #include <cerrno>
@@ -113,15 +113,10 @@ TEST(CliCutRanges, OutputsHoldTheKeptStretchesEndToEnd) {
                     continue;
                 }
                 // MP3: the first start and the last end are exact; an inner
-                // seam meets at whole frames, so each seam may add up to one
-                // frame on either side.
+                // seam's frames are made anew and it moves by at most half a
+                // frame (the first side keeps a few samples more or fewer).
                 const std::int64_t seams = static_cast<std::int64_t>(stretches.size()) - 1;
-                if (seams == 0) {
-                    EXPECT_EQ(out.samples, expected);
-                } else {
-                    EXPECT_GE(out.samples, expected);
-                    EXPECT_LE(out.samples, expected + seams * 2 * 1152);
-                }
+                EXPECT_LE(std::abs(out.samples - expected), seams * 1152 / 2);
                 // Each stretch's body sits in the output, in order, decoding as
                 // the input does there.
                 std::int64_t placed = 0;  // where the stretch was found in the output
@@ -132,7 +127,8 @@ TEST(CliCutRanges, OutputsHoldTheKeptStretchesEndToEnd) {
                     // The body: 0.1 s in from both ends (clear of a seam's frames).
                     const std::int64_t body = at(0.1, rate);
                     std::int64_t found = -1;
-                    for (std::int64_t off = placed; off <= placed + 2 * 1152 && found < 0; ++off) {
+                    for (std::int64_t off = std::max<std::int64_t>(placed - 1152 / 2, 0);
+                         off <= placed + 1152 / 2 && found < 0; ++off) {
                         if (off + body + len - 2 * body > out.samples) break;
                         const double peak = test::peak_difference(
                             input.mono, out.mono, first - off, static_cast<std::size_t>(off + body),

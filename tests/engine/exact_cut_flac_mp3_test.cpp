@@ -468,9 +468,11 @@ TEST(ExactCopyCutBadInput, FlacFrameWithABadChecksumAtAnEdgeIsKeptWholeWithANoti
 
 // A join without re-encoding of rows with start and end times: FLAC rows are
 // exact at both ends; an MP3 join starts at the first row's start and ends
-// at the last row's end to the sample, and meets at whole frames between
-// rows (the frame holding a row's end, the frame holding the next row's
-// start), none of them wholly outside the rows.
+// at the last row's end to the sample, and between rows the few frames
+// around the seam are made anew (the seam moved by at most half a frame):
+// every sample outside them decodes as the input does, the second row's
+// first copied frames included (the bytes they lean on come with the new
+// frames).
 class ExactJoin : public testing::TestWithParam<const Source*> {};
 
 TEST_P(ExactJoin, RowsKeepTheirEdges) {
@@ -505,18 +507,17 @@ TEST_P(ExactJoin, RowsKeepTheirEdges) {
         EXPECT_TRUE(joined.mono == expected) << joined.samples << " samples";
         return;
     }
-    // The frames around the border: row 1 to the end of the frame holding
-    // its end, row 2 from the start of the frame holding its start.
-    const std::int64_t a1_frame_end = *std::upper_bound(f.begin(), f.end(), a1 - 1);
-    const std::int64_t b0_frame_start = *(std::upper_bound(f.begin(), f.end(), b0) - 1);
-    const std::int64_t row1 = a1_frame_end - a0;
-    EXPECT_EQ(joined.samples, row1 + (b1 - b0_frame_start));
-    // Sample for sample from the first row's start, and in its last 50 ms
-    // up to the last row's end (the second row's first frames decode after
-    // the first row's last ones, without the frames they lean on).
-    EXPECT_TRUE(std::equal(at(a0), at(a1), joined.mono.begin()));
-    const std::int64_t tail = s.rate / 20;
-    EXPECT_TRUE(std::equal(at(b1 - tail), at(b1), joined.mono.end() - tail));
+    ASSERT_EQ(job->notices.size(), 1u);
+    EXPECT_NE(job->notices[0].find("made anew"), std::string::npos) << job->notices[0];
+    EXPECT_LE(std::abs(joined.samples - ((a1 - a0) + (b1 - b0))), n / 2);
+    // Clear of the made frames (they begin and end at least 1152 samples
+    // and a frame from the seam, which moved by at most half a frame), row 1
+    // from its start and row 2 to its end decode sample for sample as the
+    // input, the last row's end exact.
+    const std::int64_t guard = 2 * 1152 + n;
+    EXPECT_TRUE(std::equal(at(a0), at(a1 - guard), joined.mono.begin()));
+    const std::int64_t row2 = joined.samples - (b1 - b0);  // where b0 lies in the output
+    EXPECT_TRUE(std::equal(at(b0 + guard), at(b1), joined.mono.begin() + row2 + guard));
 }
 
 INSTANTIATE_TEST_SUITE_P(FlacAndMp3, ExactJoin,
