@@ -23,6 +23,7 @@
 #include "app/app_settings.h"
 #include "app/clip_editor.h"
 #include "app/conversion_launcher.h"
+#include "app/edit_history.h"
 #include "app/keyboard_shortcuts.h"
 #include "app/launch_support.h"
 #include "app/merge_list.h"
@@ -116,6 +117,7 @@ void MainWindow::set_up() {
     connect_control_signals();
     attach_waveform_editing(*this);
     attach_keyboard_shortcuts(*this);
+    attach_edit_history(*this);
     keep_labels_current(*this);
     order_tabs_by_layout(*this);
     apply_skin_colours();
