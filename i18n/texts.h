@@ -206,13 +206,15 @@ inline constexpr LanguageKey cause_no_encoder{"FAILURE", "no_encoder", "no encod
 inline constexpr LanguageKey cause_no_stream{"FAILURE", "no_stream", "it holds no audio stream"};
 inline constexpr LanguageKey cause_gone_after_add{"FAILURE", "gone_after_add", "it was moved or deleted after it was added"};
 inline constexpr LanguageKey cause_no_longer_audio{"FAILURE", "no_longer_audio", "it no longer holds audio this program can read"};
-inline constexpr LanguageKey encode_title{"ENCODE", "title", "Encode Model Settings"};
-inline constexpr LanguageKey encode_group{"ENCODE", "group", "Settings"};
-inline constexpr LanguageKey encode_encoder{"ENCODE", "encoder", "Encode:"};
-inline constexpr LanguageKey encode_bit_rate{"ENCODE", "bit_rate", "Bit Rate:"};
-inline constexpr LanguageKey encode_sample_rate{"ENCODE", "sample_rate", "Sample:"};
-inline constexpr LanguageKey encode_begin{"ENCODE", "begin", "Begin Cut"};
+inline constexpr LanguageKey encode_title{"ENCODE", "title", "Re-encoding Settings"};
+inline constexpr LanguageKey encode_group{"ENCODE", "group", "Output"};
+inline constexpr LanguageKey encode_encoder{"ENCODE", "encoder", "Format:"};
+inline constexpr LanguageKey encode_bit_rate{"ENCODE", "bit_rate", "Bit rate:"};
+inline constexpr LanguageKey encode_sample_rate{"ENCODE", "sample_rate", "Sample rate:"};
+inline constexpr LanguageKey encode_begin{"ENCODE", "begin", "Cut"};
 inline constexpr LanguageKey split_file_label{"SPLIT", "file", "File:"};
+inline constexpr LanguageKey channels_mono{"CHANNELS", "mono", "1 channel (mono)"};
+inline constexpr LanguageKey channels_stereo{"CHANNELS", "stereo", "2 channels (stereo)"};
 // clang-format on
 
 }  // namespace texts
@@ -220,7 +222,7 @@ inline constexpr LanguageKey split_file_label{"SPLIT", "file", "File:"};
 // Every key a language file holds, with its English text. The same key in
 // two sections is two texts (JIEMIAN/ksjq and HINT/ksjq).
 // clang-format off
-inline constexpr std::array<LanguageKey, 188> kLanguageKeys = {
+inline constexpr std::array<LanguageKey, 190> kLanguageKeys = {
     texts::app_name, texts::app_version, texts::help_address, texts::language_label,
     texts::title_link, texts::status_ready, texts::start_time_label, texts::end_time_label,
     texts::clip_length_label, texts::filter_audio_files, texts::filter_mp3_files,
@@ -316,6 +318,7 @@ inline constexpr std::array<LanguageKey, 188> kLanguageKeys = {
     texts::caption_cut_out, texts::caption_to_merge_list, texts::cut_out_tip,
     texts::to_merge_list_tip, texts::stretch_count, texts::cut_out_done,
     texts::cut_out_whole_file, texts::cut_out_needs_reencoding, texts::cut_out_failed,
+    texts::channels_mono, texts::channels_stereo,
 };
 // clang-format on
 
