@@ -88,6 +88,13 @@ class TimeEditAccessible : public QAccessibleWidget,
         return QAccessibleWidget::text(t);
     }
 
+    // The spin buttons are left out: a tool reads and writes the text, and
+    // the buttons have no words of their own.
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
     // ---- text ----
     void selection(int index, int* start, int* end) const override {
         *start = *end = 0;

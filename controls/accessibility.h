@@ -6,7 +6,8 @@
 //   BitmapSlider      a slider; its value is the thumb's time in seconds,
 //                     its value text the time as "hh:mm:ss.mmm"; setting the
 //                     value moves the thumb as a key press does;
-//   TimeEdit          an editable text holding the time as shown; a tool may
+//   TimeEdit          an editable text holding the time as shown (its spin
+//                     buttons left out: the text says it all); a tool may
 //                     read it, move the cursor over it and replace it (the
 //                     new text is taken as a paste is: a time as shown or
 //                     plain seconds, junk changing nothing);
