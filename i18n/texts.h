@@ -36,7 +36,7 @@ inline constexpr LanguageKey filter_audio_files{"JIEMIAN", "symtwj", "All suppor
 inline constexpr LanguageKey filter_mp3_files{"JIEMIAN", "mp3wj", "MP3 files "};
 inline constexpr LanguageKey filter_all_files{"JIEMIAN", "sywj", "All files "};
 inline constexpr LanguageKey output_label{"JIEMIAN", "output", "Output:"};
-inline constexpr LanguageKey time_entry_tip{"JIEMIAN", "nykyzjsr", "Tip: you can type times into the white boxes as 00:00:00.000 (h:m:s.ms)."};
+inline constexpr LanguageKey time_entry_tip{"JIEMIAN", "nykyzjsr", "Tip: you can type times into the time boxes as 00:00:00.000 (h:m:s.ms)."};
 inline constexpr LanguageKey cut_tab{"JIEMIAN", "mp3jq", "Cut audio"};
 inline constexpr LanguageKey merge_tab{"JIEMIAN", "mp3hb", "Merge audio"};
 inline constexpr LanguageKey column_source{"JIEMIAN", "ywj", "Source file"};
@@ -213,8 +213,8 @@ inline constexpr LanguageKey encode_bit_rate{"ENCODE", "bit_rate", "Bit rate:"};
 inline constexpr LanguageKey encode_sample_rate{"ENCODE", "sample_rate", "Sample rate:"};
 inline constexpr LanguageKey encode_begin{"ENCODE", "begin", "Cut"};
 inline constexpr LanguageKey split_file_label{"SPLIT", "file", "File:"};
-inline constexpr LanguageKey channels_mono{"CHANNELS", "mono", "1 channel (mono)"};
-inline constexpr LanguageKey channels_stereo{"CHANNELS", "stereo", "2 channels (stereo)"};
+inline constexpr LanguageKey channels_mono{"CHANNELS", "mono", "Mono"};
+inline constexpr LanguageKey channels_stereo{"CHANNELS", "stereo", "Stereo"};
 // clang-format on
 
 }  // namespace texts
