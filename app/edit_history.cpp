@@ -135,11 +135,14 @@ void EditHistory::record(bool now) {
 }
 
 void EditHistory::undo() {
+    // While a job runs, the list it reads stays as it is.
+    if (window_.launcher().running()) return;
     record(true);
     stack_.undo();
 }
 
 void EditHistory::redo() {
+    if (window_.launcher().running()) return;
     record(true);
     stack_.redo();
 }

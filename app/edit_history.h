@@ -34,7 +34,8 @@ class EditHistory : public QObject {
   public:
     explicit EditHistory(MainWindow& window);
 
-    // Records a pending change first, then steps back or forward.
+    // Records a pending change first, then steps back or forward; nothing
+    // while a job runs.
     void undo();
     void redo();
     bool can_undo();

@@ -169,6 +169,35 @@ TEST_F(WindowDesktopTest, TheOutputBoxIsNamedByItsLabelNotItsFolder) {
               shipped_text("german.ini", "JIEMIAN", "output").remove(QLatin1Char(':')).trimmed());
 }
 
+// Every control a tool reaches from the window (its visible children) has a
+// name, in the cut mode with a file and in the merge mode; the time boxes
+// show no nameless parts (their spin buttons) below them.
+TEST_F(WindowDesktopTest, EveryControlAToolReachesHasAName) {
+    W& w = loaded_window();
+    QAccessibleInterface* window = accessible(&w);
+    ASSERT_NE(window, nullptr);
+    for (const int tab : {0, 1}) {
+        w.mode_tab()->setCurrentIndex(tab);
+        run_events_for(20);
+        SCOPED_TRACE(tab == 0 ? "cut mode" : "merge mode");
+        int named = 0;
+        for (int i = 0; i < window->childCount(); ++i) {
+            QAccessibleInterface* child = window->child(i);
+            if (!child || child->state().invisible) continue;
+            const QAccessible::Role role = child->role();
+            if (role == QAccessible::StaticText || role == QAccessible::Grouping ||
+                role == QAccessible::Link)
+                continue;  // read by their own text
+            EXPECT_FALSE(child->text(QAccessible::Name).trimmed().isEmpty())
+                << "role " << role << " " << child->object()->metaObject()->className();
+            ++named;
+        }
+        EXPECT_GT(named, 8);
+    }
+    for (TimeEdit* box : {w.start_time_control(), w.end_time_control()})
+        EXPECT_EQ(accessible(box)->childCount(), 0);
+}
+
 // Times pasted into a time box: as shown, or plain seconds; junk changes
 // nothing. Copy gives the time as shown.
 TEST_F(WindowDesktopTest, ATimeBoxTakesAPastedTimeAndRefusesJunk) {
