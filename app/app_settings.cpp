@@ -80,6 +80,83 @@ bool save_merge_format() {
                                 value);
 }
 
+std::optional<QRect> read_window_geometry() {
+    const QStringList parts =
+        q(read_profile_string(program_settings_path(), kWindowSection, "geometry"))
+            .split(QLatin1Char(','));
+    if (parts.size() != 4) return std::nullopt;
+    int numbers[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        numbers[i] = parts[i].trimmed().toInt(&ok);
+        if (!ok) return std::nullopt;
+    }
+    if (numbers[2] <= 0 || numbers[3] <= 0) return std::nullopt;
+    return QRect(numbers[0], numbers[1], numbers[2], numbers[3]);
+}
+
+bool read_window_maximized() {
+    return read_profile_string(program_settings_path(), kWindowSection, "maximized") == "1";
+}
+
+void write_window_placement(const QRect& normal_geometry, bool maximized) {
+    const std::string path = program_settings_path();
+    const QString geometry = QStringLiteral("%1,%2,%3,%4")
+                                 .arg(normal_geometry.x())
+                                 .arg(normal_geometry.y())
+                                 .arg(normal_geometry.width())
+                                 .arg(normal_geometry.height());
+    write_profile_string(path, kWindowSection, "geometry", geometry.toStdString());
+    write_profile_string(path, kWindowSection, "maximized", maximized ? "1" : "0");
+}
+
+QString read_add_folder() {
+    return q(read_profile_string(program_settings_path(), "ADD", "folder"));
+}
+
+void write_add_folder(const QString& folder) {
+    write_profile_string(program_settings_path(), "ADD", "folder", folder.toStdString());
+}
+
+namespace {
+
+std::string recent_key(int i) { return "file" + std::to_string(i + 1); }
+
+}  // namespace
+
+QStringList read_recent_files() {
+    const Profile profile = Profile::read(program_settings_path());
+    QStringList files;
+    for (int i = 0; i < kRecentFileCount; ++i) {
+        const QString file = q(profile.get("RECENT", recent_key(i)));
+        if (!file.isEmpty() && !files.contains(file)) files << file;
+    }
+    return files;
+}
+
+void write_recent_files(const QStringList& files) {
+    const std::string path = program_settings_path();
+    const Profile before = Profile::read(path);
+    // Only the keys that change are written (each write replaces the file).
+    for (int i = 0; i < kRecentFileCount; ++i) {
+        const std::string value = i < files.size() ? files[i].toStdString() : std::string();
+        if (before.get("RECENT", recent_key(i)) != value)
+            write_profile_string(path, "RECENT", recent_key(i), value);
+    }
+}
+
+void remember_recent_files(const QStringList& paths) {
+    QStringList files = read_recent_files();
+    for (const QString& path : paths) {
+        if (path.isEmpty() || path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')))
+            continue;
+        files.removeAll(path);
+        files.prepend(path);
+    }
+    while (files.size() > kRecentFileCount) files.removeLast();
+    write_recent_files(files);
+}
+
 QString language_file() { return current_language_file(); }
 
 void set_language_file(const QString& file) { current_language_file() = file; }

@@ -3,6 +3,9 @@
 // UI thread only. Every read goes to the file (nothing is cached here except
 // the kept language texts).
 
+#include <optional>
+
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +40,28 @@ inline constexpr char kMergeFormatKey[] = "merge";
 inline constexpr char kCopyJoinValue[] = "copy";
 void load_merge_format();
 bool save_merge_format();
+
+// [WINDOW] geometry ("x,y,width,height" of the window when not maximised)
+// and maximized ("1" or "0"): where the window was when it last closed.
+// Older files have neither: the window opens at its default size, centred.
+// A value that is not four whole numbers with a positive size reads as none.
+inline constexpr char kWindowSection[] = "WINDOW";
+std::optional<QRect> read_window_geometry();
+bool read_window_maximized();
+void write_window_placement(const QRect& normal_geometry, bool maximized);
+
+// [ADD] folder: the folder the Add dialog showed last (empty: none yet).
+QString read_add_folder();
+void write_add_folder(const QString& folder);
+
+// [RECENT] file1 … file10: the files added last, newest first, without
+// repeats. remember_recent_files() puts `paths` first (the last of them
+// first of all) and keeps ten; a path a settings line cannot hold (a line
+// break) is not kept.
+inline constexpr int kRecentFileCount = 10;
+QStringList read_recent_files();
+void write_recent_files(const QStringList& files);
+void remember_recent_files(const QStringList& paths);
 
 // The current language file name (process-wide; empty when none).
 QString language_file();

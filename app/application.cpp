@@ -16,6 +16,7 @@
 #include "app/command_line_files.h"
 #include "app/main_window.h"
 #include "engine/input/ffmpeg_library.h"
+#include "platform/single_instance.h"
 
 namespace tonvale {
 
@@ -49,6 +50,21 @@ void discard_sdl_log(void*, int, SDL_LogPriority, const char*) {}
 // program after it.
 void quiet_qt_message(QtMsgType type, const QMessageLogContext&, const QString& message) {
     if (type == QtFatalMsg) std::fprintf(stderr, "tonvale: %s\n", qPrintable(message));
+}
+
+// Files a later start handed over: the window comes to the front and takes
+// them as a drop, once no dialog of its own is open.
+void take_handed_files(MainWindow& window, const QStringList& files) {
+    // (The window itself runs modally.)
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != &window) {
+        QTimer::singleShot(500, &window, [&window, files] { take_handed_files(window, files); });
+        return;
+    }
+    if (window.isMinimized()) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.raise();
+    window.activateWindow();
+    open_command_line_files(window, files);
 }
 
 }  // namespace
@@ -91,6 +107,11 @@ int Application::run() {
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Audio files to open."),
                                  QStringLiteral("[FILE...]"));
+    const QCommandLineOption new_window(
+        QStringLiteral("new-window"),
+        QStringLiteral("Open a window of its own, even when one is open already (without it, "
+                       "the files go to the open window)."));
+    parser.addOption(new_window);
     if (!parser.parse(QCoreApplication::arguments())) {
         std::fprintf(stderr, "tonvale: %s\nTry 'tonvale --help'.\n",
                      qPrintable(parser.errorText()));
@@ -105,8 +126,16 @@ int Application::run() {
         return 0;
     }
     const QStringList files = command_line_files(parser.positionalArguments());
+    // One window per session: a window already open takes the files.
+    const bool own_window = parser.isSet(new_window);
+    if (!own_window && platform::SingleInstance::hand_over(files)) return 0;
 
     MainWindow dialog;
+    platform::SingleInstance instance;
+    if (!own_window && instance.listen())
+        QObject::connect(
+            &instance, &platform::SingleInstance::files_handed, &dialog,
+            [&dialog](const QStringList& handed) { take_handed_files(dialog, handed); });
     if (!files.isEmpty()) {
         // Once the window is up, so a refusal shows over it.
         QTimer::singleShot(0, &dialog,

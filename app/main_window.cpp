@@ -2,20 +2,27 @@
 
 #include "app/main_window.h"
 
+#include <algorithm>
+#include <optional>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
+#include <QToolButton>
 #include <QToolTip>
 #include <QUrl>
 #include <QWindow>
@@ -24,6 +31,7 @@
 #include "app/clip_editor.h"
 #include "app/conversion_launcher.h"
 #include "app/edit_history.h"
+#include "app/job_notices.h"
 #include "app/keyboard_shortcuts.h"
 #include "app/launch_support.h"
 #include "app/merge_list.h"
@@ -37,6 +45,7 @@
 #include "controls/mode_tab_bar.h"
 #include "controls/skin_palette.h"
 #include "controls/time_edit.h"
+#include "dialogs/failure_text.h"
 #include "dialogs/output_format.h"
 #include "engine/job/conversion_job.h"
 #include "engine/time/time_code.h"
@@ -66,7 +75,10 @@ MainWindow::MainWindow(QWidget* parent)
     position_timer_.setInterval(100);
     monitor_timer_.setInterval(500);
     connect(&position_timer_, &QTimer::timeout, this, [this] { position_timer_tick(); });
-    connect(&monitor_timer_, &QTimer::timeout, this, [this] { launcher_->monitor_conversion(); });
+    connect(&monitor_timer_, &QTimer::timeout, this, [this] {
+        launcher_->monitor_conversion();
+        follow_job_progress();
+    });
     connect(playback_.get(), &PlaybackController::state_changed, this,
             [this](PlaybackController::State state) { playback_state_changed(state); });
     set_up();
@@ -111,7 +123,7 @@ void MainWindow::set_up() {
 
     skin_controls();
     connect(position_slider_, &BitmapSlider::view_changed, this, [this] { note_view_change(); });
-    attach_waveform(*this);
+    waveform_ = attach_waveform(*this);
     create_time_controls();
     create_clip_editor();
     connect_control_signals();
@@ -131,8 +143,72 @@ void MainWindow::set_up() {
     app::load_merge_format();  // MP3, 128k, 44100 Hz, stereo unless setting.ini says otherwise
     playback_->clear_ended();
     split_launch_ = std::make_unique<SplitLaunch>(*this, split_button_);
+    create_recent_menu();
+    connect(this, &MainWindow::conversion_starting, this, [] { job_notices().progress(0); });
     controls_placed_ = true;
     apply_language_direction();
+    restore_placement();
+}
+
+void MainWindow::restore_placement() {
+    const std::optional<QRect> saved = app::read_window_geometry();
+    if (saved) {
+        QRect r = *saved;
+        r.setSize(r.size().expandedTo(minimumSize()));
+        // A place on no screen any more (a screen unplugged): the size only,
+        // and the desktop places the window.
+        if (QGuiApplication::screenAt(r.center()))
+            setGeometry(r);
+        else
+            resize(r.size());
+    }
+    if (app::read_window_maximized()) setWindowState(windowState() | Qt::WindowMaximized);
+    follow_window_size();
+}
+
+void MainWindow::show_title() {
+    QString title = app::text(texts::app_name) + QLatin1Char(' ') + app::text(texts::app_version);
+    if (!current_file_.isEmpty())
+        title = QFileInfo(current_file_).fileName() + QStringLiteral(" \u2014 ") + title;
+    setWindowTitle(title);
+}
+
+void MainWindow::show_desktop_texts() {
+    show_title();
+    if (recent_button_) {
+        recent_button_->setToolTip(app::text(texts::recent_files));
+        recent_button_->setAccessibleName(app::text(texts::recent_files));
+    }
+}
+
+void MainWindow::follow_job_progress() {
+    if (!launcher_->running()) return;
+    const ConversionJob& j = job();
+    const int total = std::max(1, j.display_total);
+    const int current = std::clamp(j.read_current_input(), 0, total);
+    const int percent = current < total ? std::clamp(j.progress_percent.load(), 0, 100) : 0;
+    job_notices().progress((current * 100 + percent) / total);
+}
+
+// What the job that just ended wrote, or why it wrote nothing, in a line.
+QString MainWindow::job_outcome() const {
+    const ConversionJob& j = *job_;
+    for (int i = 0; i < j.input_count && i < static_cast<int>(j.input_paths.size()); ++i) {
+        const FailureCause& cause = j.failure[static_cast<std::size_t>(i)];
+        if (j.read_status(i) != kStatusFailed || !cause.failed()) continue;
+        // FFmpeg's "exit" code: the input ended where the user stopped the job.
+        if (cause.error == error_tag('E', 'X', 'I', 'T')) return app::text(texts::notice_stopped);
+        return app::text(texts::notice_failed)
+            .arg(QFileInfo(QString::fromStdString(j.input_paths[static_cast<std::size_t>(i)]))
+                     .fileName(),
+                 failure_text(cause));
+    }
+    const QFileInfo written(j.output_paths.empty() ? QString()
+                                                   : QString::fromStdString(j.output_paths[0]));
+    if (!written.filePath().isEmpty() && written.isFile())
+        return app::text(texts::notice_written).arg(written.fileName());
+    if (j.stop_is_requested()) return app::text(texts::notice_stopped);
+    return app::text(texts::notice_job_failed);
 }
 
 // The clip's start and end entries, its length and the position slider,
@@ -278,6 +354,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 void MainWindow::job_ended() {
+    if (job_) job_notices().ended(job_outcome());
     // The slider shows what the clip controls hold, whatever the job did to
     // the waveform and the position.
     if (!current_file_.isEmpty() && cut_mode()) {
@@ -330,6 +407,10 @@ void MainWindow::done(int result) {
 void MainWindow::save_on_close() {
     emit closing();
     app::write_output_folder(output_folder_->last_read_text());
+    // The size and place of the window as it is when not maximised.
+    const QRect normal = normalGeometry();
+    app::write_window_placement(normal.isValid() ? normal : QRect(pos(), default_size_),
+                                isMaximized());
     stop();
     position_timer_.stop();
     monitor_timer_.stop();

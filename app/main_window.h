@@ -18,9 +18,10 @@
 //
 // The implementation is split by concern:
 //   main_window.cpp           set-up, close, window events, the controls' signals
-//   main_window_layout.cpp    the controls of the window at their places, skin
+//   main_window_layout.cpp    the controls of the window at their places, skin,
+//                             and at their edges when the window is resized
 //   main_window_language.cpp  language texts, the language switch, tooltips
-//   main_window_input.cpp     Add, drops, the merge list's commands
+//   main_window_input.cpp     Add, drops, recent files, the merge list's commands
 //   main_window_clip.cpp      the clip's commands, the mode switch
 //   main_window_player.cpp    Play/Pause, Stop, Play Selection and seeks as shown,
 //                             the position timer
@@ -31,6 +32,7 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -44,6 +46,8 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QToolButton;
 
 namespace tonvale {
 
@@ -57,6 +61,7 @@ class HyperLink;
 class TimeEdit;
 class ConversionLauncher;
 class SplitLaunch;
+class WaveformPresenter;
 struct ConversionJob;
 
 class MainWindow : public QDialog, public LaunchHost {
@@ -140,6 +145,12 @@ class MainWindow : public QDialog, public LaunchHost {
     // The Add dialog's audio filter: "*.aac *.ac3 ..." (what the probe accepts).
     static QString audio_file_patterns();
     void add_dropped_files(const QStringList& paths);
+    // A file of the recent files menu: added as Add adds it; a file that is
+    // gone is refused as Add refuses it and leaves the list.
+    void open_recent_file(const QString& path);
+    // The recent files menu (the small arrow beside Add), filled when shown.
+    QMenu* recent_menu() const { return recent_menu_; }
+    QToolButton* recent_button() const { return recent_button_; }
     void remove_selected_row();
     void remove_file();
     void remove_all_rows();
@@ -189,6 +200,8 @@ class MainWindow : public QDialog, public LaunchHost {
     void close_for_signal();
     // The position timer's body (public so tests can run ticks without waiting).
     void position_timer_tick();
+    // The window's size when the program starts afresh, and its smallest.
+    QSize default_size() const { return default_size_; }
     // While playing, a zoomed view pages along with the playhead, unless the
     // pointer is busy on the slider or the user changed the view less than
     // this long ago.
@@ -236,11 +249,22 @@ class MainWindow : public QDialog, public LaunchHost {
     void mousePressEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     // main_window.cpp
     void set_up();
     void save_on_close();
+    // Where the window was when it last closed (settings), or its default
+    // size, centred by the desktop; once, before the window is first shown.
+    void restore_placement();
+    // The title: the loaded file's name before the program's.
+    void show_title();
+    // The title and the recent files arrow's texts, in the language loaded.
+    void show_desktop_texts();
+    // A job's progress and end for the desktop (task bar, notification).
+    void follow_job_progress();
+    QString job_outcome() const;
     // The time box holding `w`, or null.
     TimeEdit* time_box_of(const QWidget* w) const;
     // Whether closing needs the user's word, and asks it; true to close.
@@ -277,6 +301,11 @@ class MainWindow : public QDialog, public LaunchHost {
     void set_text_if_changed(Control control, const QString& text);
     // Mirrors the window for a right-to-left language (and back).
     void apply_language_direction();
+    // The controls follow the window's size: each keeps its distance to the
+    // edges it is anchored to (main_window_layout.cpp), the waveform and the
+    // merge list take the room gained or lost.
+    void follow_window_size();
+    void place_recent_button();
 
     // main_window_language.cpp
     void fill_language_combo();
@@ -291,6 +320,8 @@ class MainWindow : public QDialog, public LaunchHost {
     void load_cut_file(const QString& path);
     // `path` becomes the loaded file, with the job's probe values.
     void remember_loaded_file(const QString& path);
+    void fill_recent_menu();
+    void create_recent_menu();
 
     // main_window_player.cpp
     void playback_state_changed(PlaybackController::State state);
@@ -339,6 +370,14 @@ class MainWindow : public QDialog, public LaunchHost {
     QLineEdit* clip_start_text_ = nullptr;
     QLineEdit* clip_end_text_ = nullptr;
     QGroupBox* group_box_ = nullptr;
+    QToolButton* recent_button_ = nullptr;
+    QMenu* recent_menu_ = nullptr;
+    WaveformPresenter* waveform_ = nullptr;  // owned by the slider
+
+    QSize default_size_;
+    // The size the controls are placed for (follow_window_size moves them
+    // from there to the window's size).
+    QSize laid_out_size_;
 
     // While playing: the position shown follows the playback (every 100 ms).
     QTimer position_timer_;

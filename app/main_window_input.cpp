@@ -2,8 +2,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressDialog>
+#include <QToolButton>
 
 #include "app/app_settings.h"
 #include "app/clip_editor.h"
@@ -84,6 +89,7 @@ void MainWindow::remember_loaded_file(const QString& path) {
     current_start_us_ = job().probe_start_time;
     current_duration_us_ = job().media_duration;
     clip_->set_file_span(current_start_us_, current_duration_us_);
+    show_title();
 }
 
 void MainWindow::load_cut_file(const QString& path) {
@@ -109,9 +115,75 @@ void MainWindow::add_files() {
         text(texts::filter_mp3_files) + QStringLiteral("(*.mp3)"),
         text(texts::filter_all_files) + QStringLiteral("(*)"),
     };
+    // The folder last added from; at first, or when it has gone, the music
+    // folder (else the home folder), never the folder the program started in.
+    QString folder = app::read_add_folder();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = app::default_output_folder();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
     const QStringList paths =
-        platform::services().open_file_names(this, QString(), filters, QString());
-    if (!paths.isEmpty()) add_picked_files(paths);
+        platform::services().open_file_names(this, QString(), filters, folder);
+    if (paths.isEmpty()) return;
+    app::write_add_folder(QFileInfo(paths.last()).absolutePath());
+    add_picked_files(paths);
+}
+
+void MainWindow::create_recent_menu() {
+    recent_button_ = new QToolButton(this);
+    recent_button_->setArrowType(Qt::DownArrow);
+    recent_button_->setAutoRaise(true);
+    recent_button_->setFocusPolicy(Qt::NoFocus);  // the menu is also Add's right-click menu
+    recent_menu_ = new QMenu(this);
+    connect(recent_button_, &QToolButton::clicked, this, [this] {
+        recent_menu_->popup(recent_button_->mapToGlobal(QPoint(0, recent_button_->height())));
+    });
+    connect(recent_menu_, &QMenu::aboutToShow, this, [this] { fill_recent_menu(); });
+    add_button_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(add_button_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { recent_menu_->popup(add_button_->mapToGlobal(at)); });
+    place_recent_button();
+    recent_button_->show();
+    show_desktop_texts();
+}
+
+// The files added last, newest first, each by its name and folder; the list
+// as the settings file holds it when the menu opens (another window may have
+// added to it).
+void MainWindow::fill_recent_menu() {
+    using app::text;
+    recent_menu_->clear();
+    recent_menu_->setTitle(text(texts::recent_files));
+    const QStringList files = app::read_recent_files();
+    if (files.isEmpty()) {
+        recent_menu_->addAction(text(texts::recent_none))->setEnabled(false);
+        return;
+    }
+    const QFontMetrics metrics(recent_menu_->font());
+    for (int i = 0; i < files.size(); ++i) {
+        const QFileInfo info(files[i]);
+        const QString folder =
+            metrics.elidedText(QDir::toNativeSeparators(info.absolutePath()), Qt::ElideMiddle, 320);
+        // Ampersands in a name are shown, not taken for shortcut marks.
+        QString name = info.fileName();
+        name.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* action = recent_menu_->addAction(
+            QStringLiteral("&%1  %2  (%3)").arg((i + 1) % 10).arg(name, folder));
+        action->setToolTip(files[i]);
+        action->setData(files[i]);
+        const QString path = files[i];
+        connect(action, &QAction::triggered, this, [this, path] { open_recent_file(path); });
+    }
+    recent_menu_->addSeparator();
+    connect(recent_menu_->addAction(text(texts::recent_clear)), &QAction::triggered, this,
+            [] { app::write_recent_files({}); });
+}
+
+void MainWindow::open_recent_file(const QString& path) {
+    if (!QFileInfo(path).isFile()) {
+        QStringList files = app::read_recent_files();
+        files.removeAll(path);
+        app::write_recent_files(files);
+    }
+    add_picked_files({path});
 }
 
 void MainWindow::add_picked_files(const QStringList& paths) { add_paths(paths, false); }
@@ -135,8 +207,9 @@ void MainWindow::add_paths(const QStringList& paths, bool dropped) {
         progress->setMinimumDuration(kProgressDelayMs);
         progress->setAutoClose(false);
     }
-    QString taken;        // the last file taken
-    QStringList refused;  // every name not added is named once the Add is over
+    QString taken;          // the last file taken
+    QStringList taken_all;  // every file taken, for the recent files
+    QStringList refused;    // every name not added is named once the Add is over
     for (int i = 0; i < paths.size(); ++i) {
         // The window keeps painting (and the progress shows) between two probes.
         if (progress) {
@@ -160,10 +233,12 @@ void MainWindow::add_paths(const QStringList& paths, bool dropped) {
         }
         if (!cut) append_row(path);
         taken = path;
+        taken_all << path;
         taken_start_us_ = job().probe_start_time;
         taken_duration_us_ = job().media_duration;
     }
     progress.reset();
+    app::remember_recent_files(taken_all);
     const bool load = !taken.isEmpty() && (cut || dropped);
     if (load) {
         job().probe_start_time = taken_start_us_;
@@ -248,6 +323,7 @@ void MainWindow::set_current_file(const QString& path) {
     // probe values stay.
     current_file_ = path;
     if (cut_mode()) set_text_if_changed(kFileText, path);
+    show_title();
 }
 
 bool MainWindow::cut_file_or_tell() {

@@ -83,7 +83,7 @@ void MainWindow::load_language() {
     mode_tab_->set_background_colour(palette().color(QPalette::Window));  // the skin's ground
     mode_tab_->set_paint_mode(ModeTabBar::PaintMode::Everything);
 
-    setWindowTitle(text(texts::app_name) + QLatin1Char(' ') + text(texts::app_version));
+    show_desktop_texts();
     label_controls(*this);
     if (controls_placed_) apply_language_direction();
 }

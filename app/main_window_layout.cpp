@@ -7,10 +7,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 
 #include "app/app_settings.h"
 #include "app/conversion_launcher.h"
 #include "app/main_window.h"
+#include "app/waveform_presenter.h"
 #include "app/window_labels.h"
 #include "controls/accessibility.h"
 #include "controls/bitmap_slider.h"
@@ -40,7 +42,14 @@ void MainWindow::create_controls() {
     QFont font = this->font();
     font.setPointSize(kFontPoints);
     setFont(font);
-    setFixedSize(platform::DialogUnits(font).size(kWidthDu, kHeightDu));
+    // The template's size is the default and the smallest; the window grows
+    // from there (follow_window_size).
+    default_size_ = platform::DialogUnits(font).size(kWidthDu, kHeightDu);
+    setMinimumSize(default_size_);
+    resize(default_size_);
+    laid_out_size_ = default_size_;
+    // A window of its own on the desktop: it can be maximised and minimised.
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     create_template_controls();
     fit_one_line_heights();
 }
@@ -128,6 +137,128 @@ void MainWindow::create_template_controls() {
     cut_out_button_ = create_button(kCutOut, 7, 128, 63, 25);
     to_merge_list_button_ = create_button(kToMergeList, 75, 128, 63, 25);
     create_label(kStretchCount, QString(), 145, 137, 220, 8);
+}
+
+namespace {
+
+// Which edges of the window a control keeps its distance to. Horizontally
+// (the window's start and end swap in a right-to-left language, but for the
+// player's row, which reads left to right in every language): the start
+// edge, the end edge, both (the control grows), or neither (it stays
+// centred). Vertically: the top, the bottom, or both.
+enum class Edge { Start, End, Both, Centre };
+
+struct Anchor {
+    MainWindow::Control control;
+    Edge horizontal;
+    Edge vertical;
+    bool player_row = false;
+};
+
+// Everything in the right column keeps to the right edge; what lies under
+// the waveform or the merge list keeps to the bottom edge; the waveform, the
+// merge list, the player's frame, the output box and the file line grow.
+constexpr Anchor kAnchors[] = {
+    {MainWindow::kAdd, Edge::End, Edge::Start},
+    {MainWindow::kRemove, Edge::End, Edge::Start},
+    {MainWindow::kAbout, Edge::End, Edge::Start},
+    {MainWindow::kRemoveAll, Edge::End, Edge::Start},
+    {MainWindow::kSetting, Edge::End, Edge::Start},
+    {MainWindow::kSplit, Edge::End, Edge::Start},
+    {MainWindow::kLanguageLabel, Edge::End, Edge::Start},
+    {MainWindow::kLanguageCombo, Edge::End, Edge::Start},
+    {MainWindow::kConvert, Edge::End, Edge::End},
+    {MainWindow::kMerge, Edge::End, Edge::End},
+    {MainWindow::kModeTab, Edge::Start, Edge::Start},
+    {MainWindow::kTitleLink, Edge::Start, Edge::Start},
+    {MainWindow::kSlider, Edge::Both, Edge::Both},
+    {MainWindow::kFileList, Edge::Both, Edge::Both},
+    {MainWindow::kCutOut, Edge::Start, Edge::End},
+    {MainWindow::kToMergeList, Edge::Start, Edge::End},
+    {MainWindow::kStretchCount, Edge::Start, Edge::End},
+    {MainWindow::kStartLabel, Edge::Start, Edge::End},
+    {MainWindow::kStartTime, Edge::Start, Edge::End},
+    {MainWindow::kEndLabel, Edge::Start, Edge::End},
+    {MainWindow::kEndTime, Edge::Start, Edge::End},
+    {MainWindow::kLengthLabel, Edge::End, Edge::End},
+    {MainWindow::kClipLength, Edge::End, Edge::End},
+    {MainWindow::kHint, Edge::Start, Edge::End},
+    {MainWindow::kGroup, Edge::Both, Edge::End, true},
+    {MainWindow::kPlay, Edge::Start, Edge::End, true},
+    {MainWindow::kStop, Edge::Start, Edge::End, true},
+    {MainWindow::kStartPoint, Edge::Start, Edge::End, true},
+    {MainWindow::kEndPoint, Edge::Start, Edge::End, true},
+    {MainWindow::kPlaySelection, Edge::Start, Edge::End, true},
+    {MainWindow::kPosition, Edge::End, Edge::End, true},
+    {MainWindow::kFileEnd, Edge::End, Edge::End, true},
+    {MainWindow::kUp, Edge::Centre, Edge::End},
+    {MainWindow::kDown, Edge::Centre, Edge::End},
+    {MainWindow::kClipStartText, Edge::Start, Edge::End},
+    {MainWindow::kClipEndText, Edge::Start, Edge::End},
+    {MainWindow::kOutputLabel, Edge::Start, Edge::End},
+    {MainWindow::kOutputBox, Edge::Both, Edge::End},
+    {MainWindow::kBrowse, Edge::End, Edge::End},
+    {MainWindow::kFindTarget, Edge::End, Edge::End},
+    {MainWindow::kFileText, Edge::Both, Edge::End},
+};
+
+// `r` along one axis from a window `from` long to one `to` long.
+void follow(QRect& r, Edge edge, int from, int to, bool horizontal) {
+    const int grown = to - from;
+    // Halves of the whole lengths, so that many small steps add up exactly.
+    const int centre_shift = to / 2 - from / 2;
+    const int shift = edge == Edge::End ? grown : edge == Edge::Centre ? centre_shift : 0;
+    if (horizontal) {
+        r.translate(shift, 0);
+        if (edge == Edge::Both) r.setWidth(r.width() + grown);
+    } else {
+        r.translate(0, shift);
+        if (edge == Edge::Both) r.setHeight(r.height() + grown);
+    }
+}
+
+}  // namespace
+
+void MainWindow::follow_window_size() {
+    const QSize now = size();
+    if (!controls_placed_ || now == laid_out_size_) return;
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    for (const Anchor& a : kAnchors) {
+        QWidget* w = control(a.control);
+        if (!w) continue;
+        Edge horizontal = a.horizontal;
+        if (rtl && !a.player_row && horizontal == Edge::Start)
+            horizontal = Edge::End;
+        else if (rtl && !a.player_row && horizontal == Edge::End)
+            horizontal = Edge::Start;
+        QRect r = w->geometry();
+        follow(r, horizontal, laid_out_size_.width(), now.width(), true);
+        follow(r, a.vertical, laid_out_size_.height(), now.height(), false);
+        if (w == position_slider_ && waveform_) {
+            // The channel's pictures give the slider its size.
+            position_slider_->move(r.topLeft());
+            waveform_->set_channel_size(r.size());
+        } else {
+            w->setGeometry(r);
+        }
+    }
+    laid_out_size_ = now;
+    place_recent_button();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    follow_window_size();
+}
+
+void MainWindow::place_recent_button() {
+    if (!recent_button_) return;
+    // In the margin beside Add, on the side of the window's edge.
+    const QRect add = add_button_->geometry();
+    const int width = std::max(8, platform::DialogUnits(font()).rect(0, 0, 6, 1).width());
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const QRect r(rtl ? add.left() - width : add.right() + 1, add.top(), width, add.height());
+    recent_button_->setGeometry(r);
 }
 
 void MainWindow::fit_one_line_heights() {
@@ -318,7 +449,8 @@ void MainWindow::apply_language_direction() {
                               Qt::AlignVCenter);
     if (direction == layoutDirection()) return;
 
-    const int width = this->width();
+    // The places are mirrored within the size they were laid out for.
+    const int width = laid_out_size_.width();
     QRect row;
     for (Control id : player_row) row |= control(id)->geometry();
     const int row_shift = (width - row.x() - row.width()) - row.x();
@@ -333,6 +465,7 @@ void MainWindow::apply_language_direction() {
         w->setGeometry(r);
     }
     setLayoutDirection(direction);
+    place_recent_button();
     order_tabs_by_layout(*this);
 }
 

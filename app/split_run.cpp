@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include "app/job_notices.h"
 #include "app/launch_support.h"
 #include "dialogs/failure_text.h"
 #include "dialogs/progress_dialog.h"
@@ -97,6 +98,7 @@ SplitRunResult run_split_in_window(QWidget* parent, const SplitRunRequest& reque
             QStringLiteral("%1%").arg(job->overall_percent.load(std::memory_order_relaxed)));
         window.set_input_progress(job->part_percent.load(std::memory_order_relaxed));
         window.set_overall_progress(job->overall_percent.load(std::memory_order_relaxed));
+        job_notices().progress(job->overall_percent.load(std::memory_order_relaxed));
     };
     QObject::connect(&monitor, &QTimer::timeout, &window, [&] {
         show();
@@ -111,6 +113,7 @@ SplitRunResult run_split_in_window(QWidget* parent, const SplitRunRequest& reque
     worker.join();
 
     collect_outcome(*job, ret, result);
+    job_notices().ended(result.message);
     platform::services().message_box(parent, result.message, ui_text(texts::app_name));
     if (!result.failed && !result.stopped && window.open_box()->isChecked())
         platform::services().shell_open(shell_target(request.output_folder));

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/resources.h"
+
 namespace tonvale {
 
 std::vector<PeakColumn> peak_columns(std::span<const WaveformColumn> columns) {
@@ -24,25 +26,48 @@ WaveformPresenter::WaveformPresenter(const WaveformGeometry& geometry, Target ta
     connect(&view_settle_, &QTimer::timeout, this, &WaveformPresenter::start_view_build);
     view_poll_.setInterval(kPollInterval_ms);
     connect(&view_poll_, &QTimer::timeout, this, &WaveformPresenter::poll_view);
+    sharpen_settle_.setSingleShot(true);
+    sharpen_settle_.setInterval(kSharpenSettle_ms);
+    connect(&sharpen_settle_, &QTimer::timeout, this, &WaveformPresenter::start_sharper);
+    sharpen_poll_.setInterval(kPollInterval_ms);
+    connect(&sharpen_poll_, &QTimer::timeout, this, &WaveformPresenter::poll_sharper);
 }
 
-WaveformPresenter::~WaveformPresenter() { builder_.cancel(); }
+WaveformPresenter::~WaveformPresenter() {
+    builder_.cancel();
+    sharper_builder_.cancel();
+}
 
 WaveformPresenter* WaveformPresenter::for_slider(BitmapSlider* slider) {
     Target target;
+    // The size the window gives the channel; empty: the artwork's own.
+    auto wanted = std::make_shared<QSize>();
+    target.channel_size = [wanted](QSize size) { *wanted = size; };
     target.show = [slider](const QImage& channel, const QImage& active) {
         slider->set_channel_images(channel, active);
     };
-    target.restore_artwork = [slider] {
+    target.restore_artwork = [slider, wanted] {
         slider->load_channel_bitmaps(platform::Artwork::SliderChannel,
                                      platform::Artwork::SliderChannelSelected, false, QColor(), 0,
                                      0);
+        if (wanted->isEmpty() || *wanted == slider->size()) return;
+        // The artwork stretched to the size the window gives the channel.
+        const auto stretched = [&](platform::Artwork id) {
+            return platform::bitmap_image(id).scaled(*wanted, Qt::IgnoreAspectRatio,
+                                                     Qt::SmoothTransformation);
+        };
+        slider->set_channel_images(stretched(platform::Artwork::SliderChannel),
+                                   stretched(platform::Artwork::SliderChannelSelected));
     };
-    target.geometry = [slider] {
-        WaveformGeometry g = WaveformGeometry::for_slider(slider->channel_width(),
-                                                          slider->channel_height(), 0, 0, 0);
+    target.geometry = [slider, wanted] {
+        const QSize size =
+            wanted->isEmpty() ? QSize(slider->channel_width(), slider->channel_height()) : *wanted;
+        WaveformGeometry g = WaveformGeometry::for_slider(size.width(), size.height(), 0, 0, 0);
         g.first_x = slider->thumb_centre_x(slider->range_min());
-        g.columns = std::max(1, slider->thumb_centre_x(slider->range_max()) - g.first_x);
+        // The thumb's travel in a channel of the wanted width (the slider
+        // takes that width once it is given the pictures).
+        g.columns = std::max(1, slider->thumb_centre_x(slider->range_max()) - g.first_x +
+                                    size.width() - slider->channel_width());
         g.ratio = std::max(1.0, slider->devicePixelRatioF());
         g.dark = slider->palette().color(QPalette::Window).lightness() < 128;  // the skin's scheme
         return g;
@@ -64,6 +89,7 @@ WaveformPresenter* WaveformPresenter::for_slider(BitmapSlider* slider) {
 
 void WaveformPresenter::load(const QString& path) {
     cancel();
+    drop_sharper();
     path_ = path;
     view_changed(0, 0);
     if (target_.show_whole) target_.show_whole();
@@ -86,6 +112,56 @@ void WaveformPresenter::load(const QString& path) {
     show_artwork();
     current_ = builder_.start(QFile::encodeName(path).toStdString(), device_columns(geometry_));
     poll_timer_.start();
+}
+
+void WaveformPresenter::set_channel_size(QSize size) {
+    if (!target_.channel_size) return;
+    target_.channel_size(size);
+    if (target_.geometry) geometry_ = target_.geometry();
+    if (showing_waveform_ && current_) {
+        drawn_columns_ = -1;  // every column again, onto pictures of the new size
+        draw(*current_);
+    } else if (target_.restore_artwork) {
+        target_.restore_artwork();
+    }
+    if (view_end_ms_ > view_start_ms_) {
+        // The zoomed view's pictures were drawn for the old width.
+        if (target_.show_view) target_.show_view(QImage(), QImage(), 0, 0);
+        view_changed(view_start_ms_, view_end_ms_);
+    }
+    sharpen_later();
+}
+
+void WaveformPresenter::sharpen_later() {
+    drop_sharper();
+    if (!current_ || !current_->finished() || current_->status() != WaveformStatus::Done) return;
+    if (current_->columns() >= device_columns(geometry_)) return;
+    sharpen_settle_.start();
+}
+
+void WaveformPresenter::start_sharper() {
+    if (path_.isEmpty()) return;
+    sharper_ =
+        sharper_builder_.start(QFile::encodeName(path_).toStdString(), device_columns(geometry_));
+    sharpen_poll_.start();
+}
+
+void WaveformPresenter::poll_sharper() {
+    if (!sharper_ || !sharper_->finished()) return;
+    const auto peaks = sharper_;
+    drop_sharper();  // joins the thread, which has ended
+    if (peaks->status() != WaveformStatus::Done || !showing_waveform_) return;
+    current_ = peaks;
+    remember(current_key_, peaks);
+    drawn_columns_ = -1;
+    draw(*current_);
+}
+
+void WaveformPresenter::drop_sharper() {
+    sharpen_settle_.stop();
+    sharpen_poll_.stop();
+    sharper_builder_.cancel();
+    sharper_.reset();
 }
 
 void WaveformPresenter::view_changed(qint64 start_ms, qint64 end_ms) {
@@ -137,6 +213,7 @@ void WaveformPresenter::poll_view() {
 }
 
 void WaveformPresenter::cancel() {
+    drop_sharper();
     view_settle_.stop();
     view_builder_.abandon();
     const bool was_running = poll_timer_.isActive();
@@ -163,9 +240,10 @@ void WaveformPresenter::poll() {
     poll_timer_.stop();
     builder_.cancel();  // joins the thread, which has ended
     const bool ok = peaks->status() == WaveformStatus::Done;
-    if (ok)
+    if (ok) {
         remember(current_key_, peaks);
-    else if (drawn_columns_ <= 0)
+        sharpen_later();  // the channel may have grown while it was built
+    } else if (drawn_columns_ <= 0)
         show_artwork();  // nothing could be decoded: the channel keeps its artwork
     emit build_finished(ok);
 }

@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QTimer>
 
@@ -43,6 +44,9 @@ class WaveformPresenter : public QObject {
             show_view;
         std::function<void(qint64 duration_ms)> duration_known;
         std::function<void()> show_whole;  // a new file starts unzoomed
+        // Optional: the channel is to take this size (pixels) from now on;
+        // `geometry` and `restore_artwork` then answer for that size.
+        std::function<void(QSize size)> channel_size;
     };
 
     WaveformPresenter(const WaveformGeometry& geometry, Target target, QObject* parent = nullptr);
@@ -59,6 +63,8 @@ class WaveformPresenter : public QObject {
     static constexpr int kPollInterval_ms = 30;
     // Finished waveforms kept for reloading (a few kilobytes each).
     static constexpr int kCacheEntries = 32;
+    // A channel size that stays this long (ms) gets a waveform of its width.
+    static constexpr int kSharpenSettle_ms = 300;
 
     // True while the channel shows a waveform (whole or partial) rather than the artwork.
     bool showing_waveform() const { return showing_waveform_; }
@@ -77,6 +83,14 @@ class WaveformPresenter : public QObject {
     // before is dropped at once) and handed to show_view. The whole file
     // (or no file) drops any such build.
     void view_changed(qint64 start_ms, qint64 end_ms);
+
+    // The window gives the channel another size (pixels): the waveform, or
+    // the artwork, is drawn again at once at that size from the peaks at
+    // hand (a build of another width fills the same span), and a zoomed view
+    // gets its peaks again for the new width. Once the size has stayed
+    // kSharpenSettle_ms, a waveform built with fewer columns than the new
+    // width is built again at that width in the background and then shown.
+    void set_channel_size(QSize size);
 
   public:
     // The peaks of the zoomed view being built or shown, if any.
@@ -106,6 +120,11 @@ class WaveformPresenter : public QObject {
     void start_view_build();
     void poll_view();
     void draw(const WaveformPeaks& peaks);
+    // A finished waveform narrower than the channel: built again at its width.
+    void sharpen_later();
+    void start_sharper();
+    void poll_sharper();
+    void drop_sharper();
     void show_artwork();
     std::shared_ptr<const WaveformPeaks> cached(const CacheKey& key);
     void remember(const CacheKey& key, std::shared_ptr<const WaveformPeaks> peaks);
@@ -127,6 +146,10 @@ class WaveformPresenter : public QObject {
     qint64 view_start_ms_ = 0, view_end_ms_ = 0;  // equal: whole file
     std::shared_ptr<const WaveformPeaks> view_peaks_;
     bool view_drawn_ = false;  // view_peaks_ went to show_view (or failed)
+    // The same file's waveform built again for a wider channel.
+    WaveformBuilder sharper_builder_;
+    std::shared_ptr<const WaveformPeaks> sharper_;
+    QTimer sharpen_settle_, sharpen_poll_;
 };
 
 }  // namespace tonvale

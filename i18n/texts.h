@@ -213,6 +213,13 @@ inline constexpr LanguageKey encode_bit_rate{"ENCODE", "bit_rate", "Bit rate:"};
 inline constexpr LanguageKey encode_sample_rate{"ENCODE", "sample_rate", "Sample rate:"};
 inline constexpr LanguageKey encode_begin{"ENCODE", "begin", "Cut"};
 inline constexpr LanguageKey split_file_label{"SPLIT", "file", "File:"};
+inline constexpr LanguageKey notice_written{"DESKTOP", "written", "\"%1\" was written."};
+inline constexpr LanguageKey notice_failed{"DESKTOP", "failed", "\"%1\" could not be finished: %2."};
+inline constexpr LanguageKey notice_job_failed{"DESKTOP", "jobfailed", "The job failed; nothing was written."};
+inline constexpr LanguageKey notice_stopped{"DESKTOP", "stopped", "The job was stopped."};
+inline constexpr LanguageKey recent_files{"DESKTOP", "recent", "Recent files"};
+inline constexpr LanguageKey recent_none{"DESKTOP", "norecent", "No recent files"};
+inline constexpr LanguageKey recent_clear{"DESKTOP", "clearrecent", "Clear the list"};
 inline constexpr LanguageKey channels_mono{"CHANNELS", "mono", "Mono"};
 inline constexpr LanguageKey channels_stereo{"CHANNELS", "stereo", "Stereo"};
 // clang-format on
@@ -222,7 +229,7 @@ inline constexpr LanguageKey channels_stereo{"CHANNELS", "stereo", "Stereo"};
 // Every key a language file holds, with its English text. The same key in
 // two sections is two texts (JIEMIAN/ksjq and HINT/ksjq).
 // clang-format off
-inline constexpr std::array<LanguageKey, 190> kLanguageKeys = {
+inline constexpr std::array<LanguageKey, 197> kLanguageKeys = {
     texts::app_name, texts::app_version, texts::help_address, texts::language_label,
     texts::title_link, texts::status_ready, texts::start_time_label, texts::end_time_label,
     texts::clip_length_label, texts::filter_audio_files, texts::filter_mp3_files,
@@ -318,6 +325,8 @@ inline constexpr std::array<LanguageKey, 190> kLanguageKeys = {
     texts::caption_cut_out, texts::caption_to_merge_list, texts::cut_out_tip,
     texts::to_merge_list_tip, texts::stretch_count, texts::cut_out_done,
     texts::cut_out_whole_file, texts::cut_out_needs_reencoding, texts::cut_out_failed,
+    texts::notice_written, texts::notice_failed, texts::notice_job_failed, texts::notice_stopped,
+    texts::recent_files, texts::recent_none, texts::recent_clear,
     texts::channels_mono, texts::channels_stereo,
 };
 // clang-format on

@@ -46,6 +46,11 @@ TEST(Signals, TermAndIntCloseTheWindowAndSaveTheSettings) {
         write_file(settings, "[LANGUAGE]\nfile=english.ini\n");
         const std::string home = (dir.path() / "home").string();
         fs::create_directories(home);
+        // A runtime folder of its own: no other window of the user's takes
+        // this start over.
+        const std::string runtime = (dir.path() / "run").string();
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
 
         const pid_t child = fork();
         ASSERT_GE(child, 0);
@@ -53,6 +58,7 @@ TEST(Signals, TermAndIntCloseTheWindowAndSaveTheSettings) {
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("HOME", home.c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
             execl(program.c_str(), "tonvale", static_cast<char*>(nullptr));
             _exit(127);
         }

@@ -40,6 +40,9 @@ int main(int argc, char** argv) {
     tonvale::platform::TestServices services;
     tonvale::platform::ScopedServices scoped(services);
     tonvale::MainWindow window;
+    // The default size, whatever size the settings kept.
+    window.setWindowState(Qt::WindowNoState);
+    window.resize(window.default_size());
     window.move(20, 20);
     window.show();
     run_events_for(300);
@@ -91,6 +94,16 @@ int main(int argc, char** argv) {
         run_events_for(300);
         window.grab().save(out + QStringLiteral("/merge_") + tag + QStringLiteral(".png"));
     }
+    // The window grown by 300 × 200 pixels, in the first language: the
+    // waveform and the merge list take the room.
+    choose(languages.first());
+    window.resize(window.default_size() + QSize(300, 200));
+    run_events_for(300);
+    window.grab().save(out + QStringLiteral("/merge_grown.png"));
+    window.mode_tab()->setCurrentIndex(0);
+    run_events_for(900);
+    window.grab().save(out + QStringLiteral("/cut_grown.png"));
+    window.resize(window.default_size());
     for (const auto& m : services.messages)
         std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
     // TONVALE_SHOTS_HOLD_MS keeps the window up in the cut mode, in the first
