@@ -78,6 +78,7 @@ void ClipEditor::show_whole_file() {
     }
     set_box_ms(c_.start_time, static_cast<int>(start_ms));
     set_box_ms(c_.end_time, end);
+    emit points_changed();
 }
 
 void ClipEditor::clear_texts() {
@@ -107,6 +108,7 @@ void ClipEditor::set_start_at(double position_ms) {
     set_length(e - t);
     set_box_ms(c_.start_time, t);
     set_box_ms(c_.end_time, e);
+    emit points_changed();
 }
 
 void ClipEditor::set_end_at(double position_ms) {
@@ -130,6 +132,7 @@ void ClipEditor::set_end_at(double position_ms) {
         set_box_ms(c_.start_time, t);
         set_box_ms(c_.end_time, s);
     }
+    emit points_changed();
 }
 
 int ClipEditor::slider_position_of(int ms) const {
@@ -154,6 +157,7 @@ void ClipEditor::take_typed_point(Point point) {
         c_.slider->set_selection_end(p);
         c_.slider->set_selection_mode(2);
     }
+    emit points_changed();
 }
 
 void ClipEditor::set_clip_ms(int start_ms, int end_ms, Point moved) {

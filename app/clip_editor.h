@@ -81,6 +81,9 @@ class ClipEditor : public QObject {
   signals:
     // The playback position should go to `ms` (a typed point).
     void position_follows(int ms);
+    // A point may have changed (any of the changes above), for the edit
+    // history.
+    void points_changed();
 
   private:
     static int box_ms(const TimeEdit* box);

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 
 #include "app/clip_editor.h"
+#include "app/edit_history.h"
 #include "app/main_window.h"
 #include "app/merge_list.h"
 #include "controls/time_edit.h"
@@ -36,6 +37,9 @@ const std::vector<KeyBinding>& key_bindings() {
         {Qt::Key_Space, Qt::NoModifier, KeyMode::Merge, KeyAction::TickRow},
         {Qt::Key_Delete, Qt::NoModifier, KeyMode::Both, KeyAction::RemoveRow},
         {Qt::Key_Delete, Qt::ShiftModifier, KeyMode::Both, KeyAction::RemoveRow},
+        {Qt::Key_Z, Qt::ControlModifier, KeyMode::Both, KeyAction::Undo},
+        {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, KeyMode::Both, KeyAction::Redo},
+        {Qt::Key_Y, Qt::ControlModifier, KeyMode::Both, KeyAction::Redo},
         {Qt::Key_Return, Qt::NoModifier, KeyMode::Both, KeyAction::ConfirmTyped},
         {Qt::Key_Enter, Qt::NoModifier, KeyMode::Both, KeyAction::ConfirmTyped},
     };
@@ -170,6 +174,12 @@ bool KeyboardShortcuts::run(const KeyBinding& binding) {
         }
         case KeyAction::RemoveRow:
             w.remove_selected_row();
+            break;
+        case KeyAction::Undo:
+            edit_history(w).undo();
+            break;
+        case KeyAction::Redo:
+            edit_history(w).redo();
             break;
         case KeyAction::ConfirmTyped:
             return w.take_typed(w.focusWidget());

@@ -7,6 +7,8 @@
 //               the file, M adds it to the merge list;
 //   merge mode: Ctrl+Up/Down move the selected row, Space ticks it;
 //   both:       Delete (or Shift+Delete) removes the selected merge row,
+//               Ctrl+Z undoes the last edit of the selection or the merge
+//               list, Ctrl+Shift+Z or Ctrl+Y does it again (edit_history.h),
 //               Enter in a time box or the output folder box takes what was
 //               typed there.
 // The table wins over the focused control: Space never presses a button (Enter
@@ -40,6 +42,8 @@ enum class KeyAction {
     MoveRowDown,
     TickRow,
     RemoveRow,
+    Undo,
+    Redo,
     // Takes the time or folder typed into the focused box (only while typing).
     ConfirmTyped,
 };

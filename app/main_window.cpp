@@ -30,6 +30,7 @@
 #include "app/app_settings.h"
 #include "app/clip_editor.h"
 #include "app/conversion_launcher.h"
+#include "app/edit_history.h"
 #include "app/job_notices.h"
 #include "app/keyboard_shortcuts.h"
 #include "app/launch_support.h"
@@ -54,9 +55,8 @@ namespace tonvale {
 
 namespace {
 
-// The window's background, and the merge list's.
-const QColor kDialogColour(0xBB, 0xDE, 0xFB);
-const QColor kListColour(0xF1, 0xFA, 0xE9);
+// The window's background until the skin's scheme is applied.
+const QColor kDialogColour = skin_grounds(SkinScheme::Light).window;
 
 }  // namespace
 
@@ -129,6 +129,7 @@ void MainWindow::set_up() {
     connect_control_signals();
     attach_waveform_editing(*this);
     attach_keyboard_shortcuts(*this);
+    attach_edit_history(*this);
     keep_labels_current(*this);
     order_tabs_by_layout(*this);
     apply_skin_colours();
@@ -235,14 +236,9 @@ void MainWindow::connect_control_signals() {
         Qt::QueuedConnection);
 }
 
-// Every colour from the skin, whatever the desktop's theme; the list's own
-// background again on top.
-void MainWindow::apply_skin_colours() {
-    apply_skin_palette(this, skin_palette(kDialogColour));
-    QPalette lp = file_list_->palette();
-    lp.setColor(QPalette::Base, kListColour);
-    file_list_->setPalette(lp);
-}
+// Every colour from the skin, in the scheme (light or dark) of the desktop,
+// now and whenever it changes; the list's own background again on top.
+void MainWindow::apply_skin_colours() { follow_desktop_scheme(this, file_list_); }
 
 ConversionJob& MainWindow::job() {
     if (!job_) job_ = std::make_unique<ConversionJob>();

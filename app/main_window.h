@@ -226,6 +226,8 @@ class MainWindow : public QDialog, public LaunchHost {
     bool playback_start_pending() const;
     // The playbacks started since the window opened (each Play from Idle).
     int playbacks_started() const;
+    // True while an Add or a drop takes its files (it lets events through).
+    bool adding() const { return adding_; }
     ConversionLauncher& launcher() { return *launcher_; }
     ClipEditor& clip() const { return *clip_; }
     MergeList& merge_list() const { return *merge_list_; }

@@ -80,7 +80,7 @@ void MainWindow::load_language() {
     // Both tabs share the control's width (two 309-pixel tabs would not fit
     // the control the template gives them).
     mode_tab_->set_item_size(QSize(mode_tab_->width() / 2, mode_tab_->height()));
-    mode_tab_->set_background_colour(QColor(0xBB, 0xDE, 0xFB));
+    mode_tab_->set_background_colour(palette().color(QPalette::Window));  // the skin's ground
     mode_tab_->set_paint_mode(ModeTabBar::PaintMode::Everything);
 
     show_desktop_texts();

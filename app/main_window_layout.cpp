@@ -14,6 +14,7 @@
 #include "app/main_window.h"
 #include "app/waveform_presenter.h"
 #include "app/window_labels.h"
+#include "controls/accessibility.h"
 #include "controls/bitmap_slider.h"
 #include "controls/check_list.h"
 #include "controls/control_button.h"
@@ -117,14 +118,14 @@ void MainWindow::create_template_controls() {
     clip_end_text_ = new QLineEdit(this);
     place(clip_end_text_, kClipEndText, 246, 243, 54, 14, false);
     create_label(kHint, QString(), 7, 175, 292, 8);
-    output_box_ = new QComboBox(this);
+    output_box_ = new LabelledComboBox(this);
     output_box_->setEditable(true);
     output_box_->setInsertPolicy(QComboBox::InsertAlphabetically);
     place(output_box_, kOutputBox, 49, 231, 248, 12);
     create_label(kFileText, QString(), 7, 249, 440, 8)->setTextFormat(Qt::PlainText);
     convert_button_ = create_button(kConvert, 394, 184, 53, 64);
     create_label(kLanguageLabel, QString(), 360, 4, 35, 8);
-    language_combo_ = new QComboBox(this);
+    language_combo_ = new LabelledComboBox(this);
     place(language_combo_, kLanguageCombo, 399, 2, 48, 30);
     remove_all_button_ = create_button(kRemoveAll, 384, 89, 63, 31, false);
     up_button_ = create_button(kUp, 140, 200, 70, 30, false);

@@ -106,6 +106,28 @@ void MergeList::set_text(int row, int column, const QString& text) {
     if (item && item->text(column) != text) item->setText(column, text);
 }
 
+std::vector<MergeList::Row> MergeList::rows() const {
+    std::vector<Row> rows;
+    for (int r = 0; r < row_count(); ++r) {
+        Row row;
+        for (int c = 0; c < kColumns; ++c) row.texts << text(r, c);
+        row.checked = checked(r);
+        row.stretch = is_stretch(r);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void MergeList::set_rows(const std::vector<Row>& rows, int selected) {
+    list_->clear();
+    for (const Row& row : rows) {
+        QTreeWidgetItem* item = list_->add_row(row.texts, row.checked);
+        if (row.stretch) item->setData(kNumber, kStretchRole, true);
+    }
+    list_->settle_header_image();
+    if (selected >= 0 && selected < row_count()) select_row(selected);
+}
+
 int MergeList::first_selected_row() const {
     for (int r = 0; r < list_->topLevelItemCount(); ++r)
         if (list_->topLevelItem(r)->isSelected()) return r;

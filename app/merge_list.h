@@ -16,6 +16,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace tonvale {
 
@@ -70,6 +71,18 @@ class MergeList : public QObject {
     void set_checked(int row, bool checked);
     QString text(int row, int column) const;
     void set_text(int row, int column, const QString& text);
+
+    // A row as a value: its texts (every column), tick and stretch mark.
+    struct Row {
+        QStringList texts;
+        bool checked = false;
+        bool stretch = false;
+        bool operator==(const Row&) const = default;
+    };
+    std::vector<Row> rows() const;
+    // The list becomes `rows` (rows_changed is emitted), with `selected`
+    // selected (none when out of range).
+    void set_rows(const std::vector<Row>& rows, int selected);
 
     // The first selected row, or -1.
     int first_selected_row() const;

@@ -69,6 +69,7 @@ WaveformPresenter* WaveformPresenter::for_slider(BitmapSlider* slider) {
         g.columns = std::max(1, slider->thumb_centre_x(slider->range_max()) - g.first_x +
                                     size.width() - slider->channel_width());
         g.ratio = std::max(1.0, slider->devicePixelRatioF());
+        g.dark = slider->palette().color(QPalette::Window).lightness() < 128;  // the skin's scheme
         return g;
     };
     target.show_view = [slider](const QImage& channel, const QImage& active, qint64 start_ms,

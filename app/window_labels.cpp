@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 
 #include "app/app_settings.h"
 #include "app/keyboard_shortcuts.h"
@@ -85,7 +87,15 @@ void label_controls(MainWindow& window) {
         if (name.isEmpty()) name = window.tooltip_text(id);
         w->setAccessibleName(name);
         w->setAccessibleDescription(tip.isEmpty() ? name : tip);
+        // The text box inside an editable combo box answers to the same name.
+        if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->lineEdit())
+            combo->lineEdit()->setAccessibleName(name);
     }
+    // Each label is the buddy of its field: assistive tools read the field
+    // as labelled by it.
+    for (const Labelled& l : kLabelled)
+        if (auto* label = qobject_cast<QLabel*>(window.control(l.label)))
+            label->setBuddy(window.control(l.control));
 }
 
 void keep_labels_current(MainWindow& window) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QAccessible>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -11,6 +12,7 @@
 #include <QStyleOptionFocusRect>
 #include <QWheelEvent>
 
+#include "controls/accessibility.h"
 #include "controls/offscreen_surface.h"
 #include "controls/waveform_renderer.h"
 #include "platform/resources.h"
@@ -18,6 +20,7 @@
 namespace tonvale {
 
 BitmapSlider::BitmapSlider(QWidget* parent) : QWidget(parent) {
+    install_control_accessibility();
     setFocusPolicy(Qt::StrongFocus);
     width_ = width();
     height_ = height();
@@ -121,8 +124,20 @@ void BitmapSlider::set_limits(int min, int max, bool redraw) {
 }
 
 void BitmapSlider::set_position(int p) {
+    const int before = position_;
     position_ = qBound(range_min_, p, qMax(range_min_, range_max_));
     update();
+    if (position_ != before && QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, ms_of_position(position_) / 1000.0);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void BitmapSlider::move_to_ms(qint64 ms) {
+    set_position(position_of_ms(ms));
+    announce_drag();
+    announce_release();
+    if (zoomed()) emit seek_requested(std::clamp<qint64>(ms, 0, span_ms()), true);
 }
 
 void BitmapSlider::set_selection_start(int p) {

@@ -78,6 +78,9 @@ class BitmapSlider : public QWidget {
     int range_min() const { return range_min_; }
     int range_max() const { return range_max_; }
     void set_position(int p);  // clamped to the range
+    // The thumb to the position of `ms`, announced as a drag there and its
+    // release (an assistive tool setting the slider's value).
+    void move_to_ms(qint64 ms);
     int position() const { return position_; }
     void set_selection_start(int p);
     void set_selection_end(int p);

@@ -54,6 +54,11 @@ void HyperLink::set_underline_mode(int mode) {
 }
 
 QColor HyperLink::current_text_colour() const {
+    // On a dark ground the palette's own link colours, which stay legible.
+    if (palette().color(QPalette::Window).lightness() < 128) {
+        if (pointer_over_) return QColor(0xFF, 0x8A, 0x80);
+        return palette().color(visited_ ? QPalette::LinkVisited : QPalette::Link);
+    }
     if (pointer_over_) return hover_colour_;
     return visited_ ? visited_colour_ : link_colour_;
 }

@@ -133,7 +133,12 @@ QColor ModeTabBar::tab_colour(bool selected) const {
 }
 
 QColor ModeTabBar::tab_text_colour(bool selected) const {
-    return selected ? window_text() : darken(button_face(), 0.5);
+    if (selected) return window_text();
+    // Halfway between the text and the tab (grey on a light face, as
+    // darken(face, 0.5) was; a lighter grey on a dark face).
+    const QColor ink = window_text(), face = button_face();
+    return QColor((ink.red() + face.red()) / 2, (ink.green() + face.green()) / 2,
+                  (ink.blue() + face.blue()) / 2);
 }
 
 QRect ModeTabBar::text_rect(const QRect& rect, bool selected) {

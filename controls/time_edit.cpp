@@ -2,13 +2,19 @@
 
 #include <cmath>
 
+#include <QAccessible>
+#include <QClipboard>
 #include <QFocusEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include "controls/accessibility.h"
 
 namespace tonvale {
 
@@ -24,6 +30,7 @@ int digits_of(int modulus) { return QString::number(modulus - 1).size(); }
 }  // namespace
 
 TimeEdit::TimeEdit(QWidget* parent) : QWidget(parent) {
+    install_control_accessibility();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
 
@@ -54,6 +61,7 @@ void TimeEdit::set_field_value(int index, int value) {
     clamp_value();
     kept_ = fields_;
     update();
+    notify_accessible();
 }
 
 int TimeEdit::field_value(int index) const { return (index < 0 || index > 3) ? 0 : fields_[index]; }
@@ -107,9 +115,122 @@ bool TimeEdit::clamp_value() {
     return true;
 }
 
-void TimeEdit::announce() { emit time_changed(std::llround(value() * 1000.0)); }
+void TimeEdit::announce() {
+    notify_accessible();
+    emit time_changed(std::llround(value() * 1000.0));
+}
+
+void TimeEdit::notify_accessible() {
+    if (!QAccessible::isActive()) return;
+    QAccessibleValueChangeEvent event(this, text());
+    QAccessible::updateAccessibility(&event);
+}
+
+QString TimeEdit::text() const {
+    return field_text(0) + kSeparators[0] + field_text(1) + kSeparators[1] + field_text(2) +
+           kSeparators[2] + field_text(3);
+}
+
+std::optional<qint64> TimeEdit::parse_time_text(const QString& text) {
+    const QStringList parts = text.trimmed().split(QLatin1Char(':'));
+    if (parts.size() > 3) return std::nullopt;
+    const auto all_digits = [](const QString& s) {
+        if (s.isEmpty()) return false;
+        for (const QChar c : s)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+        return true;
+    };
+    // The last part: seconds with an optional fraction.
+    QString seconds = parts.back();
+    QString fraction;
+    const qsizetype point = seconds.indexOf(QRegularExpression(QStringLiteral("[.,]")));
+    if (point >= 0) {
+        fraction = seconds.mid(point + 1);
+        seconds.truncate(point);
+        if (!all_digits(fraction)) return std::nullopt;
+    }
+    if (!all_digits(seconds) || seconds.size() > 9) return std::nullopt;
+    qint64 ms = seconds.toLongLong() * 1000;
+    // The fraction rounded to a millisecond.
+    if (!fraction.isEmpty())
+        ms += std::llround(QStringLiteral("0.%1").arg(fraction).toDouble() * 1000);
+    if (parts.size() == 1) return ms;
+    if (seconds.toLongLong() >= 60) return std::nullopt;
+    // Minutes, then hours; minutes below 60 when hours are given.
+    for (qsizetype i = parts.size() - 2, unit = 60000; i >= 0; --i, unit *= 60) {
+        if (!all_digits(parts[i]) || parts[i].size() > 6) return std::nullopt;
+        const qint64 n = parts[i].toLongLong();
+        if (i > 0 && n >= 60) return std::nullopt;
+        ms += n * unit;
+    }
+    return ms;
+}
+
+void TimeEdit::set_ms(qint64 ms) {
+    ms = std::max<qint64>(ms, 0);
+    // The largest time the fields hold; the limits clamp it further.
+    ms = std::min<qint64>(ms, 24LL * 3600000 - 1);
+    fields_ = {static_cast<int>(ms / 3600000), static_cast<int>(ms / 60000 % 60),
+               static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000)};
+    clamp_value();
+    update();
+}
+
+bool TimeEdit::take_text(const QString& text) {
+    const std::optional<qint64> ms = parse_time_text(text);
+    if (!ms) return false;
+    remember_for_undo();
+    typed_digits_ = 0;
+    set_ms(*ms);
+    announce();
+    return true;
+}
+
+void TimeEdit::remember_for_undo() {
+    undo_.push_back(fields_);
+    redo_.clear();
+}
+
+void TimeEdit::undo_typed() {
+    if (undo_.empty()) return;
+    redo_.push_back(fields_);
+    fields_ = undo_.back();
+    undo_.pop_back();
+    typed_digits_ = 0;
+    update();
+    announce();
+}
+
+void TimeEdit::redo_typed() {
+    if (redo_.empty()) return;
+    undo_.push_back(fields_);
+    fields_ = redo_.back();
+    redo_.pop_back();
+    typed_digits_ = 0;
+    update();
+    announce();
+}
+
+bool TimeEdit::edit_key(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        QGuiApplication::clipboard()->setText(text());
+    } else if (event->matches(QKeySequence::Paste)) {
+        // Junk on the clipboard changes nothing.
+        take_text(QGuiApplication::clipboard()->text());
+    } else if (event->matches(QKeySequence::Undo)) {
+        undo_typed();
+    } else if (event->matches(QKeySequence::Redo) ||
+               event->keyCombination() == QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_Z) ||
+               event->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Y)) {
+        redo_typed();
+    } else {
+        return false;
+    }
+    return true;
+}
 
 void TimeEdit::step(int amount) {
+    remember_for_undo();
     if (current_field_ == -1) current_field_ = last_field_;
     const int f = current_field_;
     const int mod = kModuli[f];
@@ -120,6 +241,7 @@ void TimeEdit::step(int amount) {
 }
 
 void TimeEdit::type_digit(int digit) {
+    remember_for_undo();
     if (current_field_ == -1) current_field_ = last_field_;
     const int f = current_field_;
     fields_[f] = typed_digits_ > 0 ? (fields_[f] * 10 + digit) % kModuli[f] : digit;
@@ -177,6 +299,7 @@ void TimeEdit::keyPressEvent(QKeyEvent* event) {
             return;
         case Qt::Key_Escape:
             if (fields_ == kept_) break;  // nothing typed: the parent's Escape
+            remember_for_undo();
             fields_ = kept_;
             typed_digits_ = 0;
             update();
@@ -185,6 +308,7 @@ void TimeEdit::keyPressEvent(QKeyEvent* event) {
         default:
             break;
     }
+    if (edit_key(event)) return;
     if (key >= Qt::Key_0 && key <= Qt::Key_9 &&
         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         type_digit(key - Qt::Key_0);
@@ -210,6 +334,8 @@ void TimeEdit::mousePressEvent(QMouseEvent* event) {
 
 void TimeEdit::focusInEvent(QFocusEvent* event) {
     kept_ = fields_;
+    undo_.clear();
+    redo_.clear();
     QWidget::focusInEvent(event);
 }
 
@@ -259,14 +385,14 @@ void TimeEdit::paintEvent(QPaintEvent*) {
     layout_fields();
     QPainter p(this);
     const QRect client = rect();
-    p.fillRect(client, Qt::white);
+    p.fillRect(client, palette().color(QPalette::Active, QPalette::Base));
     p.setPen(kBorder);
     p.drawRect(client.adjusted(0, 0, -1, -1));
 
     p.setFont(digit_font());
     const bool enabled = isEnabled();
     const QColor text_colour =
-        palette().color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
+        palette().color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::Text);
     for (int i = 0; i < 7; ++i) {
         const bool is_field = i % 2 == 0;
         const QString text = is_field ? field_text(i / 2) : kSeparators[i / 2];

@@ -7,9 +7,16 @@
 // announce. Escape puts back the value the control had before the user's
 // changes (when it got the focus, or was last set or kept) and announces
 // that; without such changes it goes to the parent.
+// The box keeps its own undo while it has the focus: Ctrl+Z takes back the
+// user's last change (Ctrl+Shift+Z or Ctrl+Y does it again), each announced.
+// Copy (Ctrl+C, Ctrl+Insert) puts the time on the clipboard as shown; Paste
+// (Ctrl+V, Shift+Insert) takes a time as shown or plain seconds (take_text).
+// Assistive tools read and write the box through controls/accessibility.
 // Threads: user-interface thread only.
 
 #include <array>
+#include <optional>
+#include <vector>
 
 #include <QFont>
 #include <QRect>
@@ -45,6 +52,18 @@ class TimeEdit : public QWidget {
     // The value shown now is the one Escape goes back to (the user confirmed it).
     void keep_typed() { kept_ = fields_; }
 
+    // The time as shown: "hh:mm:ss.mmm".
+    QString text() const;
+    // A time typed, pasted or written by an assistive tool, in milliseconds:
+    // the shown form ("01:23.5" without hours, "1:02:03.25" with them; the
+    // minutes and seconds below 60) or plain seconds ("83.5", "83,5"),
+    // with spaces around it; nullopt for anything else.
+    static std::optional<qint64> parse_time_text(const QString& text);
+    // A user's change by text (paste, an assistive tool): the box takes it,
+    // clamped as typed digits are, and announces it; junk leaves the box as
+    // it was and returns false.
+    bool take_text(const QString& text);
+
     int current_field() const { return current_field_; }
     int last_field() const { return last_field_; }
     QRect field_rect(int index) const;  // where the field was last drawn
@@ -68,6 +87,14 @@ class TimeEdit : public QWidget {
 
   private:
     bool clamp_value();  // true when the value had to change
+    void set_ms(qint64 ms);
+    // Before each user change: what the box's own undo goes back to.
+    void remember_for_undo();
+    void undo_typed();
+    void redo_typed();
+    // Clipboard keys and the box's own undo; false for any other key.
+    bool edit_key(QKeyEvent* event);
+    void notify_accessible();
     void step(int amount);
     void type_digit(int digit);
     void move_field(int by);
@@ -80,6 +107,8 @@ class TimeEdit : public QWidget {
 
     std::array<int, 4> fields_{0, 0, 0, 0};
     std::array<int, 4> kept_{0, 0, 0, 0};  // what Escape goes back to
+    // The box's own undo and redo, since it got the focus.
+    std::vector<std::array<int, 4>> undo_, redo_;
     static constexpr std::array<int, 4> kModuli{24, 60, 60, 1000};
     static constexpr std::array<double, 4> kUnits{3600.0, 60.0, 1.0, 0.001};
     double minimum_ = 0.0;

@@ -24,6 +24,18 @@ const Palette kNormal{QColor(0xFB, 0xFD, 0xFF), QColor(0xE4, 0xEE, 0xF9), QColor
 const Palette kActive{QColor(0xFF, 0xF6, 0xE4), QColor(0xFF, 0xE3, 0xB3), QColor(0xF2, 0xA2, 0x45),
                       QColor(0xB8, 0x5A, 0x0C), QColor(0xF6, 0xD2, 0x98), QColor(0xC2, 0x8C, 0x48),
                       QColor(0x5A, 0x34, 0x10)};
+// The same looks for the skin's dark scheme: dark grounds, lighter bars.
+const Palette kNormalDark{QColor(0x22, 0x30, 0x3E), QColor(0x18, 0x22, 0x2D),
+                          QColor(0x4C, 0x7B, 0xB3), QColor(0x9C, 0xC4, 0xF0),
+                          QColor(0x20, 0x2C, 0x39), QColor(0x5A, 0x73, 0x94),
+                          QColor(0xC8, 0xD6, 0xE6)};
+const Palette kActiveDark{QColor(0x44, 0x31, 0x18), QColor(0x33, 0x24, 0x10),
+                          QColor(0xB0, 0x70, 0x2A), QColor(0xF4, 0xB8, 0x6A),
+                          QColor(0x3C, 0x2C, 0x18), QColor(0x9A, 0x74, 0x48),
+                          QColor(0xF0, 0xD8, 0xB0)};
+
+const Palette& normal_look(const WaveformGeometry& g) { return g.dark ? kNormalDark : kNormal; }
+const Palette& active_look(const WaveformGeometry& g) { return g.dark ? kActiveDark : kActive; }
 
 // y of amplitude `a` (full scale 1.0) in a wave area of height `h`.
 int amp_y(double a, int h) {
@@ -184,21 +196,22 @@ WaveformImages render_waveform_background(std::int64_t duration_us,
 
 WaveformImages render_waveform_background(std::int64_t start_us, std::int64_t end_us,
                                           const WaveformGeometry& geometry) {
-    return {background(start_us, end_us, geometry, kNormal),
-            background(start_us, end_us, geometry, kActive)};
+    return {background(start_us, end_us, geometry, normal_look(geometry)),
+            background(start_us, end_us, geometry, active_look(geometry))};
 }
 
 void draw_waveform_ruler(QPainter& painter, std::int64_t start_us, std::int64_t end_us,
                          const WaveformGeometry& geometry, bool active) {
     painter.save();
-    draw_ruler(painter, start_us, end_us, geometry, active ? kActive : kNormal);
+    draw_ruler(painter, start_us, end_us, geometry,
+               active ? active_look(geometry) : normal_look(geometry));
     painter.restore();
 }
 
 void draw_waveform_columns(WaveformImages& images, std::span<const PeakColumn> done, int from,
                            int total_columns, const WaveformGeometry& geometry) {
-    draw_columns(images.channel, done, from, total_columns, geometry, kNormal);
-    draw_columns(images.active, done, from, total_columns, geometry, kActive);
+    draw_columns(images.channel, done, from, total_columns, geometry, normal_look(geometry));
+    draw_columns(images.active, done, from, total_columns, geometry, active_look(geometry));
 }
 
 WaveformImages render_waveform(std::span<const PeakColumn> done, int total_columns,

@@ -36,6 +36,8 @@ struct WaveformGeometry {
     // ratio device pixels (their devicePixelRatio), one waveform column per
     // device pixel column, so they show sharp on a high-density screen.
     double ratio = 1.0;
+    // The skin's dark scheme: dark grounds with lighter bars (same layout).
+    bool dark = false;
 
     // The slider's thumb travel: its centre runs from margin_left +
     // thumb_width ÷ 2 over width − margin_left − margin_right − thumb_width pixels.

@@ -65,10 +65,11 @@ void fill_sample_rate_list(QComboBox* list, const OutputFormatInfo& format, int 
     fill_numbers(list, format.sample_rates, 1, "Hz", selected_hz);
 }
 
-void fill_channel_list(QComboBox* list, int selected) {
+void fill_channel_list(QComboBox* list, int selected, const QString& mono_text,
+                       const QString& stereo_text) {
     list->clear();
-    list->addItem(QStringLiteral("1 Channel Mono"), 1);
-    list->addItem(QStringLiteral("2 Channel Stereo"), 2);
+    list->addItem(mono_text, 1);
+    list->addItem(stereo_text, 2);
     list->setCurrentIndex(std::max(0, list->findData(selected)));
 }
 

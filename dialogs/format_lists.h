@@ -26,9 +26,10 @@ void fill_bit_rate_list(QComboBox* list, const OutputFormatInfo& format, int sel
 // chosen when listed, else the first.
 void fill_sample_rate_list(QComboBox* list, const OutputFormatInfo& format, int selected_hz);
 
-// Mono (1) and stereo (2), `selected` chosen ("1 Channel Mono", "2 Channel
-// Stereo": the dialogs' fixed English captions).
-void fill_channel_list(QComboBox* list, int selected);
+// Mono (1) and stereo (2) under the language's names for them, `selected`
+// chosen (stereo when it is neither).
+void fill_channel_list(QComboBox* list, int selected, const QString& mono_text,
+                       const QString& stereo_text);
 
 // The number kept with the chosen entry; 0 when nothing is chosen.
 int chosen_number(const QComboBox* list);

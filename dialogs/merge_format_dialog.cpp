@@ -48,6 +48,8 @@ MergeFormatDialog::MergeFormatDialog(QWidget* parent) : QDialog(parent) {
     setWindowTitle(text_of(language, texts::format_dialog_title));
     setFixedSize(du.size(177, 177));
     lossless_text_ = text_of(language, texts::format_lossless);
+    mono_text_ = text_of(language, texts::channels_mono);
+    stereo_text_ = text_of(language, texts::channels_stereo);
     create_preview(language, du);
     create_parameter_lists(language, du);
     create_buttons(language, du);
@@ -146,7 +148,7 @@ void MergeFormatDialog::fill_encoder_lists() {
     fill_bit_rate_list(bit_rate_list_, f, f.default_bit_rate, lossless_text_);
     bit_rate_list_->setEnabled(f.has_bit_rate());
     fill_sample_rate_list(sample_rate_list_, f, f.default_sample_rate);
-    fill_channel_list(channel_list_, 2);
+    fill_channel_list(channel_list_, 2, mono_text_, stereo_text_);
 }
 
 void MergeFormatDialog::accept() {

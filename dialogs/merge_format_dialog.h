@@ -67,6 +67,7 @@ class MergeFormatDialog : public QDialog {
     QComboBox* channel_list_ = nullptr;
     QPushButton* preview_ = nullptr;
     QString lossless_text_;
+    QString mono_text_, stereo_text_;  // the channel list's entries
     QPushButton* ok_button_ = nullptr;
     QPushButton* cancel_button_ = nullptr;
 };

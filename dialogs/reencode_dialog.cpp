@@ -69,7 +69,7 @@ void ReencodeDialog::fill_settings_lists() {
     const OutputFormatInfo& f = output_format(id);
     bit_rate_list_->setEnabled(f.has_bit_rate());
     fill_sample_rate_list(sample_list_, f, f.default_sample_rate);
-    fill_bit_rate_list(bit_rate_list_, f, f.default_bit_rate, QStringLiteral("Lossless"));
+    fill_bit_rate_list(bit_rate_list_, f, f.default_bit_rate, text(texts::format_lossless));
 }
 
 void ReencodeDialog::begin_cut() {

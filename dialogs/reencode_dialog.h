@@ -1,8 +1,8 @@
 #pragma once
-// The encode model settings dialog: asks for the output format (a row of the
+// The re-encoding settings dialog: asks for the output format (a row of the
 // output format table, MP3 first and chosen), bit rate and sample rate with
-// which a failed copy cut is written again by re-encoding. Its texts are
-// fixed English texts. "Begin Cut" (the default button, so Enter presses it)
+// which a failed copy cut is written again by re-encoding. Its texts come from
+// the current language. Its Cut button (the default, so Enter presses it)
 // fills `cut_output_format` and accepts; Escape and the close box reject and
 // leave the record unchanged. Every opening starts from the same selections.
 // UI thread only.

@@ -36,7 +36,7 @@ inline constexpr LanguageKey filter_audio_files{"JIEMIAN", "symtwj", "All suppor
 inline constexpr LanguageKey filter_mp3_files{"JIEMIAN", "mp3wj", "MP3 files "};
 inline constexpr LanguageKey filter_all_files{"JIEMIAN", "sywj", "All files "};
 inline constexpr LanguageKey output_label{"JIEMIAN", "output", "Output:"};
-inline constexpr LanguageKey time_entry_tip{"JIEMIAN", "nykyzjsr", "Tip: you can type times into the white boxes as 00:00:00.000 (h:m:s.ms)."};
+inline constexpr LanguageKey time_entry_tip{"JIEMIAN", "nykyzjsr", "Tip: you can type times into the time boxes as 00:00:00.000 (h:m:s.ms)."};
 inline constexpr LanguageKey cut_tab{"JIEMIAN", "mp3jq", "Cut audio"};
 inline constexpr LanguageKey merge_tab{"JIEMIAN", "mp3hb", "Merge audio"};
 inline constexpr LanguageKey column_source{"JIEMIAN", "ywj", "Source file"};
@@ -206,12 +206,12 @@ inline constexpr LanguageKey cause_no_encoder{"FAILURE", "no_encoder", "no encod
 inline constexpr LanguageKey cause_no_stream{"FAILURE", "no_stream", "it holds no audio stream"};
 inline constexpr LanguageKey cause_gone_after_add{"FAILURE", "gone_after_add", "it was moved or deleted after it was added"};
 inline constexpr LanguageKey cause_no_longer_audio{"FAILURE", "no_longer_audio", "it no longer holds audio this program can read"};
-inline constexpr LanguageKey encode_title{"ENCODE", "title", "Encode Model Settings"};
-inline constexpr LanguageKey encode_group{"ENCODE", "group", "Settings"};
-inline constexpr LanguageKey encode_encoder{"ENCODE", "encoder", "Encode:"};
-inline constexpr LanguageKey encode_bit_rate{"ENCODE", "bit_rate", "Bit Rate:"};
-inline constexpr LanguageKey encode_sample_rate{"ENCODE", "sample_rate", "Sample:"};
-inline constexpr LanguageKey encode_begin{"ENCODE", "begin", "Begin Cut"};
+inline constexpr LanguageKey encode_title{"ENCODE", "title", "Re-encoding Settings"};
+inline constexpr LanguageKey encode_group{"ENCODE", "group", "Output"};
+inline constexpr LanguageKey encode_encoder{"ENCODE", "encoder", "Format:"};
+inline constexpr LanguageKey encode_bit_rate{"ENCODE", "bit_rate", "Bit rate:"};
+inline constexpr LanguageKey encode_sample_rate{"ENCODE", "sample_rate", "Sample rate:"};
+inline constexpr LanguageKey encode_begin{"ENCODE", "begin", "Cut"};
 inline constexpr LanguageKey split_file_label{"SPLIT", "file", "File:"};
 inline constexpr LanguageKey notice_written{"DESKTOP", "written", "\"%1\" was written."};
 inline constexpr LanguageKey notice_failed{"DESKTOP", "failed", "\"%1\" could not be finished: %2."};
@@ -220,6 +220,8 @@ inline constexpr LanguageKey notice_stopped{"DESKTOP", "stopped", "The job was s
 inline constexpr LanguageKey recent_files{"DESKTOP", "recent", "Recent files"};
 inline constexpr LanguageKey recent_none{"DESKTOP", "norecent", "No recent files"};
 inline constexpr LanguageKey recent_clear{"DESKTOP", "clearrecent", "Clear the list"};
+inline constexpr LanguageKey channels_mono{"CHANNELS", "mono", "Mono"};
+inline constexpr LanguageKey channels_stereo{"CHANNELS", "stereo", "Stereo"};
 // clang-format on
 
 }  // namespace texts
@@ -227,7 +229,7 @@ inline constexpr LanguageKey recent_clear{"DESKTOP", "clearrecent", "Clear the l
 // Every key a language file holds, with its English text. The same key in
 // two sections is two texts (JIEMIAN/ksjq and HINT/ksjq).
 // clang-format off
-inline constexpr std::array<LanguageKey, 195> kLanguageKeys = {
+inline constexpr std::array<LanguageKey, 197> kLanguageKeys = {
     texts::app_name, texts::app_version, texts::help_address, texts::language_label,
     texts::title_link, texts::status_ready, texts::start_time_label, texts::end_time_label,
     texts::clip_length_label, texts::filter_audio_files, texts::filter_mp3_files,
@@ -325,6 +327,7 @@ inline constexpr std::array<LanguageKey, 195> kLanguageKeys = {
     texts::cut_out_whole_file, texts::cut_out_needs_reencoding, texts::cut_out_failed,
     texts::notice_written, texts::notice_failed, texts::notice_job_failed, texts::notice_stopped,
     texts::recent_files, texts::recent_none, texts::recent_clear,
+    texts::channels_mono, texts::channels_stereo,
 };
 // clang-format on
 

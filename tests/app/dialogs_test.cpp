@@ -110,12 +110,12 @@ TEST_F(SettingsDialogTest, ReopeningShowsDefaultsWhileTheRecordKeepsTheConfirmed
         if (openings == 1) {
             s.bit_rate_list()->setCurrentText("320 kbps");
             s.sample_rate_list()->setCurrentText("22050 Hz");
-            s.channel_list()->setCurrentText("1 Channel Mono");
+            s.channel_list()->setCurrentText("Mono");
             s.accept();
         } else {
             EXPECT_EQ(s.bit_rate_list()->currentText(), "128 kbps");
             EXPECT_EQ(s.sample_rate_list()->currentText(), "44100 Hz");
-            EXPECT_EQ(s.channel_list()->currentText(), "2 Channel Stereo");
+            EXPECT_EQ(s.channel_list()->currentText(), "Stereo");
             EXPECT_EQ(s.sample_rate_list()->count(),
                       int(output_format(OutputFormatId::Mp3).sample_rates.size()));
             s.reject();
@@ -198,7 +198,7 @@ TEST_F(SettingsDialogTest, FormatListComesFromTheTableAndCopyOnlyWhenAllowed) {
     formats->setCurrentIndex(formats->findData(static_cast<int>(OutputFormatId::Opus)));
     EXPECT_EQ(dialog.sample_rate_list()->findText("44100 Hz"), -1) << "libopus cannot take it";
     dialog.sample_rate_list()->setCurrentText("24000 Hz");
-    dialog.channel_list()->setCurrentText("1 Channel Mono");
+    dialog.channel_list()->setCurrentText("Mono");
     dialog.accept();
     EXPECT_EQ(merge_output_format.format, OutputFormatId::Opus);
     EXPECT_FALSE(merge_output_format.join_without_reencoding);

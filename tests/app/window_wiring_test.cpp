@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
@@ -467,8 +468,11 @@ TEST_F(WindowTest, MergeRowStatusesFollowTheLanguage) {
     }
 }
 
-// A dark desktop theme leaves the window's texts dark on its light background.
-TEST_F(WindowTest, DarkDesktopPaletteLeavesTheTextsReadable) {
+// The skin follows the desktop's scheme: under a dark desktop palette the
+// window turns dark (as its dialogs do) with light texts, and back to its
+// light blue when the desktop turns light again, while it is open. Judged by
+// the roles and by the rendered window.
+TEST_F(WindowTest, TheSkinFollowsALightOrDarkDesktopPalette) {
     const QPalette before = QApplication::palette();
     QPalette dark(QColor(0x30, 0x30, 0x30));  // light texts on dark ground
     dark.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
@@ -476,21 +480,49 @@ TEST_F(WindowTest, DarkDesktopPaletteLeavesTheTextsReadable) {
     dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
     QApplication::setPalette(dark);
     W& w = open_window();
+    w.show();
     const auto contrast = [](const QColor& ink, const QColor& ground) {
         return std::abs(ink.lightness() - ground.lightness());
     };
-    const QColor ground = w.palette().color(QPalette::Window);
-    EXPECT_GT(ground.lightness(), 160);
-    for (const W::Control id : {W::kStartLabel, W::kEndLabel, W::kLengthLabel, W::kClipLength,
-                                W::kPosition, W::kFileEnd, W::kOutputLabel, W::kLanguageLabel}) {
-        QWidget* label = w.control(id);
-        ASSERT_NE(label, nullptr) << id;
-        EXPECT_GT(contrast(label->palette().color(QPalette::WindowText), ground), 100) << id;
+    struct Scheme {
+        const char* name;
+        QPalette desktop;
+        bool dark;
+    };
+    for (const Scheme& scheme : {Scheme{"dark", dark, true}, Scheme{"light", before, false},
+                                 Scheme{"dark again", dark, true}}) {
+        SCOPED_TRACE(scheme.name);
+        QApplication::setPalette(scheme.desktop);
+        const QColor ground = w.palette().color(QPalette::Window);
+        EXPECT_EQ(ground.lightness() < 128, scheme.dark);
+        if (!scheme.dark) {
+            EXPECT_EQ(ground, QColor(0xBB, 0xDE, 0xFB));
+        }
+        for (const W::Control id :
+             {W::kStartLabel, W::kEndLabel, W::kLengthLabel, W::kClipLength, W::kPosition,
+              W::kFileEnd, W::kOutputLabel, W::kLanguageLabel}) {
+            QWidget* label = w.control(id);
+            ASSERT_NE(label, nullptr) << id;
+            EXPECT_GT(contrast(label->palette().color(QPalette::WindowText), ground), 100) << id;
+        }
+        for (QWidget* box : {static_cast<QWidget*>(w.start_time_control()),
+                             w.control(W::kOutputBox), static_cast<QWidget*>(w.file_list())}) {
+            const QPalette p = box->palette();
+            SCOPED_TRACE(box->metaObject()->className());
+            EXPECT_GT(contrast(p.color(QPalette::Text), p.color(QPalette::Base)), 100);
+            EXPECT_GT(contrast(p.color(QPalette::PlaceholderText), p.color(QPalette::Base)), 60);
+            EXPECT_EQ(p.color(QPalette::Base).lightness() < 128, scheme.dark);
+        }
+        // As drawn: the window's ground, and the time box's inside.
+        const QImage shot = w.grab().toImage();
+        EXPECT_EQ(QColor(shot.pixel(2, shot.height() / 2)).lightness() < 128, scheme.dark);
+        TimeEdit* t = w.start_time_control();
+        const QPoint inside = t->geometry().topLeft() + QPoint(2, 2);
+        EXPECT_EQ(QColor(shot.pixel(inside)).lightness() < 128, scheme.dark);
+        // The window's dialogs keep the desktop's own colours, so they agree.
+        QDialog dialog(&w);
+        EXPECT_EQ(dialog.palette().color(QPalette::Window), scheme.desktop.color(QPalette::Window));
     }
-    for (QWidget* box : {static_cast<QWidget*>(w.start_time_control()), w.control(W::kOutputBox)})
-        EXPECT_GT(
-            contrast(box->palette().color(QPalette::Text), box->palette().color(QPalette::Base)),
-            100);
     QApplication::setPalette(before);
 }
 

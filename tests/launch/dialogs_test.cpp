@@ -181,7 +181,7 @@ TEST_F(EncodeSettings, ListsInOrderWithTheirSelections) {
     EXPECT_EQ(dlg.sample_list()->currentText(), "44100 Hz");
     EXPECT_EQ(dlg.bit_rate_list()->currentText(), "128 kbps");
     EXPECT_TRUE(dlg.begin_cut_button()->isDefault());
-    EXPECT_EQ(dlg.windowTitle(), "Encode Model Settings");
+    EXPECT_EQ(dlg.windowTitle(), "Re-encoding Settings");
 
     // Another format lists its own rates; a lossless one has no bit rate.
     dlg.encoder_list()->setCurrentText("Opus");

@@ -27,6 +27,7 @@ extern "C" {
 #include "app/merge_list.h"
 #include "controls/mode_tab_bar.h"
 #include "dialogs/failure_text.h"
+#include "dialogs/merge_format_dialog.h"
 #include "dialogs/reencode_dialog.h"
 #include "engine/job/conversion_job.h"
 #include "i18n/language.h"
@@ -88,11 +89,23 @@ class WindowLanguages : public WindowTest {
             box.button(answer_yes_ ? QMessageBox::Yes : QMessageBox::No)->click();
             return box.result();
         });
-        // The encode settings of a failed copy cut: its texts, then Escape.
+        // The encode settings of a failed copy cut: its texts (a lossless
+        // format's bit rate too), then Escape.
         services_.on_modal("tonvale::ReencodeDialog", [this](QDialog& d) {
+            auto& settings = static_cast<ReencodeDialog&>(d);
             shown_ << d.windowTitle() << d.findChild<QGroupBox*>()->title()
-                   << static_cast<ReencodeDialog&>(d).begin_cut_button()->text();
+                   << settings.begin_cut_button()->text();
             for (QLabel* l : d.findChildren<QLabel*>()) shown_ << l->text();
+            settings.encoder_list()->setCurrentText(QStringLiteral("FLAC"));
+            shown_ << settings.bit_rate_list()->currentText();
+            d.reject();
+            return d.result();
+        });
+        // The merge's format settings: the channel list's names.
+        services_.on_modal("tonvale::MergeFormatDialog", [this](QDialog& d) {
+            auto& settings = static_cast<MergeFormatDialog&>(d);
+            for (int i = 0; i < settings.channel_list()->count(); ++i)
+                shown_ << settings.channel_list()->itemText(i);
             d.reject();
             return d.result();
         });
@@ -128,6 +141,7 @@ class WindowLanguages : public WindowTest {
     void drive_every_message(W& w) {
         // The cut mode without a file.
         w.toggle_playback();
+        w.open_format_settings();
         // A file that is not audio.
         const std::string junk = (in_ / "notes.mp3").string();
         write_file(junk, "this is not audio at all");

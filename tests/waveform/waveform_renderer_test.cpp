@@ -59,6 +59,42 @@ TEST_F(WaveformRenderer, SilentColumnsAreFlatAndLoudColumnsFillTheWaveArea) {
     EXPECT_EQ(wave_pixels(full.channel, empty.channel, kSlider.first_x + kSlider.columns), 0);
 }
 
+// The dark scheme's look: the same wave in the same places, on a dark ground
+// with bars lighter than it (the light look's bars are darker than its
+// ground), in the channel and in the selected stretch's look alike.
+TEST_F(WaveformRenderer, TheDarkLookDrawsTheSameWaveLightOnDark) {
+    const auto cols = step_columns(kSlider.columns, 300);
+    WaveformGeometry dark_geometry = kSlider;
+    dark_geometry.dark = true;
+    struct Look {
+        const char* name;
+        WaveformGeometry geometry;
+        bool dark;
+    };
+    for (const Look& look : {Look{"light", kSlider, false}, Look{"dark", dark_geometry, true}}) {
+        SCOPED_TRACE(look.name);
+        const auto empty = render_waveform({}, kSlider.columns, 10'000'000, look.geometry);
+        const auto full = render_waveform(cols, kSlider.columns, 10'000'000, look.geometry);
+        const int mid = kSlider.height - kSlider.ruler_height;
+        for (const auto& [ground, wave] :
+             {std::pair{&empty.channel, &full.channel}, std::pair{&empty.active, &full.active}}) {
+            const QColor ground_colour = ground->pixelColor(100, mid / 2);
+            EXPECT_EQ(ground_colour.lightness() < 128, look.dark);
+            // A loud column's middle is bar; it stands out the scheme's way.
+            const QColor bar = wave->pixelColor(kSlider.first_x + 400, mid / 2);
+            EXPECT_EQ(bar.lightness() > ground_colour.lightness(), look.dark);
+            EXPECT_GT(std::abs(bar.lightness() - ground_colour.lightness()), 60);
+        }
+        for (int i : {0, 150, 299, 300, 500, kSlider.columns - 1}) {
+            const int n = wave_pixels(full.channel, empty.channel, kSlider.first_x + i);
+            if (i < 300)
+                EXPECT_LE(n, 2) << "silent column " << i;
+            else
+                EXPECT_GE(n, mid - 4) << "loud column " << i;
+        }
+    }
+}
+
 TEST_F(WaveformRenderer, APartialBuildFillsFromTheLeftOnly) {
     const auto cols = step_columns(kSlider.columns, 0);
     const auto empty = render_waveform({}, kSlider.columns, 10'000'000, kSlider);
