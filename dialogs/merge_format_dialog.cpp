@@ -118,6 +118,14 @@ void MergeFormatDialog::list_formats(const LanguageTexts& language) {
                                                     : static_cast<int>(merge_output_format.format));
     encoder_list_->setCurrentIndex(remembered >= 0 ? remembered : 0);
     connect(encoder_list_, &QComboBox::currentIndexChanged, this, [this] { fill_encoder_lists(); });
+    follow_sample_rate(
+        bit_rate_list_, sample_rate_list_,
+        [this]() -> const OutputFormatInfo* {
+            const int choice = encoder_list_->currentData().toInt();
+            if (encoder_list_->currentIndex() < 0 || choice == kCopyEntry) return nullptr;
+            return &output_format(static_cast<OutputFormatId>(choice));
+        },
+        lossless_text_);
     fill_encoder_lists();
 }
 
@@ -145,9 +153,10 @@ void MergeFormatDialog::fill_encoder_lists() {
     }
     const OutputFormatInfo& f = output_format(static_cast<OutputFormatId>(choice));
     preview_->setText(preview_text(f));
-    fill_bit_rate_list(bit_rate_list_, f, f.default_bit_rate, lossless_text_);
-    bit_rate_list_->setEnabled(f.has_bit_rate());
     fill_sample_rate_list(sample_rate_list_, f, f.default_sample_rate);
+    fill_bit_rate_list(bit_rate_list_, f, f.default_bit_rate, lossless_text_,
+                       chosen_number(sample_rate_list_));
+    bit_rate_list_->setEnabled(f.has_bit_rate());
     fill_channel_list(channel_list_, 2, mono_text_, stereo_text_);
 }
 

@@ -61,6 +61,13 @@ ReencodeDialog::ReencodeDialog(QWidget* parent) : QDialog(parent) {
     encoder_list_->setCurrentIndex(encoder_list_->findData(static_cast<int>(kDefaultOutputFormat)));
     connect(encoder_list_, &QComboBox::currentIndexChanged, this,
             [this] { fill_settings_lists(); });
+    follow_sample_rate(
+        bit_rate_list_, sample_list_,
+        [this] {
+            return &output_format(
+                static_cast<OutputFormatId>(encoder_list_->currentData().toInt()));
+        },
+        text(texts::format_lossless));
     fill_settings_lists();
 }
 
@@ -69,7 +76,8 @@ void ReencodeDialog::fill_settings_lists() {
     const OutputFormatInfo& f = output_format(id);
     bit_rate_list_->setEnabled(f.has_bit_rate());
     fill_sample_rate_list(sample_list_, f, f.default_sample_rate);
-    fill_bit_rate_list(bit_rate_list_, f, f.default_bit_rate, text(texts::format_lossless));
+    fill_bit_rate_list(bit_rate_list_, f, f.default_bit_rate, text(texts::format_lossless),
+                       chosen_number(sample_list_));
 }
 
 void ReencodeDialog::begin_cut() {

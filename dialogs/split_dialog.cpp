@@ -171,10 +171,13 @@ void SplitDialog::create_output_controls() {
     output_list_->addItems({text(texts::split_copy), text(texts::split_reencode)});
     // A re-encoded part is written as the default format (EncodeParams).
     const OutputFormatInfo& format = output_format(kDefaultOutputFormat);
-    bit_rate_list_ = new QComboBox(this);
-    fill_bit_rate_list(bit_rate_list_, format, format.default_bit_rate, {});
     sample_rate_list_ = new QComboBox(this);
     fill_sample_rate_list(sample_rate_list_, format, format.default_sample_rate);
+    bit_rate_list_ = new QComboBox(this);
+    fill_bit_rate_list(bit_rate_list_, format, format.default_bit_rate, {},
+                       chosen_number(sample_rate_list_));
+    follow_sample_rate(bit_rate_list_, sample_rate_list_,
+                       [] { return &output_format(kDefaultOutputFormat); }, {});
     bit_rate_label_ = new QLabel(text(texts::bit_rate_label), this);
     sample_rate_label_ = new QLabel(text(texts::sample_rate_label), this);
     auto enable_encode = [this] {

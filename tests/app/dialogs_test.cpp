@@ -17,6 +17,7 @@
 #include "dialogs/rate_text.h"
 #include "dialogs/reencode_dialog.h"
 #include "dialogs/split_dialog.h"
+#include "engine/output/encoder_rates.h"
 #include "i18n/profile.h"
 #include "tests/app/window_fixture.h"
 
@@ -110,6 +111,11 @@ TEST_F(SettingsDialogTest, ReopeningShowsDefaultsWhileTheRecordKeepsTheConfirmed
         if (openings == 1) {
             s.bit_rate_list()->setCurrentText("320 kbps");
             s.sample_rate_list()->setCurrentText("22050 Hz");
+            // MP3 at 22050 Hz goes up to 160 kbit/s: the list follows the
+            // sample rate, so what is chosen is what gets written.
+            EXPECT_EQ(s.bit_rate_list()->currentText(), "160 kbps");
+            EXPECT_EQ(s.bit_rate_list()->findText("320 kbps"), -1);
+            EXPECT_GE(s.bit_rate_list()->findText("8 kbps"), 0);
             s.channel_list()->setCurrentText("Mono");
             s.accept();
         } else {
@@ -123,12 +129,12 @@ TEST_F(SettingsDialogTest, ReopeningShowsDefaultsWhileTheRecordKeepsTheConfirmed
         return s.result();
     });
     w.open_format_settings();
-    EXPECT_EQ(merge_output_format.bit_rate, 320000);
+    EXPECT_EQ(merge_output_format.bit_rate, 160000);
     EXPECT_EQ(merge_output_format.sample_rate, 22050);
     EXPECT_EQ(merge_output_format.channels, 1);
     w.open_format_settings();
     EXPECT_EQ(openings, 2);
-    EXPECT_EQ(merge_output_format.bit_rate, 320000);
+    EXPECT_EQ(merge_output_format.bit_rate, 160000);
     EXPECT_EQ(merge_output_format.sample_rate, 22050);
     EXPECT_EQ(merge_output_format.channels, 1);
 }
@@ -257,13 +263,26 @@ TEST_F(SettingsDialogTest, EveryListIsTheFormatTablesAndEveryEntryIsStoredAsShow
             const int bit_count = f.has_bit_rate() ? d.bit_rates->count() : 1;
             const int rate_count = d.sample_rates->count();
             for (int k = 0; k < std::max(bit_count, rate_count); ++k) {
-                if (f.has_bit_rate()) d.bit_rates->setCurrentIndex(k % bit_count);
+                // The bit rates listed follow the sample rate chosen (MP3
+                // below 32 kHz stops at 160 kbit/s): each is stored as shown
+                // and is one the encoder writes as asked.
                 d.sample_rates->setCurrentIndex(k % rate_count);
+                if (f.has_bit_rate()) d.bit_rates->setCurrentIndex(k % d.bit_rates->count());
+                const int shown = f.has_bit_rate() ? d.bit_rates->currentData().toInt() : 0;
                 d.confirm();
                 EXPECT_EQ(d.record->format, f.id);
                 EXPECT_EQ(d.record->sample_rate, f.sample_rates[std::size_t(k % rate_count)]);
-                EXPECT_EQ(d.record->bit_rate,
-                          f.has_bit_rate() ? offered_bit_rates(f)[std::size_t(k % bit_count)] : 0);
+                EXPECT_EQ(d.record->bit_rate, shown);
+                if (f.has_bit_rate()) {
+                    EncodeParams asked;
+                    asked.format = f.id;
+                    asked.bit_rate = shown;
+                    asked.sample_rate = d.record->sample_rate;
+                    asked.channels = f.default_channels;
+                    const int written = written_bit_rate(asked);
+                    EXPECT_TRUE(written == 0 || written == shown)
+                        << shown << " at " << asked.sample_rate << " Hz is written as " << written;
+                }
             }
         }
     }
@@ -278,13 +297,28 @@ TEST_F(SettingsDialogTest, SplitDialogListsTheDefaultFormatsRatesAndHandsBackThe
     EXPECT_EQ(listed_numbers(dialog.sample_rate_list(), 1, "Hz"), table_numbers(f.sample_rates));
     EXPECT_EQ(dialog.encode_params().bit_rate, f.default_bit_rate);
     EXPECT_EQ(dialog.encode_params().sample_rate, f.default_sample_rate);
+    // Every bit rate at the default sample rate is handed back as chosen.
     for (std::size_t k = 0; k < bit_rates.size(); ++k) {
-        const std::size_t r = k % f.sample_rates.size();
         dialog.bit_rate_list()->setCurrentIndex(int(k));
-        dialog.sample_rate_list()->setCurrentIndex(int(r));
         EXPECT_EQ(dialog.encode_params().bit_rate, bit_rates[k]);
-        EXPECT_EQ(dialog.encode_params().sample_rate, f.sample_rates[r]);
+        EXPECT_EQ(dialog.encode_params().sample_rate, f.default_sample_rate);
         EXPECT_EQ(dialog.encode_params().format, kDefaultOutputFormat);
+    }
+    // At every sample rate, each bit rate listed is one the encoder writes
+    // as asked (MP3 below 32 kHz stops at 160 kbit/s), and is handed back.
+    for (std::size_t r = 0; r < f.sample_rates.size(); ++r) {
+        dialog.sample_rate_list()->setCurrentIndex(int(r));
+        ASSERT_GT(dialog.bit_rate_list()->count(), 0);
+        for (int k = 0; k < dialog.bit_rate_list()->count(); ++k) {
+            dialog.bit_rate_list()->setCurrentIndex(k);
+            const EncodeParams params = dialog.encode_params();
+            EXPECT_EQ(params.sample_rate, f.sample_rates[r]);
+            EXPECT_EQ(params.bit_rate, dialog.bit_rate_list()->itemData(k).toInt());
+            const int written = written_bit_rate(params);
+            EXPECT_TRUE(written == 0 || written == params.bit_rate)
+                << params.bit_rate << " at " << params.sample_rate << " Hz is written as "
+                << written;
+        }
     }
 }
 

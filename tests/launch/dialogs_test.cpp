@@ -174,6 +174,18 @@ TEST_F(EncodeSettings, ListsInOrderWithTheirSelections) {
         EXPECT_TRUE(bit_rates.contains(offered)) << offered;
     EXPECT_FALSE(bit_rates.contains("8 kbps"));
     EXPECT_FALSE(bit_rates.contains("144 kbps"));
+    // At 22050 Hz the encoder writes 8 to 160 kbit/s: the list follows the
+    // sample rate, keeping the chosen rate, and gets its high rates back.
+    dlg.bit_rate_list()->setCurrentText("320 kbps");
+    dlg.sample_list()->setCurrentText("22050 Hz");
+    const QStringList low = entries(dlg.bit_rate_list());
+    EXPECT_TRUE(low.contains("8 kbps") && low.contains("144 kbps")) << low.join(',').toStdString();
+    EXPECT_EQ(low.last(), "160 kbps");
+    EXPECT_EQ(dlg.bit_rate_list()->currentText(), "160 kbps");
+    dlg.sample_list()->setCurrentText("44100 Hz");
+    EXPECT_EQ(entries(dlg.bit_rate_list()), bit_rates);
+    EXPECT_EQ(dlg.bit_rate_list()->currentText(), "160 kbps");
+    dlg.bit_rate_list()->setCurrentText("128 kbps");
     QStringList labels;
     for (const auto& f : output_formats()) labels << QString::fromLatin1(f.label);
     EXPECT_EQ(entries(dlg.encoder_list()), labels);  // MP3 first and chosen
@@ -206,7 +218,7 @@ TEST_F(EncodeSettings, BeginCutFillsTheCutFormat) {
     };
     const Case cases[] = {{nullptr, nullptr, 44100, 128000},
                           {"24000 Hz", "80 kbps", 24000, 80000},
-                          {"22050 Hz", "320 kbps", 22050, 320000}};
+                          {"22050 Hz", "160 kbps", 22050, 160000}};
     for (const Case& c : cases) {
         cut_output_format = OutputFormat{"none", 1, 2, 3};
         ReencodeDialog dlg;

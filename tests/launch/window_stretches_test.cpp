@@ -183,10 +183,10 @@ TEST_F(WindowStretches, CutOutWritesTheFileWithoutTheSelection) {
     }
 }
 
-// An MP3 has one seam, where whole frames meet: the output starts as the
-// input does and ends as it does, each side decoding as the input there, and
-// is at most two frames longer than the sides.
-TEST_F(WindowStretches, CutOutOfAnMp3KeepsBothSidesWithWholeFramesAtTheSeam) {
+// An MP3 has one seam, made of a few frames encoded anew: the output starts
+// as the input does and ends as it does, each side decoding as the input
+// there, and the seam moves by at most half a frame.
+TEST_F(WindowStretches, CutOutOfAnMp3KeepsBothSidesAroundAMadeSeam) {
     const std::string source = noise("mp3", {"-c:a", "libmp3lame", "-b:a", "192k"});
     const DecodedAudio in = decode_audio(source, true);
     ASSERT_TRUE(in.ok);
@@ -205,8 +205,8 @@ TEST_F(WindowStretches, CutOutOfAnMp3KeepsBothSidesWithWholeFramesAtTheSeam) {
     ASSERT_TRUE(out.ok);
     const int rate = in.sample_rate;
     const std::int64_t sides = in.samples - (sample_at(2750, rate) - sample_at(1500, rate));
-    EXPECT_GE(out.samples, sides);
-    EXPECT_LE(out.samples, sides + 2 * 1152);
+    EXPECT_GE(out.samples, sides - 576);
+    EXPECT_LE(out.samples, sides + 576);
     // The first side from the file's start, up to two frames before the seam.
     const std::size_t before = static_cast<std::size_t>(sample_at(1500, rate) - 2 * 1152);
     const Placement head = locate_clip(in.mono, out.mono, 0, 0, 0, before);
