@@ -472,7 +472,8 @@ int Joiner::copy_row(int index) {
                 av_packet_unref(pkt.get());
                 if (run.next == FlacInnerRun::Next::Resume) {
                     resume_at = run.resume_at;
-                    seek_at_or_before(ic, av_rescale_q(resume_at, tb_, AV_TIME_BASE_Q));
+                    ret = seek_at_or_before(ic, av_rescale_q(resume_at, tb_, AV_TIME_BASE_Q));
+                    if (ret < 0) return ret;
                     continue;
                 }
                 if (run.next == FlacInnerRun::Next::FileEnd) break;
