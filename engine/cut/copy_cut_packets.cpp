@@ -51,6 +51,14 @@ bool CopyCutPackets::release(AVPacket* out) {
     return flac_edges_ && flac_edges_->release(out);
 }
 
+bool CopyCutPackets::passes_whole(std::int64_t pts, std::int64_t duration) const {
+    return flac_edges_ && flac_edges_->passes_whole(pts, duration);
+}
+
+void CopyCutPackets::passed(std::int64_t pts, std::int64_t duration) {
+    if (flac_edges_) flac_edges_->passed(pts, duration);
+}
+
 void CopyCutPackets::finish() {
     if (mp3_) mp3_->finish();
     if (flac_edges_) flac_edges_->finish();

@@ -87,6 +87,12 @@ class CopyCutPackets {
     // go of what they hold (then drain release()).
     void finish();
 
+    // FLAC with exact edges (flac_edges.h): whether apply() would hand the
+    // frame at `pts` lasting `duration` on whole but for its number, and
+    // the note that the caller wrote such a frame itself instead.
+    bool passes_whole(std::int64_t pts, std::int64_t duration) const;
+    void passed(std::int64_t pts, std::int64_t duration);
+
     // Whether an edge rule ends the clip (apply() says End): the caller's
     // own end test by time then stays out of its way.
     bool ends_clip() const { return mp3_ || flac_edges_; }

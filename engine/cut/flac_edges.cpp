@@ -252,6 +252,23 @@ void FlacEdges::let_go(PacketPtr pkt, std::int64_t at, std::int64_t samples, boo
     out_.push_back(std::move(pkt));
 }
 
+bool FlacEdges::passes_whole(std::int64_t pts, std::int64_t duration) const {
+    if (ended_ || !sources_.empty() || pending_samples_ > 0 || pts == AV_NOPTS_VALUE) return false;
+    const AVRational samples_tb{1, sample_rate_};
+    const std::int64_t at = av_rescale_q(pts, time_base_, samples_tb);
+    const std::int64_t samples = av_rescale_q(duration, time_base_, samples_tb);
+    return samples > 0 && at >= first_ && at + samples <= end_;
+}
+
+void FlacEdges::passed(std::int64_t pts, std::int64_t duration) {
+    const AVRational samples_tb{1, sample_rate_};
+    const std::int64_t at = av_rescale_q(pts, time_base_, samples_tb);
+    const std::int64_t samples = av_rescale_q(duration, time_base_, samples_tb);
+    if (origin_ < 0) origin_ = at;
+    blocks_.push_back(static_cast<int>(samples));
+    if (at + samples >= end_) finish();
+}
+
 bool FlacEdges::release(AVPacket* out) {
     if (out_.empty()) return false;
     av_packet_move_ref(out, out_.front().get());

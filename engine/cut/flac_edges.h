@@ -50,6 +50,13 @@ class FlacEdges {
     bool release(AVPacket* out);
     void finish();
 
+    // Whether take() would let the frame at `pts` lasting `duration` go
+    // whole, changed in nothing but its number: it lies inside the clip and
+    // nothing is held before it. A caller may then write such frames itself
+    // and tell passed() of each, in order, instead of handing them to take().
+    bool passes_whole(std::int64_t pts, std::int64_t duration) const;
+    void passed(std::int64_t pts, std::int64_t duration);
+
     // The time (stream time base) of the clip's first sample: it becomes 0.
     std::int64_t origin() const;
     // Block sizes for the stream header: the smallest of every frame but the

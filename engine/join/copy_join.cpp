@@ -403,6 +403,11 @@ int Joiner::copy_row(int index) {
     };
     PacketPtr pkt(av_packet_alloc());
     if (!pkt) return AVERROR(ENOMEM);
+    // FLAC: the frames the row's edge rule passes whole are copied straight
+    // from the file (copy_flac_inner_frames()), once a row; after a frame
+    // the walk could not judge, the packets before it are left out.
+    bool flac_inner = flac && clip.ends_clip() && ic->pb && ic->pb->seekable;
+    std::int64_t resume_at = AV_NOPTS_VALUE;
     for (;;) {
         if (stopped()) return 0;
         ret = read_input_frame(ic, pkt.get());
@@ -439,12 +444,53 @@ int Joiner::copy_row(int index) {
             return kErrorJoinMismatch;
         }
         av_packet_rescale_ts(pkt.get(), ist->time_base, tb_);
+        if (resume_at != AV_NOPTS_VALUE && pkt->pts != AV_NOPTS_VALUE && pkt->pts < resume_at) {
+            av_packet_unref(pkt.get());
+            continue;
+        }
         if (whole_aac_frames && pkt->duration > 0) {
             aac_frame = std::max(aac_frame, pkt->duration);
             pkt->duration = aac_frame;
         }
         if (first_frame_at < 0) first_frame_at = pkt->pos;
+        const std::int64_t read_at = pkt->pos;
         pkt->pos = -1;
+        if (flac_inner && clip.passes_whole(pkt->pts, pkt->duration)) {
+            flac_inner = false;
+            const std::int64_t d = last_in_row != AV_NOPTS_VALUE ? delta
+                                   : index == 0 ? -std::max<std::int64_t>(pkt->pts, 0)
+                                                : row_offset - pkt->pts;
+            FlacInnerRun run;
+            ret = copy_flac_inner_frames(index, pkt.get(), read_at, d, clip, ist->codecpar, run);
+            if (ret < 0) return ret;
+            if (stopped()) return 0;
+            if (run.frames > 0) {
+                delta = d;
+                last_in_row = run.last_at + d - row_offset;
+            }
+            if (run.next != FlacInnerRun::Next::Packets) {
+                av_packet_unref(pkt.get());
+                if (run.next == FlacInnerRun::Next::Resume) {
+                    resume_at = run.resume_at;
+                    ret = seek_at_or_before(ic, av_rescale_q(resume_at, tb_, AV_TIME_BASE_Q));
+                    if (ret < 0) return ret;
+                    continue;
+                }
+                if (run.next == FlacInnerRun::Next::FileEnd) break;
+                const ClipPacket kept = clip.apply(run.edge.get());
+                ret = write_released();
+                if (ret < 0) return ret;
+                if (kept == ClipPacket::Keep) {
+                    ret = write_row_packet(run.edge.get());
+                    if (ret < 0) return ret;
+                }
+                if (kept != ClipPacket::End && !run.change.empty()) {
+                    detail_ = std::move(run.change);
+                    return kErrorJoinMismatch;
+                }
+                break;
+            }
+        }
         if (!flac || clip.ends_clip()) {
             const ClipPacket kept = clip.apply(pkt.get());
             // What the row's edge rule lets go comes first.

@@ -1,5 +1,6 @@
-// The MP3 and FLAC rows of a join without re-encoding that are used whole:
-// their frames are read straight from the files (engine/join/joiner.h).
+// The MP3 and FLAC rows of a join without re-encoding that are used whole,
+// and the frames inside a FLAC row that is not: their frames are read
+// straight from the files (engine/join/joiner.h).
 
 #include <algorithm>
 #include <cerrno>
@@ -278,6 +279,169 @@ int Joiner::copy_flac_row(int index, AVFormatContext* ic, int audio) {
     report();
     job_.clip_length[k] = total_s_;
     return 1;
+}
+
+// Copies the frames of a FLAC row that its edge rule passes whole straight
+// from the file, from the frame FFmpeg's demuxer handed out as `first` (its
+// time in the output's time base, not yet moved; its bytes lie at or after
+// `near_pos`, where the demuxer read the block holding its start) up to the
+// frame that holds the row's end. Each goes out as the packet copy would
+// write it: a new header stating its first sample counted over the join, its
+// body unchanged and a CRC-16 derived from the old one. `delta` moves the
+// file's times to the join's. Returns 0 with `run` saying what is left to the
+// packet copy, or an error (a frame of another format within the row:
+// kErrorJoinMismatch).
+int Joiner::copy_flac_inner_frames(int index, const AVPacket* first, std::int64_t near_pos,
+                                   std::int64_t delta, CopyCutPackets& clip,
+                                   const AVCodecParameters* par, FlacInnerRun& run) {
+    run = FlacInnerRun{};
+    const auto k = static_cast<std::size_t>(index);
+    const FlacStreamFormat format{static_cast<std::uint32_t>(par->sample_rate),
+                                  static_cast<unsigned>(par->ch_layout.nb_channels),
+                                  static_cast<unsigned>(par->bits_per_raw_sample)};
+    if (near_pos < 0 || first->pts == AV_NOPTS_VALUE || first->size < 2 ||
+        static_cast<std::size_t>(first->size) > kMaxFlacFrameBytes || format.sample_rate == 0 ||
+        format.bits_per_sample == 0 || out_->codecpar->sample_rate <= 0)
+        return 0;
+    const ReadFd fd(job_.input_paths[k]);
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return 0;
+
+    const std::size_t room = kFlacBlockBytes + kMaxFlacFrameBytes;
+    if (!flac_in_) flac_in_ = std::make_unique_for_overwrite<std::uint8_t[]>(room);
+    std::uint8_t* const in = flac_in_.get();
+    // The demuxer's frame among the bytes read from where its block began.
+    const auto frame_size = static_cast<std::size_t>(first->size);
+    std::int64_t n = fd.read_at(in, kFlacBlockBytes + frame_size, near_pos);
+    if (n < static_cast<std::int64_t>(frame_size)) return n < 0 ? static_cast<int>(n) : 0;
+    std::int64_t from = -1;
+    for (std::size_t at = 0; at + frame_size <= static_cast<std::size_t>(n); ++at) {
+        const void* hit = std::memchr(in + at, first->data[0], static_cast<std::size_t>(n) - at);
+        if (!hit) break;
+        at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - in);
+        if (at + frame_size > static_cast<std::size_t>(n)) break;
+        if (std::memcmp(in + at, first->data, frame_size) == 0) {
+            from = near_pos + static_cast<std::int64_t>(at);
+            break;
+        }
+    }
+    if (from < 0) return 0;
+
+    const std::int64_t audio_end = end_tags_at(fd.get(), st.st_size);
+    std::int64_t next_read = from;
+    auto read_more = [&](std::size_t keep, bool& ends) -> std::int64_t {
+        if (keep > kMaxFlacFrameBytes) return 0;  // no frame is that long
+        const auto want = static_cast<std::size_t>(
+            std::clamp<std::int64_t>(audio_end - next_read, 0, kFlacBlockBytes));
+        const std::int64_t got = fd.read_at(in + keep, want, next_read);
+        if (got < 0) return got;
+        next_read += got;
+        ends = next_read >= audio_end || got < static_cast<std::int64_t>(want);
+        if (hooks_ && hooks_->packet_read) hooks_->packet_read(index);
+        return static_cast<std::int64_t>(keep) + got;
+    };
+    bool ends = false;
+    std::int64_t have = read_more(0, ends);
+    if (have < 0) return static_cast<int>(have);
+    FlacFrameWalker walker(in, static_cast<std::size_t>(have), format, ends);
+
+    const AVRational file_samples{1, par->sample_rate};
+    const AVRational join_samples{1, out_->codecpar->sample_rate};
+    std::int64_t at = first->pts;  // the next frame's time, as the packet would have it
+    std::size_t unreported = 0;
+    const auto report = [&]() {
+        unreported = 0;
+        state_.written_position = static_cast<double>(end_pts_ - start_pts_) * av_q2d(tb_);
+        update_progress();
+    };
+    // The walk hands the rest of the row back: from the frame at `at` on.
+    const auto resume = [&]() {
+        if (run.frames == 0) return 0;  // the demuxer's packet goes on as ever
+        run.next = FlacInnerRun::Next::Resume;
+        run.resume_at = at;
+        report();
+        return 0;
+    };
+    // The frame of `size` bytes at `data`, lasting `duration`, as the next
+    // packet of the row.
+    const auto hand_over = [&](const std::uint8_t* data, std::size_t size,
+                               std::int64_t duration) -> int {
+        run.edge.reset(av_packet_alloc());
+        if (!run.edge) return AVERROR(ENOMEM);
+        const int ret = av_new_packet(run.edge.get(), static_cast<int>(size));
+        if (ret < 0) return ret;
+        std::memcpy(run.edge->data, data, size);
+        run.edge->pts = run.edge->dts = at;
+        run.edge->duration = duration;
+        run.next = FlacInnerRun::Next::Edge;
+        report();
+        return 0;
+    };
+    for (;;) {
+        if (stopped()) return 0;
+        if (const auto f = walker.next()) {
+            const std::uint8_t* frame = in + f->offset;
+            const std::int64_t duration = av_rescale_q(f->block_size, file_samples, tb_);
+            if (run.frames == 0 && f->size != frame_size) return 0;
+            if (!clip.passes_whole(at, duration)) {
+                if (run.frames == 0) return 0;
+                return hand_over(frame, f->size, duration);
+            }
+            const std::int64_t t = at + delta;
+            if (!started_) {
+                start_pts_ = t;
+                started_ = true;
+            }
+            const auto first_sample =
+                static_cast<std::uint64_t>(av_rescale_q(t - start_pts_, tb_, join_samples));
+            const auto pieces = renumbered_valid_flac_frame(frame, f->size, first_sample, true);
+            if (!pieces) return resume();
+            int error = put_frames(pieces->header, pieces->header_size);
+            if (error == 0) error = put_frames(frame + pieces->body_offset, pieces->body_size);
+            if (error == 0) error = put_frames(pieces->crc, sizeof pieces->crc);
+            if (error < 0) return error;
+            note_flac_block(duration);
+            end_pts_ = std::max(end_pts_, t + duration);
+            clip.passed(at, duration);
+            ++packets_written_;
+            ++run.frames;
+            run.last_at = at;
+            at += duration;
+            unreported += f->size;
+            if (unreported >= kFlacBlockBytes) report();
+            continue;
+        }
+        if (const auto& stop = walker.stop()) {
+            // A whole frame followed by one of another format: the frame goes
+            // to the edge rule, and the join is refused if the rule reads on.
+            const std::size_t pos = walker.resume_offset();
+            const auto h = stop->other_format ? read_flac_frame_header(
+                                                    in + stop->offset,
+                                                    static_cast<std::size_t>(have) - stop->offset)
+                                              : std::nullopt;
+            const auto before = h && stop->offset > pos
+                                    ? read_flac_frame(in + pos, stop->offset - pos)
+                                    : std::nullopt;
+            if (!h || !before || run.frames == 0) return resume();
+            run.change = flac_format_change_cause(index + 1, static_cast<int>(h->sample_rate),
+                                                  static_cast<int>(h->bits_per_sample),
+                                                  static_cast<int>(h->channels), rows_.front());
+            return hand_over(in + pos, stop->offset - pos,
+                             av_rescale_q(before->block_size, file_samples, tb_));
+        }
+        if (!walker.needs_more()) break;  // the end of the file
+        const std::size_t resume_at = walker.resume_offset();
+        const std::size_t keep = static_cast<std::size_t>(have) - resume_at;
+        std::memmove(in, in + resume_at, keep);
+        have = read_more(keep, ends);
+        if (have < 0) return static_cast<int>(have);
+        if (have == 0) return resume();
+        walker.more(in, static_cast<std::size_t>(have), ends);
+    }
+    if (run.frames == 0) return 0;
+    run.next = FlacInnerRun::Next::FileEnd;
+    report();
+    return 0;
 }
 
 void Joiner::start_mp3_frames(std::uint32_t first_header) {

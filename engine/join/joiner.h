@@ -3,7 +3,8 @@
 // runs one join. copy_join.cpp checks the rows, writes the output's header,
 // copies rows packet by packet through FFmpeg's demuxer and finishes the
 // output; copy_join_whole_rows.cpp copies the MP3 and FLAC rows used whole
-// straight from their files. Nothing else includes this.
+// straight from their files, and the frames inside a FLAC row that is not.
+// Nothing else includes this.
 
 #include <cstdint>
 #include <memory>
@@ -16,6 +17,7 @@ extern "C" {
 }
 
 #include "engine/bitstream/mp3_info_frame.h"
+#include "engine/cut/copy_cut_packets.h"
 #include "engine/input/av_input.h"
 #include "engine/input/av_ptr.h"
 #include "engine/job/conversion_job.h"
@@ -32,6 +34,27 @@ namespace tonvale::joining {
 // Bytes a renumbered FLAC frame may grow by: its coded number is at most 7
 // bytes long, and at least 1.
 inline constexpr int kFlacNumberGrowth = 6;
+
+// How the frames inside a FLAC row, copied straight from its file, hand the
+// row back to its packet copy (Joiner::copy_flac_inner_frames()).
+struct FlacInnerRun {
+    enum class Next {
+        Packets,  // nothing was copied: the packet that began it goes on as ever
+        Edge,     // `edge` holds the frame after the copied ones (the row's end
+                  // lies in it or before it); the row ends with it
+        FileEnd,  // the file's frames ended: so does the row
+        Resume,   // the walk met a frame it cannot judge (damaged): the packet
+                  // copy goes on from the frame at `resume_at`
+    };
+    Next next = Next::Packets;
+    std::int64_t frames = 0;
+    std::int64_t last_at = 0;    // the last copied frame's time, as the packet had it
+    std::int64_t resume_at = 0;  // in the output's time base, on the file's time line
+    PacketPtr edge;
+    // Edge: the frame after `edge` is of another format; when the row's
+    // edge rule reads past `edge`, the join is refused with this cause.
+    std::string change;
+};
 
 class Joiner {
   public:
@@ -54,6 +77,9 @@ class Joiner {
     int copy_row(int index);
     int copy_mp3_row(int index, AVFormatContext* ic, int audio);
     int copy_flac_row(int index, AVFormatContext* ic, int audio);
+    int copy_flac_inner_frames(int index, const AVPacket* first, std::int64_t near_pos,
+                               std::int64_t delta, CopyCutPackets& clip,
+                               const AVCodecParameters* par, FlacInnerRun& run);
     void start_mp3_frames(std::uint32_t first_header);
     int put_frames(const std::uint8_t* data, std::size_t size);
     void note_mp3_gapless(int index, std::int64_t first_frame, bool from_start, bool to_the_end);

@@ -428,6 +428,138 @@ TEST(CopyJoin, RowStartAndEndAreHonoured) {
                    joined.mono.end() - static_cast<std::ptrdiff_t>(in_audio.mono.size()) + 1152));
 }
 
+// Seeded pink noise as FLAC: no two frames alike, so a frame out of place
+// shows in the samples.
+std::string noise_flac(const std::string& name, double seconds, int rate) {
+    std::ostringstream src;
+    src << "anoisesrc=c=pink:seed=7:a=0.3:r=" << rate << ":duration=" << seconds;
+    return fixture(
+        name, {"-f", "lavfi", "-i", src.str(), "-ac", "2", "-c:a", "flac", "-sample_fmt", "s16"});
+}
+
+// The samples [start_s, end_s) of decoded 16-bit stereo audio (end_s 0: to
+// its end), counted as a row counts them: its first sample and its length
+// each rounded to the nearest sample.
+std::string samples(const std::string& pcm, int rate, double start_s, double end_s) {
+    const auto count = [rate](double s) {
+        return static_cast<std::size_t>(std::llround(s * rate)) * 4;
+    };
+    const std::size_t from = count(start_s);
+    return end_s > 0 ? pcm.substr(from, count(end_s - start_s)) : pcm.substr(from);
+}
+
+// FLAC rows cut at either end: the frames inside are copied straight from the
+// file and only the frames across the edges are made anew, wherever the edges
+// fall (just before a frame's start, on frame borders, one whole frame
+// inside), and a file's end tags stay out of its last frame. The join decodes
+// to exactly the rows' samples.
+TEST(CopyJoin, FlacRowsCutAtEitherEndDecodeToTheirSamples) {
+    TempDir work;
+    const std::string f = noise_flac("join-rows44.flac", 4.0, 44100);
+    const std::string g = noise_flac("join-rows48.flac", 3.0, 48000);
+    const std::string tagged = work.file("tagged.flac");
+    write_bytes(tagged, test::read_file(f) + "TAG" + std::string(125, 'x'));
+    struct Case {
+        const char* what;
+        int rate;
+        std::vector<Row> rows;
+    };
+    // At 44.1 kHz frames hold 4608 samples: 1.567 s lies 15 samples before
+    // the 15th frame's start, 2.403 s 12 before the 23rd's; at 48 kHz frames
+    // start every 96 ms.
+    const Case cases[] = {
+        {"end tags after the last frame", 44100, {{tagged, 1.0, 0}, {f, 0.25, 0.75}}},
+        {"first pieces shorter than a block", 44100, {{f, 1.567, 2.403}, {f, 0.5, 1.567}}},
+        {"one whole frame inside", 44100, {{f, 0.2, 0.4}, {f, 3.9, 0}}},
+        {"edges on frame borders", 48000, {{g, 0.96, 1.92}, {g, 0.096, 0.192}, {g, 2.4, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        auto job = join_job(c.rows, dir.file("joined.flac"));
+        ASSERT_EQ(run_conversion(*job), 0) << failure_sentence(job->failure[0]);
+        std::string expected;
+        double seconds = 0;
+        for (const Row& r : c.rows) {
+            const std::string pcm = decoded(r.path);
+            expected += samples(pcm, c.rate, r.start_s, r.end_s);
+            seconds +=
+                (r.end_s > 0 ? r.end_s : static_cast<double>(pcm.size() / 4) / c.rate) - r.start_s;
+        }
+        EXPECT_EQ(decode_errors(job->output_paths[0]), "");
+        EXPECT_NEAR(header_duration(job->output_paths[0]), seconds, 1e-4);
+        const std::string joined = decoded(job->output_paths[0]);
+        EXPECT_EQ(joined.size(), expected.size());
+        EXPECT_TRUE(joined == expected);
+    }
+}
+
+// A FLAC row whose file changes format after its own frames: refused when
+// the row reaches the change, joined when it ends before the frame that
+// meets it. A damaged frame inside a row goes to FFmpeg's demuxer, and the
+// frames after it are copied on, none twice and none left out at the end.
+TEST(CopyJoin, FlacRowsMeetAFormatChangeOrADamagedFrame) {
+    TempDir work;
+    const std::string f44 = noise_flac("join-meet44.flac", 2.0, 44100);
+    const std::string f48 = test::read_file(noise_flac("join-meet48.flac", 1.0, 48000));
+    const auto audio =
+        flac_audio_offset(reinterpret_cast<const std::uint8_t*>(f48.data()), f48.size());
+    ASSERT_TRUE(audio);
+    const std::string changing = work.file("changing.flac");
+    write_bytes(changing, test::read_file(f44) + f48.substr(*audio));
+    const std::string pcm44 = decoded(f44);
+    // 2 s at 44.1 kHz: 19 frames of 4608 samples and a last one from 1.985 s.
+    struct Case {
+        double end_s;
+        bool joined;
+    };
+    for (const Case& c : {Case{1.9, true}, Case{1.99, false}, Case{0, false}}) {
+        SCOPED_TRACE(c.end_s);
+        TempDir dir;
+        auto job = join_job({{f44, 0, 0.1}, {changing, 0.5, c.end_s}}, dir.file("joined.flac"));
+        if (c.joined) {
+            ASSERT_EQ(run_conversion(*job), 0) << failure_sentence(job->failure[1]);
+            EXPECT_TRUE(decoded(job->output_paths[0]) ==
+                        samples(pcm44, 44100, 0, 0.1) + samples(pcm44, 44100, 0.5, c.end_s));
+        } else {
+            EXPECT_EQ(run_conversion(*job), kConversionFailed);
+            EXPECT_EQ(job->failure[1].error, kErrorJoinMismatch);
+            EXPECT_EQ(job->failure[1].detail,
+                      "row 2: the sample rate changes to 48000 Hz mid-file, row 1 has 44100 Hz");
+            EXPECT_TRUE(test::names_in(dir.path()).empty());
+        }
+    }
+
+    const std::string f = noise_flac("join-meet-long.flac", 4.0, 44100);
+    std::string bytes = test::read_file(f);
+    bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x55);
+    const std::string damaged = work.file("damaged.flac");
+    write_bytes(damaged, bytes);
+    TempDir dir;
+    auto job = join_job({{f, 0, 0.1}, {damaged, 0.5, 3.5}}, dir.file("joined.flac"));
+    ASSERT_EQ(run_conversion(*job), 0) << failure_sentence(job->failure[1]);
+    const std::string pcm = decoded(f);
+    const std::string expected = samples(pcm, 44100, 0, 0.1) + samples(pcm, 44100, 0.5, 3.5);
+    const std::string joined = decoded(job->output_paths[0]);
+    ASSERT_LT(joined.size(), expected.size());
+    // The output is the expected one with whole frames around the damage (near
+    // 2 s) left out: FFmpeg's parser drops the damaged frame with the few
+    // around it. Nothing else is missing, nothing comes twice.
+    std::size_t same_head = 0;
+    while (same_head < joined.size() && joined[same_head] == expected[same_head]) ++same_head;
+    std::size_t same_tail = 0;
+    while (same_tail < joined.size() &&
+           joined[joined.size() - 1 - same_tail] == expected[expected.size() - 1 - same_tail])
+        ++same_tail;
+    const std::size_t frame_bytes = 4608 * 4;
+    const std::size_t missing = expected.size() - joined.size();
+    EXPECT_GE(same_head + same_tail, joined.size());
+    EXPECT_EQ(missing % frame_bytes, 0u) << missing;
+    EXPECT_LE(missing, 4 * frame_bytes);
+    EXPECT_GE(same_head, (4410 + 44100) * 4u);  // up to 1.5 s of the input
+    EXPECT_GE(same_tail, 44100 * 4u);           // from 2.5 s of the input
+}
+
 // Inputs that differ in one parameter (each rule), or a codec with no plain
 // join: a refusal naming the row and the cause, and no file.
 TEST(CopyJoin, MismatchesAreRefusedWithTheirRow) {
