@@ -43,15 +43,9 @@ void ConversionLauncher::State::cut_out() {
 
     // The stretches left, from a probe aside: a refused launch leaves the
     // job as it was.
-    std::int64_t length_us = 0;
-    std::string real_extension;
-    {
-        const auto planned = std::make_unique<ConversionJob>();
-        planned->probe_path = path;
-        probe(*planned);
-        length_us = planned->media_duration;
-        real_extension = real_format_extension(*planned);
-    }
+    const ProbeResult probed = probe(path);
+    const std::int64_t length_us = probed.duration_us;
+    const std::string real_extension = probed.real_extension();
     if (start_ms <= 0 && length_us > 0 && static_cast<std::int64_t>(end_ms) >= length_us / 1000) {
         tell(texts::cut_out_whole_file);
         return;
@@ -80,10 +74,6 @@ void ConversionLauncher::State::cut_out() {
     worker.wait();
 
     ConversionJob& job = host.job();
-    // The job's probe values are those of the file being cut (the merge
-    // list probes its files too).
-    job.probe_path = path;
-    probe(job);
     finished_count = 0;
     std::string output;
     if (join) {
@@ -186,8 +176,6 @@ void ConversionLauncher::State::cut_out_reencoding(const std::string& path, cons
     if (!shared_checks(LaunchKind::cut_out, needed, extension)) return;
     worker.wait();
     ConversionJob& job = host.job();
-    job.probe_path = path;
-    probe(job);
     finished_count = 0;
     if (fill_stretch_reencode_job(job, path, plan.kept, length_us, utf8(output_folder), params,
                                   output) != FillResult::Ok) {

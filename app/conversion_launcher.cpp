@@ -117,9 +117,6 @@ void ConversionLauncher::State::merge_ended(bool stop_seen) {
 // merge only when its turn comes (or be taken for an empty input): each is
 // probed again first. The first one that fails is marked and named.
 bool ConversionLauncher::State::merge_inputs_readable(const std::vector<int>& ticked) {
-    ConversionJob& job = host.job();
-    const std::int64_t start = job.probe_start_time;
-    const std::int64_t duration = job.media_duration;
     int bad_row = -1;
     WorkerFailure cause;
     for (std::size_t i = 0; i < ticked.size() && bad_row < 0; ++i) {
@@ -128,17 +125,15 @@ bool ConversionLauncher::State::merge_inputs_readable(const std::vector<int>& ti
             cause = WorkerFailure{static_cast<int>(i), FailureCause{},
                                   ui_text(texts::cause_gone_after_add)};
         } else {
-            job.probe_path = utf8(path);
-            const int result = probe(job);
-            if (!probe_accepted(result, job))
-                cause = WorkerFailure{static_cast<int>(i),
-                                      FailureCause{FailureStep::Open, result < -1 ? result : -1},
-                                      ui_text(texts::cause_no_longer_audio)};
+            const ProbeResult probed = probe(utf8(path));
+            if (!probed.accepted())
+                cause = WorkerFailure{
+                    static_cast<int>(i),
+                    FailureCause{FailureStep::Open, probed.code < -1 ? probed.code : -1},
+                    ui_text(texts::cause_no_longer_audio)};
         }
         if (cause.input >= 0) bad_row = ticked[i];
     }
-    job.probe_start_time = start;
-    job.media_duration = duration;
     if (bad_row < 0) return true;
     host.set_merge_row_text(bad_row, kStatusColumn, ui_text(texts::row_failed));
     const QString name = QFileInfo(host.merge_row_text(bad_row, kPathColumn)).fileName();

@@ -17,32 +17,26 @@ void ConversionLauncher::State::cut() {
         return;
     }
     if (!s.input_present(file)) return;
+    // The input is never renamed: a mislabelled file's clip gets the
+    // container of what it really holds.
+    const ProbeResult probed = probe(utf8(file));
+    const std::string real_extension = probed.real_extension();
     {
         // What the clip will take on the disk, from a job filled aside: a
         // refused launch leaves the job as it was.
         const auto planned = std::make_unique<ConversionJob>();
-        planned->probe_path = utf8(file);
-        probe(*planned);
         std::string unused;
         fill_cut_job(*planned,
                      CutRequest{utf8(file), start_ms, end_ms, utf8(host.output_folder_text()),
-                                real_format_extension(*planned)},
+                                real_extension},
                      unused);
-        if (!s.shared_checks(LaunchKind::cut,
-                             estimated_output_bytes(*planned, planned->media_duration),
+        if (!s.shared_checks(LaunchKind::cut, estimated_output_bytes(*planned, probed.duration_us),
                              path_extension(utf8(file))))
             return;
     }
     worker.wait();
 
     ConversionJob& job = host.job();
-    // The mislabel flags are those of the file being cut, not of whatever file
-    // was probed last (the merge list probes its files too). The input is
-    // never renamed: a mislabelled file's clip gets the container of what it
-    // really holds.
-    job.probe_path = utf8(file);
-    probe(job);
-    const std::string real_extension = real_format_extension(job);
 
     s.finished_count = 0;
     std::string output;
@@ -90,15 +84,14 @@ void ConversionLauncher::State::reencode_cut_once() {
     }
     const std::string extension = output_format(cut_output_format.format).extension;
     {
+        const ProbeResult probed = probe(utf8(file));
         const auto planned = std::make_unique<ConversionJob>();
-        planned->probe_path = utf8(file);
-        probe(*planned);
         std::string unused;
         fill_reencode_cut_job(
             *planned, CutRequest{utf8(file), start_ms, end_ms, utf8(s.output_folder), extension},
             params_of(cut_output_format), unused);
         if (!s.shared_checks(LaunchKind::reencode_cut,
-                             estimated_output_bytes(*planned, planned->media_duration), extension))
+                             estimated_output_bytes(*planned, probed.duration_us), extension))
             return;
     }
     worker.wait();

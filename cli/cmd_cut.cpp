@@ -71,9 +71,9 @@ struct CutOptions {
 
 // A start at or past the end of the file is refused; an end past it is said
 // (the clip then ends with the file).
-bool within_file(const ConversionJob& job, const CutRequest& request, const CutOptions& o) {
-    if (job.media_duration <= 0) return true;  // length unknown: the worker finds out
-    const long long length_ms = static_cast<long long>(job.media_duration) / 1000;
+bool within_file(const ProbeResult& probed, const CutRequest& request, const CutOptions& o) {
+    if (probed.duration_us <= 0) return true;  // length unknown: the worker finds out
+    const long long length_ms = static_cast<long long>(probed.duration_us) / 1000;
     const std::string length =
         format_time_code(length_ms > INT32_MAX ? INT32_MAX : static_cast<int>(length_ms));
     if (request.start_ms >= length_ms) {
@@ -141,17 +141,15 @@ int run_cut_file(const CutOptions& o, const CutPlan& plan, const std::string& in
     request.start_ms = *start_ms;
     request.end_ms = *end_ms;
 
-    ConversionJob job;
-    job.probe_path = request.input_path;
-    FailureCause refused;
-    const int probed = probe(job, stop_flag(), &refused);
+    const ProbeResult probed = probe(request.input_path, stop_flag());
     if (stopped_before_start()) return kExitFailed;
-    if (!probe_accepted(probed, job)) {
-        report_refused_input(request.input_path, refused);
+    if (!probed.accepted()) {
+        report_refused_input(request.input_path, probed.cause);
         return kExitFailed;
     }
-    if (!within_file(job, request, o)) return kExitUsage;
-    const std::int64_t input_duration = job.media_duration;
+    if (!within_file(probed, request, o)) return kExitUsage;
+    const std::int64_t input_duration = probed.duration_us;
+    ConversionJob job;
     const auto input_title = path_title(request.input_path);
     if (!input_title) {
         report(request.input_path, "its name has no extension, so no output name can be made");
@@ -196,7 +194,7 @@ int run_cut_file(const CutOptions& o, const CutPlan& plan, const std::string& in
 
     // The input is never renamed: a mislabelled file gets the container of
     // what it really holds.
-    const std::string real_ext = real_format_extension(job);
+    const std::string real_ext = probed.real_extension();
     bool stopped = false;
     if (!o.reencode) {
         request.output_extension = real_ext;

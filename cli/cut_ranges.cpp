@@ -254,16 +254,13 @@ int run_cut_ranges(const CutRangeOptions& r, const CutCommonOptions& c, bool cli
     const auto settings = encode_settings_option(c.format, c.bit_rate, c.sample_rate, c.reencode);
     if (!settings) return kExitUsage;
 
-    ConversionJob probed;
-    probed.probe_path = c.input;
-    FailureCause refused;
-    const int result = probe(probed, stop_flag(), &refused);
+    const ProbeResult probed = probe(c.input, stop_flag());
     if (stopped_before_start()) return kExitFailed;
-    if (!probe_accepted(result, probed)) {
-        report_refused_input(c.input, refused);
+    if (!probed.accepted()) {
+        report_refused_input(c.input, probed.cause);
         return kExitFailed;
     }
-    const std::int64_t length_us = probed.media_duration;
+    const std::int64_t length_us = probed.duration_us;
     const StretchPlan plan = plan_stretches(removing ? StretchMode::Remove : StretchMode::Keep,
                                             given, length_us, option);
     if (!plan.ok()) {
@@ -287,7 +284,7 @@ int run_cut_ranges(const CutRangeOptions& r, const CutCommonOptions& c, bool cli
         return kExitOk;
     }
 
-    const std::string real_ext = real_format_extension(probed);
+    const std::string real_ext = probed.real_extension();
     if (r.separate || plan.kept.size() == 1)
         return write_clips(c, plan.kept, length_us, *settings, real_ext, r.separate);
     if (!c.reencode) return write_join(c, plan.kept, length_us, real_ext);

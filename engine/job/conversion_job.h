@@ -54,13 +54,6 @@ struct ConversionJob {
     std::uint8_t merge_mode = 0;
     std::uint8_t reencode = 0;
 
-    // Written by the probe (UI thread).
-    std::uint8_t aac_in_mp3 = 0;
-    std::uint8_t mp2_in_mp3 = 0;
-    std::uint8_t pcm_in_mp3 = 0;
-    std::uint8_t flac_in_mp3 = 0;
-
-    std::string probe_path;                 // UTF-8
     std::vector<std::string> input_paths;   // UTF-8, input_count entries
     std::vector<std::string> output_paths;  // UTF-8, input_count entries; only [0] is written
     // The output carries the first input's tags and cover (engine/tags/tags.h);
@@ -86,9 +79,6 @@ struct ConversionJob {
 
     int merge_total_seconds = 0;
     std::atomic<int> progress_percent{0};  // 0..100; -1 while a launch fills the job
-
-    std::int64_t probe_start_time = 0;  // microseconds
-    std::int64_t media_duration = 0;    // microseconds
 
     int audio_bit_rate = 0;     // bit/s
     int audio_sample_rate = 0;  // Hz

@@ -1106,10 +1106,8 @@ int Worker::write_flac_stream_info() {
 }
 
 bool Worker::output_is_playable() const {
-    auto check = std::make_unique<ConversionJob>();
     const std::string& written = output_.file.temp_path();
-    check->probe_path = written.empty() ? job_.output_paths[0] : written;
-    return probe_accepted(probe(*check), *check);
+    return probe(written.empty() ? job_.output_paths[0] : written).accepted();
 }
 
 // Gives the finished file its name; the job learns the name it took.

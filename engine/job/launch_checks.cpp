@@ -206,12 +206,4 @@ void prepare_start(ConversionJob& job) {
     job.progress_percent.store(0, std::memory_order_relaxed);
 }
 
-std::string real_format_extension(const ConversionJob& probed) {
-    if (probed.aac_in_mp3) return ".aac";
-    if (probed.mp2_in_mp3) return ".mp2";
-    if (probed.pcm_in_mp3) return ".wav";
-    if (probed.flac_in_mp3) return ".flac";
-    return {};
-}
-
 }  // namespace tonvale

@@ -121,13 +121,4 @@ FillResult fill_merge_job(ConversionJob& job, const std::vector<MergeItem>& item
 // current_input -1, stop_requested 0, progress_percent 0.
 void prepare_start(ConversionJob& job);
 
-// ---------------------------------------------------------------------------
-// Mislabelled inputs
-
-// For a probed file named ".mp3" that holds another format (the probe's
-// flags, checked in the order AAC, MP2, PCM, FLAC): the extension that names
-// what it really holds (".aac", ".mp2", ".wav", ".flac"); empty when no
-// flag is set.
-std::string real_format_extension(const ConversionJob& probed);
-
 }  // namespace tonvale

@@ -595,9 +595,7 @@ int Joiner::finish_output() {
     if (ret < 0) return ret;
     ctx_.reset();
     // Judged the way a file the user adds is judged, before it gets its name.
-    auto check = std::make_unique<ConversionJob>();
-    check->probe_path = file_.temp_path();
-    if (!probe_accepted(probe(*check), *check)) return kErrorUnplayable;
+    if (!probe(file_.temp_path()).accepted()) return kErrorUnplayable;
     std::string name = job_.output_paths[0];
     ret = file_.publish(name);
     if (ret < 0) return ret;

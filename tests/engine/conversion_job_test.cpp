@@ -13,11 +13,9 @@ using tonvale::kMaxInputs;
 TEST(ConversionJob, StartsEmpty) {
     ConversionJob job;
     EXPECT_EQ(job.current_input.load(), -1);
-    EXPECT_TRUE(job.probe_path.empty());
     EXPECT_EQ(job.input_count, 0);
     EXPECT_EQ(job.progress_percent.load(), 0);
     EXPECT_EQ(job.stop_requested.load(), 0);
-    EXPECT_EQ(job.media_duration, 0);
 }
 
 // The worker's FFmpeg handles live in its own state, not in the record.

@@ -12,6 +12,7 @@ extern "C" {
 #include <libavcodec/codec_id.h>
 }
 
+#include "engine/input/probe.h"
 #include "engine/output/file_ops.h"
 #include "tests/support/fixtures.h"
 
@@ -181,16 +182,16 @@ TEST(FillJob, MergeSumsWholeSecondsAndRefusesBadCounts) {
 }
 
 TEST(FillJob, RealFormatExtensionFollowsTheProbeFlags) {
-    ConversionJob job;
-    EXPECT_EQ(real_format_extension(job), "");
-    job.flac_in_mp3 = 1;
-    EXPECT_EQ(real_format_extension(job), ".flac");
-    job.pcm_in_mp3 = 1;
-    EXPECT_EQ(real_format_extension(job), ".wav");
-    job.mp2_in_mp3 = 1;
-    EXPECT_EQ(real_format_extension(job), ".mp2");
-    job.aac_in_mp3 = 1;
-    EXPECT_EQ(real_format_extension(job), ".aac");
+    ProbeResult probed;
+    EXPECT_EQ(probed.real_extension(), "");
+    probed.flac_in_mp3 = true;
+    EXPECT_EQ(probed.real_extension(), ".flac");
+    probed.pcm_in_mp3 = true;
+    EXPECT_EQ(probed.real_extension(), ".wav");
+    probed.mp2_in_mp3 = true;
+    EXPECT_EQ(probed.real_extension(), ".mp2");
+    probed.aac_in_mp3 = true;
+    EXPECT_EQ(probed.real_extension(), ".aac");
 }
 
 TEST(RenameNoReplace, NeverReplacesATarget) {
