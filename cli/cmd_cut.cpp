@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <strings.h>
-#include <sys/stat.h>
 #include <vector>
 
 #include "cli/batch.h"
@@ -38,27 +37,9 @@ bool run_cut(ConversionJob& job, const std::string& input, const char* label,
     const RunOutcome outcome = run_job(job, label);
     stopped = outcome.stopped;
     format_refused = outcome.failure.format_refused;
-    const std::string& staged = job.output_paths[0];
-    if (outcome.all_done) {
-        for (const std::string& n : job.notices) notice(input + ": " + n);
-        const std::string placed = place_output(target, staged, wanted, replace, input);
-        if (placed.empty()) return false;
-        std::printf("%s\n", placed.c_str());
-        return true;
-    }
-    if (outcome.stopped) {
-        struct stat st;
-        std::string placed;
-        if (lstat(staged.c_str(), &st) == 0)
-            placed = place_output(target, staged, wanted, replace, input);
-        if (!placed.empty())
-            report(input, "stopped; the shorter clip is in " + placed);
-        else
-            report(input, "stopped; no output was kept");
-        return false;
-    }
-    report(input, outcome.cause);
-    return false;
+    return finish_output(outcome, job, input, "clip", [&](const std::string& staged) {
+        return place_output(target, staged, wanted, replace, input);
+    });
 }
 
 struct CutOptions {
@@ -167,8 +148,8 @@ int run_cut_file(const CutOptions& o, const CutPlan& plan, const std::string& in
     // The folder itself first (the space the clip needs once it is known).
     if (!output_folder_ready(target->folder, 0)) return kExitFailed;
     Staging staging;
-    if (!target->direct() && !staging.create(target->folder)) return kExitFailed;
-    request.output_folder = target->direct() ? target->folder : staging.path();
+    request.output_folder = output_staging_folder(*target, staging);
+    if (request.output_folder.empty()) return kExitFailed;
 
     // Where the clip goes, decided (asked) before it is made.
     std::string wanted;

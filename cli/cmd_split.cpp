@@ -352,8 +352,8 @@ int run_split_file(const SplitOptions& o, const SplitPlan& plan) {
     if (const int decided = replace_decisions(o, target, wanted, replace); decided != kExitOk)
         return decided;
     Staging staging;
-    if (!target.direct() && !staging.create(target.folder)) return kExitFailed;
-    job->output_folder = target.direct() ? target.folder : staging.path();
+    job->output_folder = output_staging_folder(target, staging);
+    if (job->output_folder.empty()) return kExitFailed;
 
     int ret = 0;
     const int count = static_cast<int>(job->parts.size());

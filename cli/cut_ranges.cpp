@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "cli/command.h"
@@ -58,21 +57,11 @@ bool run_filled(ConversionJob& job, const CutCommonOptions& c, const char* label
                 bool& format_refused) {
     const RunOutcome outcome = run_job(job, label);
     format_refused = outcome.failure.format_refused;
-    const std::string& path = job.output_paths[0];
-    if (outcome.all_done) {
-        for (const std::string& n : job.notices) notice(c.input + ": " + n);
-        std::printf("%s\n", path.c_str());
-        std::fflush(stdout);
-        return true;
-    }
-    if (outcome.stopped) {
-        struct stat st;
-        report(c.input, lstat(path.c_str(), &st) == 0 ? "stopped; the shorter output is in " + path
-                                                      : "stopped; no output was kept");
-        return false;
-    }
-    report(c.input, outcome.cause);
-    return false;
+    // The job wrote straight into the folder under its final name.
+    const bool done = finish_output(outcome, job, c.input, "output",
+                                    [](const std::string& written) { return written; });
+    if (done) std::fflush(stdout);
+    return done;
 }
 
 void say_copy_refused(const CutCommonOptions& c, const std::string& codec) {

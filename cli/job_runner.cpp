@@ -5,10 +5,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 #include "cli/options.h"
+#include "cli/output_target.h"
 #include "cli/stop_signals.h"
 #include "engine/input/probe.h"
 #include "engine/job/conversion_worker.h"
@@ -161,6 +163,36 @@ bool stopped_before_start() {
     if (!stop_requested()) return false;
     std::fprintf(stderr, "tonvale-cli: stopped; nothing was written\n");
     return true;
+}
+
+std::string output_staging_folder(const OutputTarget& target, Staging& staging) {
+    if (target.direct()) return target.folder;
+    if (!staging.create(target.folder)) return {};
+    return staging.path();
+}
+
+bool finish_output(const RunOutcome& outcome, const ConversionJob& job, const std::string& input,
+                   const char* what, const std::function<std::string(const std::string&)>& place) {
+    const std::string& written = job.output_paths[0];
+    if (outcome.all_done) {
+        for (const std::string& n : job.notices) notice(input + ": " + n);
+        const std::string placed = place(written);
+        if (placed.empty()) return false;
+        std::printf("%s\n", placed.c_str());
+        return true;
+    }
+    if (outcome.stopped) {
+        struct stat st;
+        std::string placed;
+        if (lstat(written.c_str(), &st) == 0) placed = place(written);
+        if (!placed.empty())
+            report(input, std::string("stopped; the shorter ") + what + " is in " + placed);
+        else
+            report(input, "stopped; no output was kept");
+        return false;
+    }
+    report(input, outcome.cause);
+    return false;
 }
 
 }  // namespace tonvale::cli
