@@ -128,7 +128,7 @@ void WorkerThread::start(ConversionJob& job) {
     impl_->failure = WorkerFailure{};
     impl_->hooks.failed = [impl = impl_](int input, const char*, int) {
         // The worker has recorded the cause in the job before this call.
-        if (input >= 0 && input < kMaxInputs)
+        if (input >= 0 && static_cast<std::size_t>(input) < impl->job->failure.size())
             impl->failure = WorkerFailure{
                 input, impl->job->failure[static_cast<std::size_t>(input)], QString()};
     };

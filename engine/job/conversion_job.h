@@ -20,7 +20,6 @@
 // next "(n)" name when another program took the planned one meanwhile)
 // before the last status is published; read them after that status.
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -66,11 +65,12 @@ struct ConversionJob {
     // any status; read it once the run is over.
     CoverLeftOut cover_left_out = CoverLeftOut::No;
 
-    std::array<std::atomic<std::int8_t>, kMaxInputs + 1> input_status{};
-    std::array<FailureCause, kMaxInputs> failure{};  // why input i failed (status 2)
-    std::array<double, kMaxInputs> clip_start{};     // seconds
-    std::array<double, kMaxInputs> clip_end{};       // seconds
-    std::array<double, kMaxInputs> clip_length{};    // seconds
+    // Per input, input_count entries each (reset_inputs sizes them):
+    std::vector<std::atomic<std::int8_t>> input_status;
+    std::vector<FailureCause> failure;  // why input i failed (status 2)
+    std::vector<double> clip_start;     // seconds
+    std::vector<double> clip_end;       // seconds
+    std::vector<double> clip_length;    // seconds
 
     // A copy's notes on a job that succeeded, one sentence each: where its
     // edges keep whole packets instead of the asked samples, and why.
@@ -92,10 +92,20 @@ struct ConversionJob {
     ConversionJob(const ConversionJob&) = delete;
     ConversionJob& operator=(const ConversionJob&) = delete;
 
-    // Replaces both path arrays with `count` empty entries and sets
-    // `input_count`. Refuses (returns false, changes nothing) a count outside
-    // 1..kMaxInputs. UI thread, while no worker runs.
+    // Sizes every per-input field for `count` inputs (empty paths, pending
+    // statuses, no failures, zero times) and sets `input_count`. Refuses
+    // (returns false, changes nothing) a count outside 1..kMaxInputs, the
+    // most a merge takes. UI thread, while no worker runs.
     bool reset_inputs(int count);
+
+    // Whether every per-input field holds `count` entries (reset_inputs
+    // sized them): a job filled otherwise is refused by the worker.
+    bool sized_for(int count) const {
+        const auto n = static_cast<std::size_t>(count);
+        return count >= 1 && input_paths.size() >= n && input_status.size() >= n &&
+               failure.size() >= n && clip_start.size() >= n && clip_end.size() >= n &&
+               clip_length.size() >= n && !output_paths.empty();
+    }
 
     // Worker side.
     void publish_status(int index, std::int8_t status) {
@@ -118,7 +128,8 @@ struct ConversionJob {
     // Reader side.
     int read_current_input() const { return current_input.load(std::memory_order_acquire); }
     std::int8_t read_status(int index) const {
-        if (index < 0 || index > kMaxInputs) return kStatusPending;
+        if (index < 0 || static_cast<std::size_t>(index) >= input_status.size())
+            return kStatusPending;
         return input_status[static_cast<std::size_t>(index)].load(std::memory_order_acquire);
     }
     bool stop_is_requested() const { return stop_requested.load(std::memory_order_relaxed) != 0; }

@@ -315,10 +315,12 @@ class Worker {
 int Worker::run() {
     const int count = job_.input_count;
     if (count < 1 || count > kMaxInputs) return kConversionFailed;
-    if (static_cast<int>(job_.input_paths.size()) < count || job_.output_paths.empty()) {
+    if (!job_.sized_for(count)) {
         // A job filled without its paths: fail where the monitor looks.
-        job_.failure[0] = FailureCause{FailureStep::Open, AVERROR(EINVAL), false};
-        job_.publish_status(0, kStatusFailed);
+        if (!job_.failure.empty() && !job_.input_status.empty()) {
+            job_.failure[0] = FailureCause{FailureStep::Open, AVERROR(EINVAL), false};
+            job_.publish_status(0, kStatusFailed);
+        }
         job_.current_input.store(0, std::memory_order_release);
         return kConversionFailed;
     }

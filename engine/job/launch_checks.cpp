@@ -127,11 +127,14 @@ std::uint64_t estimated_output_bytes(const ConversionJob& job, std::int64_t inpu
                                  ? 0.0
                                  : static_cast<double>(total_file_bytes({job.input_paths[0]}));
         const double seconds = input_duration_us > 0 ? input_duration_us / 1e6 : 0.0;
-        const double share = seconds > 0 ? std::clamp(job.clip_length[0] / seconds, 0.0, 1.0) : 1.0;
+        const double clip = job.clip_length.empty() ? 0.0 : job.clip_length[0];
+        const double share = seconds > 0 ? std::clamp(clip / seconds, 0.0, 1.0) : 1.0;
         bytes = whole * share;
     } else {
         double seconds = 0;
-        const int count = std::clamp(job.input_count, 0, kMaxInputs);
+        const int count =
+            std::clamp(job.input_count, 0,
+                       static_cast<int>(std::min(job.clip_start.size(), job.clip_end.size())));
         for (int i = 0; i < count; ++i) {
             const auto k = static_cast<std::size_t>(i);
             const double end = job.clip_end[k] > job.clip_start[k] ? job.clip_end[k]
