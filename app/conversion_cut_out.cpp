@@ -99,24 +99,32 @@ void ConversionLauncher::State::cut_out() {
     shared_start(join, join, true);
 }
 
-// The monitor's tick for a cut out: one file's progress; the end once every
-// stretch is written, or the stretch that failed.
-void ConversionLauncher::State::monitor_cut_out() {
+// A cut out's progress: one file's, whatever number of stretches it joins.
+void ConversionLauncher::State::paint_cut_out_progress() {
     ConversionJob& job = host.job();
     job.display_total = 1;
-    const int count = job.input_count;
     const int current = job.read_current_input();
-    const int percent = job.progress_percent.load();
-    show_progress(1, current >= count ? 1 : 0, percent);
-    if (current >= count) {
+    show_progress(1, current >= job.input_count ? 1 : 0, job.progress_percent.load());
+}
+
+// The end of a cut out's run: every stretch written, or the stretch that
+// failed; false when the run reached neither (a stop).
+bool ConversionLauncher::State::cut_out_run_ended() {
+    const ConversionJob& job = host.job();
+    paint_cut_out_progress();
+    const int current = job.read_current_input();
+    if (current >= job.input_count) {
         cut_out_ended(-1);
-        return;
+        return true;
     }
-    if (current >= 0 && job.read_status(current) == kStatusFailed) cut_out_ended(current);
+    if (current >= 0 && job.read_status(current) == kStatusFailed) {
+        cut_out_ended(current);
+        return true;
+    }
+    return false;
 }
 
 void ConversionLauncher::State::cut_out_ended(int failed_input) {
-    ConversionJob& job = host.job();
     host.stop_monitor_timer();
     running = false;
     if (failed_input >= 0)
@@ -125,12 +133,9 @@ void ConversionLauncher::State::cut_out_ended(int failed_input) {
         window().close();
     worker.wait();  // the run has published its end; it only releases what it opened
     host.job_ended();
-    bool all_done = job.input_count > 0;
-    for (int i = 0; i < job.input_count; ++i)
-        all_done = all_done && job.read_status(i) == kStatusDone;
-    if (failed_input < 0 && all_done && output_present()) {
+    if (failed_input < 0 && result.all_done() && output_present()) {
         message(
-            ui_text(texts::cut_out_done).arg(QFileInfo(from_utf8(job.output_paths[0])).fileName()));
+            ui_text(texts::cut_out_done).arg(QFileInfo(from_utf8(result.output_path)).fileName()));
         if (host.open_folder_when_done())
             platform::services().shell_open(shell_target(output_folder));
         return;

@@ -236,12 +236,11 @@ void ConversionLauncher::State::show_progress(int total, int current, int percen
 }
 
 void ConversionLauncher::State::cut_finished() {
-    ConversionJob& job = host.job();
     host.stop_monitor_timer();
     running = false;
     window().close();
     host.job_ended();
-    if (job.read_status(0) == kStatusDone && output_present()) {
+    if (result.all_done() && output_present()) {
         tell(texts::cut_done);
         if (host.open_folder_when_done())
             platform::services().shell_open(shell_target(output_folder));
@@ -271,7 +270,10 @@ void ConversionLauncher::State::input_failed(int current) {
     // Another format is worth a try only when the output's format could
     // not take the clip (never after a disk, name or permission error);
     // a failed re-encoding cut asks for its settings again.
-    if (!job.reencode && !job.failure[static_cast<std::size_t>(current)].format_refused) return;
+    const bool format_refused =
+        static_cast<std::size_t>(current) < result.inputs.size() &&
+        result.inputs[static_cast<std::size_t>(current)].cause.format_refused;
+    if (!job.reencode && !format_refused) return;
     // Inside a launch's modal run the retry waits until that run has
     // returned, so modal windows never nest.
     if (modal_open)
@@ -280,25 +282,30 @@ void ConversionLauncher::State::input_failed(int current) {
         reencode_cut();
 }
 
-void ConversionLauncher::State::monitor() {
-    State& s = *this;
-    if (!s.running) return;  // a stray tick: no job of ours runs
-    if (s.stretch_job) {
-        monitor_cut_out();
+void ConversionLauncher::State::paint_progress() {
+    if (stretch_job) {
+        paint_cut_out_progress();
         return;
     }
     ConversionJob& job = host.job();
-
-    if (!s.merge_job) job.display_total = 1;
+    if (!merge_job) job.display_total = 1;
     const int total = job.display_total;
     const int current = job.read_current_input();
     const int percent = job.progress_percent.load();
-
     // A merge's rows keep their ticks and texts while it runs: whether they
     // are done is known only once its output is finished.
-    if (s.merge_job && current > 0 && job.read_status(current - 1) == kStatusDone)
-        s.finished_count = current;
+    if (merge_job && current > 0 && job.read_status(current - 1) == kStatusDone)
+        finished_count = current;
     show_progress(total, current, percent);
+}
+
+bool ConversionLauncher::State::cut_or_merge_ended() {
+    State& s = *this;
+    ConversionJob& job = host.job();
+    // The progress as the run left it, before the window closes.
+    paint_progress();
+    const int total = job.display_total;
+    const int current = job.read_current_input();
 
     if (s.merge_job && current == total) {
         host.stop_monitor_timer();
@@ -310,14 +317,17 @@ void ConversionLauncher::State::monitor() {
         worker.wait();  // the run has published its end; it only releases what it opened
         s.merge_ended(stop_seen);
         host.job_ended();
-        return;
+        return true;
     }
     if (!s.merge_job && current == total) {
         cut_finished();
-        return;
+        return true;
     }
-    if (current >= 0 && current < job.input_count && job.read_status(current) == kStatusFailed)
+    if (current >= 0 && current < job.input_count && job.read_status(current) == kStatusFailed) {
         input_failed(current);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace tonvale

@@ -56,7 +56,9 @@ class LaunchHost {
     // Stops the preview player (does not block the window).
     virtual void stop_player() = 0;
 
-    // Timer 1 (500 ms): the window calls ConversionLauncher::monitor_conversion on each tick.
+    // The progress timer (500 ms): the window calls
+    // ConversionLauncher::monitor_conversion on each tick, which only paints
+    // the progress window; the job's end comes to the launcher by itself.
     virtual void start_monitor_timer() = 0;
     virtual void stop_monitor_timer() = 0;
 

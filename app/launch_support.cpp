@@ -121,7 +121,7 @@ WorkerThread::~WorkerThread() {
     delete impl_;
 }
 
-void WorkerThread::start(ConversionJob& job) {
+void WorkerThread::start(ConversionJob& job, std::function<void(ConversionResult)> finished) {
     wait();
     if (!impl_) impl_ = new Impl;
     impl_->job = &job;
@@ -133,9 +133,11 @@ void WorkerThread::start(ConversionJob& job) {
                 input, impl->job->failure[static_cast<std::size_t>(input)], QString()};
     };
     impl_->done.store(false);
-    impl_->thread = std::thread([impl = impl_, &job] {
+    impl_->thread = std::thread([impl = impl_, &job, finished = std::move(finished)] {
         run_conversion(job, &impl->hooks);
+        ConversionResult result = finished ? read_result(job) : ConversionResult{};
         impl->done.store(true, std::memory_order_release);
+        if (finished) finished(std::move(result));
     });
 }
 

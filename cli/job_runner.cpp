@@ -13,6 +13,7 @@
 #include "cli/output_target.h"
 #include "cli/stop_signals.h"
 #include "engine/input/probe.h"
+#include "engine/job/conversion_result.h"
 #include "engine/job/conversion_worker.h"
 
 namespace tonvale::cli {
@@ -85,18 +86,15 @@ RunOutcome run_job(ConversionJob& job, const char* label) {
             std::fflush(stderr);
         });
 
-    outcome.stopped = job.stop_is_requested();
-    outcome.all_done = true;
-    for (int i = 0; i < job.input_count; ++i) {
-        const std::int8_t status = job.read_status(i);
-        if (status != kStatusDone) outcome.all_done = false;
-        if (status == kStatusFailed && outcome.failed_input < 0) outcome.failed_input = i;
-    }
+    const ConversionResult result = read_result(job);
+    outcome.stopped = result.stop_requested;
+    outcome.all_done = result.all_done();
+    outcome.failed_input = result.failed_input();
     if (outcome.failed_input >= 0) {
-        outcome.failure = job.failure[static_cast<std::size_t>(outcome.failed_input)];
+        outcome.failure = result.inputs[static_cast<std::size_t>(outcome.failed_input)].cause;
         outcome.cause = failure_sentence(outcome.failure);
-    } else if (job.cover_left_out != CoverLeftOut::No) {
-        notice(job.input_paths[0] + ": " + cover_left_out_text(job.cover_left_out));
+    } else if (result.cover_left_out != CoverLeftOut::No) {
+        notice(job.input_paths[0] + ": " + cover_left_out_text(result.cover_left_out));
     }
     return outcome;
 }
