@@ -104,11 +104,10 @@ void ConversionLauncher::State::merge_ended(bool stop_seen) {
     const FailureCause* cause =
         failed >= 0 ? &result.inputs[static_cast<std::size_t>(failed)].cause : nullptr;
     if (!job.join_without_reencoding || !cause || cause->error != kErrorJoinMismatch) return;
+    // The merge launch makes the offer once the progress window's run has
+    // returned, so modal windows never nest.
     merge_retry_reason = QStringLiteral("%1 (%2)").arg(from_utf8(cause->detail),
                                                        QFileInfo(input_name(failed)).fileName());
-    // Inside a launch's modal run the offer waits until that run has
-    // returned, so modal windows never nest.
-    if (!modal_open) offer_reencoding_merge();
 }
 
 // A ticked file that has gone or changed since it was added would fail the
@@ -180,15 +179,15 @@ void ConversionLauncher::State::shared_start(bool merge, bool reencode, bool str
     running = true;
     host.start_monitor_timer();
 
+    // The one modal run of a launch: the job's end arrives inside it, and
+    // what follows an end (another format, the re-encoding merge) is asked
+    // only once it has returned.
     ProgressDialog& dlg = window();
-    if (dlg.isVisible() || modal_open) return;
     dlg.set_input_progress(0);
     dlg.set_overall_progress(0);
     dlg.set_file_line(QString(), QString());
     dlg.set_count_line(QString());
-    modal_open = true;
     platform::services().run_modal(dlg);
-    modal_open = false;
 
     // The window closed while the job still runs: the user stopped it (stop
     // button or close box). What the job leaves is judged when the worker's

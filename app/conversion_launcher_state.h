@@ -65,12 +65,13 @@ struct ConversionLauncher::State {
     // The running (or last) job writes the loaded file without the selection
     // (a join of the stretches left, or a cut of the one left).
     bool stretch_job = false;
-    bool modal_open = false;  // a launch waits in run_modal for the progress window
     // The user stopped the job (the progress window's stop button or close
     // box), or the progress window closed while the job ran: its end is
     // judged as a stop's.
     bool stop_seen_by_window = false;
-    bool retry_pending = false;  // a failed copy cut asks for launch_reencode_cut
+    // A failed copy cut (or re-encoding cut) asks for the encode settings;
+    // its launch asks once the progress window's run has returned.
+    bool retry_pending = false;
     // A join without re-encoding refused for its files offers the merge that
     // re-encodes: the format dialog, "same as the inputs" closed with this
     // reason as its tool tip.

@@ -274,12 +274,9 @@ void ConversionLauncher::State::input_failed(int current) {
         static_cast<std::size_t>(current) < result.inputs.size() &&
         result.inputs[static_cast<std::size_t>(current)].cause.format_refused;
     if (!job.reencode && !format_refused) return;
-    // Inside a launch's modal run the retry waits until that run has
-    // returned, so modal windows never nest.
-    if (modal_open)
-        retry_pending = true;
-    else
-        reencode_cut();
+    // The cut launch asks for the encode settings once the progress
+    // window's run has returned, so modal windows never nest.
+    retry_pending = true;
 }
 
 void ConversionLauncher::State::paint_progress() {
