@@ -160,12 +160,9 @@ void ConversionLauncher::State::cut_out_reencoding(const std::string& path, cons
     if (platform::services().run_modal(settings) != QDialog::Accepted) return;
     const EncodeParams params = params_of(cut_output_format);
     const std::string extension = output_format(params.format).extension;
-    // The job, filled aside for the free-space check: a refused launch
-    // leaves the window's job as it was.
-    const auto planned = std::make_unique<ConversionJob>();
-    std::string output;
-    if (fill_stretch_reencode_job(*planned, path, plan.kept, length_us, utf8(output_folder), params,
-                                  output) != FillResult::Ok) {
+    // Checked before the job is filled, which happens once, after every
+    // check: a refused launch leaves the window's job as it was.
+    if (!path_title(path)) {
         message(ui_text(texts::merge_name_without_extension).arg(from_utf8(path)));
         return;
     }
@@ -174,7 +171,7 @@ void ConversionLauncher::State::cut_out_reencoding(const std::string& path, cons
     const double kept_s = kept_seconds(plan.kept, length_us);
     const int rate = params.sample_rate > 0 ? params.sample_rate : 48000;
     const int channels = params.channels > 0 ? params.channels : 2;
-    std::uint64_t needed = estimated_output_bytes(*planned, length_us);
+    std::uint64_t needed = estimated_encode_bytes(kept_s, params);
     if (!output_format(params.format).has_bit_rate())
         needed =
             std::max(needed, static_cast<std::uint64_t>(kept_s * rate * channels * 3) + 64 * 1024);
@@ -182,6 +179,7 @@ void ConversionLauncher::State::cut_out_reencoding(const std::string& path, cons
     worker.wait();
     ConversionJob& job = host.job();
     finished_count = 0;
+    std::string output;
     if (fill_stretch_reencode_job(job, path, plan.kept, length_us, utf8(output_folder), params,
                                   output) != FillResult::Ok) {
         message(ui_text(texts::merge_name_without_extension).arg(from_utf8(path)));

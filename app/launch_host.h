@@ -1,6 +1,9 @@
 #pragma once
-// What the conversion launches and their monitor need from the main window.
-// The main window implements it; tests may use a stand-in. UI thread only.
+// What the conversion launches need from the main window (the job record,
+// the clip, the merge list's rows, the output folder, the progress timer).
+// The main window implements it; tests may use a stand-in. UI thread only:
+// the launcher calls these from the launches and from the queued call that
+// brings a run's end.
 
 #include <QString>
 

@@ -10,7 +10,8 @@
 // (conversion_state.h), never in this record, so the record carries no
 // FFmpeg type.
 // No lock guards the record: the fields shared while the worker runs are
-// atomics written by one side only.
+// atomics written by one side only. Once the run has returned, read_result()
+// (conversion_result.h) takes its outcome as a value for the caller.
 //
 // Ordering: the worker publishes an input's status with publish_status() and
 // only then steps `current_input` with advance_input() (release); a reader that

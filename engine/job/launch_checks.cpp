@@ -118,9 +118,26 @@ std::uint64_t total_file_bytes(const std::vector<std::string>& paths) {
     return total;
 }
 
+namespace {
+constexpr double kMarginBytes = 64 * 1024;
+constexpr double kMarginShare = 1.05;
+
+double encode_bytes(double seconds, const EncodeParams& params) {
+    // A lossless format has no bit rate: PCM of up to 24 bits (stored in
+    // 3 bytes) per sample bounds it.
+    const double bit_rate =
+        output_format(params.format).has_bit_rate()
+            ? std::max(params.bit_rate, 0)
+            : 24.0 * std::max(params.sample_rate, 0) * std::max(params.channels, 0);
+    return bit_rate / 8.0 * seconds;
+}
+}  // namespace
+
+std::uint64_t estimated_encode_bytes(double seconds, const EncodeParams& params) {
+    return static_cast<std::uint64_t>(encode_bytes(seconds, params) * kMarginShare + kMarginBytes);
+}
+
 std::uint64_t estimated_output_bytes(const ConversionJob& job, std::int64_t input_duration_us) {
-    constexpr double kMarginBytes = 64 * 1024;
-    constexpr double kMarginShare = 1.05;
     double bytes = 0;
     if (!job.reencode) {
         const double whole = job.input_paths.empty()
@@ -142,13 +159,8 @@ std::uint64_t estimated_output_bytes(const ConversionJob& job, std::int64_t inpu
                                                                    : 0.0;
             seconds += std::max(end - job.clip_start[k], 0.0);
         }
-        // A lossless format has no bit rate: PCM of up to 24 bits (stored in
-        // 3 bytes) per sample bounds it.
-        const double bit_rate =
-            output_format(job.output_format).has_bit_rate()
-                ? std::max(job.audio_bit_rate, 0)
-                : 24.0 * std::max(job.audio_sample_rate, 0) * std::max(job.audio_channels, 0);
-        bytes = bit_rate / 8.0 * seconds;
+        bytes = encode_bytes(seconds, EncodeParams{job.audio_bit_rate, job.audio_sample_rate,
+                                                   job.audio_channels, job.output_format});
     }
     return static_cast<std::uint64_t>(bytes * kMarginShare + kMarginBytes);
 }

@@ -64,6 +64,11 @@ std::uint64_t total_file_bytes(const std::vector<std::string>& paths);
 // 24-bit PCM). Each with a margin for headers and uneven bit rates.
 std::uint64_t estimated_output_bytes(const ConversionJob& job, std::int64_t input_duration_us);
 
+// The same for an encode of `seconds` of audio with `params`, before any
+// job is filled: the bit rate times the length (a lossless format counts
+// 24-bit PCM at the settings' rate and channels), with the same margin.
+std::uint64_t estimated_encode_bytes(double seconds, const EncodeParams& params);
+
 // ---------------------------------------------------------------------------
 // Filling the job
 
