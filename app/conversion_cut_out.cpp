@@ -43,15 +43,9 @@ void ConversionLauncher::State::cut_out() {
 
     // The stretches left, from a probe aside: a refused launch leaves the
     // job as it was.
-    std::int64_t length_us = 0;
-    std::string real_extension;
-    {
-        const auto planned = std::make_unique<ConversionJob>();
-        planned->probe_path = path;
-        probe(*planned);
-        length_us = planned->media_duration;
-        real_extension = real_format_extension(*planned);
-    }
+    const ProbeResult probed = probe(path);
+    const std::int64_t length_us = probed.duration_us;
+    const std::string real_extension = probed.real_extension();
     if (start_ms <= 0 && length_us > 0 && static_cast<std::int64_t>(end_ms) >= length_us / 1000) {
         tell(texts::cut_out_whole_file);
         return;
@@ -80,10 +74,6 @@ void ConversionLauncher::State::cut_out() {
     worker.wait();
 
     ConversionJob& job = host.job();
-    // The job's probe values are those of the file being cut (the merge
-    // list probes its files too).
-    job.probe_path = path;
-    probe(job);
     finished_count = 0;
     std::string output;
     if (join) {
@@ -109,24 +99,32 @@ void ConversionLauncher::State::cut_out() {
     shared_start(join, join, true);
 }
 
-// The monitor's tick for a cut out: one file's progress; the end once every
-// stretch is written, or the stretch that failed.
-void ConversionLauncher::State::monitor_cut_out() {
+// A cut out's progress: one file's, whatever number of stretches it joins.
+void ConversionLauncher::State::paint_cut_out_progress() {
     ConversionJob& job = host.job();
     job.display_total = 1;
-    const int count = job.input_count;
     const int current = job.read_current_input();
-    const int percent = job.progress_percent.load();
-    show_progress(1, current >= count ? 1 : 0, percent);
-    if (current >= count) {
+    show_progress(1, current >= job.input_count ? 1 : 0, job.progress_percent.load());
+}
+
+// The end of a cut out's run: every stretch written, or the stretch that
+// failed; false when the run reached neither (a stop).
+bool ConversionLauncher::State::cut_out_run_ended() {
+    const ConversionJob& job = host.job();
+    paint_cut_out_progress();
+    const int current = job.read_current_input();
+    if (current >= job.input_count) {
         cut_out_ended(-1);
-        return;
+        return true;
     }
-    if (current >= 0 && job.read_status(current) == kStatusFailed) cut_out_ended(current);
+    if (current >= 0 && job.read_status(current) == kStatusFailed) {
+        cut_out_ended(current);
+        return true;
+    }
+    return false;
 }
 
 void ConversionLauncher::State::cut_out_ended(int failed_input) {
-    ConversionJob& job = host.job();
     host.stop_monitor_timer();
     running = false;
     if (failed_input >= 0)
@@ -135,12 +133,9 @@ void ConversionLauncher::State::cut_out_ended(int failed_input) {
         window().close();
     worker.wait();  // the run has published its end; it only releases what it opened
     host.job_ended();
-    bool all_done = job.input_count > 0;
-    for (int i = 0; i < job.input_count; ++i)
-        all_done = all_done && job.read_status(i) == kStatusDone;
-    if (failed_input < 0 && all_done && output_present()) {
+    if (failed_input < 0 && result.all_done() && output_present()) {
         message(
-            ui_text(texts::cut_out_done).arg(QFileInfo(from_utf8(job.output_paths[0])).fileName()));
+            ui_text(texts::cut_out_done).arg(QFileInfo(from_utf8(result.output_path)).fileName()));
         if (host.open_folder_when_done())
             platform::services().shell_open(shell_target(output_folder));
         return;
@@ -165,12 +160,9 @@ void ConversionLauncher::State::cut_out_reencoding(const std::string& path, cons
     if (platform::services().run_modal(settings) != QDialog::Accepted) return;
     const EncodeParams params = params_of(cut_output_format);
     const std::string extension = output_format(params.format).extension;
-    // The job, filled aside for the free-space check: a refused launch
-    // leaves the window's job as it was.
-    const auto planned = std::make_unique<ConversionJob>();
-    std::string output;
-    if (fill_stretch_reencode_job(*planned, path, plan.kept, length_us, utf8(output_folder), params,
-                                  output) != FillResult::Ok) {
+    // Checked before the job is filled, which happens once, after every
+    // check: a refused launch leaves the window's job as it was.
+    if (!path_title(path)) {
         message(ui_text(texts::merge_name_without_extension).arg(from_utf8(path)));
         return;
     }
@@ -179,16 +171,15 @@ void ConversionLauncher::State::cut_out_reencoding(const std::string& path, cons
     const double kept_s = kept_seconds(plan.kept, length_us);
     const int rate = params.sample_rate > 0 ? params.sample_rate : 48000;
     const int channels = params.channels > 0 ? params.channels : 2;
-    std::uint64_t needed = estimated_output_bytes(*planned, length_us);
+    std::uint64_t needed = estimated_encode_bytes(kept_s, params);
     if (!output_format(params.format).has_bit_rate())
         needed =
             std::max(needed, static_cast<std::uint64_t>(kept_s * rate * channels * 3) + 64 * 1024);
     if (!shared_checks(LaunchKind::cut_out, needed, extension)) return;
     worker.wait();
     ConversionJob& job = host.job();
-    job.probe_path = path;
-    probe(job);
     finished_count = 0;
+    std::string output;
     if (fill_stretch_reencode_job(job, path, plan.kept, length_us, utf8(output_folder), params,
                                   output) != FillResult::Ok) {
         message(ui_text(texts::merge_name_without_extension).arg(from_utf8(path)));

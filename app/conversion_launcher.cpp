@@ -6,7 +6,10 @@ ProgressDialog& ConversionLauncher::State::window() {
     if (!progress_window) {
         progress_window = std::make_unique<ProgressDialog>(host.host_widget());
         progress_window->set_owner(ProgressDialog::Owner{
-            [this] { host.job().stop_requested.store(1); },
+            [this] {
+                if (running) stop_seen_by_window = true;
+                host.job().stop_requested.store(1);
+            },
             [this] { host.stop_monitor_timer(); },
             [this](bool open) { host.set_open_folder_when_done(open); },
         });
@@ -35,7 +38,7 @@ bool ConversionLauncher::State::shared_checks(LaunchKind kind, std::uint64_t nee
 // The name the output finally took: another program may have taken the
 // planned one meanwhile, and the worker then moved on to the next "(n)".
 bool ConversionLauncher::State::output_present() const {
-    const QFileInfo info(from_utf8(host.job().output_paths[0]));
+    const QFileInfo info(from_utf8(result.output_path));
     return info.isFile() && info.size() > 0;
 }
 
@@ -70,15 +73,11 @@ void ConversionLauncher::State::restore_merge_rows(int failed_input) {
 // The end of a merge, once the worker has returned: a finished output keeps
 // its rows Done and unticked; anything else gives the rows back and says why.
 void ConversionLauncher::State::merge_ended(bool stop_seen) {
-    ConversionJob& job = host.job();
-    const int total = job.input_count;
+    const ConversionJob& job = host.job();
+    const int total = static_cast<int>(result.inputs.size());
     const WorkerFailure failure = worker.failure();
-    int failed = -1;
-    for (int i = 0; i < total && failed < 0; ++i)
-        if (job.read_status(i) == kStatusFailed) failed = i;
-    bool all_done = total > 0;
-    for (int i = 0; i < total; ++i) all_done = all_done && job.read_status(i) == kStatusDone;
-    if (failed < 0 && all_done && output_present()) {
+    int failed = result.failed_input();
+    if (failed < 0 && result.all_done() && output_present()) {
         for (int row : merge_row_table) {
             host.set_merge_row_text(row, kStatusColumn, ui_text(texts::row_done));
             host.set_merge_row_checked(row, false);
@@ -102,24 +101,19 @@ void ConversionLauncher::State::merge_ended(bool stop_seen) {
     const int culprit = failed >= 0 ? failed : total - 1;
     message(ui_text(texts::merge_failed_at_file)
                 .arg(QFileInfo(input_name(culprit)).fileName(), failure_cause(culprit, failure)));
-    if (!job.join_without_reencoding || failed < 0 ||
-        job.failure[static_cast<std::size_t>(failed)].error != kErrorJoinMismatch)
-        return;
-    merge_retry_reason = QStringLiteral("%1 (%2)").arg(
-        from_utf8(job.failure[static_cast<std::size_t>(failed)].detail),
-        QFileInfo(input_name(failed)).fileName());
-    // Inside a launch's modal run the offer waits until that run has
+    const FailureCause* cause =
+        failed >= 0 ? &result.inputs[static_cast<std::size_t>(failed)].cause : nullptr;
+    if (!job.join_without_reencoding || !cause || cause->error != kErrorJoinMismatch) return;
+    // The merge launch makes the offer once the progress window's run has
     // returned, so modal windows never nest.
-    if (!modal_open) offer_reencoding_merge();
+    merge_retry_reason = QStringLiteral("%1 (%2)").arg(from_utf8(cause->detail),
+                                                       QFileInfo(input_name(failed)).fileName());
 }
 
 // A ticked file that has gone or changed since it was added would fail the
 // merge only when its turn comes (or be taken for an empty input): each is
 // probed again first. The first one that fails is marked and named.
 bool ConversionLauncher::State::merge_inputs_readable(const std::vector<int>& ticked) {
-    ConversionJob& job = host.job();
-    const std::int64_t start = job.probe_start_time;
-    const std::int64_t duration = job.media_duration;
     int bad_row = -1;
     WorkerFailure cause;
     for (std::size_t i = 0; i < ticked.size() && bad_row < 0; ++i) {
@@ -128,17 +122,15 @@ bool ConversionLauncher::State::merge_inputs_readable(const std::vector<int>& ti
             cause = WorkerFailure{static_cast<int>(i), FailureCause{},
                                   ui_text(texts::cause_gone_after_add)};
         } else {
-            job.probe_path = utf8(path);
-            const int result = probe(job);
-            if (!probe_accepted(result, job))
-                cause = WorkerFailure{static_cast<int>(i),
-                                      FailureCause{FailureStep::Open, result < -1 ? result : -1},
-                                      ui_text(texts::cause_no_longer_audio)};
+            const ProbeResult probed = probe(utf8(path));
+            if (!probed.accepted())
+                cause = WorkerFailure{
+                    static_cast<int>(i),
+                    FailureCause{FailureStep::Open, probed.code < -1 ? probed.code : -1},
+                    ui_text(texts::cause_no_longer_audio)};
         }
         if (cause.input >= 0) bad_row = ticked[i];
     }
-    job.probe_start_time = start;
-    job.media_duration = duration;
     if (bad_row < 0) return true;
     host.set_merge_row_text(bad_row, kStatusColumn, ui_text(texts::row_failed));
     const QString name = QFileInfo(host.merge_row_text(bad_row, kPathColumn)).fileName();
@@ -146,12 +138,20 @@ bool ConversionLauncher::State::merge_inputs_readable(const std::vector<int>& ti
     return false;
 }
 
-void ConversionLauncher::State::settle_after_stop() {
-    if (worker.active()) return;
-    settle_timer.stop();
+// The end of a run the user stopped: what the job leaves is judged once the
+// worker has let go of its files (a merge's rows given back, or kept Done
+// when it finished anyway); a stopped cut says nothing.
+void ConversionLauncher::State::stopped_ended() {
+    host.stop_monitor_timer();
     running = false;
     if (merge_job) merge_ended(true);
     host.job_ended();
+}
+
+void ConversionLauncher::State::worker_finished() {
+    if (!running) return;  // a run whose end was already handled
+    if (!stop_seen_by_window && (stretch_job ? cut_out_run_ended() : cut_or_merge_ended())) return;
+    stopped_ended();
 }
 
 void ConversionLauncher::State::shared_start(bool merge, bool reencode, bool stretches) {
@@ -165,34 +165,37 @@ void ConversionLauncher::State::shared_start(bool merge, bool reencode, bool str
     job.reencode = reencode ? 1 : 0;
     merge_job = merge && !stretches;
     stretch_job = stretches;
-    worker.start(job);
+    stop_seen_by_window = false;
+    // The run's end comes back to this thread as a queued call.
+    worker.start(job, [this](ConversionResult ended) {
+        QMetaObject::invokeMethod(
+            &results,
+            [this, ended = std::move(ended)]() mutable {
+                result = std::move(ended);
+                worker_finished();
+            },
+            Qt::QueuedConnection);
+    });
     running = true;
     host.start_monitor_timer();
 
+    // The one modal run of a launch: the job's end arrives inside it, and
+    // what follows an end (another format, the re-encoding merge) is asked
+    // only once it has returned.
     ProgressDialog& dlg = window();
-    if (dlg.isVisible() || modal_open) return;
     dlg.set_input_progress(0);
     dlg.set_overall_progress(0);
     dlg.set_file_line(QString(), QString());
     dlg.set_count_line(QString());
-    modal_open = true;
     platform::services().run_modal(dlg);
-    modal_open = false;
 
     // The window closed while the job still runs: the user stopped it (stop
-    // button or close box). The monitor will not see the end; what the job
-    // leaves is judged once the worker has let go of its files.
-    if (running) {
-        settle_timer.start();
-        settle_after_stop();
-    }
+    // button or close box). What the job leaves is judged when the worker's
+    // end arrives.
+    if (running) stop_seen_by_window = true;
 }
 
-ConversionLauncher::ConversionLauncher(LaunchHost& host) : state_(new State(host)) {
-    state_->settle_timer.setInterval(20);
-    QObject::connect(&state_->settle_timer, &QTimer::timeout,
-                     [s = state_] { s->settle_after_stop(); });
-}
+ConversionLauncher::ConversionLauncher(LaunchHost& host) : state_(new State(host)) {}
 
 ConversionLauncher::~ConversionLauncher() {
     // A worker still running is asked to stop and waited for (WorkerThread),
@@ -206,7 +209,7 @@ void ConversionLauncher::stop_for_close() {
     State& s = *state_;
     s.quiet = true;
     if (!s.running) return;
-    // As the progress window's stop button: the flag, the monitor timer, the window.
+    // As the progress window's stop button: the flag, the progress timer, the window.
     if (s.progress_window && s.progress_window->isVisible())
         s.progress_window->stop_button()->click();
     else
@@ -217,6 +220,9 @@ void ConversionLauncher::launch_cut() { state_->cut(); }
 void ConversionLauncher::launch_reencode_cut() { state_->reencode_cut(); }
 void ConversionLauncher::launch_merge() { state_->merge(); }
 void ConversionLauncher::launch_cut_out() { state_->cut_out(); }
-void ConversionLauncher::monitor_conversion() { state_->monitor(); }
+void ConversionLauncher::monitor_conversion() {
+    if (!state_->running) return;  // a stray tick: no job of ours runs
+    state_->paint_progress();
+}
 
 }  // namespace tonvale

@@ -1,8 +1,15 @@
 #pragma once
 // The window's side of a conversion: the launches (Convert, the MP3 retry of
 // a failed copy cut, Merge, and Cut out: the loaded file without the
-// selection) and the monitor that follows the worker on the window's monitor
-// timer. UI thread only.
+// selection), the progress window painted on the window's progress timer,
+// and the job's ending.
+//
+// Threads: everything here runs on the UI thread. A launch fills the job and
+// starts the worker on a thread of its own (WorkerThread); while it runs,
+// the UI thread reads only the job's progress atomics (to paint) and writes
+// only its stop flag. When the worker's run has returned, its end is handed
+// to the UI thread by a queued call, which reads the job's outcome and shows
+// it: the window never polls for the end.
 
 #include <QString>
 
@@ -25,14 +32,15 @@ class ConversionLauncher {
     // side that is left copied as a clip.
     void launch_cut_out();
 
-    // Body of the monitor timer (every 500 ms while a job runs).
+    // Body of the progress timer (every 500 ms while a job runs): paints the
+    // progress window from the job's progress atomics.
     void monitor_conversion();
 
     // The program is closing: a running job is stopped as its Stop button
     // stops it, and no message is shown from now on.
     void stop_for_close();
 
-    // True from a launch's start of the worker until the monitor has seen the end.
+    // True from a launch's start of the worker until its end has been handled.
     bool running() const;
 
   private:

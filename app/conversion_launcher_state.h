@@ -1,16 +1,18 @@
 #pragma once
-// The conversion launcher's state and the constants its two source files
-// share: conversion_launcher.cpp (checks, the progress window, endings, stop)
-// and conversion_runs.cpp (the cut, re-encode and merge launches and the
-// monitor). Private to them; UI thread only.
+// The conversion launcher's state and the constants its source files share:
+// conversion_launcher.cpp (checks, the progress window, the run's end, stop),
+// conversion_runs.cpp (the cut, re-encode and merge launches, the progress
+// painted and their endings) and conversion_cut_out.cpp (the cut out).
+// Private to them; UI thread only: the worker's end reaches it as a queued
+// call on `results`, never from the worker's thread itself.
 
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include <QFileInfo>
+#include <QObject>
 #include <QPushButton>
-#include <QTimer>
 
 #include "app/conversion_launcher.h"
 #include "app/launch_host.h"
@@ -22,6 +24,7 @@
 #include "dialogs/reencode_dialog.h"
 #include "engine/input/probe.h"
 #include "engine/job/conversion_job.h"
+#include "engine/job/conversion_result.h"
 #include "engine/job/failure_cause.h"
 #include "engine/job/launch_checks.h"
 #include "engine/join/stretch_join.h"
@@ -57,22 +60,32 @@ struct ConversionLauncher::State {
     int finished_count = 0;
     QString output_folder;  // the folder the running job writes into
 
-    bool running = false;    // a worker started; the monitor has not seen its end
+    bool running = false;    // a worker started; its end has not been handled yet
     bool merge_job = false;  // the running (or last) job is a merge of the list's rows
     // The running (or last) job writes the loaded file without the selection
     // (a join of the stretches left, or a cut of the one left).
     bool stretch_job = false;
-    bool modal_open = false;     // a launch waits in run_modal for the progress window
-    bool retry_pending = false;  // a failed copy cut asks for launch_reencode_cut
+    // The user stopped the job (the progress window's stop button or close
+    // box), or the progress window closed while the job ran: its end is
+    // judged as a stop's.
+    bool stop_seen_by_window = false;
+    // A failed copy cut (or re-encoding cut) asks for the encode settings;
+    // its launch asks once the progress window's run has returned.
+    bool retry_pending = false;
     // A join without re-encoding refused for its files offers the merge that
     // re-encodes: the format dialog, "same as the inputs" closed with this
     // reason as its tool tip.
     QString merge_retry_reason;
     bool quiet = false;  // the program is closing: no messages
 
-    // After a stop: polls until the worker has finished with its files.
-    QTimer settle_timer;
+    // The UI thread's receiver of the worker's end (a queued call); declared
+    // before `worker`, so a worker still running is waited for first and a
+    // call it posts at the last moment is dropped with this object.
+    QObject results;
     WorkerThread worker;
+    // What the last run came to, delivered with its end; the endings read
+    // the outcome from it, not from the job.
+    ConversionResult result;
 
     void message(const QString& text) {
         platform::services().message_box(host.host_widget(), text, ui_text(texts::app_name));
@@ -87,7 +100,10 @@ struct ConversionLauncher::State {
     // `merge`: the job runs in the worker's merge mode; `stretches`: it is a
     // cut out of the loaded file, not a merge of the list's rows.
     void shared_start(bool merge, bool reencode, bool stretches = false);
-    void settle_after_stop();
+    // The worker's run has returned (delivered on the UI thread): the job's
+    // ending, or a stop's.
+    void worker_finished();
+    void stopped_ended();
     void merge_ended(bool stop_seen);
     bool merge_inputs_readable(const std::vector<int>& ticked);
     void restore_merge_rows(int failed_input);
@@ -102,12 +118,18 @@ struct ConversionLauncher::State {
     void merge_once();
     std::optional<std::vector<int>> ticked_merge_rows();
     void offer_reencoding_merge();
-    void monitor();
+    // The progress window painted from the job's progress atomics (every
+    // tick of the window's progress timer, and once more at the end).
+    void paint_progress();
+    // The ending of a cut or merge whose run has returned; false when the
+    // run reached no end of its own (a stop).
+    bool cut_or_merge_ended();
     void show_progress(int total, int current, int percent);
     void cut_finished();
     // conversion_cut_out.cpp
     void cut_out();
-    void monitor_cut_out();
+    void paint_cut_out_progress();
+    bool cut_out_run_ended();
     void cut_out_ended(int failed_input);
     void cut_out_reencoding(const std::string& path, const StretchPlan& plan,
                             std::int64_t length_us);

@@ -17,32 +17,26 @@ void ConversionLauncher::State::cut() {
         return;
     }
     if (!s.input_present(file)) return;
+    // The input is never renamed: a mislabelled file's clip gets the
+    // container of what it really holds.
+    const ProbeResult probed = probe(utf8(file));
+    const std::string real_extension = probed.real_extension();
     {
         // What the clip will take on the disk, from a job filled aside: a
         // refused launch leaves the job as it was.
         const auto planned = std::make_unique<ConversionJob>();
-        planned->probe_path = utf8(file);
-        probe(*planned);
         std::string unused;
         fill_cut_job(*planned,
                      CutRequest{utf8(file), start_ms, end_ms, utf8(host.output_folder_text()),
-                                real_format_extension(*planned)},
+                                real_extension},
                      unused);
-        if (!s.shared_checks(LaunchKind::cut,
-                             estimated_output_bytes(*planned, planned->media_duration),
+        if (!s.shared_checks(LaunchKind::cut, estimated_output_bytes(*planned, probed.duration_us),
                              path_extension(utf8(file))))
             return;
     }
     worker.wait();
 
     ConversionJob& job = host.job();
-    // The mislabel flags are those of the file being cut, not of whatever file
-    // was probed last (the merge list probes its files too). The input is
-    // never renamed: a mislabelled file's clip gets the container of what it
-    // really holds.
-    job.probe_path = utf8(file);
-    probe(job);
-    const std::string real_extension = real_format_extension(job);
 
     s.finished_count = 0;
     std::string output;
@@ -90,15 +84,14 @@ void ConversionLauncher::State::reencode_cut_once() {
     }
     const std::string extension = output_format(cut_output_format.format).extension;
     {
+        const ProbeResult probed = probe(utf8(file));
         const auto planned = std::make_unique<ConversionJob>();
-        planned->probe_path = utf8(file);
-        probe(*planned);
         std::string unused;
         fill_reencode_cut_job(
             *planned, CutRequest{utf8(file), start_ms, end_ms, utf8(s.output_folder), extension},
             params_of(cut_output_format), unused);
         if (!s.shared_checks(LaunchKind::reencode_cut,
-                             estimated_output_bytes(*planned, planned->media_duration), extension))
+                             estimated_output_bytes(*planned, probed.duration_us), extension))
             return;
     }
     worker.wait();
@@ -243,12 +236,11 @@ void ConversionLauncher::State::show_progress(int total, int current, int percen
 }
 
 void ConversionLauncher::State::cut_finished() {
-    ConversionJob& job = host.job();
     host.stop_monitor_timer();
     running = false;
     window().close();
     host.job_ended();
-    if (job.read_status(0) == kStatusDone && output_present()) {
+    if (result.all_done() && output_present()) {
         tell(texts::cut_done);
         if (host.open_folder_when_done())
             platform::services().shell_open(shell_target(output_folder));
@@ -278,34 +270,39 @@ void ConversionLauncher::State::input_failed(int current) {
     // Another format is worth a try only when the output's format could
     // not take the clip (never after a disk, name or permission error);
     // a failed re-encoding cut asks for its settings again.
-    if (!job.reencode && !job.failure[static_cast<std::size_t>(current)].format_refused) return;
-    // Inside a launch's modal run the retry waits until that run has
-    // returned, so modal windows never nest.
-    if (modal_open)
-        retry_pending = true;
-    else
-        reencode_cut();
+    const bool format_refused =
+        static_cast<std::size_t>(current) < result.inputs.size() &&
+        result.inputs[static_cast<std::size_t>(current)].cause.format_refused;
+    if (!job.reencode && !format_refused) return;
+    // The cut launch asks for the encode settings once the progress
+    // window's run has returned, so modal windows never nest.
+    retry_pending = true;
 }
 
-void ConversionLauncher::State::monitor() {
-    State& s = *this;
-    if (!s.running) return;  // a stray tick: no job of ours runs
-    if (s.stretch_job) {
-        monitor_cut_out();
+void ConversionLauncher::State::paint_progress() {
+    if (stretch_job) {
+        paint_cut_out_progress();
         return;
     }
     ConversionJob& job = host.job();
-
-    if (!s.merge_job) job.display_total = 1;
+    if (!merge_job) job.display_total = 1;
     const int total = job.display_total;
     const int current = job.read_current_input();
     const int percent = job.progress_percent.load();
-
     // A merge's rows keep their ticks and texts while it runs: whether they
     // are done is known only once its output is finished.
-    if (s.merge_job && current > 0 && job.read_status(current - 1) == kStatusDone)
-        s.finished_count = current;
+    if (merge_job && current > 0 && job.read_status(current - 1) == kStatusDone)
+        finished_count = current;
     show_progress(total, current, percent);
+}
+
+bool ConversionLauncher::State::cut_or_merge_ended() {
+    State& s = *this;
+    ConversionJob& job = host.job();
+    // The progress as the run left it, before the window closes.
+    paint_progress();
+    const int total = job.display_total;
+    const int current = job.read_current_input();
 
     if (s.merge_job && current == total) {
         host.stop_monitor_timer();
@@ -317,14 +314,17 @@ void ConversionLauncher::State::monitor() {
         worker.wait();  // the run has published its end; it only releases what it opened
         s.merge_ended(stop_seen);
         host.job_ended();
-        return;
+        return true;
     }
     if (!s.merge_job && current == total) {
         cut_finished();
-        return;
+        return true;
     }
-    if (current >= 0 && current < job.input_count && job.read_status(current) == kStatusFailed)
+    if (current >= 0 && current < job.input_count && job.read_status(current) == kStatusFailed) {
         input_failed(current);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace tonvale

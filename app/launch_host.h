@@ -1,6 +1,9 @@
 #pragma once
-// What the conversion launches and their monitor need from the main window.
-// The main window implements it; tests may use a stand-in. UI thread only.
+// What the conversion launches need from the main window (the job record,
+// the clip, the merge list's rows, the output folder, the progress timer).
+// The main window implements it; tests may use a stand-in. UI thread only:
+// the launcher calls these from the launches and from the queued call that
+// brings a run's end.
 
 #include <QString>
 
@@ -56,7 +59,9 @@ class LaunchHost {
     // Stops the preview player (does not block the window).
     virtual void stop_player() = 0;
 
-    // Timer 1 (500 ms): the window calls ConversionLauncher::monitor_conversion on each tick.
+    // The progress timer (500 ms): the window calls
+    // ConversionLauncher::monitor_conversion on each tick, which only paints
+    // the progress window; the job's end comes to the launcher by itself.
     virtual void start_monitor_timer() = 0;
     virtual void stop_monitor_timer() = 0;
 

@@ -121,21 +121,23 @@ WorkerThread::~WorkerThread() {
     delete impl_;
 }
 
-void WorkerThread::start(ConversionJob& job) {
+void WorkerThread::start(ConversionJob& job, std::function<void(ConversionResult)> finished) {
     wait();
     if (!impl_) impl_ = new Impl;
     impl_->job = &job;
     impl_->failure = WorkerFailure{};
     impl_->hooks.failed = [impl = impl_](int input, const char*, int) {
         // The worker has recorded the cause in the job before this call.
-        if (input >= 0 && input < kMaxInputs)
+        if (input >= 0 && static_cast<std::size_t>(input) < impl->job->failure.size())
             impl->failure = WorkerFailure{
                 input, impl->job->failure[static_cast<std::size_t>(input)], QString()};
     };
     impl_->done.store(false);
-    impl_->thread = std::thread([impl = impl_, &job] {
+    impl_->thread = std::thread([impl = impl_, &job, finished = std::move(finished)] {
         run_conversion(job, &impl->hooks);
+        ConversionResult result = finished ? read_result(job) : ConversionResult{};
         impl->done.store(true, std::memory_order_release);
+        if (finished) finished(std::move(result));
     });
 }
 

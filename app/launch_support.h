@@ -4,12 +4,14 @@
 // except where said.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include <QString>
 
 class QWidget;
 
+#include "engine/job/conversion_result.h"
 #include "engine/job/failure_cause.h"
 #include "i18n/texts.h"
 
@@ -42,7 +44,8 @@ QString failure_cause(int input, const WorkerFailure& failure);
 
 // The conversion worker's thread. The worker publishes its last status
 // before it has let go of the job (it still releases what it opened), so the
-// launches wait for the thread itself before they refill the job.
+// launches wait for the thread itself before they refill the job, and learn
+// of the run's end from `finished`, not from the job's statuses.
 class WorkerThread {
   public:
     WorkerThread() = default;
@@ -51,8 +54,12 @@ class WorkerThread {
     WorkerThread& operator=(const WorkerThread&) = delete;
 
     // Waits for an earlier worker, then runs the worker on `job` (which must
-    // outlive it) on a new thread.
-    void start(ConversionJob& job);
+    // outlive it) on a new thread. `finished` (may be empty) is called on
+    // that thread once the run has returned and active() reads false, with
+    // what the run came to (read_result, taken before the job is let go); it
+    // hands the value to the UI thread by a queued call (it must not touch a
+    // widget or the job itself).
+    void start(ConversionJob& job, std::function<void(ConversionResult)> finished = {});
     // True from start() until the worker's run has returned.
     bool active() const;
     // Waits until the worker's run has returned (at once when none runs).

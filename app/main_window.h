@@ -63,6 +63,7 @@ class ConversionLauncher;
 class SplitLaunch;
 class WaveformPresenter;
 struct ConversionJob;
+struct ProbeResult;
 
 class MainWindow : public QDialog, public LaunchHost {
     Q_OBJECT
@@ -121,6 +122,8 @@ class MainWindow : public QDialog, public LaunchHost {
     ConversionJob& job() override;
     bool cut_mode() const override;
     QString current_file() const override { return current_file_; }
+    // The loaded file's length as heard, microseconds (0 when none).
+    std::int64_t current_duration_us() const { return current_duration_us_; }
     void set_current_file(const QString& path) override;
     int clip_start_ms() const override;
     int clip_end_ms() const override;
@@ -313,13 +316,13 @@ class MainWindow : public QDialog, public LaunchHost {
     // main_window_input.cpp
     // The body of Add once the user has picked `paths`.
     void add_picked_files(const QStringList& paths);
-    bool probe_file(const QString& path);
+    ProbeResult probe_file(const QString& path);
     // Add and drops: every path tried, the refused ones named together.
     void add_paths(const QStringList& paths, bool dropped);
-    void append_row(const QString& path);
-    void load_cut_file(const QString& path);
-    // `path` becomes the loaded file, with the job's probe values.
-    void remember_loaded_file(const QString& path);
+    void append_row(const QString& path, const ProbeResult& probed);
+    void load_cut_file(const QString& path, std::int64_t start_us, std::int64_t duration_us);
+    // `path` becomes the loaded file, with its probed span (microseconds).
+    void remember_loaded_file(const QString& path, std::int64_t start_us, std::int64_t duration_us);
     void fill_recent_menu();
     void create_recent_menu();
 
@@ -392,8 +395,7 @@ class MainWindow : public QDialog, public LaunchHost {
     std::unique_ptr<SplitLaunch> split_launch_;
 
     QString current_file_;
-    // Probe values of current_file_ (microseconds); the job's probe fields are
-    // put back to these after probing other files.
+    // Probe values of current_file_ (microseconds).
     std::int64_t current_start_us_ = 0;
     std::int64_t current_duration_us_ = 0;
     bool title_link_attached_ = false;
@@ -401,9 +403,6 @@ class MainWindow : public QDialog, public LaunchHost {
 
     // Add: a long run of probes shows how far it has got.
     bool adding_ = false;
-    // Probe values of the last file an Add or a drop took.
-    std::int64_t taken_start_us_ = 0;
-    std::int64_t taken_duration_us_ = 0;
 
     // The window is closing for a signal: no question is asked.
     bool closing_for_signal_ = false;

@@ -41,12 +41,7 @@ constexpr int kProgressDelayMs = 700;
 
 }  // namespace
 
-bool MainWindow::probe_file(const QString& path) {
-    ConversionJob& j = job();
-    j.probe_path = path.toStdString();
-    const int result = probe(j);
-    return probe_accepted(result, j);
-}
+ProbeResult MainWindow::probe_file(const QString& path) { return probe(path.toStdString()); }
 
 QString MainWindow::audio_file_patterns() {
     QStringList patterns;
@@ -78,22 +73,23 @@ QString refusal_text(const QString& path) {
 
 }  // namespace
 
-void MainWindow::append_row(const QString& path) {
-    const ConversionJob& j = job();
-    merge_list_->append(path, j.probe_start_time, j.media_duration,
+void MainWindow::append_row(const QString& path, const ProbeResult& probed) {
+    merge_list_->append(path, probed.start_time_us, probed.duration_us,
                         QString::fromLatin1(kFormatEntry), app::text(texts::status_ready));
 }
 
-void MainWindow::remember_loaded_file(const QString& path) {
+void MainWindow::remember_loaded_file(const QString& path, std::int64_t start_us,
+                                      std::int64_t duration_us) {
     current_file_ = path;
-    current_start_us_ = job().probe_start_time;
-    current_duration_us_ = job().media_duration;
+    current_start_us_ = start_us;
+    current_duration_us_ = duration_us;
     clip_->set_file_span(current_start_us_, current_duration_us_);
     show_title();
 }
 
-void MainWindow::load_cut_file(const QString& path) {
-    remember_loaded_file(path);
+void MainWindow::load_cut_file(const QString& path, std::int64_t start_us,
+                               std::int64_t duration_us) {
+    remember_loaded_file(path, start_us, duration_us);
     if (cut_mode()) set_text_if_changed(kFileText, path);
     set_loaded_looks();
     play_button_->setEnabled(true);
@@ -207,7 +203,8 @@ void MainWindow::add_paths(const QStringList& paths, bool dropped) {
         progress->setMinimumDuration(kProgressDelayMs);
         progress->setAutoClose(false);
     }
-    QString taken;          // the last file taken
+    QString taken;  // the last file taken
+    ProbeResult taken_probe;
     QStringList taken_all;  // every file taken, for the recent files
     QStringList refused;    // every name not added is named once the Add is over
     for (int i = 0; i < paths.size(); ++i) {
@@ -227,27 +224,20 @@ void MainWindow::add_paths(const QStringList& paths, bool dropped) {
                 continue;
             }
         }
-        if (!probe_file(path)) {
+        const ProbeResult probed = probe_file(path);
+        if (!probed.accepted()) {
             refused << refusal_text(path);
             continue;
         }
-        if (!cut) append_row(path);
+        if (!cut) append_row(path, probed);
         taken = path;
         taken_all << path;
-        taken_start_us_ = job().probe_start_time;
-        taken_duration_us_ = job().media_duration;
+        taken_probe = probed;
     }
     progress.reset();
     app::remember_recent_files(taken_all);
     const bool load = !taken.isEmpty() && (cut || dropped);
-    if (load) {
-        job().probe_start_time = taken_start_us_;
-        job().media_duration = taken_duration_us_;
-        load_cut_file(taken);
-    }
-    // The job's probe fields describe the loaded file again, whatever was probed last.
-    job().probe_start_time = current_start_us_;
-    job().media_duration = current_duration_us_;
+    if (load) load_cut_file(taken, taken_probe.start_time_us, taken_probe.duration_us);
     adding_ = false;
     if (!refused.isEmpty())
         platform::services().message_box(this, refused.join(QLatin1Char('\n')), QString());

@@ -99,7 +99,7 @@ void SplitLaunch::run_with(const CueAudio* cue) {
     const QString file = window_.current_file();
     if (running_ || file.isEmpty() || window_.launcher().running()) return;
     window_.stop_player();
-    const double length_s = static_cast<double>(window_.job().media_duration) / 1e6;
+    const double length_s = static_cast<double>(window_.current_duration_us()) / 1e6;
 
     SplitDialog dialog(file, length_s, &window_);
     if (cue) dialog.use_cue_sheet(pending_cue_path_, cue->sheet, cue->file_entry);

@@ -32,10 +32,7 @@ std::unique_ptr<SplitJob> make_split_job(const SplitRunRequest& request) {
         path_title(job->input_path).value_or(std::string(path_file_name(job->input_path)));
     job->output_folder = utf8(request.output_folder);
     // A mislabelled input's parts get the container of what it really holds.
-    ConversionJob probed;
-    probed.probe_path = job->input_path;
-    probe(probed);
-    std::string extension = real_format_extension(probed);
+    std::string extension = probe(job->input_path).real_extension();
     if (extension.empty()) extension = path_extension(job->input_path);
     job->extension = request.reencode ? output_format(request.params.format).extension : extension;
     job->reencode = request.reencode;

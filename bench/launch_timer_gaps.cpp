@@ -53,10 +53,9 @@ struct Gaps {
 };
 
 int duration_ms(const std::string& path) {
-    tonvale::ConversionJob job;
-    job.probe_path = path;
-    if (tonvale::probe(job) < 0) return 0;
-    return static_cast<int>(job.media_duration / 1000);
+    const tonvale::ProbeResult found = tonvale::probe(path);
+    if (found.code < 0) return 0;
+    return static_cast<int>(found.duration_us / 1000);
 }
 
 // Records the timer events of every QTimer (the window's among them), by Qt timer id.

@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <strings.h>
-#include <sys/stat.h>
 #include <vector>
 
 #include "cli/batch.h"
@@ -38,27 +37,9 @@ bool run_cut(ConversionJob& job, const std::string& input, const char* label,
     const RunOutcome outcome = run_job(job, label);
     stopped = outcome.stopped;
     format_refused = outcome.failure.format_refused;
-    const std::string& staged = job.output_paths[0];
-    if (outcome.all_done) {
-        for (const std::string& n : job.notices) notice(input + ": " + n);
-        const std::string placed = place_output(target, staged, wanted, replace, input);
-        if (placed.empty()) return false;
-        std::printf("%s\n", placed.c_str());
-        return true;
-    }
-    if (outcome.stopped) {
-        struct stat st;
-        std::string placed;
-        if (lstat(staged.c_str(), &st) == 0)
-            placed = place_output(target, staged, wanted, replace, input);
-        if (!placed.empty())
-            report(input, "stopped; the shorter clip is in " + placed);
-        else
-            report(input, "stopped; no output was kept");
-        return false;
-    }
-    report(input, outcome.cause);
-    return false;
+    return finish_output(outcome, job, input, "clip", [&](const std::string& staged) {
+        return place_output(target, staged, wanted, replace, input);
+    });
 }
 
 struct CutOptions {
@@ -71,9 +52,9 @@ struct CutOptions {
 
 // A start at or past the end of the file is refused; an end past it is said
 // (the clip then ends with the file).
-bool within_file(const ConversionJob& job, const CutRequest& request, const CutOptions& o) {
-    if (job.media_duration <= 0) return true;  // length unknown: the worker finds out
-    const long long length_ms = static_cast<long long>(job.media_duration) / 1000;
+bool within_file(const ProbeResult& probed, const CutRequest& request, const CutOptions& o) {
+    if (probed.duration_us <= 0) return true;  // length unknown: the worker finds out
+    const long long length_ms = static_cast<long long>(probed.duration_us) / 1000;
     const std::string length =
         format_time_code(length_ms > INT32_MAX ? INT32_MAX : static_cast<int>(length_ms));
     if (request.start_ms >= length_ms) {
@@ -141,17 +122,15 @@ int run_cut_file(const CutOptions& o, const CutPlan& plan, const std::string& in
     request.start_ms = *start_ms;
     request.end_ms = *end_ms;
 
-    ConversionJob job;
-    job.probe_path = request.input_path;
-    FailureCause refused;
-    const int probed = probe(job, stop_flag(), &refused);
+    const ProbeResult probed = probe(request.input_path, stop_flag());
     if (stopped_before_start()) return kExitFailed;
-    if (!probe_accepted(probed, job)) {
-        report_refused_input(request.input_path, refused);
+    if (!probed.accepted()) {
+        report_refused_input(request.input_path, probed.cause);
         return kExitFailed;
     }
-    if (!within_file(job, request, o)) return kExitUsage;
-    const std::int64_t input_duration = job.media_duration;
+    if (!within_file(probed, request, o)) return kExitUsage;
+    const std::int64_t input_duration = probed.duration_us;
+    ConversionJob job;
     const auto input_title = path_title(request.input_path);
     if (!input_title) {
         report(request.input_path, "its name has no extension, so no output name can be made");
@@ -169,8 +148,8 @@ int run_cut_file(const CutOptions& o, const CutPlan& plan, const std::string& in
     // The folder itself first (the space the clip needs once it is known).
     if (!output_folder_ready(target->folder, 0)) return kExitFailed;
     Staging staging;
-    if (!target->direct() && !staging.create(target->folder)) return kExitFailed;
-    request.output_folder = target->direct() ? target->folder : staging.path();
+    request.output_folder = output_staging_folder(*target, staging);
+    if (request.output_folder.empty()) return kExitFailed;
 
     // Where the clip goes, decided (asked) before it is made.
     std::string wanted;
@@ -196,7 +175,7 @@ int run_cut_file(const CutOptions& o, const CutPlan& plan, const std::string& in
 
     // The input is never renamed: a mislabelled file gets the container of
     // what it really holds.
-    const std::string real_ext = real_format_extension(job);
+    const std::string real_ext = probed.real_extension();
     bool stopped = false;
     if (!o.reencode) {
         request.output_extension = real_ext;

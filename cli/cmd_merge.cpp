@@ -62,18 +62,16 @@ std::optional<EncodeParams> merge_params(const MergeOptions& o, bool copy,
 // The merge list's rows: each input whole, in whole milliseconds, as the
 // window's merge list holds it. Nothing: an input was refused (said on
 // stderr) or a stop came first.
-std::optional<std::vector<MergeItem>> merge_rows(const MergeOptions& o, ConversionJob& job) {
+std::optional<std::vector<MergeItem>> merge_rows(const MergeOptions& o) {
     std::vector<MergeItem> items;
     for (const auto& path : o.inputs) {
-        job.probe_path = path;
-        FailureCause refused;
-        const int probed = probe(job, stop_flag(), &refused);
+        const ProbeResult probed = probe(path, stop_flag());
         if (stopped_before_start()) return std::nullopt;
-        if (!probe_accepted(probed, job)) {
-            report_refused_input(path, refused);
+        if (!probed.accepted()) {
+            report_refused_input(path, probed.cause);
             return std::nullopt;
         }
-        const long long ms = job.media_duration / 1000;
+        const long long ms = probed.duration_us / 1000;
         items.push_back({path, 0, ms > 2147483647LL ? 2147483647 : static_cast<int>(ms)});
     }
     return items;
@@ -122,17 +120,16 @@ int run_merge_command(const MergeOptions& o) {
     }
 
     ConversionJob job;
-    const auto items = merge_rows(o, job);
+    const auto items = merge_rows(o);
     if (!items) return kExitFailed;
     const std::string& folder = o.out;
 
     // A copied join keeps the first input's container.
     std::string extension = format->extension;
     if (copy) {
-        job.probe_path = o.inputs[0];
-        probe(job, stop_flag());
+        const ProbeResult first = probe(o.inputs[0], stop_flag());
         if (stopped_before_start()) return kExitFailed;
-        extension = real_format_extension(job);
+        extension = first.real_extension();
         if (extension.empty()) extension = path_extension(o.inputs[0]);
     }
     std::string output_path;

@@ -42,10 +42,9 @@ int run_play(const PlayOptions& o) {
     }
     if (start_ms || end_ms) {
         // Points beyond the file: a start there is refused, an end there said.
-        ConversionJob job;
-        job.probe_path = o.input;
+        const ProbeResult probed = probe(o.input, stop_flag());
         const long long length_us =
-            probe(job, stop_flag()) >= 0 ? static_cast<long long>(job.media_duration) : 0;
+            probed.code >= 0 ? static_cast<long long>(probed.duration_us) : 0;
         if (length_us > 0 && start_ms && *start_ms * 1000LL >= length_us) {
             std::fprintf(stderr, "tonvale-cli: --start '%s' is not before the end of %s\n",
                          o.start.c_str(), o.input.c_str());

@@ -37,12 +37,10 @@ std::string seconds(std::int64_t us) {
 // nothing about the file). `tags` gets the tags as name and text.
 Fields probe_fields(const std::string& path, bool& accepted,
                     std::vector<std::pair<std::string, std::string>>& tags) {
-    ConversionJob job;
-    job.probe_path = path;
-    FailureCause cause;
-    const int result = probe(job, stop_flag(), &cause);
+    const ProbeResult found = probe(path, stop_flag());
     if (stop_requested()) return {};
-    accepted = probe_accepted(result, job);
+    accepted = found.accepted();
+    const FailureCause& cause = found.cause;
     const ProbeDetails d = read_probe_details(path, stop_flag());
     if (stop_requested()) return {};
     auto flag = [](bool b) { return std::string(b ? "true" : "false"); };
@@ -51,12 +49,12 @@ Fields probe_fields(const std::string& path, bool& accepted,
     // A name that is not UTF-8 is shown with U+FFFD and given exactly in hex.
     if (!is_valid_utf8(path)) f.emplace_back("path_hex", "\"" + hex_bytes(path) + "\"");
     f.emplace_back("accepted", flag(accepted));
-    f.emplace_back("result", number(result));
-    f.emplace_back("duration_us", number(job.media_duration));
-    f.emplace_back("aac_in_mp3", flag(job.aac_in_mp3));
-    f.emplace_back("mp2_in_mp3", flag(job.mp2_in_mp3));
-    f.emplace_back("pcm_in_mp3", flag(job.pcm_in_mp3));
-    f.emplace_back("flac_in_mp3", flag(job.flac_in_mp3));
+    f.emplace_back("result", number(found.code));
+    f.emplace_back("duration_us", number(found.duration_us));
+    f.emplace_back("aac_in_mp3", flag(found.aac_in_mp3));
+    f.emplace_back("mp2_in_mp3", flag(found.mp2_in_mp3));
+    f.emplace_back("pcm_in_mp3", flag(found.pcm_in_mp3));
+    f.emplace_back("flac_in_mp3", flag(found.flac_in_mp3));
     if (!accepted) {
         const std::string why = !cause.failed() && d.opened && d.codec.empty()
                                     ? std::string("it holds no audio stream")
@@ -77,7 +75,7 @@ Fields probe_fields(const std::string& path, bool& accepted,
     f.emplace_back("sample_format", text_or_null(d.sample_format));
     f.emplace_back("bit_depth", count_or_null(d.bit_depth));
     f.emplace_back("bit_rate", count_or_null(d.bit_rate));
-    f.emplace_back("duration", job.media_duration > 0 ? seconds(job.media_duration) : "null");
+    f.emplace_back("duration", found.duration_us > 0 ? seconds(found.duration_us) : "null");
     std::string object;
     for (const auto& [key, value] : d.tags)
         object += (object.empty() ? "" : ",") + json_string(key) + ":" + json_string(value);

@@ -316,23 +316,20 @@ int split_ended(const SplitOptions& o, const OutputTarget& target, SplitJob& job
 // name template, 2 refused or failed.
 int run_split_file(const SplitOptions& o, const SplitPlan& plan) {
     const OutputTarget& target = plan.target;
-    ConversionJob probed;
-    probed.probe_path = o.input;
-    FailureCause refused;
-    const int result = probe(probed, stop_flag(), &refused);
+    const ProbeResult probed = probe(o.input, stop_flag());
     if (stopped_before_start()) return kExitFailed;
-    if (!probe_accepted(result, probed)) {
-        report_refused_input(o.input, refused);
+    if (!probed.accepted()) {
+        report_refused_input(o.input, probed.cause);
         return kExitFailed;
     }
-    double length_s = static_cast<double>(probed.media_duration) / 1e6;
+    double length_s = static_cast<double>(probed.duration_us) / 1e6;
     PartList list;
     if (const int planned = plan_parts(o, plan, length_s, list); planned != kExitOk) return planned;
 
     auto job = std::make_unique<SplitJob>();
     job->input_path = o.input;
     job->input_title = path_title(o.input).value_or(std::string(path_file_name(o.input)));
-    std::string extension = real_format_extension(probed);
+    std::string extension = probed.real_extension();
     if (extension.empty()) extension = path_extension(o.input);
     job->extension = o.reencode ? output_format(plan.params.format).extension : extension;
     if (job->extension.empty()) {
@@ -355,8 +352,8 @@ int run_split_file(const SplitOptions& o, const SplitPlan& plan) {
     if (const int decided = replace_decisions(o, target, wanted, replace); decided != kExitOk)
         return decided;
     Staging staging;
-    if (!target.direct() && !staging.create(target.folder)) return kExitFailed;
-    job->output_folder = target.direct() ? target.folder : staging.path();
+    job->output_folder = output_staging_folder(target, staging);
+    if (job->output_folder.empty()) return kExitFailed;
 
     int ret = 0;
     const int count = static_cast<int>(job->parts.size());

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "cli/command.h"
@@ -58,21 +57,11 @@ bool run_filled(ConversionJob& job, const CutCommonOptions& c, const char* label
                 bool& format_refused) {
     const RunOutcome outcome = run_job(job, label);
     format_refused = outcome.failure.format_refused;
-    const std::string& path = job.output_paths[0];
-    if (outcome.all_done) {
-        for (const std::string& n : job.notices) notice(c.input + ": " + n);
-        std::printf("%s\n", path.c_str());
-        std::fflush(stdout);
-        return true;
-    }
-    if (outcome.stopped) {
-        struct stat st;
-        report(c.input, lstat(path.c_str(), &st) == 0 ? "stopped; the shorter output is in " + path
-                                                      : "stopped; no output was kept");
-        return false;
-    }
-    report(c.input, outcome.cause);
-    return false;
+    // The job wrote straight into the folder under its final name.
+    const bool done = finish_output(outcome, job, c.input, "output",
+                                    [](const std::string& written) { return written; });
+    if (done) std::fflush(stdout);
+    return done;
 }
 
 void say_copy_refused(const CutCommonOptions& c, const std::string& codec) {
@@ -239,16 +228,13 @@ int run_cut_ranges(const CutRangeOptions& r, const CutCommonOptions& c, bool cli
     const auto settings = encode_settings_option(c.format, c.bit_rate, c.sample_rate, c.reencode);
     if (!settings) return kExitUsage;
 
-    ConversionJob probed;
-    probed.probe_path = c.input;
-    FailureCause refused;
-    const int result = probe(probed, stop_flag(), &refused);
+    const ProbeResult probed = probe(c.input, stop_flag());
     if (stopped_before_start()) return kExitFailed;
-    if (!probe_accepted(result, probed)) {
-        report_refused_input(c.input, refused);
+    if (!probed.accepted()) {
+        report_refused_input(c.input, probed.cause);
         return kExitFailed;
     }
-    const std::int64_t length_us = probed.media_duration;
+    const std::int64_t length_us = probed.duration_us;
     const StretchPlan plan = plan_stretches(removing ? StretchMode::Remove : StretchMode::Keep,
                                             given, length_us, option);
     if (!plan.ok()) {
@@ -272,7 +258,7 @@ int run_cut_ranges(const CutRangeOptions& r, const CutCommonOptions& c, bool cli
         return kExitOk;
     }
 
-    const std::string real_ext = real_format_extension(probed);
+    const std::string real_ext = probed.real_extension();
     if (r.separate || plan.kept.size() == 1)
         return write_clips(c, plan.kept, length_us, *settings, real_ext, r.separate);
     if (!c.reencode) return write_join(c, plan.kept, length_us, real_ext);

@@ -5,12 +5,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 #include "cli/options.h"
+#include "cli/output_target.h"
 #include "cli/stop_signals.h"
 #include "engine/input/probe.h"
+#include "engine/job/conversion_result.h"
 #include "engine/job/conversion_worker.h"
 
 namespace tonvale::cli {
@@ -83,18 +86,15 @@ RunOutcome run_job(ConversionJob& job, const char* label) {
             std::fflush(stderr);
         });
 
-    outcome.stopped = job.stop_is_requested();
-    outcome.all_done = true;
-    for (int i = 0; i < job.input_count; ++i) {
-        const std::int8_t status = job.read_status(i);
-        if (status != kStatusDone) outcome.all_done = false;
-        if (status == kStatusFailed && outcome.failed_input < 0) outcome.failed_input = i;
-    }
+    const ConversionResult result = read_result(job);
+    outcome.stopped = result.stop_requested;
+    outcome.all_done = result.all_done();
+    outcome.failed_input = result.failed_input();
     if (outcome.failed_input >= 0) {
-        outcome.failure = job.failure[static_cast<std::size_t>(outcome.failed_input)];
+        outcome.failure = result.inputs[static_cast<std::size_t>(outcome.failed_input)].cause;
         outcome.cause = failure_sentence(outcome.failure);
-    } else if (job.cover_left_out != CoverLeftOut::No) {
-        notice(job.input_paths[0] + ": " + cover_left_out_text(job.cover_left_out));
+    } else if (result.cover_left_out != CoverLeftOut::No) {
+        notice(job.input_paths[0] + ": " + cover_left_out_text(result.cover_left_out));
     }
     return outcome;
 }
@@ -161,6 +161,36 @@ bool stopped_before_start() {
     if (!stop_requested()) return false;
     std::fprintf(stderr, "tonvale-cli: stopped; nothing was written\n");
     return true;
+}
+
+std::string output_staging_folder(const OutputTarget& target, Staging& staging) {
+    if (target.direct()) return target.folder;
+    if (!staging.create(target.folder)) return {};
+    return staging.path();
+}
+
+bool finish_output(const RunOutcome& outcome, const ConversionJob& job, const std::string& input,
+                   const char* what, const std::function<std::string(const std::string&)>& place) {
+    const std::string& written = job.output_paths[0];
+    if (outcome.all_done) {
+        for (const std::string& n : job.notices) notice(input + ": " + n);
+        const std::string placed = place(written);
+        if (placed.empty()) return false;
+        std::printf("%s\n", placed.c_str());
+        return true;
+    }
+    if (outcome.stopped) {
+        struct stat st;
+        std::string placed;
+        if (lstat(written.c_str(), &st) == 0) placed = place(written);
+        if (!placed.empty())
+            report(input, std::string("stopped; the shorter ") + what + " is in " + placed);
+        else
+            report(input, "stopped; no output was kept");
+        return false;
+    }
+    report(input, outcome.cause);
+    return false;
 }
 
 }  // namespace tonvale::cli

@@ -1,7 +1,12 @@
 #pragma once
-// Shared by the cut and merge commands: checking the output folder, and
+// Shared by the cut, split and merge commands: checking the output folder,
 // running a filled job with a live percentage on stderr when stderr is a
-// terminal (and -q was not given).
+// terminal (and -q was not given), and the output's way from the folder it
+// is made in to its final name.
+//
+// Threads: the command's own (main) thread calls everything here; run_job()
+// runs the worker on a thread of its own and waits for it, and the job is
+// the worker's to read until it returns.
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +18,11 @@
 #include "engine/job/conversion_job.h"
 #include "engine/job/encode_params.h"
 #include "engine/job/launch_checks.h"
+
+namespace tonvale::cli {
+class Staging;        // output_target.h
+struct OutputTarget;  // output_target.h
+}  // namespace tonvale::cli
 
 namespace tonvale::cli {
 
@@ -41,6 +51,21 @@ struct RunOutcome {
 // for it. Ctrl+C or SIGTERM asks the worker to stop. Unless it failed, says
 // (as a notice) when the output was written without the input's cover.
 RunOutcome run_job(ConversionJob& job, const char* label);
+
+// The folder a command makes its outputs in: a private staging folder
+// created in the target's folder (`staging` removes it with whatever is left
+// there), or the folder itself for a target that writes there directly.
+// Empty after reporting why the staging folder could not be made.
+std::string output_staging_folder(const OutputTarget& target, Staging& staging);
+
+// The end of a run that wrote one output, now at `written` (the job's
+// output_paths[0]): finished, the job's notices are said, `place` moves the
+// output to its final name (returning it, or empty after reporting why it
+// could not) and that name is printed; stopped, a shorter output that was
+// kept is placed the same way and said ("stopped; the shorter WHAT is in
+// NAME"); failed, the cause is said. True only for a finished output placed.
+bool finish_output(const RunOutcome& outcome, const ConversionJob& job, const std::string& input,
+                   const char* what, const std::function<std::string(const std::string&)>& place);
 
 }  // namespace tonvale::cli
 

@@ -120,8 +120,8 @@ QString ProgressDialog::file_line() const { return file_line_->text(); }
 QString ProgressDialog::count_line() const { return count_line_->text(); }
 
 void ProgressDialog::stop_clicked() {
-    // Setting the flag and killing timer 1 happen in one handler on the UI
-    // thread, so no monitor tick can run between them.
+    // Setting the flag and stopping the progress timer happen in one handler
+    // on the UI thread, so no progress tick can run between them.
     if (owner_.request_stop) owner_.request_stop();
     if (owner_.stop_monitor_timer) owner_.stop_monitor_timer();
     done(QDialog::Accepted);

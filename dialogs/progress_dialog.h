@@ -1,15 +1,16 @@
 #pragma once
 // The progress window of a conversion. A launch shows it modally right after
-// starting the worker; the conversion monitor writes its two lines and two
-// bars on each tick of timer 1 and closes it when the job ends. The window
-// offers a stop button and the "open directory after finished" box.
+// starting the worker; the launcher writes its two lines and two bars on each
+// tick of the window's progress timer and closes it when the worker's end
+// reaches the UI thread. The window offers a stop button and the "open
+// directory after finished" box.
 //
 // Ways it closes:
-//  - the stop button: asks the worker to stop, stops timer 1, closes (the box
-//    state is not saved);
-//  - the close box, or close() from the monitor at the end of a job: saves the
-//    box state as [DIR] open, then as the stop button;
-//  - discard(), the monitor after a failure: closes without saving or stopping.
+//  - the stop button: asks the worker to stop, stops the progress timer,
+//    closes (the box state is not saved);
+//  - the close box, or close() from the launcher at the end of a job: saves
+//    the box state as [DIR] open, then as the stop button;
+//  - discard(), the launcher after a failure: closes without saving or stopping.
 // Enter and Escape are swallowed: neither stops a conversion.
 //
 // UI thread only. The owner hooks must be set before the window is shown.
@@ -35,7 +36,7 @@ class ProgressDialog : public QDialog {
     // What the window needs from its owner (the main window's launch side).
     struct Owner {
         std::function<void()> request_stop;                   // sets the job's stop flag
-        std::function<void()> stop_monitor_timer;             // stops the monitor timer
+        std::function<void()> stop_monitor_timer;             // stops the progress timer
         std::function<void(bool)> set_open_folder_when_done;  // box 1148 clicked
     };
 

@@ -51,26 +51,20 @@ bool free_format_mp3(const std::string& path) {
 
 }  // namespace
 
-int probe(ConversionJob& job, const InterruptSource* interrupt, FailureCause* cause) {
-    job.aac_in_mp3 = job.mp2_in_mp3 = job.pcm_in_mp3 = job.flac_in_mp3 = 0;
-    job.probe_start_time = 0;
-    job.media_duration = 0;
-    FailureCause ignored;
-    FailureCause& why = cause ? *cause : ignored;
-    why = FailureCause{};
-    auto refuse = [&why](int error, int result) {
-        why = FailureCause{FailureStep::Open, error, false};
-        return result;
+ProbeResult probe(const std::string& path, const InterruptSource* interrupt) {
+    ProbeResult found;
+    auto refuse = [&found](int error, int code) {
+        found.cause = FailureCause{FailureStep::Open, error, false};
+        found.code = code;
+        return found;
     };
 
     InputFormatPtr fmt;
-    if (const int ret = open_input_file(job.probe_path, fmt, interrupt); ret < 0)
-        return refuse(ret != kErrorNotRegularFile && free_format_mp3(job.probe_path)
-                          ? kErrorFreeFormatMp3
-                          : ret,
-                      -1);
+    if (const int ret = open_input_file(path, fmt, interrupt); ret < 0)
+        return refuse(
+            ret != kErrorNotRegularFile && free_format_mp3(path) ? kErrorFreeFormatMp3 : ret, -1);
     if (const int ret = read_stream_info(fmt.get()); ret < 0)
-        return refuse(free_format_mp3(job.probe_path) ? kErrorFreeFormatMp3 : ret, -2);
+        return refuse(free_format_mp3(path) ? kErrorFreeFormatMp3 : ret, -2);
 
     const bool named_mp3 =
         equals_ignoring_case(path_extension_text(fmt->url ? fmt->url : ""), "mp3");
@@ -100,24 +94,30 @@ int probe(ConversionJob& job, const InterruptSource* interrupt, FailureCause* ca
         decoders[i] = std::move(ctx);
         ++decoded_streams;
         if (par->codec_type == AVMEDIA_TYPE_AUDIO && par->sample_rate > 0 &&
-            par->ch_layout.nb_channels > 0)
+            par->ch_layout.nb_channels > 0) {
+            if (!described_audio) {
+                found.sample_rate = par->sample_rate;
+                found.channels = par->ch_layout.nb_channels;
+                found.bit_rate = par->bit_rate > 0 ? par->bit_rate : fmt->bit_rate;
+            }
             described_audio = true;
+        }
 
-        job.media_duration = heard_duration(fmt.get());
-        job.probe_start_time = 0;
+        found.duration_us = heard_duration(fmt.get());
+        found.start_time_us = 0;
         if (named_mp3) {
             switch (par->codec_id) {
                 case AV_CODEC_ID_AAC:
-                    job.aac_in_mp3 = 1;
+                    found.aac_in_mp3 = true;
                     break;
                 case AV_CODEC_ID_MP2:
-                    job.mp2_in_mp3 = 1;
+                    found.mp2_in_mp3 = true;
                     break;
                 case AV_CODEC_ID_PCM_S16LE:
-                    job.pcm_in_mp3 = 1;
+                    found.pcm_in_mp3 = true;
                     break;
                 case AV_CODEC_ID_FLAC:
-                    job.flac_in_mp3 = 1;
+                    found.flac_in_mp3 = true;
                     break;
                 default:
                     break;
@@ -125,23 +125,32 @@ int probe(ConversionJob& job, const InterruptSource* interrupt, FailureCause* ca
         }
     }
     if (has_video) return refuse(kErrorHoldsVideo, -1);
+    found.code = 0;
     // Opened, but nothing in it could be decoded: say so where the caller
     // would refuse it. A reader chosen by the file's name that found no
     // frame in it (no rate, no channels) was given bytes that are not its
     // format: invalid data, not a length it could not read.
-    if (job.media_duration <= 0)
-        why = FailureCause{FailureStep::Open,
-                           decoded_streams == 0 ? AVERROR_DECODER_NOT_FOUND
-                           : !described_audio   ? AVERROR_INVALIDDATA
-                                                : kErrorNoLength,
-                           false};
-    return 0;
+    if (found.duration_us <= 0)
+        found.cause = FailureCause{FailureStep::Open,
+                                   decoded_streams == 0 ? AVERROR_DECODER_NOT_FOUND
+                                   : !described_audio   ? AVERROR_INVALIDDATA
+                                                        : kErrorNoLength,
+                                   false};
+    return found;
 }
 
-int probe(ConversionJob& job, const std::atomic<std::uint8_t>& stop, FailureCause* cause) {
+ProbeResult probe(const std::string& path, const std::atomic<std::uint8_t>& stop) {
     InterruptSource interrupt;
     interrupt.stop = &stop;
-    return probe(job, &interrupt, cause);
+    return probe(path, &interrupt);
+}
+
+std::string ProbeResult::real_extension() const {
+    if (aac_in_mp3) return ".aac";
+    if (mp2_in_mp3) return ".mp2";
+    if (pcm_in_mp3) return ".wav";
+    if (flac_in_mp3) return ".flac";
+    return {};
 }
 
 bool unreadable_as_audio(const FailureCause& cause) {
@@ -150,10 +159,6 @@ bool unreadable_as_audio(const FailureCause& cause) {
     // of bytes that are no MP3 ("Failed to read frame size").
     return cause.step == FailureStep::Open &&
            (cause.error == AVERROR_INVALIDDATA || cause.error == AVERROR(EINVAL));
-}
-
-bool probe_accepted(int probe_result, const ConversionJob& job) {
-    return probe_result >= 0 && job.probe_start_time >= 0 && job.media_duration > 0;
 }
 
 }  // namespace tonvale

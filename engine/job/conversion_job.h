@@ -10,7 +10,8 @@
 // (conversion_state.h), never in this record, so the record carries no
 // FFmpeg type.
 // No lock guards the record: the fields shared while the worker runs are
-// atomics written by one side only.
+// atomics written by one side only. Once the run has returned, read_result()
+// (conversion_result.h) takes its outcome as a value for the caller.
 //
 // Ordering: the worker publishes an input's status with publish_status() and
 // only then steps `current_input` with advance_input() (release); a reader that
@@ -20,7 +21,6 @@
 // next "(n)" name when another program took the planned one meanwhile)
 // before the last status is published; read them after that status.
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -54,13 +54,6 @@ struct ConversionJob {
     std::uint8_t merge_mode = 0;
     std::uint8_t reencode = 0;
 
-    // Written by the probe (UI thread).
-    std::uint8_t aac_in_mp3 = 0;
-    std::uint8_t mp2_in_mp3 = 0;
-    std::uint8_t pcm_in_mp3 = 0;
-    std::uint8_t flac_in_mp3 = 0;
-
-    std::string probe_path;                 // UTF-8
     std::vector<std::string> input_paths;   // UTF-8, input_count entries
     std::vector<std::string> output_paths;  // UTF-8, input_count entries; only [0] is written
     // The output carries the first input's tags and cover (engine/tags/tags.h);
@@ -73,11 +66,12 @@ struct ConversionJob {
     // any status; read it once the run is over.
     CoverLeftOut cover_left_out = CoverLeftOut::No;
 
-    std::array<std::atomic<std::int8_t>, kMaxInputs + 1> input_status{};
-    std::array<FailureCause, kMaxInputs> failure{};  // why input i failed (status 2)
-    std::array<double, kMaxInputs> clip_start{};     // seconds
-    std::array<double, kMaxInputs> clip_end{};       // seconds
-    std::array<double, kMaxInputs> clip_length{};    // seconds
+    // Per input, input_count entries each (reset_inputs sizes them):
+    std::vector<std::atomic<std::int8_t>> input_status;
+    std::vector<FailureCause> failure;  // why input i failed (status 2)
+    std::vector<double> clip_start;     // seconds
+    std::vector<double> clip_end;       // seconds
+    std::vector<double> clip_length;    // seconds
 
     // A copy's notes on a job that succeeded, one sentence each: where its
     // edges keep whole packets instead of the asked samples, and why.
@@ -86,9 +80,6 @@ struct ConversionJob {
 
     int merge_total_seconds = 0;
     std::atomic<int> progress_percent{0};  // 0..100; -1 while a launch fills the job
-
-    std::int64_t probe_start_time = 0;  // microseconds
-    std::int64_t media_duration = 0;    // microseconds
 
     int audio_bit_rate = 0;     // bit/s
     int audio_sample_rate = 0;  // Hz
@@ -102,10 +93,20 @@ struct ConversionJob {
     ConversionJob(const ConversionJob&) = delete;
     ConversionJob& operator=(const ConversionJob&) = delete;
 
-    // Replaces both path arrays with `count` empty entries and sets
-    // `input_count`. Refuses (returns false, changes nothing) a count outside
-    // 1..kMaxInputs. UI thread, while no worker runs.
+    // Sizes every per-input field for `count` inputs (empty paths, pending
+    // statuses, no failures, zero times) and sets `input_count`. Refuses
+    // (returns false, changes nothing) a count outside 1..kMaxInputs, the
+    // most a merge takes. UI thread, while no worker runs.
     bool reset_inputs(int count);
+
+    // Whether every per-input field holds `count` entries (reset_inputs
+    // sized them): a job filled otherwise is refused by the worker.
+    bool sized_for(int count) const {
+        const auto n = static_cast<std::size_t>(count);
+        return count >= 1 && input_paths.size() >= n && input_status.size() >= n &&
+               failure.size() >= n && clip_start.size() >= n && clip_end.size() >= n &&
+               clip_length.size() >= n && !output_paths.empty();
+    }
 
     // Worker side.
     void publish_status(int index, std::int8_t status) {
@@ -128,7 +129,8 @@ struct ConversionJob {
     // Reader side.
     int read_current_input() const { return current_input.load(std::memory_order_acquire); }
     std::int8_t read_status(int index) const {
-        if (index < 0 || index > kMaxInputs) return kStatusPending;
+        if (index < 0 || static_cast<std::size_t>(index) >= input_status.size())
+            return kStatusPending;
         return input_status[static_cast<std::size_t>(index)].load(std::memory_order_acquire);
     }
     bool stop_is_requested() const { return stop_requested.load(std::memory_order_relaxed) != 0; }

@@ -315,10 +315,12 @@ class Worker {
 int Worker::run() {
     const int count = job_.input_count;
     if (count < 1 || count > kMaxInputs) return kConversionFailed;
-    if (static_cast<int>(job_.input_paths.size()) < count || job_.output_paths.empty()) {
+    if (!job_.sized_for(count)) {
         // A job filled without its paths: fail where the monitor looks.
-        job_.failure[0] = FailureCause{FailureStep::Open, AVERROR(EINVAL), false};
-        job_.publish_status(0, kStatusFailed);
+        if (!job_.failure.empty() && !job_.input_status.empty()) {
+            job_.failure[0] = FailureCause{FailureStep::Open, AVERROR(EINVAL), false};
+            job_.publish_status(0, kStatusFailed);
+        }
         job_.current_input.store(0, std::memory_order_release);
         return kConversionFailed;
     }
@@ -1106,10 +1108,8 @@ int Worker::write_flac_stream_info() {
 }
 
 bool Worker::output_is_playable() const {
-    auto check = std::make_unique<ConversionJob>();
     const std::string& written = output_.file.temp_path();
-    check->probe_path = written.empty() ? job_.output_paths[0] : written;
-    return probe_accepted(probe(*check), *check);
+    return probe(written.empty() ? job_.output_paths[0] : written).accepted();
 }
 
 // Gives the finished file its name; the job learns the name it took.

@@ -118,20 +118,40 @@ std::uint64_t total_file_bytes(const std::vector<std::string>& paths) {
     return total;
 }
 
+namespace {
+constexpr double kMarginBytes = 64 * 1024;
+constexpr double kMarginShare = 1.05;
+
+double encode_bytes(double seconds, const EncodeParams& params) {
+    // A lossless format has no bit rate: PCM of up to 24 bits (stored in
+    // 3 bytes) per sample bounds it.
+    const double bit_rate =
+        output_format(params.format).has_bit_rate()
+            ? std::max(params.bit_rate, 0)
+            : 24.0 * std::max(params.sample_rate, 0) * std::max(params.channels, 0);
+    return bit_rate / 8.0 * seconds;
+}
+}  // namespace
+
+std::uint64_t estimated_encode_bytes(double seconds, const EncodeParams& params) {
+    return static_cast<std::uint64_t>(encode_bytes(seconds, params) * kMarginShare + kMarginBytes);
+}
+
 std::uint64_t estimated_output_bytes(const ConversionJob& job, std::int64_t input_duration_us) {
-    constexpr double kMarginBytes = 64 * 1024;
-    constexpr double kMarginShare = 1.05;
     double bytes = 0;
     if (!job.reencode) {
         const double whole = job.input_paths.empty()
                                  ? 0.0
                                  : static_cast<double>(total_file_bytes({job.input_paths[0]}));
         const double seconds = input_duration_us > 0 ? input_duration_us / 1e6 : 0.0;
-        const double share = seconds > 0 ? std::clamp(job.clip_length[0] / seconds, 0.0, 1.0) : 1.0;
+        const double clip = job.clip_length.empty() ? 0.0 : job.clip_length[0];
+        const double share = seconds > 0 ? std::clamp(clip / seconds, 0.0, 1.0) : 1.0;
         bytes = whole * share;
     } else {
         double seconds = 0;
-        const int count = std::clamp(job.input_count, 0, kMaxInputs);
+        const int count =
+            std::clamp(job.input_count, 0,
+                       static_cast<int>(std::min(job.clip_start.size(), job.clip_end.size())));
         for (int i = 0; i < count; ++i) {
             const auto k = static_cast<std::size_t>(i);
             const double end = job.clip_end[k] > job.clip_start[k] ? job.clip_end[k]
@@ -139,13 +159,8 @@ std::uint64_t estimated_output_bytes(const ConversionJob& job, std::int64_t inpu
                                                                    : 0.0;
             seconds += std::max(end - job.clip_start[k], 0.0);
         }
-        // A lossless format has no bit rate: PCM of up to 24 bits (stored in
-        // 3 bytes) per sample bounds it.
-        const double bit_rate =
-            output_format(job.output_format).has_bit_rate()
-                ? std::max(job.audio_bit_rate, 0)
-                : 24.0 * std::max(job.audio_sample_rate, 0) * std::max(job.audio_channels, 0);
-        bytes = bit_rate / 8.0 * seconds;
+        bytes = encode_bytes(seconds, EncodeParams{job.audio_bit_rate, job.audio_sample_rate,
+                                                   job.audio_channels, job.output_format});
     }
     return static_cast<std::uint64_t>(bytes * kMarginShare + kMarginBytes);
 }
@@ -204,14 +219,6 @@ void prepare_start(ConversionJob& job) {
     job.current_input.store(-1, std::memory_order_relaxed);
     job.stop_requested.store(0, std::memory_order_relaxed);
     job.progress_percent.store(0, std::memory_order_relaxed);
-}
-
-std::string real_format_extension(const ConversionJob& probed) {
-    if (probed.aac_in_mp3) return ".aac";
-    if (probed.mp2_in_mp3) return ".mp2";
-    if (probed.pcm_in_mp3) return ".wav";
-    if (probed.flac_in_mp3) return ".flac";
-    return {};
 }
 
 }  // namespace tonvale

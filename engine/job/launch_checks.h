@@ -64,6 +64,11 @@ std::uint64_t total_file_bytes(const std::vector<std::string>& paths);
 // 24-bit PCM). Each with a margin for headers and uneven bit rates.
 std::uint64_t estimated_output_bytes(const ConversionJob& job, std::int64_t input_duration_us);
 
+// The same for an encode of `seconds` of audio with `params`, before any
+// job is filled: the bit rate times the length (a lossless format counts
+// 24-bit PCM at the settings' rate and channels), with the same margin.
+std::uint64_t estimated_encode_bytes(double seconds, const EncodeParams& params);
+
 // ---------------------------------------------------------------------------
 // Filling the job
 
@@ -120,14 +125,5 @@ FillResult fill_merge_job(ConversionJob& job, const std::vector<MergeItem>& item
 // The fields every launch sets just before it starts the worker:
 // current_input -1, stop_requested 0, progress_percent 0.
 void prepare_start(ConversionJob& job);
-
-// ---------------------------------------------------------------------------
-// Mislabelled inputs
-
-// For a probed file named ".mp3" that holds another format (the probe's
-// flags, checked in the order AAC, MP2, PCM, FLAC): the extension that names
-// what it really holds (".aac", ".mp2", ".wav", ".flac"); empty when no
-// flag is set.
-std::string real_format_extension(const ConversionJob& probed);
 
 }  // namespace tonvale

@@ -127,8 +127,10 @@ int Joiner::fail(int index, FailureStep step, int error, std::string detail) {
 int Joiner::run() {
     const int count = job_.input_count;
     if (count < 1 || count > kMaxInputs) return kConversionFailed;
-    if (static_cast<int>(job_.input_paths.size()) < count || job_.output_paths.empty())
+    if (!job_.sized_for(count)) {
+        if (job_.failure.empty() || job_.input_status.empty()) return kConversionFailed;
         return fail(0, FailureStep::Open, AVERROR(EINVAL));
+    }
     interrupt_.stop = &job_.stop_requested;
     job_.begin_run(count);
     state_.written_position = 0.0;
@@ -645,9 +647,7 @@ int Joiner::finish_output() {
     if (ret < 0) return ret;
     ctx_.reset();
     // Judged the way a file the user adds is judged, before it gets its name.
-    auto check = std::make_unique<ConversionJob>();
-    check->probe_path = file_.temp_path();
-    if (!probe_accepted(probe(*check), *check)) return kErrorUnplayable;
+    if (!probe(file_.temp_path()).accepted()) return kErrorUnplayable;
     std::string name = job_.output_paths[0];
     ret = file_.publish(name);
     if (ret < 0) return ret;

@@ -495,9 +495,7 @@ int CopySplit::finish_part(std::size_t k) {
     // The last part may end in the torn last frame of a cut-short input:
     // judge it the way a file the user adds is judged, before it is named.
     if (k + 1 == job_.parts.size() && !w->file.temp_path().empty()) {
-        auto check = std::make_unique<ConversionJob>();
-        check->probe_path = w->file.temp_path();
-        if (!probe_accepted(probe(*check), *check))
+        if (!probe(w->file.temp_path()).accepted())
             return fail(FailureStep::Finish, kErrorUnplayable);
     }
     if (!w->file.temp_path().empty()) {

@@ -88,7 +88,7 @@ std::string convert_target(const std::uint8_t* data, std::size_t size) {
                                 out_dir.string(), ".mp3", params, output);
         if (kind == 3) {
             job->join_without_reencoding = true;
-            job->clip_end[0] = 0;  // to the end of the file
+            if (!job->clip_end.empty()) job->clip_end[0] = 0;  // to the end of the file
         }
     } else if (kind == 1) {
         filled = fill_reencode_cut_job(*job, {input, start_ms, end_ms, out_dir.string(), ""},

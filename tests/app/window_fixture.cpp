@@ -74,10 +74,9 @@ std::string WindowTest::tone_file(double seconds) {
 }
 
 int WindowTest::probed_ms(const std::string& path) {
-    ConversionJob job;
-    job.probe_path = path;
-    EXPECT_GE(probe(job), 0) << path;
-    return static_cast<int>(job.media_duration / 1000);
+    const ProbeResult probed = probe(path);
+    EXPECT_GE(probed.code, 0) << path;
+    return static_cast<int>(probed.duration_us / 1000);
 }
 
 }  // namespace tonvale::test

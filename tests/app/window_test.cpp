@@ -444,7 +444,7 @@ TEST_F(WindowTest, RefusedDropKeepsTheLoadedFile) {
     const std::string good = tone_file(2.0);
     w.add_dropped_files({QString::fromStdString(good)});
     ASSERT_EQ(w.current_file(), QString::fromStdString(good));
-    const std::int64_t duration = w.job().media_duration;
+    const std::int64_t duration = w.current_duration_us();
     EXPECT_EQ(duration / 1000, probed_ms(good));
 
     const std::string bad = folder_.file("broken.wav");
@@ -454,7 +454,7 @@ TEST_F(WindowTest, RefusedDropKeepsTheLoadedFile) {
     EXPECT_TRUE(services_.messages[0].text.contains("broken.wav"));
     EXPECT_EQ(w.current_file(), QString::fromStdString(good));
     EXPECT_EQ(w.control_text(W::kFileText), QString::fromStdString(good));
-    EXPECT_EQ(w.job().media_duration, duration);
+    EXPECT_EQ(w.current_duration_us(), duration);
 
     // An Add whose only file is refused keeps it too.
     add({QString::fromStdString(bad)});

@@ -53,10 +53,9 @@ std::unique_ptr<ConversionJob> merge_job(const std::vector<std::string>& inputs,
     auto job = std::make_unique<ConversionJob>();
     std::vector<MergeItem> items;
     for (const auto& in : inputs) {
-        ConversionJob probe_job;
-        probe_job.probe_path = in;
-        EXPECT_EQ(probe(probe_job), 0) << in;
-        items.push_back({in, 0, static_cast<int>(probe_job.media_duration / 1000)});
+        const ProbeResult probed = probe(in);
+        EXPECT_EQ(probed.code, 0) << in;
+        items.push_back({in, 0, static_cast<int>(probed.duration_us / 1000)});
     }
     EXPECT_EQ(fill_merge_job(*job, items, folder, ".mp3", params, output), FillResult::Ok);
     prepare_start(*job);
@@ -166,11 +165,9 @@ TEST_P(CopyCutFormat, OutputIsValidAndHoldsTheClip) {
 
     const auto packets = test::read_packets(out);
     ASSERT_TRUE(packets.opened);
-    ConversionJob probed;
-    probed.probe_path = out;
-    const int result = probe(probed);
-    EXPECT_TRUE(probe_accepted(result, probed)) << "probe result " << result;
-    const double header_s = probed.media_duration / 1e6;
+    const ProbeResult probed = probe(out);
+    EXPECT_TRUE(probed.accepted()) << "probe result " << probed.code;
+    const double header_s = probed.duration_us / 1e6;
     const double slack = 2 * packets.max_packet_s + 0.002;
     // An MP3's header counts every frame, those its Info frame's delay and
     // padding (up to 4095 samples each) drop included.
@@ -411,9 +408,7 @@ TEST(Worker, DamagedInputsEndCleanly) {
         const auto status = job->read_status(0);
         if (status == kStatusDone) {
             EXPECT_EQ(code, 0);
-            ConversionJob probed;
-            probed.probe_path = out;
-            EXPECT_EQ(probe(probed), 0);
+            EXPECT_EQ(probe(out).code, 0);
         } else {
             EXPECT_EQ(status, kStatusFailed);
             EXPECT_FALSE(exists(out));

@@ -349,14 +349,11 @@ TEST(ExactCopyCutBadInput, FreeFormatMp3IsRefusedAndNothingIsWritten) {
     const std::string path = dir.file("free.mp3");
     test::write_file(path, bytes);
     // The probe names the cause.
-    ConversionJob probed;
-    probed.probe_path = path;
-    FailureCause why;
-    EXPECT_FALSE(probe_accepted(probe(probed, nullptr, &why), probed));
-    EXPECT_EQ(why.error, kErrorFreeFormatMp3) << failure_sentence(why);
+    const ProbeResult refused = probe(path);
+    EXPECT_FALSE(refused.accepted());
+    EXPECT_EQ(refused.cause.error, kErrorFreeFormatMp3) << failure_sentence(refused.cause);
     // The frames as they were, with their bit rate, are fine.
-    probed.probe_path = bare_mp3("exact-48k-free-src.mp3", 48000, 5, 1.0);
-    EXPECT_TRUE(probe_accepted(probe(probed, nullptr, &why), probed));
+    EXPECT_TRUE(probe(bare_mp3("exact-48k-free-src.mp3", 48000, 5, 1.0)).accepted());
     test::TempDir out_dir;
     auto job = std::make_unique<ConversionJob>();
     std::string out;

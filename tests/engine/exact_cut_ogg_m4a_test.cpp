@@ -268,10 +268,9 @@ TEST_P(OggM4aExactHeader, StatesTheAskedLength) {
     ASSERT_EQ(fill_cut_job(*job, {in, 1234, 4321, dir.path().string(), ""}, out), FillResult::Ok);
     prepare_start(*job);
     ASSERT_EQ(run_conversion(*job), 0);
-    ConversionJob probed;
-    probed.probe_path = job->output_paths[0];
-    ASSERT_EQ(probe(probed), 0);
-    EXPECT_EQ(std::llround(probed.media_duration * 1e-6 * f.rate), std::llround(3.087 * f.rate));
+    const ProbeResult probed = probe(job->output_paths[0]);
+    ASSERT_EQ(probed.code, 0);
+    EXPECT_EQ(std::llround(probed.duration_us * 1e-6 * f.rate), std::llround(3.087 * f.rate));
 }
 
 INSTANTIATE_TEST_SUITE_P(OggAndM4a, OggM4aExactHeader, testing::Values(kAac, kOpus, kVorbis),

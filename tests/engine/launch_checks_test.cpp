@@ -12,6 +12,7 @@ extern "C" {
 #include <libavcodec/codec_id.h>
 }
 
+#include "engine/input/probe.h"
 #include "engine/output/file_ops.h"
 #include "tests/support/fixtures.h"
 
@@ -181,16 +182,16 @@ TEST(FillJob, MergeSumsWholeSecondsAndRefusesBadCounts) {
 }
 
 TEST(FillJob, RealFormatExtensionFollowsTheProbeFlags) {
-    ConversionJob job;
-    EXPECT_EQ(real_format_extension(job), "");
-    job.flac_in_mp3 = 1;
-    EXPECT_EQ(real_format_extension(job), ".flac");
-    job.pcm_in_mp3 = 1;
-    EXPECT_EQ(real_format_extension(job), ".wav");
-    job.mp2_in_mp3 = 1;
-    EXPECT_EQ(real_format_extension(job), ".mp2");
-    job.aac_in_mp3 = 1;
-    EXPECT_EQ(real_format_extension(job), ".aac");
+    ProbeResult probed;
+    EXPECT_EQ(probed.real_extension(), "");
+    probed.flac_in_mp3 = true;
+    EXPECT_EQ(probed.real_extension(), ".flac");
+    probed.pcm_in_mp3 = true;
+    EXPECT_EQ(probed.real_extension(), ".wav");
+    probed.mp2_in_mp3 = true;
+    EXPECT_EQ(probed.real_extension(), ".mp2");
+    probed.aac_in_mp3 = true;
+    EXPECT_EQ(probed.real_extension(), ".aac");
 }
 
 TEST(RenameNoReplace, NeverReplacesATarget) {
@@ -243,4 +244,30 @@ TEST(FreeSpace, EstimateIsWhatTheJobWritesNotTheWholeInput) {
               FillResult::Ok);
     EXPECT_EQ(out, dir.file("big.wav"));
     EXPECT_GE(estimated_output_bytes(wav, 0), 3u * 48000 * 2 * 60);
+}
+
+// The estimate made before any job is filled (a cut out that re-encodes) is
+// the one made from the filled job: a minute in each of a lossy and a
+// lossless format, with the same margin.
+TEST(FreeSpace, EncodeEstimateBeforeTheJobIsTheFilledJobs) {
+    test::TempDir dir;
+    const std::string input = dir.file("song.flac");
+    test::write_file(input, "x");
+    const EncodeParams cases[] = {
+        {320000, 44100, 2, OutputFormatId::Mp3},
+        {0, 48000, 2, OutputFormatId::Wav},
+        {0, 44100, 1, OutputFormatId::Flac},
+    };
+    for (const EncodeParams& params : cases) {
+        SCOPED_TRACE(output_format(params.format).label);
+        ConversionJob filled;
+        std::string out;
+        ASSERT_EQ(fill_merge_job(filled, {{input, 0, 20'000}, {input, 10'000, 50'000}},
+                                 dir.path().string(), output_format(params.format).extension,
+                                 params, out),
+                  FillResult::Ok);
+        const std::uint64_t from_job = estimated_output_bytes(filled, 0);
+        EXPECT_EQ(estimated_encode_bytes(60.0, params), from_job);
+        EXPECT_GT(from_job, estimated_encode_bytes(59.0, params));
+    }
 }

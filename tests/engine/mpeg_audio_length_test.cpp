@@ -76,10 +76,9 @@ struct Lengths {
 
 Lengths lengths_of(const std::string& path) {
     Lengths l;
-    ConversionJob job;
-    job.probe_path = path;
-    l.accepted = probe_accepted(probe(job), job);
-    l.probed_us = job.media_duration;
+    const ProbeResult probed = probe(path);
+    l.accepted = probed.accepted();
+    l.probed_us = probed.duration_us;
     const test::DecodedAudio audio = test::decode_audio(path);
     l.decoded_samples = audio.samples;
     l.rate = audio.sample_rate;

@@ -16,13 +16,13 @@ namespace {
 struct ProbeOutcome {
     int result = 0;
     bool accepted = false;
-    ConversionJob job;
+    ProbeResult found;
 };
 
 void run_probe(ProbeOutcome& o, const std::string& path) {
-    o.job.probe_path = path;
-    o.result = probe(o.job);
-    o.accepted = probe_accepted(o.result, o.job);
+    o.found = probe(path);
+    o.result = o.found.code;
+    o.accepted = o.found.accepted();
 }
 
 std::string tone_mp3() { return fixture("probe-tone.mp3", tone_args(440, 3, 44100, 2)); }
@@ -61,7 +61,7 @@ TEST(Probe, AcceptsAudioWithCoverPicturesAndSubtitles) {
         run_probe(o, fixture(c.name, c.args));
         EXPECT_EQ(o.result, 0) << c.name;
         EXPECT_TRUE(o.accepted) << c.name;
-        EXPECT_NEAR(o.job.media_duration / 1e6, 3.0, 0.1) << c.name;
+        EXPECT_NEAR(o.found.duration_us / 1e6, 3.0, 0.1) << c.name;
     }
 }
 
@@ -79,14 +79,18 @@ TEST(Probe, FlagsAudioMislabelledAsMp3) {
     struct Case {
         const char* name;
         std::vector<std::string> args;
-        std::uint8_t ConversionJob::*flag;
+        bool ProbeResult::*flag;
+        const char* real_extension;
     };
     const Case cases[] = {
-        {"probe-adts.aac", tone_args(440, 2, 44100, 2, "aac", "-f adts"),
-         &ConversionJob::aac_in_mp3},
-        {"probe-mp2.mp2", tone_args(440, 2, 44100, 2, "mp2", "-f mp2"), &ConversionJob::mp2_in_mp3},
-        {"probe-pcm.wav", tone_args(440, 2, 44100, 2, "pcm_s16le"), &ConversionJob::pcm_in_mp3},
-        {"probe-flac.flac", tone_args(440, 2, 44100, 2, "flac"), &ConversionJob::flac_in_mp3},
+        {"probe-adts.aac", tone_args(440, 2, 44100, 2, "aac", "-f adts"), &ProbeResult::aac_in_mp3,
+         ".aac"},
+        {"probe-mp2.mp2", tone_args(440, 2, 44100, 2, "mp2", "-f mp2"), &ProbeResult::mp2_in_mp3,
+         ".mp2"},
+        {"probe-pcm.wav", tone_args(440, 2, 44100, 2, "pcm_s16le"), &ProbeResult::pcm_in_mp3,
+         ".wav"},
+        {"probe-flac.flac", tone_args(440, 2, 44100, 2, "flac"), &ProbeResult::flac_in_mp3,
+         ".flac"},
     };
     for (const auto& c : cases) {
         const std::string real = fixture(c.name, c.args);
@@ -94,29 +98,83 @@ TEST(Probe, FlagsAudioMislabelledAsMp3) {
         run_probe(as_mp3, copy_to(real, dir.file(std::string("song-") + c.name + ".MP3")));
         EXPECT_EQ(as_mp3.result, 0) << c.name;
         EXPECT_TRUE(as_mp3.accepted) << c.name;
-        EXPECT_EQ(as_mp3.job.*c.flag, 1) << c.name;
-        const int flags = as_mp3.job.aac_in_mp3 + as_mp3.job.mp2_in_mp3 + as_mp3.job.pcm_in_mp3 +
-                          as_mp3.job.flac_in_mp3;
+        EXPECT_TRUE(as_mp3.found.*c.flag) << c.name;
+        const int flags = as_mp3.found.aac_in_mp3 + as_mp3.found.mp2_in_mp3 +
+                          as_mp3.found.pcm_in_mp3 + as_mp3.found.flac_in_mp3;
         EXPECT_EQ(flags, 1) << c.name << ": only its own flag";
+        EXPECT_EQ(as_mp3.found.real_extension(), c.real_extension) << c.name;
 
         ProbeOutcome own_name;
         run_probe(own_name, real);
         EXPECT_EQ(own_name.result, 0) << c.name;
-        EXPECT_EQ(own_name.job.*c.flag, 0) << c.name << " under its own name";
+        EXPECT_FALSE(own_name.found.*c.flag) << c.name << " under its own name";
+        EXPECT_EQ(own_name.found.real_extension(), "") << c.name;
     }
 }
 
-TEST(Probe, ReusedJobStartsFromCleanFlags) {
+// Each probe is a value of its own: a mislabelled file, then a refused one,
+// then a plain one, probed in turn, each say only what their own file holds.
+TEST(Probe, EachResultDescribesOnlyItsOwnFile) {
     test::TempDir dir;
-    ConversionJob job;
-    job.probe_path =
+    const std::string aac_as_mp3 =
         copy_to(fixture("probe-adts.aac", tone_args(440, 2, 44100, 2, "aac", "-f adts")),
                 dir.file("x.mp3"));
-    ASSERT_EQ(probe(job), 0);
-    ASSERT_EQ(job.aac_in_mp3, 1);
-    job.probe_path = tone_mp3();
-    ASSERT_EQ(probe(job), 0);
-    EXPECT_EQ(job.aac_in_mp3, 0);
+    test::write_file(dir.file("text.mp3"), "This is not audio at all.\n");
+
+    const ProbeResult first = probe(aac_as_mp3);
+    const ProbeResult refused = probe(dir.file("text.mp3"));
+    const ProbeResult plain = probe(tone_mp3());
+
+    ASSERT_TRUE(first.accepted());
+    EXPECT_TRUE(first.aac_in_mp3);
+    EXPECT_EQ(first.real_extension(), ".aac");
+    EXPECT_FALSE(first.cause.failed());
+
+    EXPECT_FALSE(refused.accepted());
+    EXPECT_LT(refused.code, 0);
+    EXPECT_EQ(refused.cause.step, FailureStep::Open);
+    EXPECT_TRUE(unreadable_as_audio(refused.cause)) << "error " << refused.cause.error;
+    EXPECT_EQ(refused.duration_us, 0);
+    EXPECT_FALSE(refused.aac_in_mp3 || refused.mp2_in_mp3 || refused.pcm_in_mp3 ||
+                 refused.flac_in_mp3);
+    EXPECT_EQ(refused.sample_rate, 0);
+    EXPECT_EQ(refused.channels, 0);
+
+    ASSERT_TRUE(plain.accepted());
+    EXPECT_FALSE(plain.aac_in_mp3);
+    EXPECT_EQ(plain.real_extension(), "");
+    EXPECT_FALSE(plain.cause.failed());
+    EXPECT_NEAR(plain.duration_us / 1e6, 3.0, 0.1);
+}
+
+// What the file holds: rate, channels and bit rate of its audio stream, as
+// the fixture was made.
+TEST(Probe, TellsTheAudioStreamsRateChannelsAndBitRate) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int rate;
+        int channels;
+        std::int64_t bit_rate;  // 0: not checked (lossless)
+    };
+    const Case cases[] = {
+        {"probe-params-44k-stereo.mp3", tone_args(440, 2, 44100, 2, "libmp3lame", "-b:a 128k"),
+         44100, 2, 128000},
+        {"probe-params-22k-mono.mp3", tone_args(440, 2, 22050, 1, "libmp3lame", "-b:a 64k"), 22050,
+         1, 64000},
+        {"probe-params-48k-mono.flac", tone_args(440, 2, 48000, 1, "flac"), 48000, 1, 0},
+        {"probe-params-8k-stereo.wav", tone_args(440, 2, 8000, 2, "pcm_s16le"), 8000, 2,
+         8000 * 2 * 16},
+    };
+    for (const auto& c : cases) {
+        const ProbeResult found = probe(fixture(c.name, c.args));
+        ASSERT_TRUE(found.accepted()) << c.name;
+        EXPECT_EQ(found.sample_rate, c.rate) << c.name;
+        EXPECT_EQ(found.channels, c.channels) << c.name;
+        if (c.bit_rate > 0) {
+            EXPECT_EQ(found.bit_rate, c.bit_rate) << c.name;
+        }
+    }
 }
 
 TEST(Probe, RefusesFilesWithoutDurationOrDecodableAudio) {
@@ -128,7 +186,7 @@ TEST(Probe, RefusesFilesWithoutDurationOrDecodableAudio) {
     ProbeOutcome o;
     run_probe(o, no_duration);
     EXPECT_FALSE(o.accepted);
-    EXPECT_LE(o.job.media_duration, 0);
+    EXPECT_LE(o.found.duration_us, 0);
 
     // Only a subtitle stream: nothing is decoded, the duration stays 0.
     ProbeOutcome subs;
@@ -136,7 +194,7 @@ TEST(Probe, RefusesFilesWithoutDurationOrDecodableAudio) {
               fixture("probe-subs-only.mkv",
                       {"-i", test::source_dir() + "/tests/engine/data/one.srt", "-c:s", "srt"}));
     EXPECT_EQ(subs.result, 0);
-    EXPECT_EQ(subs.job.media_duration, 0);
+    EXPECT_EQ(subs.found.duration_us, 0);
     EXPECT_FALSE(subs.accepted);
 }
 
@@ -166,7 +224,7 @@ TEST(Probe, BadInputsGiveAClearRefusal) {
         run_probe(o, c.path);
         EXPECT_EQ(o.accepted, c.accepted) << c.path << " result " << o.result;
         if (!c.accepted) {
-            EXPECT_TRUE(o.result < 0 || o.job.media_duration <= 0) << c.path;
+            EXPECT_TRUE(o.result < 0 || o.found.duration_us <= 0) << c.path;
         }
     }
 }
@@ -205,7 +263,7 @@ TEST(Probe, NeverFollowsPlaylistsToOtherFilesOrTheNetwork) {
         ProbeOutcome o;
         run_probe(o, dir.file(name));
         EXPECT_FALSE(o.accepted) << name << " result " << o.result << " duration "
-                                 << o.job.media_duration;
+                                 << o.found.duration_us;
     }
     // Not a local file path at all.
     ProbeOutcome url;

@@ -240,10 +240,9 @@ TEST(ReencodeMergeRowsWhole, FilesGivenToTheirProbedLengthKeepEverySample) {
     std::vector<MergeItem> items;
     std::vector<float> expected;
     for (const std::string& path : {opus, mp3.path}) {
-        auto probed = std::make_unique<ConversionJob>();
-        probed->probe_path = path;
-        ASSERT_TRUE(probe_accepted(probe(*probed), *probed)) << path;
-        items.push_back({path, 0, static_cast<int>(probed->media_duration / 1000)});
+        const ProbeResult probed = probe(path);
+        ASSERT_TRUE(probed.accepted()) << path;
+        items.push_back({path, 0, static_cast<int>(probed.duration_us / 1000)});
         const auto audio = test::decode_audio(path, true);
         ASSERT_TRUE(audio.ok);
         expected.insert(expected.end(), audio.mono.begin(), audio.mono.end());

@@ -366,10 +366,9 @@ std::string run_worker(WorkerPath path, const std::string& input, const std::str
         std::vector<MergeItem> items;
         for (const std::string& in :
              {input, plain_audio(path == WorkerPath::CopyJoin ? ext : "mp3")}) {
-            ConversionJob probe_job;
-            probe_job.probe_path = in;
-            EXPECT_EQ(probe(probe_job), 0) << in;
-            items.push_back({in, 0, static_cast<int>(probe_job.media_duration / 1000)});
+            const ProbeResult probed = probe(in);
+            EXPECT_EQ(probed.code, 0) << in;
+            items.push_back({in, 0, static_cast<int>(probed.duration_us / 1000)});
         }
         filled = fill_merge_job(*job, items, folder, ".mp3", EncodeParams{}, output);
         job->join_without_reencoding = path == WorkerPath::CopyJoin;

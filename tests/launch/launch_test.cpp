@@ -301,6 +301,61 @@ TEST_F(Merge, ThreeFormatsJoinIntoOneMp3NamedAfterTheFirstRow) {
     EXPECT_EQ(host.job_.merge_total_seconds, 7);
 }
 
+// The run's end reaches the launcher by itself, on the window's thread, once
+// the worker has returned, whether or not the progress timer ever ticks: with
+// the timer set to an hour, a cut and a merge each end once, with their
+// message, their output and the progress window closed.
+TEST_F(Merge, TheRunsEndArrivesWithoutAnyProgressTick) {
+    host.monitor_timer.setInterval(3600 * 1000);
+    add_row(test::fixture("launch_m1.mp3", test::tone_args(440, 3, 44100, 2, "libmp3lame")),
+            "00:00:03.000");
+    add_row(test::fixture("launch_m2.wav", test::tone_args(550, 2, 48000, 1)), "00:00:02.000");
+    struct Case {
+        const char* name;
+        bool merge;
+        const char* message;
+        const char* output;
+        double seconds;
+        double tolerance;
+    };
+    const Case cases[] = {
+        // A copy cut of an MP3 decodes to the asked stretch, to the sample.
+        {"cut", false, "jqcg", "song.mp3", 2.0, 1.0 / 44100},
+        {"merge", true, "hbcg", "launch_m1.mp3", 5.0, 0.15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.messages.clear();
+        host.ends = 0;
+        host.cut = !c.merge;
+        host.file = input(tone_mp3(), "song.mp3");
+        host.start_ms = 1000;
+        host.end_ms = 3000;
+        ProgressDialog* shown = nullptr;
+        services.on_modal("tonvale::ProgressDialog", [&](QDialog& d) {
+            shown = static_cast<ProgressDialog*>(&d);
+            return d.exec();
+        });
+
+        if (c.merge)
+            host.launcher->launch_merge();
+        else
+            host.launcher->launch_cut();
+        host.wait_until_idle();
+
+        EXPECT_FALSE(host.launcher->running());
+        EXPECT_EQ(texts(services), QStringList{marked("TISHI", c.message)});
+        EXPECT_EQ(host.ends, 1);
+        EXPECT_TRUE(host.every_end_on_window_thread);
+        EXPECT_EQ(host.timer_ticks, 0) << "the end was polled for, not delivered";
+        ASSERT_NE(shown, nullptr);
+        EXPECT_FALSE(shown->isVisible());
+        const fs::path out = out_dir / c.output;
+        ASSERT_TRUE(fs::exists(out));
+        EXPECT_NEAR(test::decoded_seconds(out.string()), c.seconds, c.tolerance);
+    }
+}
+
 TEST_F(Merge, ProgressWindowShowsTheCountOfFinishedInputs) {
     add_row(test::fixture("launch_m1.mp3", test::tone_args(440, 3, 44100, 2, "libmp3lame")),
             "00:00:03.000");

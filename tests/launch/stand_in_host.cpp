@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 
 #include "i18n/language.h"
 
@@ -12,7 +13,10 @@ namespace tonvale::test {
 StandInHost::StandInHost() {
     monitor_timer.setInterval(10);
     launcher = std::make_unique<ConversionLauncher>(*this);
-    QObject::connect(&monitor_timer, &QTimer::timeout, [this] { launcher->monitor_conversion(); });
+    QObject::connect(&monitor_timer, &QTimer::timeout, [this] {
+        ++timer_ticks;
+        launcher->monitor_conversion();
+    });
 }
 
 StandInHost::~StandInHost() { launcher.reset(); }
@@ -59,6 +63,11 @@ void StandInHost::start_monitor_timer() {
 }
 
 void StandInHost::stop_monitor_timer() { monitor_timer.stop(); }
+
+void StandInHost::job_ended() {
+    ++ends;
+    if (QThread::currentThread() != widget.thread()) every_end_on_window_thread = false;
+}
 
 void StandInHost::wait_until_idle() {
     QElapsedTimer clock;

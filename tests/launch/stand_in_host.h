@@ -57,6 +57,8 @@ class StandInHost : public LaunchHost {
     void stop_player() override { ++player_stops; }
     void start_monitor_timer() override;
     void stop_monitor_timer() override;
+    // Counts the ends and whether each came on the window's (this) thread.
+    void job_ended() override;
 
     // Lets the event loop run until the launcher has seen the end of its job
     // (or a generous limit passes, which fails the caller's checks).
@@ -74,6 +76,9 @@ class StandInHost : public LaunchHost {
     bool open_when_done = false;
     int player_stops = 0;
     int timer_starts = 0;
+    int timer_ticks = 0;  // progress timer ticks since the host was made
+    int ends = 0;         // job_ended() calls
+    bool every_end_on_window_thread = true;
     QTimer monitor_timer;
     std::unique_ptr<ConversionLauncher> launcher;
 };

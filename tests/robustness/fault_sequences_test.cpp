@@ -82,9 +82,8 @@ void check_finished(RunningJob& run, const std::string& where) {
     const bool all_done =
         reached == job.input_count && job.read_status(job.input_count - 1) == kStatusDone;
     if (all_done) {
-        ConversionJob probed;
-        probed.probe_path = run.output;
-        EXPECT_EQ(probe(probed), 0) << where << ": finished job left an unusable " << run.output;
+        EXPECT_EQ(probe(run.output).code, 0)
+            << where << ": finished job left an unusable " << run.output;
     } else if (fs::exists(run.output)) {
         // A stopped job keeps only a file that opens.
         EXPECT_TRUE(job.stop_is_requested()) << where;
@@ -122,9 +121,7 @@ void run_sequence(std::mt19937& rng, const Inputs& in, const fs::path& out_dir, 
                     << where << ": player hangs";
                 break;
             case 6: {  // Add: the probe
-                ConversionJob probed;
-                probed.probe_path = files[pick(static_cast<int>(files.size()))];
-                const int r = probe(probed);
+                const int r = probe(files[pick(static_cast<int>(files.size()))]).code;
                 EXPECT_LE(r, 0) << where;
                 break;
             }

@@ -144,11 +144,9 @@ void run_with_fault(Fault fault, Kind kind) {
     } else {
         EXPECT_EQ(reached, job->input_count);
         for (int i = 0; i < job->input_count; ++i) EXPECT_EQ(job->read_status(i), kStatusDone) << i;
-        ConversionJob probed;
-        probed.probe_path = output;
-        const int result = probe(probed);
-        EXPECT_TRUE(probe_accepted(result, probed))
-            << "a run reported as done left an unusable output (probe " << result << ")";
+        const ProbeResult probed = probe(output);
+        EXPECT_TRUE(probed.accepted())
+            << "a run reported as done left an unusable output (probe " << probed.code << ")";
     }
     // What each fault must lead to.
     switch (fault) {
@@ -253,12 +251,10 @@ TEST(WorkerFaults, ACutThatWritesNoAudioLeavesNoUnusableFile) {
             hooks.packet_read = [j](int) { j->stop_requested = 1; };
         const int code = run_conversion(*job, &hooks);
         if (!exists(output)) continue;  // nothing left: sound
-        ConversionJob probed;
-        probed.probe_path = output;
-        const int result = probe(probed);
-        EXPECT_TRUE(probe_accepted(result, probed))
-            << "left " << fs::file_size(output) << " bytes without audio (probe " << result
-            << ", duration " << probed.media_duration << " us); run result " << code << ", status "
+        const ProbeResult probed = probe(output);
+        EXPECT_TRUE(probed.accepted())
+            << "left " << fs::file_size(output) << " bytes without audio (probe " << probed.code
+            << ", duration " << probed.duration_us << " us); run result " << code << ", status "
             << int(job->read_status(0));
     }
 }

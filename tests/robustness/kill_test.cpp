@@ -94,9 +94,7 @@ TEST(KilledJob, LeavesNothingUnderTheFinalName) {
             auto again = make_job(kind, dir.path().string(), output);
             ASSERT_EQ(run_conversion(*again), 0);
             EXPECT_EQ(again->output_paths[0], output);
-            ConversionJob check;
-            check.probe_path = output;
-            EXPECT_TRUE(probe_accepted(probe(check), check));
+            EXPECT_TRUE(probe(output).accepted());
         }
     }
 }

@@ -92,13 +92,11 @@ TEST(SafeOpen, RefusesEveryFileAPlaylistNames) {
     for (const auto& c : cases) {
         const std::string path = dir.file(c.name);
         test::write_file(path, c.text);
-        ConversionJob job;
-        job.probe_path = path;
-        const int result = probe(job);
+        const ProbeResult probed = probe(path);
         // Either the open fails or it yields nothing playable: never the
         // other file's audio.
-        EXPECT_FALSE(probe_accepted(result, job))
-            << c.name << ": result " << result << ", duration " << job.media_duration;
+        EXPECT_FALSE(probed.accepted())
+            << c.name << ": result " << probed.code << ", duration " << probed.duration_us;
 
         InputFormatPtr fmt;
         if (open_input_file(path, fmt) < 0) continue;
@@ -205,9 +203,7 @@ TEST(SafeOpen, PicturesAndTextAreRefusedByTheProbe) {
     const std::string text = dir.file("notes.wav");
     test::write_file(text, std::string(20000, 'a'));
     for (const std::string& path : {named_mp3, text}) {
-        ConversionJob job;
-        job.probe_path = path;
-        const int result = probe(job);
-        EXPECT_FALSE(probe_accepted(result, job)) << path << ": result " << result;
+        const ProbeResult probed = probe(path);
+        EXPECT_FALSE(probed.accepted()) << path << ": result " << probed.code;
     }
 }

@@ -204,9 +204,8 @@ class WindowSequences : public WindowTest, public testing::WithParamInterface<in
 
     void check_outputs(const std::string& where) {
         for (const auto& e : fs::directory_iterator(out_)) {
-            ConversionJob probed;
-            probed.probe_path = e.path().string();
-            EXPECT_EQ(probe(probed), 0) << where << ": unusable output " << e.path();
+            EXPECT_EQ(probe(e.path().string()).code, 0)
+                << where << ": unusable output " << e.path();
         }
     }
 
