@@ -43,6 +43,7 @@ struct Source {
     int rate;
     int channels;
     std::vector<std::string> codec;
+    bool clicks = false;  // short tone bursts over the noise, every 90 ms
 };
 
 const std::vector<Source>& sources() {
@@ -51,18 +52,25 @@ const std::vector<Source>& sources() {
     static const std::vector<Source> list = {
         {"seam-stereo44.m4a", 44100, 2, {"-c:a", "aac", "-b:a", "128k", "-aac_pns", "0"}},
         {"seam-mono48.m4a", 48000, 1, {"-c:a", "aac", "-b:a", "64k", "-aac_pns", "0"}},
+        // Attacks make the encoder switch to short windows: the new packets'
+        // windows must still fit the copied ones beside them.
+        {"seam-clicks44.m4a", 44100, 2, {"-c:a", "aac", "-b:a", "128k", "-aac_pns", "0"}, true},
     };
     return list;
 }
 
 std::vector<std::string> noise(const Source& s, double seconds = 6) {
-    std::vector<std::string> args = {"-f",
-                                     "lavfi",
-                                     "-i",
-                                     "anoisesrc=d=" + std::to_string(seconds) +
-                                         ":c=pink:a=0.4:r=" + std::to_string(s.rate) + ":s=7",
-                                     "-ac",
-                                     std::to_string(s.channels)};
+    const std::string rate = std::to_string(s.rate);
+    std::vector<std::string> args = {"-f", "lavfi", "-i",
+                                     "anoisesrc=d=" + std::to_string(seconds) + ":c=pink:a=" +
+                                         (s.clicks ? "0.2" : "0.4") + ":r=" + rate + ":s=7"};
+    if (s.clicks)
+        args.insert(args.end(),
+                    {"-f", "lavfi", "-i",
+                     "aevalsrc=if(lt(mod(t\\,0.09)\\,0.004)\\,0.7*sin(2*PI*2500*t)\\,0):s=" + rate +
+                         ":d=" + std::to_string(seconds),
+                     "-filter_complex", "amix=inputs=2:normalize=0"});
+    args.insert(args.end(), {"-ac", std::to_string(s.channels)});
     args.insert(args.end(), s.codec.begin(), s.codec.end());
     return args;
 }
