@@ -448,12 +448,14 @@ int Joiner::copy_row(int index) {
             return kErrorJoinMismatch;
         }
         av_packet_rescale_ts(pkt.get(), ist->time_base, tb_);
-        if (const std::int64_t t = av_rescale_q(pkt->pts, tb_, AVRational{1, now.sample_rate});
-            pkt->pts != AV_NOPTS_VALUE && (t < aac_bounds.from || t >= aac_bounds.until)) {
-            const bool past = t >= aac_bounds.until;
-            av_packet_unref(pkt.get());
-            if (past) break;
-            continue;
+        if (aac_bounds.from != INT64_MIN || aac_bounds.until != INT64_MAX) {
+            const std::int64_t t = av_rescale_q(pkt->pts, tb_, AVRational{1, now.sample_rate});
+            if (pkt->pts != AV_NOPTS_VALUE && (t < aac_bounds.from || t >= aac_bounds.until)) {
+                const bool past = t >= aac_bounds.until;
+                av_packet_unref(pkt.get());
+                if (past) break;
+                continue;
+            }
         }
         if (whole_aac_frames && pkt->duration > 0) {
             aac_frame = std::max(aac_frame, pkt->duration);
