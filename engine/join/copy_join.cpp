@@ -138,6 +138,7 @@ int Joiner::run() {
     const int checked = check_rows();
     if (checked != 0) return checked;
     plan_mp3_seams();
+    plan_aac_seams();
     for (int index = 0; index < count; ++index) {
         if (stopped()) {
             abandon();
@@ -311,6 +312,14 @@ int Joiner::copy_row(int index) {
     const bool to_the_end = !(end > start) || (whole > 0 && end >= whole - 1e-3);
     double length = to_the_end ? kWholeFileSeconds : end - std::max(start, 0.0);
     bend_to_mp3_seams(index, offset, to_the_end, start, length);
+    // Rows beside a made AAC seam: from and up to its copied packets.
+    const AacRowBounds aac_bounds = aac_row_bounds(index);
+    if (aac_bounds.from != INT64_MIN) {
+        const double old_start = std::max(start, 0.0);
+        start = static_cast<double>(aac_bounds.from) / ist->codecpar->sample_rate - offset;
+        if (!to_the_end) length -= start - old_start;
+    }
+    if (aac_bounds.until != INT64_MAX) length = kWholeFileSeconds;
     // The row's edges, exact where the format can carry them in a join.
     const ClipEdges edges = index == 0 ? ClipEdges::JoinFirstRow : ClipEdges::JoinRow;
     if (start > 0) {
@@ -450,6 +459,15 @@ int Joiner::copy_row(int index) {
             av_packet_unref(pkt.get());
             continue;
         }
+        if (aac_bounds.from != INT64_MIN || aac_bounds.until != INT64_MAX) {
+            const std::int64_t t = av_rescale_q(pkt->pts, tb_, AVRational{1, now.sample_rate});
+            if (pkt->pts != AV_NOPTS_VALUE && (t < aac_bounds.from || t >= aac_bounds.until)) {
+                const bool past = t >= aac_bounds.until;
+                av_packet_unref(pkt.get());
+                if (past) break;
+                continue;
+            }
+        }
         if (whole_aac_frames && pkt->duration > 0) {
             aac_frame = std::max(aac_frame, pkt->duration);
             pkt->duration = aac_frame;
@@ -539,6 +557,8 @@ int Joiner::copy_row(int index) {
         whole_packet_edges_[k] = edges;
         if (last_row) note_aac_seams();
     }
+    ret = write_aac_seam(index);
+    if (ret < 0) return ret;
     job_.clip_length[k] = total_s_;
     return 0;
 }
@@ -550,10 +570,17 @@ void Joiner::note_aac_seams() {
     for (std::size_t k = 0; k + 1 < whole_packet_edges_.size(); ++k) {
         const WholePacketEdges& a = whole_packet_edges_[k];
         const WholePacketEdges& b = whole_packet_edges_[k + 1];
+        if (k < aac_seam_said_.size() && !aac_seam_said_[k].empty()) {
+            job_.notices.push_back(aac_seam_said_[k]);
+            continue;
+        }
         if (!a.known || !b.known || a.after_s + b.before_s <= 0) continue;
+        const std::string why = k < aac_seam_why_.size() && !aac_seam_why_[k].empty()
+                                    ? " (" + aac_seam_why_[k] + ")"
+                                    : std::string();
         job_.notices.push_back(
             "the seam at " + seconds_text(b.output_at_s) + " of the output is not exact: AAC " +
-            "packets meet whole there, so it keeps " + ms(a.after_s + b.before_s) +
+            "packets meet whole there" + why + ", so it keeps " + ms(a.after_s + b.before_s) +
             " of the audio left out (" + ms(a.after_s) + " after " + seconds_text(a.end_s) + ", " +
             ms(b.before_s) + " before " + seconds_text(b.start_s) + " of the input)");
     }

@@ -1,8 +1,9 @@
 #pragma once
 // The join without re-encoding (engine/join/): the run of a join (this header
-// and joiner.h inside), whether rows can be joined (join_compat.h), and the
+// and joiner.h inside), whether rows can be joined (join_compat.h), the
 // whole-row copies of MP3 and FLAC straight from the files
-// (copy_join_whole_rows.cpp).
+// (copy_join_whole_rows.cpp), and the MP3 and AAC seams made anew
+// (mp3_seam.h, aac_seam.h).
 //
 // The merge without re-encoding: the packets of every input, in the job's
 // order, copied unchanged into one file of the inputs' own container (MPEG
@@ -19,7 +20,8 @@
 //   the sample (engine/cut/flac_edges.h), and an MP3 join is exact at the
 //   first row's start and the last row's end (engine/cut/mp3_edges.h), the
 //   few frames around each inner border made anew (mp3_seam.h) or, where
-//   they cannot be, meeting whole;
+//   they cannot be, meeting whole; so are AAC-LC rows into .m4a
+//   (aac_seam.h), whose outer edges keep whole packets;
 // - FLAC frames are numbered on from the frames before them, and the stream
 //   header states the whole's sample count, no checksum (zeroed) and block
 //   sizes that hold for every input;

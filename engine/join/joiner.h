@@ -24,6 +24,7 @@ extern "C" {
 #include "engine/job/conversion_state.h"
 #include "engine/job/conversion_worker.h"
 #include "engine/job/failure_cause.h"
+#include "engine/join/aac_seam.h"
 #include "engine/join/join_compat.h"
 #include "engine/join/mp3_seam.h"
 #include "engine/output/output_file.h"
@@ -159,6 +160,20 @@ class Joiner {
     int write_mp3_seam(int index);
     // One per border between rows: the frames made for it, or nothing.
     std::vector<std::optional<Mp3Seam>> mp3_seams_;
+    // AAC seams made anew (copy_join_aac_seams.cpp): planned as the MP3
+    // ones, each with its notice (or why it keeps whole packets); the
+    // packets a row copies bounded by them (its file's samples; unbounded
+    // where no seam was made); the made packets written after the row before.
+    struct AacRowBounds {
+        std::int64_t from = INT64_MIN;
+        std::int64_t until = INT64_MAX;
+    };
+    void plan_aac_seams();
+    AacRowBounds aac_row_bounds(int index) const;
+    int write_aac_seam(int index);
+    std::vector<std::optional<AacSeam>> aac_seams_;
+    std::vector<std::string> aac_seam_why_;   // per border: why whole packets meet there
+    std::vector<std::string> aac_seam_said_;  // per border: the notice of a made seam
     // The block a FLAC row used whole is read into, kept for the next row:
     // fresh memory costs a page fault per page touched.
     std::unique_ptr<std::uint8_t[]> flac_in_;

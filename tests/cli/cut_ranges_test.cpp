@@ -301,8 +301,8 @@ TEST(CliCutRanges, ReencodedStretchesAreJoinedInTheirOrderWithTheTags) {
 // Lossy inputs whose packets a join cannot meet exactly: re-encoded, the
 // stretches are exact (the decoded output as long as the kept stretches, each
 // window of them at its place); copied, Opus and Vorbis are refused with a
-// pointer to --reencode, and an m4a's notice states, seam by seam, how much of
-// the audio left out it keeps, which the decoded output's extra length shows.
+// pointer to --reencode, and an m4a's notice states, seam by seam, how many
+// samples the seam made anew moved by, which the decoded output's length shows.
 struct LossyInput {
     const char* ext;
     int rate;
@@ -374,25 +374,31 @@ TEST(CliCutRanges, CopiedLossyStretchesAreRefusedOrTheirSeamsSaid) {
             continue;
         }
         ASSERT_EQ(r.exit_code, 0) << r.err;
-        // "... so it keeps N ms of the audio left out ...", one per seam.
-        double said_ms = 0;
+        // "... is made anew in 2 AAC packets (46 ms), every other packet
+        // copied; it keeps 2 ms of the audio left out (68 samples after ...)"
+        // or "it leaves out 11 ms of the stretch before it (478 samples
+        // before ...)", one per seam.
+        std::int64_t said = 0;
         int seams = 0;
-        for (std::size_t at_ = r.err.find("keeps "); at_ != std::string::npos;
-             at_ = r.err.find("keeps ", at_ + 1)) {
-            said_ms += std::stod(r.err.substr(at_ + 6));
+        std::size_t from = 0;
+        for (std::size_t nl; (nl = r.err.find('\n', from)) != std::string::npos; from = nl + 1) {
+            const std::string line = r.err.substr(from, nl - from);
+            if (line.find("is made anew in") == std::string::npos) continue;
             ++seams;
+            if (line.find("it is exact") != std::string::npos) continue;
+            const std::int64_t samples = std::stoll(line.substr(line.rfind('(') + 1));
+            said += line.find("it leaves out") != std::string::npos ? -samples : samples;
         }
         EXPECT_EQ(seams, 2) << r.err;
         const auto input = test::decode_audio(in, true);
         const auto out = test::decode_audio(dir.file("cli-ranges-lossy.m4a"), true);
         ASSERT_TRUE(input.ok && out.ok);
         // The last stretch runs to the end as the input does, so all the
-        // output has beyond the kept stretches is what the seams keep.
+        // output has beyond the kept stretches, or lacks, is what the seams
+        // moved by.
         const std::int64_t kept =
             input.samples - (at(2, 44100) - at(1, 44100)) - (at(4.5, 44100) - at(4, 44100));
-        const double extra_ms = (out.samples - kept) * 1000.0 / 44100;
-        EXPECT_NEAR(extra_ms, said_ms, 1.0) << r.err;
-        EXPECT_GT(extra_ms, 0.0);
+        EXPECT_EQ(out.samples - kept, said) << r.err;
     }
 }
 
