@@ -49,6 +49,16 @@ const Labelled kLabelled[] = {
     {MainWindow::kLanguageCombo, MainWindow::kLanguageLabel},
 };
 
+// Controls whose tooltip says what to do with them, named shortly for
+// assistive tools instead.
+struct Named {
+    MainWindow::Control control;
+    const LanguageKey& text;
+};
+const Named kNamed[] = {
+    {MainWindow::kSlider, texts::position_slider_name},
+};
+
 // Every control that takes the focus or tells something.
 const MainWindow::Control kControls[] = {
     MainWindow::kAdd,           MainWindow::kRemove,        MainWindow::kAbout,
@@ -84,6 +94,8 @@ void label_controls(MainWindow& window) {
             if (c.control == id) name = app::text(c.text);
         for (const Labelled& l : kLabelled)
             if (l.control == id) name = label_text(window, l.label);
+        for (const Named& n : kNamed)
+            if (n.control == id) name = app::text(n.text);
         if (name.isEmpty()) name = window.tooltip_text(id);
         w->setAccessibleName(name);
         w->setAccessibleDescription(tip.isEmpty() ? name : tip);

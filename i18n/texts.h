@@ -220,6 +220,7 @@ inline constexpr LanguageKey notice_stopped{"DESKTOP", "stopped", "The job was s
 inline constexpr LanguageKey recent_files{"DESKTOP", "recent", "Recent files"};
 inline constexpr LanguageKey recent_none{"DESKTOP", "norecent", "No recent files"};
 inline constexpr LanguageKey recent_clear{"DESKTOP", "clearrecent", "Clear the list"};
+inline constexpr LanguageKey position_slider_name{"DESKTOP", "position", "Play position"};
 inline constexpr LanguageKey channels_mono{"CHANNELS", "mono", "Mono"};
 inline constexpr LanguageKey channels_stereo{"CHANNELS", "stereo", "Stereo"};
 // clang-format on
@@ -229,7 +230,7 @@ inline constexpr LanguageKey channels_stereo{"CHANNELS", "stereo", "Stereo"};
 // Every key a language file holds, with its English text. The same key in
 // two sections is two texts (JIEMIAN/ksjq and HINT/ksjq).
 // clang-format off
-inline constexpr std::array<LanguageKey, 197> kLanguageKeys = {
+inline constexpr std::array<LanguageKey, 198> kLanguageKeys = {
     texts::app_name, texts::app_version, texts::help_address, texts::language_label,
     texts::title_link, texts::status_ready, texts::start_time_label, texts::end_time_label,
     texts::clip_length_label, texts::filter_audio_files, texts::filter_mp3_files,
@@ -326,7 +327,7 @@ inline constexpr std::array<LanguageKey, 197> kLanguageKeys = {
     texts::to_merge_list_tip, texts::stretch_count, texts::cut_out_done,
     texts::cut_out_whole_file, texts::cut_out_needs_reencoding, texts::cut_out_failed,
     texts::notice_written, texts::notice_failed, texts::notice_job_failed, texts::notice_stopped,
-    texts::recent_files, texts::recent_none, texts::recent_clear,
+    texts::recent_files, texts::recent_none, texts::recent_clear, texts::position_slider_name,
     texts::channels_mono, texts::channels_stereo,
 };
 // clang-format on

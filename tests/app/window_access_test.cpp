@@ -74,7 +74,10 @@ TEST_F(WindowDesktopTest, TheSliderIsASliderWhoseValueIsATime) {
     QAccessibleInterface* a = accessible(s);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->role(), QAccessible::Slider);
+    // Named shortly, what it is; its tooltip says what to do with it.
+    EXPECT_EQ(a->text(QAccessible::Name), app::text(texts::position_slider_name));
     EXPECT_FALSE(a->text(QAccessible::Name).isEmpty());
+    EXPECT_NE(a->text(QAccessible::Name), s->toolTip());
     const qint64 thumb_ms = s->ms_of_position(s->position());
     EXPECT_NEAR(double(thumb_ms), 83500.0, 180.0);  // a position is 1/1000 of the file
     EXPECT_EQ(a->text(QAccessible::Value), tc(int(thumb_ms)));
