@@ -17,19 +17,13 @@
 
 #include <gtest/gtest.h>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
-#include "engine/input/av_input.h"
-#include "engine/input/av_ptr.h"
 #include "tests/cli/seam_check.h"
-#include "tests/engine/media_check.h"
-#include "tests/support/fixtures.h"
 
 using namespace tonvale;
+using test::coded_units_of;
+using test::count_of;
 using test::fixture;
-using test::run_command;
+using test::run_cut;
 using test::seam_peak;
 using test::shift_of;
 
@@ -96,27 +90,6 @@ const std::vector<Case>& cases() {
 
 std::int64_t at(double s, int rate) { return std::llround(s * rate); }
 
-// The bytes of every audio packet, in order, as the demuxer hands them over.
-std::vector<std::string> packets_of(const std::string& path) {
-    std::vector<std::string> out;
-    InputFormatPtr ctx;
-    if (open_input_file(path, ctx) < 0 || avformat_find_stream_info(ctx.get(), nullptr) < 0)
-        return out;
-    PacketPtr pkt(av_packet_alloc());
-    while (av_read_frame(ctx.get(), pkt.get()) >= 0) {
-        out.emplace_back(reinterpret_cast<const char*>(pkt->data),
-                         static_cast<std::size_t>(pkt->size));
-        av_packet_unref(pkt.get());
-    }
-    return out;
-}
-
-std::size_t count_of(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
-}
-
 }  // namespace
 
 TEST(CliAacSeams, SeamsAreMadeAnewCleanAndEverythingElseIsCopied) {
@@ -128,26 +101,18 @@ TEST(CliAacSeams, SeamsAreMadeAnewCleanAndEverythingElseIsCopied) {
         // The lossy tolerance: what re-encoding the whole decoded input with
         // the same encoder and bit rate costs, its peak difference over the
         // body (both files' priming is trimmed, so they line up).
-        const std::string wav =
-            fixture(std::string(s.name) + ".wav", {"-i", in, "-c:a", "pcm_f32le"});
-        std::vector<std::string> again = {"-i", wav};
-        again.insert(again.end(), s.codec.begin(), s.codec.end());
-        const std::string second = fixture(std::string("second-") + s.name, again);
-        const auto regen = test::decode_audio(second, true);
+        const auto regen = test::reencoded(in, s.name, s.codec);
         ASSERT_TRUE(regen.ok);
         const double tolerance = test::peak_difference(
             input.mono, regen.mono, 0, static_cast<std::size_t>(s.rate / 2),
             static_cast<std::size_t>(std::min(input.samples, regen.samples) - s.rate / 2));
-        const auto input_packets = packets_of(in);
+        const auto input_packets = coded_units_of(in);
         const std::set<std::string> known(input_packets.begin(), input_packets.end());
 
         for (const Case& c : cases()) {
             SCOPED_TRACE(std::string(s.name) + ": " + c.name);
             test::TempDir dir;
-            std::vector<std::string> argv = {test::built_program("tonvale-cli"), "cut", in};
-            argv.insert(argv.end(), c.args.begin(), c.args.end());
-            argv.insert(argv.end(), {"--out", dir.path().string()});
-            const auto r = run_command(argv);
+            const auto r = run_cut(in, c.args, dir.path().string());
             ASSERT_EQ(r.exit_code, 0) << r.err;
             const std::string path = dir.file(s.name);
             const std::size_t seams = c.kept.size() - 1;
@@ -209,15 +174,7 @@ TEST(CliAacSeams, SeamsAreMadeAnewCleanAndEverythingElseIsCopied) {
 
             // Every packet but the few made at each seam is one of the
             // input's, byte for byte: as many runs of new packets as seams.
-            std::size_t runs = 0;
-            std::size_t made = 0;
-            bool in_run = false;
-            for (const auto& p : packets_of(path)) {
-                const bool copied = known.count(p) > 0;
-                if (!copied) ++made;
-                if (!copied && !in_run) ++runs;
-                in_run = !copied;
-            }
+            const auto [runs, made] = test::made_runs(coded_units_of(path), known, false);
             EXPECT_EQ(runs, seams);
             EXPECT_GE(made, seams);
             EXPECT_LE(made, seams * 8) << "packets made anew";
@@ -247,8 +204,7 @@ TEST(CliAacSeams, HeAacKeepsWholePacketsAndSaysWhy) {
     ASSERT_EQ(input.sample_rate, 44100) << "read as HE-AAC";
 
     test::TempDir dir;
-    const auto r = run_command({test::built_program("tonvale-cli"), "cut", in, "--remove", "1-2",
-                                "--out", dir.path().string()});
+    const auto r = run_cut(in, {"--remove", "1-2"}, dir.path().string());
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(count_of(r.err,
                        "AAC packets meet whole there (HE-AAC (SBR) packets are not made "
@@ -257,9 +213,9 @@ TEST(CliAacSeams, HeAacKeepsWholePacketsAndSaysWhy) {
         << r.err;
     EXPECT_EQ(count_of(r.err, "made anew in"), 0u) << r.err;
     // Every packet of the output is one of the input's.
-    const auto input_packets = packets_of(in);
+    const auto input_packets = coded_units_of(in);
     const std::set<std::string> known(input_packets.begin(), input_packets.end());
-    const auto output_packets = packets_of(dir.file("he.m4a"));
+    const auto output_packets = coded_units_of(dir.file("he.m4a"));
     ASSERT_FALSE(output_packets.empty());
     for (const auto& p : output_packets) EXPECT_TRUE(known.count(p)) << "a packet made anew";
     const auto out = test::decode_audio(dir.file("he.m4a"), true);

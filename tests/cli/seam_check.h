@@ -1,15 +1,92 @@
 #pragma once
-// What the seam tests of joins without re-encoding share: where a stretch of
-// the output sits in the input, and how far the audio around a seam is from
-// the input's.
+// What the seam tests of joins without re-encoding share (and the cut
+// tests of the command line): running a cut, the coded units of a file, the
+// lossy tolerance of re-encoding a whole file, where a stretch of the output
+// sits in the input, and how far the audio around a seam is from the input's.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "engine/input/av_input.h"
+#include "engine/input/av_ptr.h"
+#include "tests/engine/media_check.h"
+#include "tests/support/fixtures.h"
+
 namespace tonvale::test {
+
+// Runs `tonvale-cli cut <in> <args...> --out <out_dir>`.
+inline CommandResult run_cut(const std::string& in, const std::vector<std::string>& args,
+                             const std::string& out_dir) {
+    std::vector<std::string> argv = {built_program("tonvale-cli"), "cut", in};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.insert(argv.end(), {"--out", out_dir});
+    return run_command(argv);
+}
+
+// How often `what` stands in `text`.
+inline std::size_t count_of(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+}
+
+// The bytes of every audio frame or packet of a file, in order, as the
+// demuxer hands them over (an MP3's Info frame is not among them).
+inline std::vector<std::string> coded_units_of(const std::string& path) {
+    std::vector<std::string> out;
+    InputFormatPtr ctx;
+    if (open_input_file(path, ctx) < 0 || avformat_find_stream_info(ctx.get(), nullptr) < 0)
+        return out;
+    PacketPtr pkt(av_packet_alloc());
+    while (av_read_frame(ctx.get(), pkt.get()) >= 0) {
+        out.emplace_back(reinterpret_cast<const char*>(pkt->data),
+                         static_cast<std::size_t>(pkt->size));
+        av_packet_unref(pkt.get());
+    }
+    return out;
+}
+
+// Runs of units of `output` that are none of `known` (made anew), and how
+// many units they hold; with `from_first_known`, units before the first known
+// one are passed over.
+struct MadeRuns {
+    std::size_t runs = 0;
+    std::size_t made = 0;
+};
+inline MadeRuns made_runs(const std::vector<std::string>& output,
+                          const std::set<std::string>& known, bool from_first_known) {
+    MadeRuns m;
+    bool in_run = false;
+    bool started = !from_first_known;
+    for (const auto& u : output) {
+        const bool copied = known.count(u) > 0;
+        started = started || copied;
+        if (!started) continue;
+        if (!copied) ++m.made;
+        if (!copied && !in_run) ++m.runs;
+        in_run = !copied;
+    }
+    return m;
+}
+
+// The fixture `name` decoded, encoded again with `codec` (ffmpeg's
+// arguments) and decoded: what a re-encoding of the whole file gives.
+inline DecodedAudio reencoded(const std::string& in, const std::string& name,
+                              const std::vector<std::string>& codec) {
+    const std::string wav = fixture(name + ".wav", {"-i", in, "-c:a", "pcm_f32le"});
+    std::vector<std::string> again = {"-i", wav};
+    again.insert(again.end(), codec.begin(), codec.end());
+    return decode_audio(fixture("second-" + name, again), true);
+}
 
 // Peak difference over the output's samples [from, to) against the input:
 // output sample i stands for input sample i + shift_a before `a_end` (where
