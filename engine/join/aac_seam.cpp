@@ -200,29 +200,16 @@ bool read_packets(OpenedAac& f, std::int64_t from, std::int64_t until, std::vect
     const AVRational samples_tb{1, f.line.sample_rate};
     const std::int64_t target_us =
         av_rescale_q(std::max<std::int64_t>(from - kN, 0), samples_tb, AVRational{1, 1000000});
-    if (seek_at_or_before(f.ctx.get(), target_us) < 0) {
-        why = "seeking in the file failed";
-        return false;
-    }
+    if (!seek_for_seam(f.ctx.get(), target_us, why)) return false;
     PacketPtr pkt(av_packet_alloc());
     if (!pkt) return false;
     out.clear();
     for (;;) {
-        const int ret = read_input_frame(f.ctx.get(), pkt.get());
-        if (ret == AVERROR_EOF) break;
-        if (ret < 0) {
-            why = "reading the file failed";
-            return false;
-        }
-        if (pkt->stream_index != f.audio) {
-            av_packet_unref(pkt.get());
-            continue;
-        }
-        if (pkt->pts == AV_NOPTS_VALUE) {
-            why = "a packet has no time";
-            return false;
-        }
-        const std::int64_t at = av_rescale_q(pkt->pts, f.time_base, samples_tb);
+        std::int64_t at = 0;
+        const int got = read_seam_packet(f.ctx.get(), f.audio, f.time_base, f.line.sample_rate,
+                                         pkt.get(), at, "a packet has no time", why);
+        if (got == 0) break;
+        if (got < 0) return false;
         if (at >= until) {
             av_packet_unref(pkt.get());
             break;

@@ -148,32 +148,23 @@ bool read_frames(OpenedMp3& f, std::int64_t from, std::int64_t until, std::int64
     const std::int64_t target_us =
         av_rescale_q(std::max<std::int64_t>(from, 0), samples_tb, AVRational{1, 1000000});
     if (target_us > 0) index_mpeg_audio_seek(f.ctx.get(), target_us);
-    if (seek_at_or_before(f.ctx.get(), target_us) < 0) {
-        why = "seeking in the file failed";
-        return false;
-    }
+    if (!seek_for_seam(f.ctx.get(), target_us, why)) return false;
     PacketPtr pkt(av_packet_alloc());
     if (!pkt) return false;
     std::uint32_t shape = 0;
     std::int64_t area_next = 0;
     std::int64_t mark_area = -1;
+    const char* no_time = "a frame has no time";
     for (;;) {
-        const int ret = read_input_frame(f.ctx.get(), pkt.get());
-        if (ret == AVERROR_EOF) break;
-        if (ret < 0) {
-            why = "reading the file failed";
-            return false;
-        }
-        if (pkt->stream_index != f.audio) {
-            av_packet_unref(pkt.get());
-            continue;
-        }
-        if (pkt->pts == AV_NOPTS_VALUE || pkt->size < 4) {
-            why = "a frame has no time";
-            return false;
-        }
         RawFrame r;
-        r.at = av_rescale_q(pkt->pts, f.time_base, samples_tb);
+        const int got = read_seam_packet(f.ctx.get(), f.audio, f.time_base, f.sample_rate,
+                                         pkt.get(), r.at, no_time, why);
+        if (got == 0) break;
+        if (got < 0) return false;
+        if (pkt->size < 4) {
+            why = no_time;
+            return false;
+        }
         const std::uint32_t h = AV_RB32(pkt->data);
         MpegAudioFrame header;
         if (!parse_mpeg_audio_header(h, header) || (h >> 17 & 3) != 1 ||

@@ -16,6 +16,36 @@ extern "C" {
 
 namespace tonvale {
 
+bool seek_for_seam(AVFormatContext* ctx, std::int64_t target_us, std::string& why) {
+    if (seek_at_or_before(ctx, target_us) < 0) {
+        why = "seeking in the file failed";
+        return false;
+    }
+    return true;
+}
+
+int read_seam_packet(AVFormatContext* ctx, int stream, AVRational time_base, int sample_rate,
+                     AVPacket* pkt, std::int64_t& at, const char* no_time, std::string& why) {
+    for (;;) {
+        const int ret = read_input_frame(ctx, pkt);
+        if (ret == AVERROR_EOF) return 0;
+        if (ret < 0) {
+            why = "reading the file failed";
+            return -1;
+        }
+        if (pkt->stream_index != stream) {
+            av_packet_unref(pkt);
+            continue;
+        }
+        if (pkt->pts == AV_NOPTS_VALUE) {
+            why = no_time;
+            return -1;
+        }
+        at = av_rescale_q(pkt->pts, time_base, AVRational{1, sample_rate});
+        return 1;
+    }
+}
+
 bool decode_seam_units(const AVStream* stream, int sample_rate,
                        const std::vector<const CodedUnit*>& units, std::int64_t from,
                        std::int64_t to, std::int64_t need_from, std::int64_t need_to,

@@ -14,7 +14,13 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <libavutil/rational.h>
+}
+
 struct AVCodecContext;
+struct AVFormatContext;
+struct AVPacket;
 struct AVStream;
 
 namespace tonvale {
@@ -38,6 +44,17 @@ struct CodedUnit {
     std::int64_t at = 0;  // its first sample on the file's time line
     std::vector<std::uint8_t> bytes;
 };
+
+// Seeks `ctx` at or before `target_us` (its time line, microseconds); false
+// with `why` when it cannot.
+bool seek_for_seam(AVFormatContext* ctx, std::int64_t target_us, std::string& why);
+
+// The next packet of stream `stream` (time base `time_base`) in `pkt`, and
+// its time in samples at `sample_rate`: 1; 0 at the file's end; -1 with `why`
+// when reading fails or the packet has no time (`no_time` says so). The
+// caller unrefs `pkt`.
+int read_seam_packet(AVFormatContext* ctx, int stream, AVRational time_base, int sample_rate,
+                     AVPacket* pkt, std::int64_t& at, const char* no_time, std::string& why);
 
 // How a format's units decode, and what a failure says.
 struct SeamDecodeRules {
