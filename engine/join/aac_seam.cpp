@@ -306,16 +306,11 @@ std::optional<AacSeam> make_aac_seam(const AacSeamSides& sides, std::string& why
     const std::int64_t ga = left.line.grid;
     const std::int64_t gb = right.line.grid;
     // Whole packets between the copied ones: seam - a = ga - gb, modulo N.
-    const auto rest = static_cast<int>(((b - sides.right_start - (ga - gb)) % kN + kN) % kN);
-    int moved = rest <= kN / 2 ? -rest : kN - rest;
-    int earlier = 0;
-    if (moved > 0 && b + moved > left.line.end) {
-        const std::int64_t right_file_start = std::max<std::int64_t>(right.first_packet + kN, 0);
-        if (sides.right_start - moved >= right_file_start)
-            std::swap(moved, earlier);
-        else
-            moved -= kN;
-    }
+    // The left file's end is always known here.
+    const SeamMove move = seam_move(b, sides.right_start, ga - gb, kN, left.line.end,
+                                    std::max<std::int64_t>(right.first_packet + kN, 0));
+    const int moved = move.moved;
+    const int earlier = move.earlier;
     const std::int64_t seam = b + moved;
     const std::int64_t a = sides.right_start - earlier;
 

@@ -448,19 +448,12 @@ std::optional<Mp3Seam> make_mp3_seam(const Mp3SeamSides& sides, std::string& why
     // The seam moves so that what lies between the copied frames is whole
     // frames: the left row keeps `moved` samples more (or fewer), or, where
     // its file ends, the right row `earlier` samples before its start.
-    const auto rest = static_cast<int>(((b - sides.right_start) % n + n) % n);
-    int moved = rest <= n / 2 ? -rest : n - rest;
-    int earlier = 0;
-    if (moved > 0 && left_file_end >= 0 && b + moved > left_file_end) {
-        const std::int64_t right_file_start =
-            right.ctx->start_time > 0
-                ? std::llround(right.ctx->start_time / 1e6 * right.sample_rate)
-                : 0;
-        if (sides.right_start - moved >= right_file_start)
-            std::swap(moved, earlier);
-        else
-            moved -= n;
-    }
+    const std::int64_t right_file_start =
+        right.ctx->start_time > 0 ? std::llround(right.ctx->start_time / 1e6 * right.sample_rate)
+                                  : 0;
+    const SeamMove move = seam_move(b, sides.right_start, 0, n, left_file_end, right_file_start);
+    const int moved = move.moved;
+    const int earlier = move.earlier;
     const std::int64_t seam = b + moved;
     const std::int64_t a = sides.right_start - earlier;
 

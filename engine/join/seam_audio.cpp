@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -128,6 +129,20 @@ bool decode_seam_units(const AVStream* stream, int sample_rate,
             return false;
         }
     return true;
+}
+
+SeamMove seam_move(std::int64_t b, std::int64_t right_start, std::int64_t grid, int n,
+                   std::int64_t left_file_end, std::int64_t right_file_start) {
+    SeamMove m;
+    const auto rest = static_cast<int>(((b - right_start - grid) % n + n) % n);
+    m.moved = rest <= n / 2 ? -rest : n - rest;
+    if (m.moved > 0 && left_file_end >= 0 && b + m.moved > left_file_end) {
+        if (right_start - m.moved >= right_file_start)
+            std::swap(m.moved, m.earlier);
+        else
+            m.moved -= n;
+    }
+    return m;
 }
 
 bool encode_seam_feed(AVCodecContext* enc, const SeamPlanes& feed,

@@ -102,6 +102,21 @@ const Unit* seam_unit_at(const std::vector<Unit>& units, std::int64_t at) {
     return nullptr;
 }
 
+// How a seam moves so that the audio between the copied units is a whole
+// number of units of `n` samples: `moved` samples more (> 0) or fewer (< 0)
+// of the left row, at most half a unit; or, where that would run past the
+// left file's end (`left_file_end`, -1: not near it), `earlier` samples of
+// the right file before its start, when the right file (from
+// `right_file_start`) has them, else a unit fewer of the left row.
+// `b`: the left row's end; `right_start`: the right row's start; `grid`:
+// (seam - right start) must be `grid` modulo n.
+struct SeamMove {
+    int moved = 0;
+    int earlier = 0;
+};
+SeamMove seam_move(std::int64_t b, std::int64_t right_start, std::int64_t grid, int n,
+                   std::int64_t left_file_end, std::int64_t right_file_start);
+
 // Feeds the opened encoder `enc` the samples of `feed` (planar float, its
 // channels), its frame size at a time, from the first sample, then flushes
 // it; its packets go to `out`, in order.

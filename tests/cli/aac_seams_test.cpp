@@ -103,9 +103,7 @@ TEST(CliAacSeams, SeamsAreMadeAnewCleanAndEverythingElseIsCopied) {
         // body (both files' priming is trimmed, so they line up).
         const auto regen = test::reencoded(in, s.name, s.codec);
         ASSERT_TRUE(regen.ok);
-        const double tolerance = test::peak_difference(
-            input.mono, regen.mono, 0, static_cast<std::size_t>(s.rate / 2),
-            static_cast<std::size_t>(std::min(input.samples, regen.samples) - s.rate / 2));
+        const double tolerance = test::reencoding_tolerance(input, regen, s.rate / 2);
         const auto input_packets = coded_units_of(in);
         const std::set<std::string> known(input_packets.begin(), input_packets.end());
 

@@ -98,9 +98,7 @@ TEST(CliMp3Seams, SeamsAreMadeAnewCleanAndEverythingElseIsCopied) {
         // body (the same gapless reader lines both up to the sample).
         const auto regen = test::reencoded(in, s.name, s.codec);
         ASSERT_EQ(regen.samples, input.samples);
-        const double tolerance =
-            test::peak_difference(input.mono, regen.mono, 0, static_cast<std::size_t>(s.rate / 2),
-                                  static_cast<std::size_t>(input.samples - s.rate / 2));
+        const double tolerance = test::reencoding_tolerance(input, regen, s.rate / 2);
         const auto input_frames = test::coded_units_of(in);
         const std::set<std::string> known(input_frames.begin(), input_frames.end());
 

@@ -88,6 +88,16 @@ inline DecodedAudio reencoded(const std::string& in, const std::string& name,
     return decode_audio(fixture("second-" + name, again), true);
 }
 
+// The lossy tolerance: the peak difference between a decoded input and its
+// re-encoding (reencoded()) over their common length, `margin` samples in
+// from either end.
+inline double reencoding_tolerance(const DecodedAudio& input, const DecodedAudio& again,
+                                   std::int64_t margin) {
+    return peak_difference(
+        input.mono, again.mono, 0, static_cast<std::size_t>(margin),
+        static_cast<std::size_t>(std::min(input.samples, again.samples) - margin));
+}
+
 // Peak difference over the output's samples [from, to) against the input:
 // output sample i stands for input sample i + shift_a before `a_end` (where
 // the first stretch's audio ends) and i + shift_b from `b_start` on (where the

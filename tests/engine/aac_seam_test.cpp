@@ -50,9 +50,7 @@ TEST(AacSeam, RowsOfTwoFilesMeetInPacketsMadeAnew) {
     const auto regen =
         test::reencoded(a, "aac-seam-a.m4a", {"-c:a", "aac", "-b:a", "128k", "-aac_pns", "0"});
     ASSERT_TRUE(regen.ok);
-    const double tolerance = test::peak_difference(
-        in_a.mono, regen.mono, 0, 22050,
-        static_cast<std::size_t>(std::min(in_a.samples, regen.samples) - 22050));
+    const double tolerance = test::reencoding_tolerance(in_a, regen, 22050);
 
     const double a0 = 0.75, a1 = 2.3, b0 = 0.61, b1 = 3.2;
     test::TempDir dir;

@@ -50,8 +50,7 @@ TEST(Mp3Seam, RowsOfTwoFilesMeetInFramesMadeAnew) {
     // The lossy tolerance: file A decoded and encoded again as it was made.
     const auto regen = test::reencoded(a, "mp3-seam-a.mp3", cbr);
     ASSERT_EQ(regen.samples, in_a.samples);
-    const double tolerance = test::peak_difference(in_a.mono, regen.mono, 0, 22050,
-                                                   static_cast<std::size_t>(in_a.samples - 22050));
+    const double tolerance = test::reencoding_tolerance(in_a, regen, 22050);
 
     const double a0 = 0.75, a1 = 2.3, b0 = 0.61, b1 = 3.2;
     test::TempDir dir;
