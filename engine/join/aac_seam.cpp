@@ -249,23 +249,19 @@ bool decode_packets(const OpenedAac& f, const std::vector<RawPacket>& packets, s
 // AudioSpecificConfig must say what the file's says.
 bool encode(const SeamPlanes& feed, const OpenedAac& f, std::int64_t bit_rate,
             std::vector<std::vector<std::uint8_t>>& out, std::string& why) {
-    const AVCodec* codec = avcodec_find_encoder_by_name("aac");
-    if (!codec) {
-        why = "this FFmpeg has no AAC encoder";
-        return false;
-    }
-    CodecContextPtr enc(avcodec_alloc_context3(codec));
-    if (!enc) return false;
-    enc->sample_rate = f.line.sample_rate;
-    av_channel_layout_default(&enc->ch_layout, f.channels);
-    enc->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    enc->bit_rate = bit_rate;
-    enc->profile = FF_PROFILE_AAC_LOW;
-    AVDictionary* options = nullptr;
+    SeamEncoderSettings settings;
+    settings.name = "aac";
+    settings.missing = "this FFmpeg has no AAC encoder";
+    settings.sample_rate = f.line.sample_rate;
+    settings.channels = f.channels;
+    settings.bit_rate = bit_rate;
+    settings.profile = FF_PROFILE_AAC_LOW;
     // Noise substitution decodes to noise of its own, not to the input's.
-    av_dict_set(&options, "aac_pns", "0", 0);
-    const int opened = avcodec_open2(enc.get(), codec, &options);
-    av_dict_free(&options);
+    settings.option = "aac_pns";
+    settings.option_value = "0";
+    int opened = 0;
+    const CodecContextPtr enc = open_seam_encoder(settings, opened, why);
+    if (!enc) return false;
     if (opened < 0 || enc->frame_size != kN) {
         why = "the AAC encoder could not be opened";
         return false;

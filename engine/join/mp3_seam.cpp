@@ -217,22 +217,18 @@ bool decode_frames(const OpenedMp3& f, const std::vector<RawFrame>& frames, std:
 // The encoder's frames for `feed` (planar, `channels` channels), in order.
 bool encode(const SeamPlanes& feed, int channels, int sample_rate, std::int64_t bit_rate,
             int& delay, std::vector<std::vector<std::uint8_t>>& out, std::string& why) {
-    const AVCodec* codec = avcodec_find_encoder_by_name("libmp3lame");
-    if (!codec) {
-        why = "this FFmpeg has no MP3 encoder";
-        return false;
-    }
-    CodecContextPtr enc(avcodec_alloc_context3(codec));
-    if (!enc) return false;
-    enc->sample_rate = sample_rate;
-    av_channel_layout_default(&enc->ch_layout, channels);
-    enc->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    enc->bit_rate = bit_rate;
-    AVDictionary* options = nullptr;
+    SeamEncoderSettings settings;
+    settings.name = "libmp3lame";
+    settings.missing = "this FFmpeg has no MP3 encoder";
+    settings.sample_rate = sample_rate;
+    settings.channels = channels;
+    settings.bit_rate = bit_rate;
     // Every frame's main data in the frame itself.
-    av_dict_set(&options, "reservoir", "0", 0);
-    const int opened = avcodec_open2(enc.get(), codec, &options);
-    av_dict_free(&options);
+    settings.option = "reservoir";
+    settings.option_value = "0";
+    int opened = 0;
+    const CodecContextPtr enc = open_seam_encoder(settings, opened, why);
+    if (!enc) return false;
     if (opened < 0 || enc->frame_size <= 0) {
         why = "the MP3 encoder could not be opened";
         return false;

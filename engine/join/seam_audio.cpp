@@ -145,6 +145,29 @@ SeamMove seam_move(std::int64_t b, std::int64_t right_start, std::int64_t grid, 
     return m;
 }
 
+static_assert(SeamEncoderSettings{}.profile == FF_PROFILE_UNKNOWN);
+
+CodecContextPtr open_seam_encoder(const SeamEncoderSettings& settings, int& opened,
+                                  std::string& why) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(settings.name);
+    if (!codec) {
+        why = settings.missing;
+        return nullptr;
+    }
+    CodecContextPtr enc(avcodec_alloc_context3(codec));
+    if (!enc) return nullptr;
+    enc->sample_rate = settings.sample_rate;
+    av_channel_layout_default(&enc->ch_layout, settings.channels);
+    enc->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    enc->bit_rate = settings.bit_rate;
+    if (settings.profile != FF_PROFILE_UNKNOWN) enc->profile = settings.profile;
+    AVDictionary* options = nullptr;
+    if (settings.option) av_dict_set(&options, settings.option, settings.option_value, 0);
+    opened = avcodec_open2(enc.get(), codec, &options);
+    av_dict_free(&options);
+    return enc;
+}
+
 bool encode_seam_feed(AVCodecContext* enc, const SeamPlanes& feed,
                       std::vector<std::vector<std::uint8_t>>& out, std::string& why) {
     FramePtr frame(av_frame_alloc());

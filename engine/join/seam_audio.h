@@ -18,6 +18,8 @@ extern "C" {
 #include <libavutil/rational.h>
 }
 
+#include "engine/input/av_ptr.h"
+
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVPacket;
@@ -116,6 +118,24 @@ struct SeamMove {
 };
 SeamMove seam_move(std::int64_t b, std::int64_t right_start, std::int64_t grid, int n,
                    std::int64_t left_file_end, std::int64_t right_file_start);
+
+// The encoder of the made units: FFmpeg's encoder `name` for planar float
+// audio of `channels` channels at `sample_rate`, `bit_rate` bits a second,
+// with `profile` (when not FFmpeg's unknown one) and one private option.
+struct SeamEncoderSettings {
+    const char* name = "";
+    const char* missing = "";  // why, when this FFmpeg has no such encoder
+    int sample_rate = 0;
+    int channels = 0;
+    std::int64_t bit_rate = 0;
+    int profile = -99;  // FF_PROFILE_UNKNOWN
+    const char* option = nullptr;
+    const char* option_value = nullptr;
+};
+// The encoder, opened (`opened`: what opening it returned); none when it is
+// missing (with `why`) or out of memory.
+CodecContextPtr open_seam_encoder(const SeamEncoderSettings& settings, int& opened,
+                                  std::string& why);
 
 // Feeds the opened encoder `enc` the samples of `feed` (planar float, its
 // channels), its frame size at a time, from the first sample, then flushes
