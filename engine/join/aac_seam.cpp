@@ -249,16 +249,16 @@ bool decode_packets(const OpenedAac& f, const std::vector<RawPacket>& packets, s
 // AudioSpecificConfig must say what the file's says.
 bool encode(const SeamPlanes& feed, const OpenedAac& f, std::int64_t bit_rate,
             std::vector<std::vector<std::uint8_t>>& out, std::string& why) {
-    SeamEncoderSettings settings;
-    settings.name = "aac";
-    settings.missing = "this FFmpeg has no AAC encoder";
-    settings.sample_rate = f.line.sample_rate;
-    settings.channels = f.channels;
-    settings.bit_rate = bit_rate;
-    settings.profile = FF_PROFILE_AAC_LOW;
-    // Noise substitution decodes to noise of its own, not to the input's.
-    settings.option = "aac_pns";
-    settings.option_value = "0";
+    // Noise substitution off: it decodes to noise of its own, not to the
+    // input's.
+    const SeamEncoderSettings settings{.name = "aac",
+                                       .missing = "this FFmpeg has no AAC encoder",
+                                       .sample_rate = f.line.sample_rate,
+                                       .channels = f.channels,
+                                       .bit_rate = bit_rate,
+                                       .profile = FF_PROFILE_AAC_LOW,
+                                       .option = "aac_pns",
+                                       .option_value = "0"};
     int opened = 0;
     const CodecContextPtr enc = open_seam_encoder(settings, opened, why);
     if (!enc) return false;

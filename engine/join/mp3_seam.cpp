@@ -217,15 +217,14 @@ bool decode_frames(const OpenedMp3& f, const std::vector<RawFrame>& frames, std:
 // The encoder's frames for `feed` (planar, `channels` channels), in order.
 bool encode(const SeamPlanes& feed, int channels, int sample_rate, std::int64_t bit_rate,
             int& delay, std::vector<std::vector<std::uint8_t>>& out, std::string& why) {
-    SeamEncoderSettings settings;
-    settings.name = "libmp3lame";
-    settings.missing = "this FFmpeg has no MP3 encoder";
-    settings.sample_rate = sample_rate;
-    settings.channels = channels;
-    settings.bit_rate = bit_rate;
-    // Every frame's main data in the frame itself.
-    settings.option = "reservoir";
-    settings.option_value = "0";
+    // The reservoir off: every frame's main data in the frame itself.
+    const SeamEncoderSettings settings{.name = "libmp3lame",
+                                       .missing = "this FFmpeg has no MP3 encoder",
+                                       .sample_rate = sample_rate,
+                                       .channels = channels,
+                                       .bit_rate = bit_rate,
+                                       .option = "reservoir",
+                                       .option_value = "0"};
     int opened = 0;
     const CodecContextPtr enc = open_seam_encoder(settings, opened, why);
     if (!enc) return false;
