@@ -258,14 +258,11 @@ bool encode(const SeamPlanes& feed, const OpenedAac& f, std::int64_t bit_rate,
                                        .bit_rate = bit_rate,
                                        .profile = FF_PROFILE_AAC_LOW,
                                        .option = "aac_pns",
-                                       .option_value = "0"};
-    int opened = 0;
-    const CodecContextPtr enc = open_seam_encoder(settings, opened, why);
+                                       .option_value = "0",
+                                       .frame_size = kN,
+                                       .not_opened = "the AAC encoder could not be opened"};
+    const CodecContextPtr enc = open_seam_encoder(settings, why);
     if (!enc) return false;
-    if (opened < 0 || enc->frame_size != kN) {
-        why = "the AAC encoder could not be opened";
-        return false;
-    }
     AudioConfig config;
     if (enc->initial_padding != kN ||
         !read_audio_config(enc->extradata, enc->extradata_size, config) || !(config == f.config)) {

@@ -224,14 +224,10 @@ bool encode(const SeamPlanes& feed, int channels, int sample_rate, std::int64_t 
                                        .channels = channels,
                                        .bit_rate = bit_rate,
                                        .option = "reservoir",
-                                       .option_value = "0"};
-    int opened = 0;
-    const CodecContextPtr enc = open_seam_encoder(settings, opened, why);
+                                       .option_value = "0",
+                                       .not_opened = "the MP3 encoder could not be opened"};
+    const CodecContextPtr enc = open_seam_encoder(settings, why);
     if (!enc) return false;
-    if (opened < 0 || enc->frame_size <= 0) {
-        why = "the MP3 encoder could not be opened";
-        return false;
-    }
     delay = enc->initial_padding;
     return encode_seam_feed(enc.get(), feed, out, why);
 }

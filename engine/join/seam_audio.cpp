@@ -147,8 +147,7 @@ SeamMove seam_move(std::int64_t b, std::int64_t right_start, std::int64_t grid, 
 
 static_assert(SeamEncoderSettings{}.profile == FF_PROFILE_UNKNOWN);
 
-CodecContextPtr open_seam_encoder(const SeamEncoderSettings& settings, int& opened,
-                                  std::string& why) {
+CodecContextPtr open_seam_encoder(const SeamEncoderSettings& settings, std::string& why) {
     const AVCodec* codec = avcodec_find_encoder_by_name(settings.name);
     if (!codec) {
         why = settings.missing;
@@ -163,8 +162,13 @@ CodecContextPtr open_seam_encoder(const SeamEncoderSettings& settings, int& open
     if (settings.profile != FF_PROFILE_UNKNOWN) enc->profile = settings.profile;
     AVDictionary* options = nullptr;
     if (settings.option) av_dict_set(&options, settings.option, settings.option_value, 0);
-    opened = avcodec_open2(enc.get(), codec, &options);
+    const int opened = avcodec_open2(enc.get(), codec, &options);
     av_dict_free(&options);
+    if (opened < 0 || enc->frame_size <= 0 ||
+        (settings.frame_size > 0 && enc->frame_size != settings.frame_size)) {
+        why = settings.not_opened;
+        return nullptr;
+    }
     return enc;
 }
 

@@ -121,7 +121,8 @@ SeamMove seam_move(std::int64_t b, std::int64_t right_start, std::int64_t grid, 
 
 // The encoder of the made units: FFmpeg's encoder `name` for planar float
 // audio of `channels` channels at `sample_rate`, `bit_rate` bits a second,
-// with `profile` (when not FFmpeg's unknown one) and one private option.
+// with `profile` (when not FFmpeg's unknown one), one private option, and
+// frames of `frame_size` samples.
 struct SeamEncoderSettings {
     const char* name = "";
     const char* missing = "";  // why, when this FFmpeg has no such encoder
@@ -131,11 +132,12 @@ struct SeamEncoderSettings {
     int profile = -99;  // FF_PROFILE_UNKNOWN
     const char* option = nullptr;
     const char* option_value = nullptr;
+    int frame_size = 0;           // > 0: the samples a frame the encoder must take
+    const char* not_opened = "";  // why, when it does not open (or takes other frames)
 };
-// The encoder, opened (`opened`: what opening it returned); none when it is
-// missing (with `why`) or out of memory.
-CodecContextPtr open_seam_encoder(const SeamEncoderSettings& settings, int& opened,
-                                  std::string& why);
+// The encoder, opened; none, with `why` (but when out of memory), when it is
+// missing or does not open as asked.
+CodecContextPtr open_seam_encoder(const SeamEncoderSettings& settings, std::string& why);
 
 // Feeds the opened encoder `enc` the samples of `feed` (planar float, its
 // channels), its frame size at a time, from the first sample, then flushes
