@@ -302,10 +302,8 @@ std::optional<AacSeam> make_aac_seam(const AacSeamSides& sides, std::string& why
     // The left file's end is always known here.
     const SeamMove move = seam_move(b, sides.right_start, ga - gb, kN, left.line.end,
                                     std::max<std::int64_t>(right.first_packet + kN, 0));
-    const int moved = move.moved;
-    const int earlier = move.earlier;
-    const std::int64_t seam = b + moved;
-    const std::int64_t a = sides.right_start - earlier;
+    const std::int64_t seam = move.seam;
+    const std::int64_t a = move.right_from;
 
     for (int widen_left = 0, widen_right = 0;
          widen_left <= kMaxWidenings && widen_right <= kMaxWidenings;) {
@@ -314,8 +312,8 @@ std::optional<AacSeam> make_aac_seam(const AacSeamSides& sides, std::string& why
         // audio of the left row only.
         out.left_stop = ga + floor_div(seam - kN - ga, kN) * kN - widen_left * kN;
         out.right_resume = gb - floor_div(gb - a, kN) * kN + widen_right * kN;
-        out.moved = moved;
-        out.earlier = earlier;
+        out.moved = move.moved;
+        out.earlier = move.earlier;
         out.left_end = b;
         const std::int64_t left_first_packet = ga + floor_div(sides.left_first - ga, kN) * kN;
         if (out.left_stop - kN < left_first_packet) {

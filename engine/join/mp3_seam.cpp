@@ -443,10 +443,8 @@ std::optional<Mp3Seam> make_mp3_seam(const Mp3SeamSides& sides, std::string& why
         right.ctx->start_time > 0 ? std::llround(right.ctx->start_time / 1e6 * right.sample_rate)
                                   : 0;
     const SeamMove move = seam_move(b, sides.right_start, 0, n, left_file_end, right_file_start);
-    const int moved = move.moved;
-    const int earlier = move.earlier;
-    const std::int64_t seam = b + moved;
-    const std::int64_t a = sides.right_start - earlier;
+    const std::int64_t seam = move.seam;
+    const std::int64_t a = move.right_from;
 
     for (int widen_left = 0, widen_right = 0;
          widen_left <= kMaxWidenings && widen_right <= kMaxWidenings;) {
@@ -455,8 +453,8 @@ std::optional<Mp3Seam> make_mp3_seam(const Mp3SeamSides& sides, std::string& why
         Mp3Seam out;
         out.left_stop = p * n;
         out.right_resume = q * n;
-        out.moved = moved;
-        out.earlier = earlier;
+        out.moved = move.moved;
+        out.earlier = move.earlier;
         out.left_end = b;
         out.frame_samples = n;
         if (out.left_stop < sides.left_first + n || p < 1) {

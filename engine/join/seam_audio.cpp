@@ -142,6 +142,8 @@ SeamMove seam_move(std::int64_t b, std::int64_t right_start, std::int64_t grid, 
         else
             m.moved -= n;
     }
+    m.seam = b + m.moved;
+    m.right_from = right_start - m.earlier;
     return m;
 }
 

@@ -115,6 +115,8 @@ const Unit* seam_unit_at(const std::vector<Unit>& units, std::int64_t at) {
 struct SeamMove {
     int moved = 0;
     int earlier = 0;
+    std::int64_t seam = 0;        // where the left row's audio now ends (b + moved)
+    std::int64_t right_from = 0;  // where the right row's audio now begins
 };
 SeamMove seam_move(std::int64_t b, std::int64_t right_start, std::int64_t grid, int n,
                    std::int64_t left_file_end, std::int64_t right_file_start);
