@@ -24,8 +24,6 @@ using test::coded_units_of;
 using test::count_of;
 using test::fixture;
 using test::run_cut;
-using test::seam_peak;
-using test::shift_of;
 
 namespace {
 
@@ -123,9 +121,7 @@ TEST(CliAacSeams, SeamsAreMadeAnewCleanAndEverythingElseIsCopied) {
             // holding its start begins (the first row keeps whole packets),
             // every next one where the seam before it moved to, within half
             // a packet of its asked place.
-            std::vector<std::int64_t> placed;  // output sample of each stretch's start
-            std::vector<std::int64_t> lengths;
-            std::int64_t expected = at(c.kept[0].first, s.rate) % kPacket;
+            std::vector<test::KeptStretch> stretches;
             for (std::size_t j = 0; j < c.kept.size(); ++j) {
                 const auto [a, b] = c.kept[j];
                 // A stretch to the end ends where the file's length does, but
@@ -134,19 +130,14 @@ TEST(CliAacSeams, SeamsAreMadeAnewCleanAndEverythingElseIsCopied) {
                 const bool last = j + 1 == c.kept.size();
                 const std::int64_t len =
                     (b >= 6 && last ? input.samples : at(std::min(b, 6.0), s.rate)) - at(a, s.rate);
-                const auto [shift, rms] = shift_of(input.mono, out.mono, at(a, s.rate) - expected,
-                                                   kPacket, expected + len / 4, len / 2);
-                ASSERT_NE(shift, INT64_MIN) << "stretch " << j;
-                const std::int64_t start = at(a, s.rate) - shift;  // in the output
-                EXPECT_EQ(rms, 0.0) << "stretch " << j << " is copied";
-                if (j == 0) {
-                    EXPECT_EQ(start, expected);
-                }
-                EXPECT_LE(std::abs(start - expected), kPacket / 2) << "stretch " << j;
-                placed.push_back(start);
-                lengths.push_back(len);
-                expected = start + len;
+                stretches.push_back({at(a, s.rate), len});
             }
+            // Output sample of each stretch's start.
+            const auto placed =
+                test::place_stretches(input.mono, out.mono, stretches,
+                                      at(c.kept[0].first, s.rate) % kPacket, kPacket, kPacket / 2);
+            ASSERT_EQ(placed.size(), stretches.size());
+            const std::int64_t expected = placed.back() + stretches.back().length;
             // The last stretch keeps the packets up to its end whole (as the
             // input decodes its last packet whole when it runs to the end).
             EXPECT_GE(out.samples, expected) << "the last stretch is all there";
@@ -157,17 +148,13 @@ TEST(CliAacSeams, SeamsAreMadeAnewCleanAndEverythingElseIsCopied) {
 
             // The 50 ms around each seam decode no worse than a re-encoding
             // of the whole file would.
-            const std::int64_t half = s.rate / 40;
-            for (std::size_t j = 0; j + 1 < c.kept.size(); ++j) {
-                const std::int64_t seam = placed[j + 1];
-                const std::int64_t a_end = placed[j] + lengths[j];
-                const double peak =
-                    seam_peak(input.mono, out.mono, seam - half, seam + half, std::max(a_end, seam),
-                              std::min(a_end, seam), at(c.kept[j].first, s.rate) - placed[j],
-                              at(c.kept[j + 1].first, s.rate) - placed[j + 1]);
-                EXPECT_LE(peak, tolerance) << "seam " << j << " at output sample " << seam;
+            const auto peaks =
+                test::seam_peaks(input.mono, out.mono, stretches, placed, s.rate / 40);
+            for (std::size_t j = 0; j < peaks.size(); ++j) {
+                EXPECT_LE(peaks[j], tolerance)
+                    << "seam " << j << " at output sample " << placed[j + 1];
                 std::printf("%s %s seam %zu: peak %.4f, whole re-encoding %.4f\n", s.name, c.name,
-                            j, peak, tolerance);
+                            j, peaks[j], tolerance);
             }
 
             // Every packet but the few made at each seam is one of the

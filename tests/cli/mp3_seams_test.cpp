@@ -22,8 +22,6 @@ using namespace tonvale;
 using test::count_of;
 using test::fixture;
 using test::run_cut;
-using test::seam_peak;
-using test::shift_of;
 
 namespace {
 
@@ -129,42 +127,27 @@ TEST(CliMp3Seams, SeamsAreMadeAnewCleanAndEverythingElseIsCopied) {
             // Each stretch found by its samples: the first at 0 and every
             // next one starting where the seam before it moved to, within
             // half a frame of its asked place; the last runs to the end.
-            std::vector<std::int64_t> placed;  // output sample of each stretch's start
-            std::int64_t expected = 0;
-            for (std::size_t j = 0; j < c.kept.size(); ++j) {
-                const auto [a, b] = c.kept[j];
-                const std::int64_t len = at(b, s.rate) - at(a, s.rate);
-                const auto [shift, rms] = shift_of(input.mono, out.mono, at(a, s.rate) - expected,
-                                                   s.frame, expected + len / 4, len / 2);
-                ASSERT_NE(shift, INT64_MIN) << "stretch " << j;
-                const std::int64_t start = at(a, s.rate) - shift;  // in the output
-                EXPECT_EQ(rms, 0.0) << "stretch " << j << " is copied";
-                if (j == 0) {
-                    EXPECT_EQ(start, 0);
-                }
-                EXPECT_LE(std::abs(start - expected), slack) << "stretch " << j;
-                placed.push_back(start);
-                expected = start + len;
-            }
+            std::vector<test::KeptStretch> stretches;
+            for (const auto& [a, b] : c.kept)
+                stretches.push_back({at(a, s.rate), at(b, s.rate) - at(a, s.rate)});
+            // Output sample of each stretch's start.
+            const auto placed =
+                test::place_stretches(input.mono, out.mono, stretches, 0, s.frame, slack);
+            ASSERT_EQ(placed.size(), stretches.size());
+            const std::int64_t expected = placed.back() + stretches.back().length;
             EXPECT_EQ(out.samples, expected) << "the last stretch ends the output";
 
             // The 50 ms around each seam decode no worse than a re-encoding
             // of the whole file would; the frames' old way (whole frames, a
             // reservoir reaching into frames left out) is off by a tenth of
             // full scale.
-            const std::int64_t half = s.rate / 40;
-            for (std::size_t j = 0; j + 1 < c.kept.size(); ++j) {
-                const std::int64_t seam = placed[j + 1];
-                const std::int64_t a_len =
-                    at(c.kept[j].second, s.rate) - at(c.kept[j].first, s.rate);
-                const double peak =
-                    seam_peak(input.mono, out.mono, seam - half, seam + half,
-                              std::max(placed[j] + a_len, seam), std::min(placed[j] + a_len, seam),
-                              at(c.kept[j].first, s.rate) - placed[j],
-                              at(c.kept[j + 1].first, s.rate) - placed[j + 1]);
-                EXPECT_LE(peak, tolerance) << "seam " << j << " at output sample " << seam;
+            const auto peaks =
+                test::seam_peaks(input.mono, out.mono, stretches, placed, s.rate / 40);
+            for (std::size_t j = 0; j < peaks.size(); ++j) {
+                EXPECT_LE(peaks[j], tolerance)
+                    << "seam " << j << " at output sample " << placed[j + 1];
                 std::printf("%s %s seam %zu: peak %.4f, whole re-encoding %.4f\n", s.name, c.name,
-                            j, peak, tolerance);
+                            j, peaks[j], tolerance);
             }
 
             // Every frame but the few made at each seam is one of the input's,

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 extern "C" {
 #include <libavformat/avformat.h>
 }
@@ -150,6 +152,63 @@ inline std::pair<std::int64_t, double> shift_of(const std::vector<float>& input,
         }
     }
     return {best, std::sqrt(best_sum / std::max<std::int64_t>(count, 1))};
+}
+
+// A kept stretch: the input's samples [first, first + length).
+struct KeptStretch {
+    std::int64_t first = 0;
+    std::int64_t length = 0;
+};
+
+// Finds each kept stretch in the output by its samples, in order: searched
+// within `search` samples of where it is expected (the first at `first_at`,
+// every next one where the one before it ended), each must be copied (its
+// samples exactly the input's), lie within `slack` of that place, and the
+// first exactly at `first_at`. Returns each stretch's output start; fewer,
+// with a failure recorded, when one is not found.
+inline std::vector<std::int64_t> place_stretches(const std::vector<float>& input,
+                                                 const std::vector<float>& out,
+                                                 const std::vector<KeptStretch>& kept,
+                                                 std::int64_t first_at, std::int64_t search,
+                                                 std::int64_t slack) {
+    std::vector<std::int64_t> placed;
+    std::int64_t expected = first_at;
+    for (std::size_t j = 0; j < kept.size(); ++j) {
+        const auto [first, len] = kept[j];
+        const auto [shift, rms] =
+            shift_of(input, out, first - expected, search, expected + len / 4, len / 2);
+        if (shift == INT64_MIN) {
+            ADD_FAILURE() << "stretch " << j << " not found";
+            return placed;
+        }
+        const std::int64_t start = first - shift;  // in the output
+        EXPECT_EQ(rms, 0.0) << "stretch " << j << " is copied";
+        if (j == 0) {
+            EXPECT_EQ(start, first_at);
+        }
+        EXPECT_LE(std::abs(start - expected), slack) << "stretch " << j;
+        placed.push_back(start);
+        expected = start + len;
+    }
+    return placed;
+}
+
+// The peak difference (seam_peak) over the `half` samples either side of
+// each seam, where a stretch after the first begins (`placed`:
+// place_stretches()); each side against the input where its stretch lies.
+inline std::vector<double> seam_peaks(const std::vector<float>& input,
+                                      const std::vector<float>& out,
+                                      const std::vector<KeptStretch>& kept,
+                                      const std::vector<std::int64_t>& placed, std::int64_t half) {
+    std::vector<double> peaks;
+    for (std::size_t j = 0; j + 1 < placed.size() && j + 1 < kept.size(); ++j) {
+        const std::int64_t seam = placed[j + 1];
+        const std::int64_t a_end = placed[j] + kept[j].length;
+        peaks.push_back(seam_peak(input, out, seam - half, seam + half, std::max(a_end, seam),
+                                  std::min(a_end, seam), kept[j].first - placed[j],
+                                  kept[j + 1].first - placed[j + 1]));
+    }
+    return peaks;
 }
 
 }  // namespace tonvale::test
