@@ -26,31 +26,6 @@ constexpr int kLookAheadPackets = 3;
 // meet there do not fit.
 constexpr int kMaxWidenings = 3;
 
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-
-class BitReader {
-  public:
-    BitReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    unsigned get(int n) {
-        unsigned v = 0;
-        for (int i = 0; i < n; ++i, ++pos_) {
-            const std::size_t byte = pos_ >> 3;
-            const unsigned bit = byte < size_ ? (data_[byte] >> (7 - (pos_ & 7)) & 1u) : 0u;
-            v = v << 1 | bit;
-        }
-        return v;
-    }
-    std::size_t left() const { return size_ * 8 > pos_ ? size_ * 8 - pos_ : 0; }
-    std::size_t position() const { return pos_; }
-
-  private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t pos_ = 0;
-};
-
 // What an AudioSpecificConfig says about how the packets decode. FFmpeg
 // reads it in its decoder but hands none of it out, so these few fields are
 // read here.
@@ -69,7 +44,7 @@ struct AudioConfig {
 
 bool read_audio_config(const std::uint8_t* data, int size, AudioConfig& out) {
     if (!data || size < 2) return false;
-    BitReader r(data, static_cast<std::size_t>(size));
+    SeamBitReader r(data, static_cast<std::size_t>(size));
     const auto object_type = [&]() {
         int t = static_cast<int>(r.get(5));
         if (t == 31) t = 32 + static_cast<int>(r.get(6));
@@ -108,7 +83,7 @@ struct Window {
 };
 
 bool read_window(const std::vector<std::uint8_t>& packet, Window& out) {
-    BitReader r(packet.data(), packet.size());
+    SeamBitReader r(packet.data(), packet.size());
     unsigned element = r.get(3);
     // Fill and data elements before it (an encoder's name, padding).
     for (int skipped = 0; (element == 6 || element == 4) && skipped < 8; ++skipped) {
@@ -216,10 +191,7 @@ int open_aac(const std::string& path, OpenedAac& f, std::string& why,
     }
 }
 
-struct RawPacket {
-    std::int64_t at = 0;
-    std::vector<std::uint8_t> bytes;
-};
+using RawPacket = CodedUnit;
 
 // The packets of `f` whose times lie in [from, until), in order; each must
 // be 1024 samples on the file's grid.
@@ -228,29 +200,16 @@ bool read_packets(OpenedAac& f, std::int64_t from, std::int64_t until, std::vect
     const AVRational samples_tb{1, f.line.sample_rate};
     const std::int64_t target_us =
         av_rescale_q(std::max<std::int64_t>(from - kN, 0), samples_tb, AVRational{1, 1000000});
-    if (seek_at_or_before(f.ctx.get(), target_us) < 0) {
-        why = "seeking in the file failed";
-        return false;
-    }
+    if (!seek_for_seam(f.ctx.get(), target_us, why)) return false;
     PacketPtr pkt(av_packet_alloc());
     if (!pkt) return false;
     out.clear();
     for (;;) {
-        const int ret = read_input_frame(f.ctx.get(), pkt.get());
-        if (ret == AVERROR_EOF) break;
-        if (ret < 0) {
-            why = "reading the file failed";
-            return false;
-        }
-        if (pkt->stream_index != f.audio) {
-            av_packet_unref(pkt.get());
-            continue;
-        }
-        if (pkt->pts == AV_NOPTS_VALUE) {
-            why = "a packet has no time";
-            return false;
-        }
-        const std::int64_t at = av_rescale_q(pkt->pts, f.time_base, samples_tb);
+        std::int64_t at = 0;
+        const int got = read_seam_packet(f.ctx.get(), f.audio, f.time_base, f.line.sample_rate,
+                                         pkt.get(), at, "a packet has no time", why);
+        if (got == 0) break;
+        if (got < 0) return false;
         if (at >= until) {
             av_packet_unref(pkt.get());
             break;
@@ -272,140 +231,45 @@ bool read_packets(OpenedAac& f, std::int64_t from, std::int64_t until, std::vect
 // [from, to) of every channel; what no packet gives stays silent. `need_*`:
 // the stretch that must be decoded, else false.
 bool decode_packets(const OpenedAac& f, const std::vector<RawPacket>& packets, std::int64_t from,
-                    std::int64_t to, std::int64_t need_from, std::int64_t need_to,
-                    std::vector<std::vector<float>>& out, std::string& why) {
-    CodecContextPtr dec;
-    if (open_stream_decoder(f.ctx->streams[f.audio], dec) < 0 || !dec) {
-        why = "the AAC decoder could not be opened";
-        return false;
-    }
-    const auto length = static_cast<std::size_t>(std::max<std::int64_t>(to - from, 0));
-    out.assign(static_cast<std::size_t>(f.channels), std::vector<float>(length, 0.0f));
-    std::vector<bool> have(length, false);
-    PacketPtr pkt(av_packet_alloc());
-    FramePtr frame(av_frame_alloc());
-    if (!pkt || !frame) return false;
-    bool format_ok = true;
-    std::size_t next = 0;  // the packet the next frame comes from
-    const auto take = [&]() {
-        while (avcodec_receive_frame(dec.get(), frame.get()) >= 0) {
-            if (frame->nb_samples != kN || frame->sample_rate != f.line.sample_rate ||
-                frame->ch_layout.nb_channels != f.channels || frame->format != AV_SAMPLE_FMT_FLTP ||
-                next >= packets.size()) {
-                format_ok = false;
-            } else {
-                // One frame a packet, in order: the decoder's own times
-                // would follow the skip the first packet asks for.
-                const std::int64_t at = packets[next].at;
-                for (int i = 0; i < kN; ++i) {
-                    const std::int64_t t = at + i;
-                    if (t < from || t >= to) continue;
-                    const auto k = static_cast<std::size_t>(t - from);
-                    for (int c = 0; c < f.channels; ++c)
-                        out[static_cast<std::size_t>(c)][k] =
-                            reinterpret_cast<const float*>(frame->extended_data[c])[i];
-                    have[k] = true;
-                }
-            }
-            ++next;
-            av_frame_unref(frame.get());
-        }
-    };
-    for (const RawPacket& r : packets) {
-        if (av_new_packet(pkt.get(), static_cast<int>(r.bytes.size())) < 0) return false;
-        std::memcpy(pkt->data, r.bytes.data(), r.bytes.size());
-        pkt->pts = pkt->dts = av_rescale_q(r.at, AVRational{1, f.line.sample_rate}, f.time_base);
-        const int sent = avcodec_send_packet(dec.get(), pkt.get());
-        av_packet_unref(pkt.get());
-        if (sent < 0) {
-            why = "the packets around it could not be decoded";
-            return false;
-        }
-        take();
-    }
-    avcodec_send_packet(dec.get(), nullptr);
-    take();
-    if (!format_ok) {
-        why = "its packets decode to other than 1024 samples at the file's rate (SBR)";
-        return false;
-    }
-    for (std::int64_t t = std::max(need_from, from); t < std::min(need_to, to); ++t)
-        if (!have[static_cast<std::size_t>(t - from)]) {
-            why = "the packets around it could not be decoded";
-            return false;
-        }
-    return true;
+                    std::int64_t to, std::int64_t need_from, std::int64_t need_to, SeamPlanes& out,
+                    std::string& why) {
+    SeamDecodeRules rules;
+    rules.not_opened = "the AAC decoder could not be opened";
+    rules.not_decoded = "the packets around it could not be decoded";
+    rules.wrong_kind = "its packets decode to other than 1024 samples at the file's rate (SBR)";
+    rules.unit_samples = kN;
+    rules.send_errors_fail = true;
+    rules.channels = f.channels;
+    int channels = 0;
+    return decode_seam_units(f.ctx->streams[f.audio], f.line.sample_rate, packets, from, to,
+                             need_from, need_to, rules, out, channels, why);
 }
 
 // FFmpeg's AAC encoder's packets for `feed` (planar), in order; its
 // AudioSpecificConfig must say what the file's says.
-bool encode(const std::vector<std::vector<float>>& feed, const OpenedAac& f, std::int64_t bit_rate,
+bool encode(const SeamPlanes& feed, const OpenedAac& f, std::int64_t bit_rate,
             std::vector<std::vector<std::uint8_t>>& out, std::string& why) {
-    const AVCodec* codec = avcodec_find_encoder_by_name("aac");
-    if (!codec) {
-        why = "this FFmpeg has no AAC encoder";
-        return false;
-    }
-    CodecContextPtr enc(avcodec_alloc_context3(codec));
+    // Noise substitution off: it decodes to noise of its own, not to the
+    // input's.
+    const SeamEncoderSettings settings{.name = "aac",
+                                       .missing = "this FFmpeg has no AAC encoder",
+                                       .sample_rate = f.line.sample_rate,
+                                       .channels = f.channels,
+                                       .bit_rate = bit_rate,
+                                       .profile = FF_PROFILE_AAC_LOW,
+                                       .option = "aac_pns",
+                                       .option_value = "0",
+                                       .frame_size = kN,
+                                       .not_opened = "the AAC encoder could not be opened"};
+    const CodecContextPtr enc = open_seam_encoder(settings, why);
     if (!enc) return false;
-    enc->sample_rate = f.line.sample_rate;
-    av_channel_layout_default(&enc->ch_layout, f.channels);
-    enc->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    enc->bit_rate = bit_rate;
-    enc->profile = FF_PROFILE_AAC_LOW;
-    AVDictionary* options = nullptr;
-    // Noise substitution decodes to noise of its own, not to the input's.
-    av_dict_set(&options, "aac_pns", "0", 0);
-    const int opened = avcodec_open2(enc.get(), codec, &options);
-    av_dict_free(&options);
-    if (opened < 0 || enc->frame_size != kN) {
-        why = "the AAC encoder could not be opened";
-        return false;
-    }
     AudioConfig config;
     if (enc->initial_padding != kN ||
         !read_audio_config(enc->extradata, enc->extradata_size, config) || !(config == f.config)) {
         why = "the AAC encoder's stream is not of the file's kind";
         return false;
     }
-    FramePtr frame(av_frame_alloc());
-    PacketPtr pkt(av_packet_alloc());
-    if (!frame || !pkt) return false;
-    const auto drain = [&]() {
-        while (avcodec_receive_packet(enc.get(), pkt.get()) >= 0) {
-            out.emplace_back(pkt->data, pkt->data + pkt->size);
-            av_packet_unref(pkt.get());
-        }
-    };
-    const auto total = static_cast<std::int64_t>(feed[0].size());
-    for (std::int64_t at = 0; at < total; at += kN) {
-        const int n = static_cast<int>(std::min<std::int64_t>(kN, total - at));
-        av_frame_unref(frame.get());
-        frame->nb_samples = n;
-        frame->format = enc->sample_fmt;
-        frame->sample_rate = enc->sample_rate;
-        if (av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout) < 0 ||
-            av_frame_get_buffer(frame.get(), 0) < 0)
-            return false;
-        for (int c = 0; c < f.channels; ++c)
-            std::memcpy(frame->extended_data[c], feed[static_cast<std::size_t>(c)].data() + at,
-                        static_cast<std::size_t>(n) * sizeof(float));
-        frame->pts = at;
-        if (avcodec_send_frame(enc.get(), frame.get()) < 0) {
-            why = "encoding failed";
-            return false;
-        }
-        drain();
-    }
-    avcodec_send_frame(enc.get(), nullptr);
-    drain();
-    return true;
-}
-
-const RawPacket* packet_at(const std::vector<RawPacket>& packets, std::int64_t at) {
-    for (const RawPacket& r : packets)
-        if (r.at == at) return &r;
-    return nullptr;
+    return encode_seam_feed(enc.get(), feed, out, why);
 }
 
 }  // namespace
@@ -435,18 +299,11 @@ std::optional<AacSeam> make_aac_seam(const AacSeamSides& sides, std::string& why
     const std::int64_t ga = left.line.grid;
     const std::int64_t gb = right.line.grid;
     // Whole packets between the copied ones: seam - a = ga - gb, modulo N.
-    const auto rest = static_cast<int>(((b - sides.right_start - (ga - gb)) % kN + kN) % kN);
-    int moved = rest <= kN / 2 ? -rest : kN - rest;
-    int earlier = 0;
-    if (moved > 0 && b + moved > left.line.end) {
-        const std::int64_t right_file_start = std::max<std::int64_t>(right.first_packet + kN, 0);
-        if (sides.right_start - moved >= right_file_start)
-            std::swap(moved, earlier);
-        else
-            moved -= kN;
-    }
-    const std::int64_t seam = b + moved;
-    const std::int64_t a = sides.right_start - earlier;
+    // The left file's end is always known here.
+    const SeamMove move = seam_move(b, sides.right_start, ga - gb, kN, left.line.end,
+                                    std::max<std::int64_t>(right.first_packet + kN, 0));
+    const std::int64_t seam = move.seam;
+    const std::int64_t a = move.right_from;
 
     for (int widen_left = 0, widen_right = 0;
          widen_left <= kMaxWidenings && widen_right <= kMaxWidenings;) {
@@ -455,8 +312,8 @@ std::optional<AacSeam> make_aac_seam(const AacSeamSides& sides, std::string& why
         // audio of the left row only.
         out.left_stop = ga + floor_div(seam - kN - ga, kN) * kN - widen_left * kN;
         out.right_resume = gb - floor_div(gb - a, kN) * kN + widen_right * kN;
-        out.moved = moved;
-        out.earlier = earlier;
+        out.moved = move.moved;
+        out.earlier = move.earlier;
         out.left_end = b;
         const std::int64_t left_first_packet = ga + floor_div(sides.left_first - ga, kN) * kN;
         if (out.left_stop - kN < left_first_packet) {
@@ -481,21 +338,17 @@ std::optional<AacSeam> make_aac_seam(const AacSeamSides& sides, std::string& why
         if (!read_packets(left, feed_from - kN, seam, lp, why) ||
             !read_packets(right, std::min(a_packet, out.right_resume) - kN, feed_to, rp, why))
             return std::nullopt;
-        std::vector<std::vector<float>> ls;
-        std::vector<std::vector<float>> rs;
+        SeamPlanes ls;
+        SeamPlanes rs;
         // What lies before the left file's second packet, or after the
         // right file's end, only settles the encoder: silence there.
         if (!decode_packets(left, lp, feed_from, seam, out.left_stop - kN, seam, ls, why) ||
             !decode_packets(right, rp, a, feed_to, a, out.right_resume + kN, rs, why))
             return std::nullopt;
-        std::vector<std::vector<float>> feed(static_cast<std::size_t>(left.channels));
-        for (std::size_t c = 0; c < feed.size(); ++c) {
-            feed[c] = std::move(ls[c]);
-            feed[c].insert(feed[c].end(), rs[c].begin(), rs[c].end());
-        }
-        const RawPacket* before = packet_at(lp, out.left_stop - kN);
-        const RawPacket* after = packet_at(rp, out.right_resume);
-        const RawPacket* after_own = packet_at(rp, out.right_resume - kN);
+        const SeamPlanes feed = join_seam_planes(std::move(ls), rs);
+        const RawPacket* before = seam_unit_at(lp, out.left_stop - kN);
+        const RawPacket* after = seam_unit_at(rp, out.right_resume);
+        const RawPacket* after_own = seam_unit_at(rp, out.right_resume - kN);
         if (!before || !after) {
             why = "the packets beside it could not be read";
             return std::nullopt;

@@ -38,6 +38,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/join/seam_audio.h"
+
 namespace tonvale {
 
 struct InterruptSource;
@@ -46,14 +48,7 @@ struct InterruptSource;
 inline constexpr int kAacPacketSamples = 1024;
 
 // The two stretches a seam joins, each on its own file's decoded time line.
-struct AacSeamSides {
-    std::string left_path;
-    std::int64_t left_first = 0;  // the first sample the left row copies
-    std::int64_t left_end = 0;    // the left row's asked end (exclusive); -1: its file's end
-    std::string right_path;
-    std::int64_t right_start = 0;  // the right row's asked start
-    std::int64_t right_end = 0;    // the right row's end (exclusive)
-};
+using AacSeamSides = SeamSides;
 
 struct AacSeam {
     std::int64_t left_stop = 0;     // the left row's copied packets end here (a packet's time)

@@ -2,26 +2,19 @@
 // before a byte is written, each made anew around the seam (aac_seam.h) or,
 // where that cannot be done, left to whole packets as before; the notice of
 // a made seam is said with the others once the join knows where it lies.
+// The rows' stretches, the seams' sides and a made seam's wording are the
+// MP3 seams' too (seam_audio.h).
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 
 #include "engine/join/aac_seam.h"
 #include "engine/join/joiner.h"
+#include "engine/join/seam_audio.h"
 #include "engine/split/split_parts.h"
 
 namespace tonvale::joining {
-namespace {
-
-std::string ms_text(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.0f ms", seconds * 1000);
-    return text;
-}
-
-}  // namespace
 
 void Joiner::plan_aac_seams() {
     const int count = job_.input_count;
@@ -45,21 +38,9 @@ void Joiner::plan_aac_seams() {
         }
         return it->second;
     };
-    // A row's asked stretch on its file's time line, in samples.
-    struct Span {
-        std::int64_t first = 0;
-        std::int64_t end = 0;
-        bool to_end = false;
-    };
     const auto span_of = [&](std::size_t k, const AacTimeLine& line) {
-        Span s;
-        const double start = std::max(job_.clip_start[k], 0.0);
-        const double end = job_.clip_end[k];
-        s.to_end =
-            !(end > job_.clip_start[k]) || (line.duration_s > 0 && end >= line.duration_s - 1e-3);
-        s.first = std::llround((start + line.offset_s) * line.sample_rate);
-        s.end = s.to_end ? line.end : std::llround((end + line.offset_s) * line.sample_rate);
-        return s;
+        return seam_span(job_.clip_start[k], job_.clip_end[k], line.sample_rate, line.offset_s,
+                         line.duration_s, line.end);
     };
     std::int64_t next_first = -1;  // where a seam moved the next row's start
     for (std::size_t k = 0; k < borders; ++k) {
@@ -71,20 +52,15 @@ void Joiner::plan_aac_seams() {
             next_first = -1;
             continue;
         }
-        const Span l = span_of(k, left.line);
-        const Span r = span_of(k + 1, right.line);
+        const SeamSpan l = span_of(k, left.line);
+        const SeamSpan r = span_of(k + 1, right.line);
         // Whole rows meet as their files have them, as in a plain merge.
-        if ((job_.clip_start[k] <= 0 && l.to_end) || (job_.clip_start[k + 1] <= 0 && r.to_end)) {
+        if (seam_row_whole(job_.clip_start[k], l) || seam_row_whole(job_.clip_start[k + 1], r)) {
             next_first = -1;
             continue;
         }
-        AacSeamSides sides;
-        sides.left_path = job_.input_paths[k];
-        sides.left_first = next_first >= 0 ? next_first : l.first;
-        sides.left_end = l.to_end ? -1 : l.end;
-        sides.right_path = job_.input_paths[k + 1];
-        sides.right_start = r.first;
-        sides.right_end = r.end;
+        const AacSeamSides sides =
+            seam_sides(job_.input_paths[k], l, next_first, job_.input_paths[k + 1], r);
         std::string why;
         aac_seams_[k] = make_aac_seam(sides, why, &interrupt_);
         aac_seam_why_[k] = aac_seams_[k] ? std::string() : why;
@@ -130,24 +106,16 @@ int Joiner::write_aac_seam(int index) {
     const std::string left_end_text =
         job_.clip_end[k] > job_.clip_start[k] ? seconds_text(job_.clip_end[k]) : "the end";
     const std::string right_start_text = seconds_text(std::max(job_.clip_start[k + 1], 0.0));
-    const double made_s = static_cast<double>(seam.packets.size()) * kAacPacketSamples / rate;
-    std::string said = "the seam at " + seconds_text(output_at) + " of the output (" +
-                       left_end_text + " of the input meets " + right_start_text +
-                       ") is made anew in " + std::to_string(seam.packets.size()) +
-                       " AAC packets (" + ms_text(made_s) + "), every other packet copied; ";
-    const double moved_s = std::abs(seam.moved) / static_cast<double>(rate);
-    if (seam.earlier > 0)
-        said += "it keeps " + ms_text(seam.earlier / static_cast<double>(rate)) +
-                " of the audio left out (" + std::to_string(seam.earlier) + " samples before " +
-                right_start_text + " of the input)";
-    else if (seam.moved == 0)
-        said += "it is exact";
-    else if (seam.moved > 0)
-        said += "it keeps " + ms_text(moved_s) + " of the audio left out (" +
-                std::to_string(seam.moved) + " samples after " + left_end_text + " of the input)";
-    else
-        said += "it leaves out " + ms_text(moved_s) + " of the stretch before it (" +
-                std::to_string(-seam.moved) + " samples before " + left_end_text + " of the input)";
+    MadeSeamFacts facts;
+    facts.count = seam.packets.size();
+    facts.units = "AAC packets";
+    facts.unit = "packet";
+    facts.made_s = static_cast<double>(seam.packets.size()) * kAacPacketSamples / rate;
+    facts.moved = seam.moved;
+    facts.earlier = seam.earlier;
+    facts.sample_rate = rate;
+    std::string said = made_seam_notice(seam_place_text(output_at, left_end_text, right_start_text),
+                                        facts, left_end_text, right_start_text);
     aac_seam_said_.resize(aac_seams_.size());
     aac_seam_said_[k] = std::move(said);
     return 0;

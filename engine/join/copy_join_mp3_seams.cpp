@@ -1,10 +1,11 @@
 // The inner seams of an MP3 join (engine/join/joiner.h): planned before a
 // byte is written, each made anew around the seam (mp3_seam.h) or, where that
 // cannot be done, left to whole frames as before; a notice for every seam.
+// The rows' stretches, the seams' sides and a made seam's wording are the
+// AAC seams' too (seam_audio.h).
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 
 extern "C" {
@@ -14,18 +15,10 @@ extern "C" {
 #include "engine/bitstream/mpeg_audio_seek.h"
 #include "engine/join/joiner.h"
 #include "engine/join/mp3_seam.h"
+#include "engine/join/seam_audio.h"
 #include "engine/split/split_parts.h"
 
 namespace tonvale::joining {
-namespace {
-
-std::string ms_text(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.0f ms", seconds * 1000);
-    return text;
-}
-
-}  // namespace
 
 void Joiner::plan_mp3_seams() {
     const int count = job_.input_count;
@@ -47,24 +40,9 @@ void Joiner::plan_mp3_seams() {
         }
         return it->second.sample_rate > 0 ? &it->second : nullptr;
     };
-    // A row's asked stretch on its file's raw time line; `to_end`: it runs
-    // to the file's end.
-    struct Span {
-        std::int64_t first = 0;
-        std::int64_t end = 0;
-        bool to_end = false;
-        double length_s = 0;
-    };
     const auto span_of = [&](std::size_t k, const Mp3RawTimeLine& line) {
-        Span s;
-        const double start = std::max(job_.clip_start[k], 0.0);
-        const double end = job_.clip_end[k];
-        s.to_end =
-            !(end > job_.clip_start[k]) || (line.duration_s > 0 && end >= line.duration_s - 1e-3);
-        s.first = std::llround((start + line.offset_s) * line.sample_rate);
-        s.end = s.to_end ? line.end : std::llround((end + line.offset_s) * line.sample_rate);
-        s.length_s = (s.to_end ? line.duration_s : end) - start;
-        return s;
+        return seam_span(job_.clip_start[k], job_.clip_end[k], line.sample_rate, line.offset_s,
+                         line.duration_s, line.end);
     };
     double output_at = 0;          // the seam's asked place in the output, seconds
     std::int64_t next_first = -1;  // where a seam moved the next row's start
@@ -74,16 +52,15 @@ void Joiner::plan_mp3_seams() {
         const Mp3RawTimeLine* left = line_of(k);
         const Mp3RawTimeLine* right = line_of(k + 1);
         if (!left || !right) return;
-        const Span l = span_of(k, *left);
-        const Span r = span_of(k + 1, *right);
+        const SeamSpan l = span_of(k, *left);
+        const SeamSpan r = span_of(k + 1, *right);
         double length_s = l.length_s;
         // The left row's end as asked, or its file's end.
         const std::string left_end_text =
             l.to_end ? std::string("the end") : seconds_text(job_.clip_end[k]);
+        const std::string right_start_text = seconds_text(std::max(job_.clip_start[k + 1], 0.0));
         const auto place = [&]() {
-            return "the seam at " + seconds_text(output_at + length_s) + " of the output (" +
-                   left_end_text + " of the input meets " +
-                   seconds_text(std::max(job_.clip_start[k + 1], 0.0)) + ")";
+            return seam_place_text(output_at + length_s, left_end_text, right_start_text);
         };
         const double frame_samples = codec == AV_CODEC_ID_MP1                ? 384.0
                                      : !layer3 || left->sample_rate >= 32000 ? 1152.0
@@ -91,25 +68,20 @@ void Joiner::plan_mp3_seams() {
         const double frame_s = frame_samples / left->sample_rate;
         const std::string whole =
             " is not exact: " + std::string(kind) + " frames meet whole there";
-        const std::string whole_end = ", so up to one frame (" + ms_text(frame_s) +
+        const std::string whole_end = ", so up to one frame (" + seam_ms_text(frame_s) +
                                       ") of the audio left out may sound on each side";
         // Whole rows are copied straight from their files: their own ends
         // meet as the files have them.
-        const bool left_whole = job_.clip_start[k] <= 0 && l.to_end;
-        const bool right_whole = job_.clip_start[k + 1] <= 0 && r.to_end;
+        const bool left_whole = seam_row_whole(job_.clip_start[k], l);
+        const bool right_whole = seam_row_whole(job_.clip_start[k + 1], r);
         if (left_whole || right_whole || !layer3) {
             next_first = -1;
             if (!left_whole) job_.notices.push_back(place() + whole + whole_end);
             output_at += length_s;
             continue;
         }
-        Mp3SeamSides sides;
-        sides.left_path = job_.input_paths[k];
-        sides.left_first = next_first >= 0 ? next_first : l.first;
-        sides.left_end = l.to_end ? -1 : l.end;
-        sides.right_path = job_.input_paths[k + 1];
-        sides.right_start = r.first;
-        sides.right_end = r.end;
+        const Mp3SeamSides sides =
+            seam_sides(job_.input_paths[k], l, next_first, job_.input_paths[k + 1], r);
         std::string why;
         mp3_seams_[k] = make_mp3_seam(sides, why, &interrupt_);
         if (!mp3_seams_[k]) {
@@ -123,26 +95,16 @@ void Joiner::plan_mp3_seams() {
         next_first = seam.right_resume;
         // A row to its file's end: as long as its decoded audio.
         if (l.to_end) length_s = static_cast<double>(seam.left_end - l.first) / left->sample_rate;
-        const double moved_s = std::abs(seam.moved) / static_cast<double>(left->sample_rate);
-        const double made_s =
+        MadeSeamFacts facts;
+        facts.count = seam.frames.size();
+        facts.units = "MP3 frames";
+        facts.unit = "frame";
+        facts.made_s =
             static_cast<double>(seam.frames.size()) * seam.frame_samples / left->sample_rate;
-        std::string said = place() + " is made anew in " + std::to_string(seam.frames.size()) +
-                           " MP3 frames (" + ms_text(made_s) + "), every other frame copied; ";
-        const std::string right_start_text = seconds_text(std::max(job_.clip_start[k + 1], 0.0));
-        if (seam.earlier > 0)
-            said += "it keeps " + ms_text(seam.earlier / static_cast<double>(left->sample_rate)) +
-                    " of the audio left out (" + std::to_string(seam.earlier) + " samples before " +
-                    right_start_text + " of the input)";
-        else if (seam.moved == 0)
-            said += "it is exact";
-        else if (seam.moved > 0)
-            said += "it keeps " + ms_text(moved_s) + " of the audio left out (" +
-                    std::to_string(seam.moved) + " samples after " + left_end_text +
-                    " of the input)";
-        else
-            said += "it leaves out " + ms_text(moved_s) + " of the stretch before it (" +
-                    std::to_string(-seam.moved) + " samples before " + left_end_text +
-                    " of the input)";
+        facts.moved = seam.moved;
+        facts.earlier = seam.earlier;
+        facts.sample_rate = left->sample_rate;
+        const std::string said = made_seam_notice(place(), facts, left_end_text, right_start_text);
         job_.notices.push_back(said);
         output_at += length_s;
     }

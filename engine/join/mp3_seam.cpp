@@ -1,7 +1,6 @@
 #include "engine/join/mp3_seam.h"
 
 #include <algorithm>
-#include <cstring>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -50,25 +49,6 @@ struct SideInfo {
     bool last_half_long[2] = {true, true};
 };
 
-class BitReader {
-  public:
-    BitReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    unsigned get(int n) {
-        unsigned v = 0;
-        for (int i = 0; i < n; ++i, ++pos_) {
-            const std::size_t byte = pos_ >> 3;
-            const unsigned bit = byte < size_ ? (data_[byte] >> (7 - (pos_ & 7)) & 1u) : 0u;
-            v = v << 1 | bit;
-        }
-        return v;
-    }
-
-  private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t pos_ = 0;
-};
-
 // Reads the side information of the layer III frame `frame` (`size` bytes).
 bool read_side_info(const std::uint8_t* frame, std::size_t size, SideInfo& out) {
     if (size < 4) return false;
@@ -76,7 +56,7 @@ bool read_side_info(const std::uint8_t* frame, std::size_t size, SideInfo& out) 
     const int crc = has_crc(h) ? 2 : 0;
     const int side = side_info_bytes(h);
     if (size < static_cast<std::size_t>(4 + crc + side)) return false;
-    BitReader r(frame + 4 + crc, static_cast<std::size_t>(side));
+    SeamBitReader r(frame + 4 + crc, static_cast<std::size_t>(side));
     const bool mpeg1 = is_mpeg1(h);
     const int channels = is_mono(h) ? 1 : 2;
     const int granules = mpeg1 ? 2 : 1;
@@ -121,9 +101,7 @@ void write_main_data_begin(std::uint8_t* frame, int value) {
 }
 
 // One frame of a file, as read.
-struct RawFrame {
-    std::int64_t at = 0;  // first raw sample
-    std::vector<std::uint8_t> bytes;
+struct RawFrame : CodedUnit {  // `at`: its first raw sample
     std::int64_t area_at = 0;  // where its main data area begins in the frames read
     int area = 0;
     int reach = 0;  // main_data_begin
@@ -170,32 +148,23 @@ bool read_frames(OpenedMp3& f, std::int64_t from, std::int64_t until, std::int64
     const std::int64_t target_us =
         av_rescale_q(std::max<std::int64_t>(from, 0), samples_tb, AVRational{1, 1000000});
     if (target_us > 0) index_mpeg_audio_seek(f.ctx.get(), target_us);
-    if (seek_at_or_before(f.ctx.get(), target_us) < 0) {
-        why = "seeking in the file failed";
-        return false;
-    }
+    if (!seek_for_seam(f.ctx.get(), target_us, why)) return false;
     PacketPtr pkt(av_packet_alloc());
     if (!pkt) return false;
     std::uint32_t shape = 0;
     std::int64_t area_next = 0;
     std::int64_t mark_area = -1;
+    const char* no_time = "a frame has no time";
     for (;;) {
-        const int ret = read_input_frame(f.ctx.get(), pkt.get());
-        if (ret == AVERROR_EOF) break;
-        if (ret < 0) {
-            why = "reading the file failed";
-            return false;
-        }
-        if (pkt->stream_index != f.audio) {
-            av_packet_unref(pkt.get());
-            continue;
-        }
-        if (pkt->pts == AV_NOPTS_VALUE || pkt->size < 4) {
-            why = "a frame has no time";
-            return false;
-        }
         RawFrame r;
-        r.at = av_rescale_q(pkt->pts, f.time_base, samples_tb);
+        const int got = read_seam_packet(f.ctx.get(), f.audio, f.time_base, f.sample_rate,
+                                         pkt.get(), r.at, no_time, why);
+        if (got == 0) break;
+        if (got < 0) return false;
+        if (pkt->size < 4) {
+            why = no_time;
+            return false;
+        }
         const std::uint32_t h = AV_RB32(pkt->data);
         MpegAudioFrame header;
         if (!parse_mpeg_audio_header(h, header) || (h >> 17 & 3) != 1 ||
@@ -232,127 +201,35 @@ bool read_frames(OpenedMp3& f, std::int64_t from, std::int64_t until, std::int64
 // Decodes `frames` (in order, from a fresh decoder) and keeps the raw
 // samples [from, to) of every channel; false when any of them is missing.
 bool decode_frames(const OpenedMp3& f, const std::vector<RawFrame>& frames, std::int64_t from,
-                   std::int64_t to, std::vector<std::vector<float>>& out, int& channels,
-                   std::string& why) {
-    CodecContextPtr dec;
-    if (open_stream_decoder(f.ctx->streams[f.audio], dec) < 0 || !dec) {
-        why = "the MP3 decoder could not be opened";
-        return false;
-    }
-    channels = dec->ch_layout.nb_channels;
-    if (channels < 1 || channels > 2) return false;
-    out.assign(static_cast<std::size_t>(channels),
-               std::vector<float>(static_cast<std::size_t>(std::max<std::int64_t>(to - from, 0))));
-    std::vector<bool> have(static_cast<std::size_t>(std::max<std::int64_t>(to - from, 0)), false);
-    PacketPtr pkt(av_packet_alloc());
-    FramePtr frame(av_frame_alloc());
-    if (!pkt || !frame) return false;
-    const AVRational samples_tb{1, f.sample_rate};
-    bool format_ok = true;
-    const auto take = [&]() {
-        while (avcodec_receive_frame(dec.get(), frame.get()) >= 0) {
-            const auto fmt = static_cast<AVSampleFormat>(frame->format);
-            if (frame->pts == AV_NOPTS_VALUE || frame->ch_layout.nb_channels != channels ||
-                (fmt != AV_SAMPLE_FMT_FLTP && fmt != AV_SAMPLE_FMT_S16P)) {
-                format_ok = false;
-            } else {
-                const std::int64_t at = av_rescale_q(frame->pts, dec->pkt_timebase, samples_tb);
-                for (int i = 0; i < frame->nb_samples; ++i) {
-                    const std::int64_t t = at + i;
-                    if (t < from || t >= to) continue;
-                    const auto k = static_cast<std::size_t>(t - from);
-                    for (int c = 0; c < channels; ++c) {
-                        const std::uint8_t* plane = frame->extended_data[c];
-                        out[static_cast<std::size_t>(c)][k] =
-                            fmt == AV_SAMPLE_FMT_FLTP
-                                ? reinterpret_cast<const float*>(plane)[i]
-                                : reinterpret_cast<const std::int16_t*>(plane)[i] / 32768.0f;
-                    }
-                    have[k] = true;
-                }
-            }
-            av_frame_unref(frame.get());
-        }
-    };
-    for (const RawFrame& r : frames) {
-        if (av_new_packet(pkt.get(), static_cast<int>(r.bytes.size())) < 0) return false;
-        std::memcpy(pkt->data, r.bytes.data(), r.bytes.size());
-        pkt->pts = pkt->dts = av_rescale_q(r.at, samples_tb, dec->pkt_timebase);
-        pkt->duration = av_rescale_q(f.frame_samples, samples_tb, dec->pkt_timebase);
-        // A frame whose reservoir lies before the first one read fails: it
-        // is only there to settle the decoder.
-        avcodec_send_packet(dec.get(), pkt.get());
-        av_packet_unref(pkt.get());
-        take();
-    }
-    avcodec_send_packet(dec.get(), nullptr);
-    take();
-    if (!format_ok || std::find(have.begin(), have.end(), false) != have.end()) {
-        why = "the frames around it could not be decoded";
-        return false;
-    }
-    return true;
+                   std::int64_t to, SeamPlanes& out, int& channels, std::string& why) {
+    SeamDecodeRules rules;
+    rules.not_opened = "the MP3 decoder could not be opened";
+    rules.not_decoded = "the frames around it could not be decoded";
+    rules.wrong_kind = rules.not_decoded;
+    rules.unit_duration = f.frame_samples;
+    // A frame whose reservoir lies before the first one read fails: it is
+    // only there to settle the decoder.
+    rules.send_errors_fail = false;
+    return decode_seam_units(f.ctx->streams[f.audio], f.sample_rate, frames, from, to, from, to,
+                             rules, out, channels, why);
 }
 
 // The encoder's frames for `feed` (planar, `channels` channels), in order.
-bool encode(const std::vector<std::vector<float>>& feed, int channels, int sample_rate,
-            std::int64_t bit_rate, int& delay, std::vector<std::vector<std::uint8_t>>& out,
-            std::string& why) {
-    const AVCodec* codec = avcodec_find_encoder_by_name("libmp3lame");
-    if (!codec) {
-        why = "this FFmpeg has no MP3 encoder";
-        return false;
-    }
-    CodecContextPtr enc(avcodec_alloc_context3(codec));
+bool encode(const SeamPlanes& feed, int channels, int sample_rate, std::int64_t bit_rate,
+            int& delay, std::vector<std::vector<std::uint8_t>>& out, std::string& why) {
+    // The reservoir off: every frame's main data in the frame itself.
+    const SeamEncoderSettings settings{.name = "libmp3lame",
+                                       .missing = "this FFmpeg has no MP3 encoder",
+                                       .sample_rate = sample_rate,
+                                       .channels = channels,
+                                       .bit_rate = bit_rate,
+                                       .option = "reservoir",
+                                       .option_value = "0",
+                                       .not_opened = "the MP3 encoder could not be opened"};
+    const CodecContextPtr enc = open_seam_encoder(settings, why);
     if (!enc) return false;
-    enc->sample_rate = sample_rate;
-    av_channel_layout_default(&enc->ch_layout, channels);
-    enc->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    enc->bit_rate = bit_rate;
-    AVDictionary* options = nullptr;
-    // Every frame's main data in the frame itself.
-    av_dict_set(&options, "reservoir", "0", 0);
-    const int opened = avcodec_open2(enc.get(), codec, &options);
-    av_dict_free(&options);
-    if (opened < 0 || enc->frame_size <= 0) {
-        why = "the MP3 encoder could not be opened";
-        return false;
-    }
     delay = enc->initial_padding;
-    FramePtr frame(av_frame_alloc());
-    PacketPtr pkt(av_packet_alloc());
-    if (!frame || !pkt) return false;
-    const auto drain = [&]() {
-        while (avcodec_receive_packet(enc.get(), pkt.get()) >= 0) {
-            out.emplace_back(pkt->data, pkt->data + pkt->size);
-            av_packet_unref(pkt.get());
-        }
-    };
-    const auto total = static_cast<std::int64_t>(feed[0].size());
-    std::int64_t pts = 0;
-    for (std::int64_t at = 0; at < total; at += enc->frame_size) {
-        const int n = static_cast<int>(std::min<std::int64_t>(enc->frame_size, total - at));
-        av_frame_unref(frame.get());
-        frame->nb_samples = n;
-        frame->format = enc->sample_fmt;
-        frame->sample_rate = sample_rate;
-        if (av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout) < 0 ||
-            av_frame_get_buffer(frame.get(), 0) < 0)
-            return false;
-        for (int c = 0; c < channels; ++c)
-            std::memcpy(frame->extended_data[c], feed[static_cast<std::size_t>(c)].data() + at,
-                        static_cast<std::size_t>(n) * sizeof(float));
-        frame->pts = pts;
-        pts += n;
-        if (avcodec_send_frame(enc.get(), frame.get()) < 0) {
-            why = "encoding failed";
-            return false;
-        }
-        drain();
-    }
-    avcodec_send_frame(enc.get(), nullptr);
-    drain();
-    return true;
+    return encode_seam_feed(enc.get(), feed, out, why);
 }
 
 // The bit-rate index of a layer III header of this version for at least
@@ -460,12 +337,6 @@ bool reached_bytes(const std::vector<RawFrame>& frames, std::int64_t resume,
     return true;
 }
 
-const RawFrame* frame_at(const std::vector<RawFrame>& frames, std::int64_t at) {
-    for (const RawFrame& r : frames)
-        if (r.at == at) return &r;
-    return nullptr;
-}
-
 // Whether two frames side by side overlap in the decoder as one encoder's
 // would: the window halves that meet are of one kind (both long, both short).
 bool windows_meet(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after) {
@@ -476,10 +347,6 @@ bool windows_meet(const std::vector<std::uint8_t>& before, const std::vector<std
         return false;
     return a.last_half_long[0] == b.first_half_long[0] &&
            a.last_half_long[1] == b.first_half_long[1];
-}
-
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
 // The raw sample after the last one a gapless reader keeps of `f`: where the
@@ -572,21 +439,12 @@ std::optional<Mp3Seam> make_mp3_seam(const Mp3SeamSides& sides, std::string& why
     // The seam moves so that what lies between the copied frames is whole
     // frames: the left row keeps `moved` samples more (or fewer), or, where
     // its file ends, the right row `earlier` samples before its start.
-    const auto rest = static_cast<int>(((b - sides.right_start) % n + n) % n);
-    int moved = rest <= n / 2 ? -rest : n - rest;
-    int earlier = 0;
-    if (moved > 0 && left_file_end >= 0 && b + moved > left_file_end) {
-        const std::int64_t right_file_start =
-            right.ctx->start_time > 0
-                ? std::llround(right.ctx->start_time / 1e6 * right.sample_rate)
-                : 0;
-        if (sides.right_start - moved >= right_file_start)
-            std::swap(moved, earlier);
-        else
-            moved -= n;
-    }
-    const std::int64_t seam = b + moved;
-    const std::int64_t a = sides.right_start - earlier;
+    const std::int64_t right_file_start =
+        right.ctx->start_time > 0 ? std::llround(right.ctx->start_time / 1e6 * right.sample_rate)
+                                  : 0;
+    const SeamMove move = seam_move(b, sides.right_start, 0, n, left_file_end, right_file_start);
+    const std::int64_t seam = move.seam;
+    const std::int64_t a = move.right_from;
 
     for (int widen_left = 0, widen_right = 0;
          widen_left <= kMaxWidenings && widen_right <= kMaxWidenings;) {
@@ -595,8 +453,8 @@ std::optional<Mp3Seam> make_mp3_seam(const Mp3SeamSides& sides, std::string& why
         Mp3Seam out;
         out.left_stop = p * n;
         out.right_resume = q * n;
-        out.moved = moved;
-        out.earlier = earlier;
+        out.moved = move.moved;
+        out.earlier = move.earlier;
         out.left_end = b;
         out.frame_samples = n;
         if (out.left_stop < sides.left_first + n || p < 1) {
@@ -626,8 +484,8 @@ std::optional<Mp3Seam> make_mp3_seam(const Mp3SeamSides& sides, std::string& why
             return std::nullopt;
         int channels = 0;
         int right_channels = 0;
-        std::vector<std::vector<float>> ls;
-        std::vector<std::vector<float>> rs;
+        SeamPlanes ls;
+        SeamPlanes rs;
         if (!decode_frames(left, lf, feed_from, seam, ls, channels, why)) return std::nullopt;
         // The right file may end before the look-ahead: feed what there is.
         std::int64_t right_to = feed_to;
@@ -635,15 +493,11 @@ std::optional<Mp3Seam> make_mp3_seam(const Mp3SeamSides& sides, std::string& why
         if (right_to < out.right_resume) return std::nullopt;
         if (!decode_frames(right, rf, a, right_to, rs, right_channels, why)) return std::nullopt;
         if (right_channels != channels) return std::nullopt;
-        std::vector<std::vector<float>> feed(static_cast<std::size_t>(channels));
-        for (std::size_t c = 0; c < feed.size(); ++c) {
-            feed[c] = std::move(ls[c]);
-            feed[c].insert(feed[c].end(), rs[c].begin(), rs[c].end());
-        }
+        const SeamPlanes feed = join_seam_planes(std::move(ls), rs);
 
         // The copied frames beside the made ones.
-        const RawFrame* before = frame_at(lf, out.left_stop - n);
-        const RawFrame* after = frame_at(rf, out.right_resume);
+        const RawFrame* before = seam_unit_at(lf, out.left_stop - n);
+        const RawFrame* after = seam_unit_at(rf, out.right_resume);
         std::vector<std::uint8_t> tail;
         if (!before || !after || !reached_bytes(rf, out.right_resume, tail, why)) {
             if (why.empty()) why = "the frames beside it could not be read";

@@ -41,19 +41,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/join/seam_audio.h"
+
 namespace tonvale {
 
 struct InterruptSource;
 
 // The two stretches a seam joins, each on its own file's raw time line.
-struct Mp3SeamSides {
-    std::string left_path;
-    std::int64_t left_first = 0;  // the first sample the left row copies (its start)
-    std::int64_t left_end = 0;    // the left row's asked end (exclusive); -1: its file's end
-    std::string right_path;
-    std::int64_t right_start = 0;  // the right row's asked start
-    std::int64_t right_end = 0;    // the right row's end (exclusive)
-};
+using Mp3SeamSides = SeamSides;
 
 struct Mp3Seam {
     std::int64_t left_stop = 0;     // the left row's copied frames end here (a frame start)

@@ -17,21 +17,13 @@
 
 #include <gtest/gtest.h>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
-#include "engine/input/av_input.h"
-#include "engine/input/av_ptr.h"
 #include "tests/cli/seam_check.h"
-#include "tests/engine/media_check.h"
-#include "tests/support/fixtures.h"
 
 using namespace tonvale;
+using test::coded_units_of;
+using test::count_of;
 using test::fixture;
-using test::run_command;
-using test::seam_peak;
-using test::shift_of;
+using test::run_cut;
 
 namespace {
 
@@ -96,27 +88,6 @@ const std::vector<Case>& cases() {
 
 std::int64_t at(double s, int rate) { return std::llround(s * rate); }
 
-// The bytes of every audio packet, in order, as the demuxer hands them over.
-std::vector<std::string> packets_of(const std::string& path) {
-    std::vector<std::string> out;
-    InputFormatPtr ctx;
-    if (open_input_file(path, ctx) < 0 || avformat_find_stream_info(ctx.get(), nullptr) < 0)
-        return out;
-    PacketPtr pkt(av_packet_alloc());
-    while (av_read_frame(ctx.get(), pkt.get()) >= 0) {
-        out.emplace_back(reinterpret_cast<const char*>(pkt->data),
-                         static_cast<std::size_t>(pkt->size));
-        av_packet_unref(pkt.get());
-    }
-    return out;
-}
-
-std::size_t count_of(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
-}
-
 }  // namespace
 
 TEST(CliAacSeams, SeamsAreMadeAnewCleanAndEverythingElseIsCopied) {
@@ -128,26 +99,16 @@ TEST(CliAacSeams, SeamsAreMadeAnewCleanAndEverythingElseIsCopied) {
         // The lossy tolerance: what re-encoding the whole decoded input with
         // the same encoder and bit rate costs, its peak difference over the
         // body (both files' priming is trimmed, so they line up).
-        const std::string wav =
-            fixture(std::string(s.name) + ".wav", {"-i", in, "-c:a", "pcm_f32le"});
-        std::vector<std::string> again = {"-i", wav};
-        again.insert(again.end(), s.codec.begin(), s.codec.end());
-        const std::string second = fixture(std::string("second-") + s.name, again);
-        const auto regen = test::decode_audio(second, true);
+        const auto regen = test::reencoded(in, s.name, s.codec);
         ASSERT_TRUE(regen.ok);
-        const double tolerance = test::peak_difference(
-            input.mono, regen.mono, 0, static_cast<std::size_t>(s.rate / 2),
-            static_cast<std::size_t>(std::min(input.samples, regen.samples) - s.rate / 2));
-        const auto input_packets = packets_of(in);
+        const double tolerance = test::reencoding_tolerance(input, regen, s.rate / 2);
+        const auto input_packets = coded_units_of(in);
         const std::set<std::string> known(input_packets.begin(), input_packets.end());
 
         for (const Case& c : cases()) {
             SCOPED_TRACE(std::string(s.name) + ": " + c.name);
             test::TempDir dir;
-            std::vector<std::string> argv = {test::built_program("tonvale-cli"), "cut", in};
-            argv.insert(argv.end(), c.args.begin(), c.args.end());
-            argv.insert(argv.end(), {"--out", dir.path().string()});
-            const auto r = run_command(argv);
+            const auto r = run_cut(in, c.args, dir.path().string());
             ASSERT_EQ(r.exit_code, 0) << r.err;
             const std::string path = dir.file(s.name);
             const std::size_t seams = c.kept.size() - 1;
@@ -160,9 +121,7 @@ TEST(CliAacSeams, SeamsAreMadeAnewCleanAndEverythingElseIsCopied) {
             // holding its start begins (the first row keeps whole packets),
             // every next one where the seam before it moved to, within half
             // a packet of its asked place.
-            std::vector<std::int64_t> placed;  // output sample of each stretch's start
-            std::vector<std::int64_t> lengths;
-            std::int64_t expected = at(c.kept[0].first, s.rate) % kPacket;
+            std::vector<test::KeptStretch> stretches;
             for (std::size_t j = 0; j < c.kept.size(); ++j) {
                 const auto [a, b] = c.kept[j];
                 // A stretch to the end ends where the file's length does, but
@@ -171,19 +130,14 @@ TEST(CliAacSeams, SeamsAreMadeAnewCleanAndEverythingElseIsCopied) {
                 const bool last = j + 1 == c.kept.size();
                 const std::int64_t len =
                     (b >= 6 && last ? input.samples : at(std::min(b, 6.0), s.rate)) - at(a, s.rate);
-                const auto [shift, rms] = shift_of(input.mono, out.mono, at(a, s.rate) - expected,
-                                                   kPacket, expected + len / 4, len / 2);
-                ASSERT_NE(shift, INT64_MIN) << "stretch " << j;
-                const std::int64_t start = at(a, s.rate) - shift;  // in the output
-                EXPECT_EQ(rms, 0.0) << "stretch " << j << " is copied";
-                if (j == 0) {
-                    EXPECT_EQ(start, expected);
-                }
-                EXPECT_LE(std::abs(start - expected), kPacket / 2) << "stretch " << j;
-                placed.push_back(start);
-                lengths.push_back(len);
-                expected = start + len;
+                stretches.push_back({at(a, s.rate), len});
             }
+            // Output sample of each stretch's start.
+            const auto placed =
+                test::place_stretches(input.mono, out.mono, stretches,
+                                      at(c.kept[0].first, s.rate) % kPacket, kPacket, kPacket / 2);
+            ASSERT_EQ(placed.size(), stretches.size());
+            const std::int64_t expected = placed.back() + stretches.back().length;
             // The last stretch keeps the packets up to its end whole (as the
             // input decodes its last packet whole when it runs to the end).
             EXPECT_GE(out.samples, expected) << "the last stretch is all there";
@@ -194,30 +148,18 @@ TEST(CliAacSeams, SeamsAreMadeAnewCleanAndEverythingElseIsCopied) {
 
             // The 50 ms around each seam decode no worse than a re-encoding
             // of the whole file would.
-            const std::int64_t half = s.rate / 40;
-            for (std::size_t j = 0; j + 1 < c.kept.size(); ++j) {
-                const std::int64_t seam = placed[j + 1];
-                const std::int64_t a_end = placed[j] + lengths[j];
-                const double peak =
-                    seam_peak(input.mono, out.mono, seam - half, seam + half, std::max(a_end, seam),
-                              std::min(a_end, seam), at(c.kept[j].first, s.rate) - placed[j],
-                              at(c.kept[j + 1].first, s.rate) - placed[j + 1]);
-                EXPECT_LE(peak, tolerance) << "seam " << j << " at output sample " << seam;
+            const auto peaks =
+                test::seam_peaks(input.mono, out.mono, stretches, placed, s.rate / 40);
+            for (std::size_t j = 0; j < peaks.size(); ++j) {
+                EXPECT_LE(peaks[j], tolerance)
+                    << "seam " << j << " at output sample " << placed[j + 1];
                 std::printf("%s %s seam %zu: peak %.4f, whole re-encoding %.4f\n", s.name, c.name,
-                            j, peak, tolerance);
+                            j, peaks[j], tolerance);
             }
 
             // Every packet but the few made at each seam is one of the
             // input's, byte for byte: as many runs of new packets as seams.
-            std::size_t runs = 0;
-            std::size_t made = 0;
-            bool in_run = false;
-            for (const auto& p : packets_of(path)) {
-                const bool copied = known.count(p) > 0;
-                if (!copied) ++made;
-                if (!copied && !in_run) ++runs;
-                in_run = !copied;
-            }
+            const auto [runs, made] = test::made_runs(coded_units_of(path), known, false);
             EXPECT_EQ(runs, seams);
             EXPECT_GE(made, seams);
             EXPECT_LE(made, seams * 8) << "packets made anew";
@@ -247,8 +189,7 @@ TEST(CliAacSeams, HeAacKeepsWholePacketsAndSaysWhy) {
     ASSERT_EQ(input.sample_rate, 44100) << "read as HE-AAC";
 
     test::TempDir dir;
-    const auto r = run_command({test::built_program("tonvale-cli"), "cut", in, "--remove", "1-2",
-                                "--out", dir.path().string()});
+    const auto r = run_cut(in, {"--remove", "1-2"}, dir.path().string());
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(count_of(r.err,
                        "AAC packets meet whole there (HE-AAC (SBR) packets are not made "
@@ -257,9 +198,9 @@ TEST(CliAacSeams, HeAacKeepsWholePacketsAndSaysWhy) {
         << r.err;
     EXPECT_EQ(count_of(r.err, "made anew in"), 0u) << r.err;
     // Every packet of the output is one of the input's.
-    const auto input_packets = packets_of(in);
+    const auto input_packets = coded_units_of(in);
     const std::set<std::string> known(input_packets.begin(), input_packets.end());
-    const auto output_packets = packets_of(dir.file("he.m4a"));
+    const auto output_packets = coded_units_of(dir.file("he.m4a"));
     ASSERT_FALSE(output_packets.empty());
     for (const auto& p : output_packets) EXPECT_TRUE(known.count(p)) << "a packet made anew";
     const auto out = test::decode_audio(dir.file("he.m4a"), true);

@@ -17,6 +17,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "tests/cli/seam_check.h"
 #include "tests/engine/media_check.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/picture_fixtures.h"
@@ -84,10 +85,7 @@ TEST(CliCutRanges, OutputsHoldTheKeptStretchesEndToEnd) {
         for (const Case& c : cases()) {
             SCOPED_TRACE(std::string(f.ext) + ": " + c.name);
             test::TempDir dir;
-            std::vector<std::string> argv = {test::built_program("tonvale-cli"), "cut", in};
-            argv.insert(argv.end(), c.args.begin(), c.args.end());
-            argv.insert(argv.end(), {"--out", dir.path().string()});
-            const auto r = run_command(argv);
+            const auto r = test::run_cut(in, c.args, dir.path().string());
             ASSERT_EQ(r.exit_code, 0) << r.err;
             // One path a line on stdout, in stretch order.
             std::vector<std::string> paths;
@@ -197,10 +195,7 @@ TEST(CliCutRanges, BadStretchesAreRefusedNamingThemAndWriteNothing) {
         SCOPED_TRACE(line);
         const std::string before = test::read_file(t.file);
         test::TempDir dir;
-        std::vector<std::string> argv = {test::built_program("tonvale-cli"), "cut", t.file};
-        argv.insert(argv.end(), t.args.begin(), t.args.end());
-        argv.insert(argv.end(), {"--out", dir.path().string()});
-        const auto r = run_command(argv);
+        const auto r = test::run_cut(t.file, t.args, dir.path().string());
         EXPECT_NE(r.exit_code, 0);
         EXPECT_EQ(r.out, "");
         for (const auto& s : t.said) EXPECT_NE(r.err.find(s), std::string::npos) << r.err;
@@ -426,10 +421,7 @@ TEST(CliCutRanges, AFolderThatFillsUpKeepsNoPartialOutput) {
         const auto small = dir.path() / "small";
         test::MountedFolder mount(small, "size=" + std::to_string(size * 8 / 10 / 1024) + "k");
         if (!mount.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-        std::vector<std::string> argv = {test::built_program("tonvale-cli"), "cut", flac};
-        argv.insert(argv.end(), args.begin(), args.end());
-        argv.insert(argv.end(), {"--out", small.string()});
-        const auto r = run_command(argv);
+        const auto r = test::run_cut(flac, args, small.string());
         EXPECT_EQ(r.exit_code, 2) << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find("cli-ranges-quiet-then-noise.flac"), std::string::npos) << r.err;

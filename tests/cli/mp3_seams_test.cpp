@@ -16,21 +16,12 @@
 
 #include <gtest/gtest.h>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
-#include "engine/input/av_input.h"
-#include "engine/input/av_ptr.h"
 #include "tests/cli/seam_check.h"
-#include "tests/engine/media_check.h"
-#include "tests/support/fixtures.h"
 
 using namespace tonvale;
+using test::count_of;
 using test::fixture;
-using test::run_command;
-using test::seam_peak;
-using test::shift_of;
+using test::run_cut;
 
 namespace {
 
@@ -92,22 +83,6 @@ const std::vector<Case>& cases() {
 
 std::int64_t at(double s, int rate) { return std::llround(s * rate); }
 
-// The bytes of every audio frame of an MP3, in order, as the demuxer hands
-// them over (the Info frame is not among them).
-std::vector<std::string> frames_of(const std::string& path) {
-    std::vector<std::string> out;
-    InputFormatPtr ctx;
-    if (open_input_file(path, ctx) < 0 || avformat_find_stream_info(ctx.get(), nullptr) < 0)
-        return out;
-    PacketPtr pkt(av_packet_alloc());
-    while (av_read_frame(ctx.get(), pkt.get()) >= 0) {
-        out.emplace_back(reinterpret_cast<const char*>(pkt->data),
-                         static_cast<std::size_t>(pkt->size));
-        av_packet_unref(pkt.get());
-    }
-    return out;
-}
-
 }  // namespace
 
 TEST(CliMp3Seams, SeamsAreMadeAnewCleanAndEverythingElseIsCopied) {
@@ -119,35 +94,21 @@ TEST(CliMp3Seams, SeamsAreMadeAnewCleanAndEverythingElseIsCopied) {
         // The lossy tolerance: what re-encoding the whole decoded input with
         // the same encoder and bit rate costs, its peak difference over the
         // body (the same gapless reader lines both up to the sample).
-        const std::string wav =
-            fixture(std::string(s.name) + ".wav", {"-i", in, "-c:a", "pcm_f32le"});
-        std::vector<std::string> again = {"-i", wav};
-        again.insert(again.end(), s.codec.begin(), s.codec.end());
-        const std::string second = fixture(std::string("second-") + s.name, again);
-        const auto regen = test::decode_audio(second, true);
+        const auto regen = test::reencoded(in, s.name, s.codec);
         ASSERT_EQ(regen.samples, input.samples);
-        const double tolerance =
-            test::peak_difference(input.mono, regen.mono, 0, static_cast<std::size_t>(s.rate / 2),
-                                  static_cast<std::size_t>(input.samples - s.rate / 2));
-        const auto input_frames = frames_of(in);
+        const double tolerance = test::reencoding_tolerance(input, regen, s.rate / 2);
+        const auto input_frames = test::coded_units_of(in);
         const std::set<std::string> known(input_frames.begin(), input_frames.end());
 
         for (const Case& c : cases()) {
             SCOPED_TRACE(std::string(s.name) + ": " + c.name);
             test::TempDir dir;
-            std::vector<std::string> argv = {test::built_program("tonvale-cli"), "cut", in};
-            argv.insert(argv.end(), c.args.begin(), c.args.end());
-            argv.insert(argv.end(), {"--out", dir.path().string()});
-            const auto r = run_command(argv);
+            const auto r = run_cut(in, c.args, dir.path().string());
             ASSERT_EQ(r.exit_code, 0) << r.err;
             const std::string path = dir.file(s.name);
             const std::size_t seams = c.kept.size() - 1;
             // One notice a seam, each saying it was made anew.
-            std::size_t said = 0;
-            for (std::size_t p = r.err.find("is made anew"); p != std::string::npos;
-                 p = r.err.find("is made anew", p + 1))
-                ++said;
-            EXPECT_EQ(said, seams) << r.err;
+            EXPECT_EQ(count_of(r.err, "is made anew"), seams) << r.err;
 
             const auto out = test::decode_audio(path, true);
             ASSERT_TRUE(out.ok);
@@ -166,61 +127,34 @@ TEST(CliMp3Seams, SeamsAreMadeAnewCleanAndEverythingElseIsCopied) {
             // Each stretch found by its samples: the first at 0 and every
             // next one starting where the seam before it moved to, within
             // half a frame of its asked place; the last runs to the end.
-            std::vector<std::int64_t> placed;  // output sample of each stretch's start
-            std::int64_t expected = 0;
-            for (std::size_t j = 0; j < c.kept.size(); ++j) {
-                const auto [a, b] = c.kept[j];
-                const std::int64_t len = at(b, s.rate) - at(a, s.rate);
-                const auto [shift, rms] = shift_of(input.mono, out.mono, at(a, s.rate) - expected,
-                                                   s.frame, expected + len / 4, len / 2);
-                ASSERT_NE(shift, INT64_MIN) << "stretch " << j;
-                const std::int64_t start = at(a, s.rate) - shift;  // in the output
-                EXPECT_EQ(rms, 0.0) << "stretch " << j << " is copied";
-                if (j == 0) {
-                    EXPECT_EQ(start, 0);
-                }
-                EXPECT_LE(std::abs(start - expected), slack) << "stretch " << j;
-                placed.push_back(start);
-                expected = start + len;
-            }
+            std::vector<test::KeptStretch> stretches;
+            for (const auto& [a, b] : c.kept)
+                stretches.push_back({at(a, s.rate), at(b, s.rate) - at(a, s.rate)});
+            // Output sample of each stretch's start.
+            const auto placed =
+                test::place_stretches(input.mono, out.mono, stretches, 0, s.frame, slack);
+            ASSERT_EQ(placed.size(), stretches.size());
+            const std::int64_t expected = placed.back() + stretches.back().length;
             EXPECT_EQ(out.samples, expected) << "the last stretch ends the output";
 
             // The 50 ms around each seam decode no worse than a re-encoding
             // of the whole file would; the frames' old way (whole frames, a
             // reservoir reaching into frames left out) is off by a tenth of
             // full scale.
-            const std::int64_t half = s.rate / 40;
-            for (std::size_t j = 0; j + 1 < c.kept.size(); ++j) {
-                const std::int64_t seam = placed[j + 1];
-                const std::int64_t a_len =
-                    at(c.kept[j].second, s.rate) - at(c.kept[j].first, s.rate);
-                const double peak =
-                    seam_peak(input.mono, out.mono, seam - half, seam + half,
-                              std::max(placed[j] + a_len, seam), std::min(placed[j] + a_len, seam),
-                              at(c.kept[j].first, s.rate) - placed[j],
-                              at(c.kept[j + 1].first, s.rate) - placed[j + 1]);
-                EXPECT_LE(peak, tolerance) << "seam " << j << " at output sample " << seam;
+            const auto peaks =
+                test::seam_peaks(input.mono, out.mono, stretches, placed, s.rate / 40);
+            for (std::size_t j = 0; j < peaks.size(); ++j) {
+                EXPECT_LE(peaks[j], tolerance)
+                    << "seam " << j << " at output sample " << placed[j + 1];
                 std::printf("%s %s seam %zu: peak %.4f, whole re-encoding %.4f\n", s.name, c.name,
-                            j, peak, tolerance);
+                            j, peaks[j], tolerance);
             }
 
             // Every frame but the few made at each seam is one of the input's,
             // byte for byte: as many runs of new frames as seams (after the
             // first copied frame: an exact start may begin with a frame of
             // silence carrying the bytes the first frames lean on).
-            const auto output_frames = frames_of(path);
-            std::size_t runs = 0;
-            std::size_t made = 0;
-            bool in_run = false;
-            bool started = false;
-            for (const auto& f : output_frames) {
-                const bool copied = known.count(f) > 0;
-                started = started || copied;
-                if (!started) continue;
-                if (!copied) ++made;
-                if (!copied && !in_run) ++runs;
-                in_run = !copied;
-            }
+            const auto [runs, made] = test::made_runs(test::coded_units_of(path), known, true);
             EXPECT_EQ(runs, seams);
             EXPECT_LE(made, seams * 6) << "frames made anew";
             EXPECT_GE(made, seams);
@@ -232,14 +166,9 @@ TEST(CliMp3Seams, LayerTwoSeamsKeepWholeFramesAndSaySo) {
     const Source mp2{"seam-layer2.mp2", 44100, 2, {"-c:a", "mp2", "-b:a", "192k"}, 1152};
     const std::string in = fixture(mp2.name, noise(mp2, mp2.codec));
     test::TempDir dir;
-    const auto r = run_command({test::built_program("tonvale-cli"), "cut", in, "--remove",
-                                "1.02-2.04,3-3.5", "--out", dir.path().string()});
+    const auto r = run_cut(in, {"--remove", "1.02-2.04,3-3.5"}, dir.path().string());
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    std::size_t said = 0;
-    for (std::size_t p = r.err.find("mp2 frames meet whole there"); p != std::string::npos;
-         p = r.err.find("mp2 frames meet whole there", p + 1))
-        ++said;
-    EXPECT_EQ(said, 2u) << r.err;
+    EXPECT_EQ(count_of(r.err, "mp2 frames meet whole there"), 2u) << r.err;
     EXPECT_EQ(r.err.find("made anew"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("the seam at 00:01.020 of the output (00:01.020 of the input meets "
                          "00:02.040)"),
@@ -265,17 +194,10 @@ TEST(CliMp3Seams, AStretchTooShortForNewFramesKeepsWholeFramesAndSaysSo) {
     const Source& s = sources().front();
     const std::string in = fixture(s.name, noise(s, s.codec));
     test::TempDir dir;
-    const auto r = run_command({test::built_program("tonvale-cli"), "cut", in, "--keep",
-                                "0.5-1.5,2-2.04,3-4,4.5-5.5", "--out", dir.path().string()});
+    const auto r = run_cut(in, {"--keep", "0.5-1.5,2-2.04,3-4,4.5-5.5"}, dir.path().string());
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    const auto count = [&](const std::string& what) {
-        std::size_t n = 0;
-        for (std::size_t p = r.err.find(what); p != std::string::npos; p = r.err.find(what, p + 1))
-            ++n;
-        return n;
-    };
-    EXPECT_EQ(count("mp3 frames meet whole there (the stretch"), 2u) << r.err;
-    EXPECT_EQ(count("is made anew"), 1u) << r.err;
+    EXPECT_EQ(count_of(r.err, "mp3 frames meet whole there (the stretch"), 2u) << r.err;
+    EXPECT_EQ(count_of(r.err, "is made anew"), 1u) << r.err;
     const auto out = test::decode_audio(dir.file(s.name));
     ASSERT_TRUE(out.ok);
     const std::int64_t kept = at(1, s.rate) + at(0.04, s.rate) + 2 * at(1, s.rate);

@@ -13,11 +13,11 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/job/conversion_job.h"
 #include "engine/job/conversion_worker.h"
 #include "engine/job/failure_cause.h"
 #include "tests/cli/seam_check.h"
 #include "tests/engine/media_check.h"
+#include "tests/engine/seam_join.h"
 #include "tests/support/fixtures.h"
 
 using namespace tonvale;
@@ -47,29 +47,14 @@ TEST(AacSeam, RowsOfTwoFilesMeetInPacketsMadeAnew) {
     const auto in_b = test::decode_audio(b, true);
     ASSERT_TRUE(in_a.ok && in_b.ok);
     // The lossy tolerance: file A decoded and encoded again as it was made.
-    const std::string wav = fixture("aac-seam-a.wav", {"-i", a, "-c:a", "pcm_f32le"});
-    const auto regen = test::decode_audio(
-        fixture("aac-seam-a2.m4a", {"-i", wav, "-c:a", "aac", "-b:a", "128k", "-aac_pns", "0"}),
-        true);
+    const auto regen =
+        test::reencoded(a, "aac-seam-a.m4a", {"-c:a", "aac", "-b:a", "128k", "-aac_pns", "0"});
     ASSERT_TRUE(regen.ok);
-    const double tolerance = test::peak_difference(
-        in_a.mono, regen.mono, 0, 22050,
-        static_cast<std::size_t>(std::min(in_a.samples, regen.samples) - 22050));
+    const double tolerance = test::reencoding_tolerance(in_a, regen, 22050);
 
     const double a0 = 0.75, a1 = 2.3, b0 = 0.61, b1 = 3.2;
     test::TempDir dir;
-    auto job = std::make_unique<ConversionJob>();
-    job->reset_inputs(2);
-    job->input_paths[0] = a;
-    job->input_paths[1] = b;
-    job->clip_start[0] = a0;
-    job->clip_end[0] = a1;
-    job->clip_start[1] = b0;
-    job->clip_end[1] = b1;
-    job->output_paths[0] = dir.file("joined.m4a");
-    job->merge_mode = 1;
-    job->reencode = 1;
-    job->join_without_reencoding = true;
+    auto job = test::two_row_join(a, a0, a1, b, b0, b1, dir.file("joined.m4a"));
     ASSERT_EQ(run_conversion(*job), 0) << failure_sentence(job->failure[0]);
     ASSERT_EQ(job->notices.size(), 1u);
     EXPECT_NE(job->notices[0].find("made anew in"), std::string::npos) << job->notices[0];
@@ -97,13 +82,8 @@ TEST(AacSeam, RowsOfTwoFilesMeetInPacketsMadeAnew) {
     EXPECT_TRUE(std::equal(mb.begin() + at(b0) + guard, mb.begin() + at(b1),
                            out.mono.begin() + seam + guard));
     // The 50 ms around the seam: row A's samples before it, row B's after.
-    double peak = 0;
-    for (std::int64_t i = seam - 1102; i < seam + 1103; ++i) {
-        const float want = i < seam ? ma[static_cast<std::size_t>(at(a0) - lead + i)]
-                                    : mb[static_cast<std::size_t>(at(b0) + i - seam)];
-        peak = std::max(
-            peak, static_cast<double>(std::fabs(out.mono[static_cast<std::size_t>(i)] - want)));
-    }
+    const double peak = test::two_input_seam_peak(ma, mb, out.mono, seam, seam - 1102, seam + 1103,
+                                                  at(a0) - lead, at(b0) - seam);
     EXPECT_LE(peak, tolerance) << "around output sample " << seam;
     std::printf("seam peak %.4f, whole re-encoding %.4f\n", peak, tolerance);
     // Row B ends with the packet after its end, at most two packets on.

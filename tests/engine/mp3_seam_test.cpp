@@ -14,10 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/job/conversion_job.h"
 #include "engine/job/conversion_worker.h"
 #include "engine/job/failure_cause.h"
+#include "tests/cli/seam_check.h"
 #include "tests/engine/media_check.h"
+#include "tests/engine/seam_join.h"
 #include "tests/support/fixtures.h"
 
 using namespace tonvale;
@@ -47,28 +48,13 @@ TEST(Mp3Seam, RowsOfTwoFilesMeetInFramesMadeAnew) {
     const auto in_b = test::decode_audio(b, true);
     ASSERT_TRUE(in_a.ok && in_b.ok);
     // The lossy tolerance: file A decoded and encoded again as it was made.
-    const std::string wav = fixture("mp3-seam-a.wav", {"-i", a, "-c:a", "pcm_f32le"});
-    std::vector<std::string> again = {"-i", wav};
-    again.insert(again.end(), cbr.begin(), cbr.end());
-    const auto regen = test::decode_audio(fixture("mp3-seam-a2.mp3", again), true);
+    const auto regen = test::reencoded(a, "mp3-seam-a.mp3", cbr);
     ASSERT_EQ(regen.samples, in_a.samples);
-    const double tolerance = test::peak_difference(in_a.mono, regen.mono, 0, 22050,
-                                                   static_cast<std::size_t>(in_a.samples - 22050));
+    const double tolerance = test::reencoding_tolerance(in_a, regen, 22050);
 
     const double a0 = 0.75, a1 = 2.3, b0 = 0.61, b1 = 3.2;
     test::TempDir dir;
-    auto job = std::make_unique<ConversionJob>();
-    job->reset_inputs(2);
-    job->input_paths[0] = a;
-    job->input_paths[1] = b;
-    job->clip_start[0] = a0;
-    job->clip_end[0] = a1;
-    job->clip_start[1] = b0;
-    job->clip_end[1] = b1;
-    job->output_paths[0] = dir.file("joined.mp3");
-    job->merge_mode = 1;
-    job->reencode = 1;
-    job->join_without_reencoding = true;
+    auto job = test::two_row_join(a, a0, a1, b, b0, b1, dir.file("joined.mp3"));
     ASSERT_EQ(run_conversion(*job), 0) << failure_sentence(job->failure[0]);
     ASSERT_EQ(job->notices.size(), 1u);
     EXPECT_NE(job->notices[0].find("made anew"), std::string::npos) << job->notices[0];
@@ -89,12 +75,7 @@ TEST(Mp3Seam, RowsOfTwoFilesMeetInFramesMadeAnew) {
     EXPECT_TRUE(std::equal(mb.begin() + at(b0) + guard, mb.begin() + at(b1),
                            out.mono.begin() + seam + guard));
     // The 50 ms around the seam: row A's samples before it, row B's after.
-    double peak = 0;
-    for (std::int64_t i = seam - 1102; i < seam + 1103; ++i) {
-        const float want = i < seam ? ma[static_cast<std::size_t>(at(a0) + i)]
-                                    : mb[static_cast<std::size_t>(at(b0) + i - seam)];
-        peak = std::max(
-            peak, static_cast<double>(std::fabs(out.mono[static_cast<std::size_t>(i)] - want)));
-    }
+    const double peak = test::two_input_seam_peak(ma, mb, out.mono, seam, seam - 1102, seam + 1103,
+                                                  at(a0), at(b0) - seam);
     EXPECT_LE(peak, tolerance) << "around output sample " << seam;
 }
