@@ -253,6 +253,9 @@ class MainWindow : public QDialog, public LaunchHost {
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The desktop switched between light and dark: the waveform is drawn
+    // again in the skin's new scheme.
+    void changeEvent(QEvent* event) override;
 
   private:
     // main_window.cpp
@@ -376,6 +379,7 @@ class MainWindow : public QDialog, public LaunchHost {
     QToolButton* recent_button_ = nullptr;
     QMenu* recent_menu_ = nullptr;
     WaveformPresenter* waveform_ = nullptr;  // owned by the slider
+    bool waveform_dark_ = false;             // the scheme the waveform was last drawn in
 
     QSize default_size_;
     // The size the controls are placed for (follow_window_size moves them

@@ -4,9 +4,11 @@
 #include <iterator>
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/app_settings.h"
@@ -249,6 +251,19 @@ void MainWindow::follow_window_size() {
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     follow_window_size();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange || !waveform_) return;
+    // After the skin's palette has reached every control (the slider's tells
+    // the waveform its scheme), once per switch.
+    QTimer::singleShot(0, this, [this] {
+        const bool dark = position_slider_->palette().color(QPalette::Window).lightness() < 128;
+        if (dark == waveform_dark_) return;
+        waveform_dark_ = dark;
+        waveform_->set_channel_size(position_slider_->size());
+    });
 }
 
 void MainWindow::place_recent_button() {

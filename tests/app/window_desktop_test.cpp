@@ -154,6 +154,34 @@ TEST_F(WindowDesktop, AGrownWaveformIsBuiltAgainAtItsNewWidth) {
     EXPECT_EQ(presenter->current(), wide);
 }
 
+// A file's waveform follows the desktop switching between light and dark
+// while it is shown, not only at the next file or resize.
+TEST_F(WindowDesktop, TheShownWaveformFollowsTheDesktopsScheme) {
+    const QPalette before = QApplication::palette();
+    W& w = open_window();
+    w.show();
+    auto* presenter = w.position_slider()->findChild<WaveformPresenter*>();
+    ASSERT_NE(presenter, nullptr);
+    add({QString::fromStdString(tone_file(3))});
+    ASSERT_TRUE(wait_until([&] {
+        const auto peaks = presenter->current();
+        return peaks && peaks->finished() && peaks->status() == WaveformStatus::Done;
+    }));
+    drain_events();
+    // The channel's ground, above the wave of a quiet-ish tone.
+    const auto ground_is_dark = [&] {
+        const QImage shot = w.position_slider()->grab().toImage();
+        return QColor(shot.pixel(shot.width() / 3, 3)).lightness() < 128;
+    };
+    ASSERT_FALSE(ground_is_dark());
+    QPalette dark(QColor(0x30, 0x30, 0x30));
+    dark.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+    QApplication::setPalette(dark);
+    EXPECT_TRUE(wait_until([&] { return ground_is_dark(); }, 3000));
+    QApplication::setPalette(before);
+    EXPECT_TRUE(wait_until([&] { return !ground_is_dark(); }, 3000));
+}
+
 TEST_F(WindowDesktop, RightToLeftMirrorsWithinTheGrownWindow) {
     W& w = open_window();
     w.resize(w.default_size() + QSize(kWider, kTaller));
