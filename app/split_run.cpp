@@ -1,11 +1,11 @@
 #include "app/split_run.h"
 
-#include <atomic>
 #include <memory>
 #include <thread>
 
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QMetaObject>
 #include <QTimer>
 
 #include "app/job_notices.h"
@@ -71,14 +71,17 @@ SplitRunResult run_split_in_window(QWidget* parent, const SplitRunRequest& reque
     const std::unique_ptr<SplitJob> job = make_split_job(request);
     result.total = static_cast<int>(job->parts.size());
 
-    std::atomic<bool> finished{false};
-    int ret = 0;
+    ProgressDialog window(parent, settings_file);
+    int ret = 0;  // read once the worker has been joined
     std::thread worker([&] {
         ret = run_split(*job);
-        finished.store(true, std::memory_order_release);
+        // The end reaches the window's thread as a queued call: nothing polls
+        // for it. (A call still queued when the window goes is dropped.)
+        QMetaObject::invokeMethod(
+            &window, [&window] { window.close(); }, Qt::QueuedConnection);
     });
 
-    ProgressDialog window(parent, settings_file);
+    // Paints the progress atomics; the end comes pushed (above).
     QTimer monitor;
     monitor.setInterval(200);
     window.set_owner({[&] { job->stop_requested.store(1, std::memory_order_relaxed); },
@@ -97,10 +100,7 @@ SplitRunResult run_split_in_window(QWidget* parent, const SplitRunRequest& reque
         window.set_overall_progress(job->overall_percent.load(std::memory_order_relaxed));
         job_notices().progress(job->overall_percent.load(std::memory_order_relaxed));
     };
-    QObject::connect(&monitor, &QTimer::timeout, &window, [&] {
-        show();
-        if (finished.load(std::memory_order_acquire)) window.close();
-    });
+    QObject::connect(&monitor, &QTimer::timeout, &window, show);
     show();
     monitor.start();
     platform::services().run_modal(window);
