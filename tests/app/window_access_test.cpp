@@ -39,14 +39,6 @@ void press(W& w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QApplication::sendEvent(w.focusWidget() ? w.focusWidget() : static_cast<QWidget*>(&w), &event);
 }
 
-void mouse(QWidget* target, QEvent::Type type, int x, int y, Qt::KeyboardModifiers modifiers) {
-    const QPointF at(x, y);
-    const Qt::MouseButtons held =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton, held, modifiers);
-    QApplication::sendEvent(target, &event);
-}
-
 QAccessibleInterface* accessible(QWidget* w) { return QAccessible::queryAccessibleInterface(w); }
 
 class WindowDesktopTest : public WindowTest {

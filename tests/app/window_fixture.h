@@ -8,6 +8,7 @@
 #include <string>
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QString>
 #include <gtest/gtest.h>
 
@@ -53,5 +54,16 @@ class WindowTest : public ::testing::Test {
     std::optional<platform::ScopedServices> scoped_;
     std::unique_ptr<MainWindow> window_;
 };
+
+// A left-button mouse event at (x, y) of `target`: the button held for a
+// press or a move, let go for a release.
+inline void mouse(QWidget* target, QEvent::Type type, int x, int y,
+                  Qt::KeyboardModifiers modifiers) {
+    const QPointF at(x, y);
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton, held, modifiers);
+    QApplication::sendEvent(target, &event);
+}
 
 }  // namespace tonvale::test

@@ -30,14 +30,6 @@ using W = MainWindow;
 
 QString tc(int ms) { return QString::fromStdString(format_time_code(ms)); }
 
-void mouse(QWidget* target, QEvent::Type type, int x, int y, Qt::KeyboardModifiers modifiers) {
-    const QPointF at(x, y);
-    const Qt::MouseButtons held =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton, held, modifiers);
-    QApplication::sendEvent(target, &event);
-}
-
 void drag(QWidget* target, int from_x, int to_x, int y, Qt::KeyboardModifiers modifiers) {
     mouse(target, QEvent::MouseButtonPress, from_x, y, modifiers);
     mouse(target, QEvent::MouseMove, (from_x + to_x) / 2, y, modifiers);
